@@ -1,0 +1,74 @@
+#pragma once
+// Authentication client. It talks to an AuthBackend (the local cloud's provider is the one we ship) and
+// keeps the signed-in user across restarts of the terminal (the refresh token in the installation's
+// token store, never in the clear in a log).
+//
+//   auto& auth = cloud::Auth::instance();
+//   cloud::User u = co_await auth.signInWithEmailAndPassword("cajero@corvane.test", password);
+//   QString token = co_await auth.getIdToken();   // cached while over 5 minutes remain
+//
+// Failures are cloud::AuthException with the platform's codes: "invalid-email", "invalid-credential",
+// "user-disabled", "too-many-requests", "email-already-in-use", "weak-password", "operation-not-allowed",
+// "invalid-refresh-token", "network-request-failed", "unknown".
+
+#include "cloud/firestore.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace cloud {
+
+class AuthException : public Exception {
+public:
+    AuthException(std::string code, std::string message) : Exception(std::move(code), std::move(message), "firebase_auth") {}
+};
+
+struct User {
+    std::string uid;
+    std::string email;
+    bool operator==(const User&) const = default;
+};
+
+// A third-party credential (Google: the OAuth id token and access token).
+struct OAuthCredential {
+    std::string providerId;  // "google.com"
+    std::string idToken;
+    std::string accessToken;
+};
+
+class AuthBackend;
+
+class Auth : public QObject {
+    Q_OBJECT
+public:
+    explicit Auth(std::shared_ptr<AuthBackend> backend, QObject* parent = nullptr);
+    ~Auth() override;
+
+    static Auth& instance();
+    static void setInstance(Auth* auth);
+
+    std::optional<User> currentUser() const;
+
+    QCoro::Task<User> signInWithEmailAndPassword(QString email, QString password);
+    QCoro::Task<User> createUserWithEmailAndPassword(QString email, QString password);
+    QCoro::Task<User> signInWithCredential(OAuthCredential credential);
+    QCoro::Task<void> signOut();
+    // The current ID token; refreshed when fewer than 5 minutes remain or when forced.
+    // Throws AuthException("no-current-user") when nobody is signed in.
+    QCoro::Task<QString> getIdToken(bool forceRefresh = false);
+
+    AuthBackend& backend() { return *backend_; }
+
+signals:
+    void authStateChanged();
+
+private:
+    struct Private;
+    std::shared_ptr<AuthBackend> backend_;
+    std::unique_ptr<Private> d_;
+};
+
+}  // namespace cloud

@@ -1,0 +1,60 @@
+# Small helpers so that adding a source or a test file needs no edit of a shared CMakeLists.
+
+# corvane_glob_library(<target> <STATIC|SHARED|MODULE> DIRS <dir>... [EXCLUDE <regex>] [LIBS <lib>...])
+# Builds every .cpp below the given folders (relative to the current source dir).
+function(corvane_glob_library target kind)
+  cmake_parse_arguments(ARG "" "EXCLUDE" "DIRS;LIBS" ${ARGN})
+  set(sources)
+  foreach(dir ${ARG_DIRS})
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS
+      ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.h
+      ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.qrc)
+    list(APPEND sources ${found})
+  endforeach()
+  if(ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "${ARG_EXCLUDE}")
+  endif()
+  if(NOT sources)
+    # A folder whose first source has not been written yet still yields a target others can link.
+    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${target}_empty.cpp "")
+    set(sources ${CMAKE_CURRENT_BINARY_DIR}/${target}_empty.cpp)
+  endif()
+  add_library(${target} ${kind} ${sources})
+  target_link_libraries(${target} PUBLIC ${ARG_LIBS})
+endfunction()
+
+# corvane_add_test(<name> SOURCES <file>... LIBS <lib>... [ENV <VAR=value>...] [SERIAL])
+# One GoogleTest program; its cases are registered one by one with CTest.
+function(corvane_add_test name)
+  cmake_parse_arguments(ARG "SERIAL" "" "SOURCES;LIBS;ENV" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} corvane_test_support GTest::gtest GTest::gmock)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  set(props ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENV}")
+  if(ARG_SERIAL)
+    list(APPEND props RUN_SERIAL TRUE)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+endfunction()
+
+# corvane_glob_tests(<name> LIBS <lib>... [ENV ...] [SERIAL]): one test program from every *_test.cpp
+# in the current folder and below.
+function(corvane_glob_tests name)
+  cmake_parse_arguments(ARG "SERIAL" "" "LIBS;ENV" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  set(extra)
+  if(ARG_SERIAL)
+    set(extra SERIAL)
+  endif()
+  corvane_add_test(${name} SOURCES ${sources} LIBS ${ARG_LIBS} ENV ${ARG_ENV} ${extra})
+endfunction()
+
+# Adds every direct sub-folder that has a CMakeLists.txt.
+function(corvane_add_subdirs)
+  file(GLOB children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  list(SORT children)
+  foreach(child ${children})
+    get_filename_component(dir ${child} DIRECTORY)
+    add_subdirectory(${dir})
+  endforeach()
+endfunction()
