@@ -17,8 +17,9 @@ struct Outcome {
     std::exception_ptr error;
 };
 
-// Runs fn on the global thread pool; the awaiting coroutine resumes on its own thread's event loop.
-QCoro::Task<cloud::TokenReply> offThread(std::function<cloud::TokenReply()> fn) {
+// Starts fn on the global thread pool. (Kept out of coroutines: lambdas with captures inside coroutine
+// bodies are miscompiled by some compilers.)
+QFuture<Outcome> startOffThread(std::function<cloud::TokenReply()> fn) {
     auto promise = std::make_shared<QPromise<Outcome>>();
     QFuture<Outcome> future = promise->future();
     promise->start();
@@ -32,6 +33,11 @@ QCoro::Task<cloud::TokenReply> offThread(std::function<cloud::TokenReply()> fn) 
         promise->addResult(std::move(o));
         promise->finish();
     });
+    return future;
+}
+
+// The awaiting coroutine resumes on its own thread's event loop.
+QCoro::Task<cloud::TokenReply> awaitOutcome(QFuture<Outcome> future) {
     const Outcome o = co_await future;
     if (o.error) std::rethrow_exception(o.error);
     co_return *o.reply;
@@ -41,13 +47,13 @@ QCoro::Task<cloud::TokenReply> offThread(std::function<cloud::TokenReply()> fn) 
 
 QCoro::Task<cloud::TokenReply> LocalAuthBackend::signUp(std::string email, std::string password) {
     auto p = provider_;
-    co_return co_await offThread([p, email = std::move(email), password = std::move(password)] { return p->signUp(email, password); });
+    return awaitOutcome(startOffThread([p, email = std::move(email), password = std::move(password)] { return p->signUp(email, password); }));
 }
 
 QCoro::Task<cloud::TokenReply> LocalAuthBackend::signInWithPassword(std::string email, std::string password) {
     auto p = provider_;
-    co_return co_await offThread(
-        [p, email = std::move(email), password = std::move(password)] { return p->signInWithPassword(email, password); });
+    return awaitOutcome(startOffThread(
+        [p, email = std::move(email), password = std::move(password)] { return p->signInWithPassword(email, password); }));
 }
 
 QCoro::Task<cloud::TokenReply> LocalAuthBackend::signInWithCredential(cloud::OAuthCredential credential) {

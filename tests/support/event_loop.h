@@ -8,6 +8,8 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <exception>
+#include <optional>
 #include <functional>
 
 namespace testsupport {
@@ -28,11 +30,47 @@ inline void spinFor(std::chrono::milliseconds d) {
     while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-// Awaits a task from plain test code.
+namespace detail {
+template <typename T>
+QCoro::Task<void> runToEnd(QCoro::Task<T> task, std::optional<T>* result, std::exception_ptr* error, bool* done, QEventLoop* loop) {
+    try {
+        result->emplace(co_await std::move(task));
+    } catch (...) {
+        *error = std::current_exception();
+    }
+    *done = true;
+    loop->quit();
+}
+inline QCoro::Task<void> runToEnd(QCoro::Task<void> task, std::exception_ptr* error, bool* done, QEventLoop* loop) {
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        *error = std::current_exception();
+    }
+    *done = true;
+    loop->quit();
+}
+}  // namespace detail
+
+// Awaits a task from plain test code. A failure of the task is thrown here (QCoro::waitFor would hang).
 template <typename T>
 T await(QCoro::Task<T>&& task) {
-    return QCoro::waitFor(std::move(task));
+    QEventLoop loop;
+    bool done = false;
+    std::optional<T> result;
+    std::exception_ptr error;
+    detail::runToEnd(std::move(task), &result, &error, &done, &loop);
+    if (!done) loop.exec();
+    if (error) std::rethrow_exception(error);
+    return std::move(*result);
 }
-inline void await(QCoro::Task<void>&& task) { QCoro::waitFor(std::move(task)); }
+inline void await(QCoro::Task<void>&& task) {
+    QEventLoop loop;
+    bool done = false;
+    std::exception_ptr error;
+    detail::runToEnd(std::move(task), &error, &done, &loop);
+    if (!done) loop.exec();
+    if (error) std::rethrow_exception(error);
+}
 
 }  // namespace testsupport
