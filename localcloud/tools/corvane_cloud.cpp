@@ -115,7 +115,9 @@ QCoro::Task<bool> grant(cloud::Firestore& db, std::string uid, std::string email
     const std::string current = snap.exists() ? snap.get("employeerId").stringOr("") : std::string();
     if (!current.empty() && current != employeeId)
         throw std::invalid_argument("the account already has employee id " + current);
-    co_await user.update(cloud::Map{{"employeerId", employeeId}});
+    cloud::Map fields;  // built outside the co_await: some compilers reject brace-initialised temporaries there
+    fields.set("employeerId", employeeId);
+    co_await user.update(std::move(fields));
     const std::string id = membership.get("id").asString();
     co_await db.doc("user-memberships/" + id).set(std::move(membership));
     co_return true;

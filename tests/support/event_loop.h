@@ -9,8 +9,8 @@
 
 #include <chrono>
 #include <exception>
-#include <optional>
 #include <functional>
+#include <optional>
 
 namespace testsupport {
 
@@ -30,36 +30,25 @@ inline void spinFor(std::chrono::milliseconds d) {
     while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-namespace detail {
-template <typename T>
-QCoro::Task<void> runToEnd(QCoro::Task<T> task, std::optional<T>* result, std::exception_ptr* error, bool* done, QEventLoop* loop) {
-    try {
-        result->emplace(co_await std::move(task));
-    } catch (...) {
-        *error = std::current_exception();
-    }
-    *done = true;
-    loop->quit();
-}
-inline QCoro::Task<void> runToEnd(QCoro::Task<void> task, std::exception_ptr* error, bool* done, QEventLoop* loop) {
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        *error = std::current_exception();
-    }
-    *done = true;
-    loop->quit();
-}
-}  // namespace detail
-
-// Awaits a task from plain test code. A failure of the task is thrown here (QCoro::waitFor would hang).
+// Awaits a task from plain test code. A failure of the task is thrown here (QCoro::waitFor of this
+// QCoro version would wait forever for a task that ends in an exception).
 template <typename T>
 T await(QCoro::Task<T>&& task) {
     QEventLoop loop;
     bool done = false;
-    std::optional<T> result;
     std::exception_ptr error;
-    detail::runToEnd(std::move(task), &result, &error, &done, &loop);
+    std::optional<T> result;
+    auto run = [](QCoro::Task<T> t, QEventLoop& l, bool& d, std::exception_ptr& e,
+                  std::optional<T>& r) -> QCoro::Task<void> {
+        try {
+            r.emplace(co_await std::move(t));
+        } catch (...) {
+            e = std::current_exception();
+        }
+        d = true;
+        l.quit();
+    };
+    auto runner = run(std::move(task), loop, done, error, result);
     if (!done) loop.exec();
     if (error) std::rethrow_exception(error);
     return std::move(*result);
@@ -68,7 +57,16 @@ inline void await(QCoro::Task<void>&& task) {
     QEventLoop loop;
     bool done = false;
     std::exception_ptr error;
-    detail::runToEnd(std::move(task), &error, &done, &loop);
+    auto run = [](QCoro::Task<void> t, QEventLoop& l, bool& d, std::exception_ptr& e) -> QCoro::Task<void> {
+        try {
+            co_await std::move(t);
+        } catch (...) {
+            e = std::current_exception();
+        }
+        d = true;
+        l.quit();
+    };
+    auto runner = run(std::move(task), loop, done, error);
     if (!done) loop.exec();
     if (error) std::rethrow_exception(error);
 }
