@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QUrl>
+#include <QVariant>
 
 #ifndef Q_MOC_RUN
 #include <QCoro/QCoroTask>
@@ -15,7 +16,6 @@
 #include <optional>
 #include <stdexcept>
 
-#include <nlohmann/json.hpp>
 
 class OAuthBrowser {
 public:
@@ -31,20 +31,22 @@ public:
     // counter meets Google's sign-in page, not the previous account.
     virtual void clearSession() = 0;
 
-    // The browser the application uses; none until the host provides one (then the Google sign-in fails
-    // as on a machine without a web view).
+    // The browser the application uses: the one set with setInstance(), else the host's web-view plug-in
+    // when the module runs in an engine, else none (the Google sign-in then fails as on a machine without
+    // a web view).
     static std::shared_ptr<OAuthBrowser> instance();
     static void setInstance(std::shared_ptr<OAuthBrowser> browser);
 };
 
-// The sign-in window reached through the host's web-view plug-in channel "corvane/webview":
+// The sign-in window reached through the host's web-view plug-in (channel "corvane/webview"):
 //   "openAuthWindow" {url, callbackScheme, title, width, height, titleBarHeight}
-//        -> {"redirect": "<url>"} | {"cancelled": true} | {"error": "<text>"}
-//   "clearSession" {} -> {}
-// `invoke` sends one method call and awaits its answer (the engine's method channel).
+//        -> {"redirect": "<url>"} | {"cancelled": true}
+//   "clearSession" {} -> null
+// `invoke` sends one method call and awaits its answer; by default the engine's method channel.
 class ChannelOAuthBrowser : public OAuthBrowser {
 public:
-    using Invoke = std::function<QCoro::Task<nlohmann::json>(QString method, nlohmann::json arguments)>;
+    using Invoke = std::function<QCoro::Task<QVariant>(QString method, QVariant arguments)>;
+    ChannelOAuthBrowser();
     explicit ChannelOAuthBrowser(Invoke invoke) : invoke_(std::move(invoke)) {}
 
     QCoro::Task<std::optional<QUrl>> authorize(QUrl url, QString callbackScheme) override;
