@@ -19,27 +19,18 @@ using namespace testprinting;
 
 namespace {
 
-// The failure a task ends with, or none. (Awaiting a task that throws with QCoro::waitFor never returns:
-// its helper coroutine does not quit the loop on an exception, so failures are caught inside the loop.)
+// The text of the failure a task ends with. (Awaiting a task that throws with QCoro::waitFor never
+// returns: its helper coroutine does not quit the loop on an exception, so failures are caught inside.)
 template <typename T>
-QCoro::Task<std::exception_ptr> failureOf(QCoro::Task<T> task) {
+QCoro::Task<std::string> failureOf(QCoro::Task<T> task) {
     try {
         co_await std::move(task);
-    } catch (...) {
-        co_return std::current_exception();
-    }
-    co_return nullptr;
-}
-
-std::string messageOf(std::exception_ptr e) {
-    if (!e) return "(no failure)";
-    try {
-        std::rethrow_exception(e);
     } catch (const PrintError& p) {
-        return std::string("PrintError: ") + p.what();
+        co_return std::string("PrintError: ") + p.what();
     } catch (const std::exception& x) {
-        return x.what();
+        co_return std::string(x.what());
     }
+    co_return std::string("(no failure)");
 }
 
 struct EntryPoints : ::testing::Test {
@@ -103,11 +94,11 @@ TEST_F(EntryPoints, NoPrinterChosenOrDetectedFailsAfterGeneration) {
         ++versionReads;
         return std::make_pair(std::string("1"), std::string());
     });
-    EXPECT_EQ(messageOf(testsupport::await(failureOf(
-                  printTicket(cashSale(), {}, {}, {}, {}, {}, 20, "Ana", {}, {}, {}, false, false, {})))),
+    EXPECT_EQ(testsupport::await(failureOf(
+                  printTicket(cashSale(), {}, {}, {}, {}, {}, 20, "Ana", {}, {}, {}, false, false, {}))),
               "PrintError: No está configurada");
     EXPECT_EQ(versionReads, 1) << "the ticket was generated first";
-    EXPECT_EQ(messageOf(testsupport::await(failureOf(printKitchenTicket(kitchenOrder())))),
+    EXPECT_EQ(testsupport::await(failureOf(printKitchenTicket(kitchenOrder()))),
               "PrintError: No está configurada");
     EXPECT_TRUE(spooler.calls().empty());
 }
