@@ -9,8 +9,8 @@
 
 #include <chrono>
 #include <exception>
-#include <functional>
 #include <optional>
+#include <functional>
 
 namespace testsupport {
 
@@ -30,44 +30,31 @@ inline void spinFor(std::chrono::milliseconds d) {
     while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-// Awaits a task from plain test code. A failure of the task is thrown here (QCoro::waitFor of this
-// QCoro version would wait forever for a task that ends in an exception).
+// Awaits a task from plain test code. A failure of the task is rethrown here (QCoro::waitFor alone would
+// wait forever for a task that throws after its first suspension).
 template <typename T>
 T await(QCoro::Task<T>&& task) {
-    QEventLoop loop;
-    bool done = false;
     std::exception_ptr error;
     std::optional<T> result;
-    auto run = [](QCoro::Task<T> t, QEventLoop& l, bool& d, std::exception_ptr& e,
-                  std::optional<T>& r) -> QCoro::Task<void> {
+    QCoro::waitFor([](QCoro::Task<T> t, std::exception_ptr& e, std::optional<T>& r) -> QCoro::Task<void> {
         try {
             r.emplace(co_await std::move(t));
         } catch (...) {
             e = std::current_exception();
         }
-        d = true;
-        l.quit();
-    };
-    auto runner = run(std::move(task), loop, done, error, result);
-    if (!done) loop.exec();
+    }(std::move(task), error, result));
     if (error) std::rethrow_exception(error);
     return std::move(*result);
 }
 inline void await(QCoro::Task<void>&& task) {
-    QEventLoop loop;
-    bool done = false;
     std::exception_ptr error;
-    auto run = [](QCoro::Task<void> t, QEventLoop& l, bool& d, std::exception_ptr& e) -> QCoro::Task<void> {
+    QCoro::waitFor([](QCoro::Task<void> t, std::exception_ptr& e) -> QCoro::Task<void> {
         try {
             co_await std::move(t);
         } catch (...) {
             e = std::current_exception();
         }
-        d = true;
-        l.quit();
-    };
-    auto runner = run(std::move(task), loop, done, error);
-    if (!done) loop.exec();
+    }(std::move(task), error));
     if (error) std::rethrow_exception(error);
 }
 
