@@ -1,6 +1,8 @@
 #include "features/auth/data/google_oauth_client.h"
 
+#include "platform/installation_settings.h"
+
 GoogleOAuthConfig GoogleOAuthConfig::fromInstallationSettings() {
-    // Until the installation names an OAuth client, the Google sign-in stays unconfigured.
-    return {};
+    const auto& google = corvane::InstallationSettings::current().google;
+    return {google.clientId, google.clientSecret, google.authorizationEndpoint, google.tokenEndpoint};
 }
