@@ -1,0 +1,189 @@
+// A counted-cash sale from the sales state holder to the new order arriving in the live order list, on the
+// real local cloud (SQLite store, functions over 127.0.0.1), beside the floor of one empty POST to the same
+// server.
+#include "cloud/auth.h"
+#include "cloud/firestore.h"
+#include "features/orders/data/firebase_order_repo.h"
+#include "features/orders/presentation/cubits/order_cubit.h"
+#include "features/sales/data/firebase_sale_repo.h"
+#include "features/sales/presentation/cubits/sales_cubit.h"
+#include "localcloud/auth/auth_provider.h"
+#include "localcloud/auth/local_auth_backend.h"
+#include "localcloud/server/functions_server.h"
+#include "localcloud/store/document_store.h"
+#include "services/environment_config.h"
+#include "services/functions_client.h"
+#include "services/register_orchestrator.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTemporaryDir>
+
+#include <QCoro/QCoroTask>
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <memory>
+
+namespace {
+
+bool spinUntil(const std::function<bool()>& done, int ms = 10000) {
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// One local cloud with the demo branch, its cash register open and the cashier signed in.
+struct BenchCloud {
+    QTemporaryDir dir;
+    std::shared_ptr<localcloud::SqliteDocumentStore> store;
+    std::unique_ptr<cloud::Firestore> db;
+    std::shared_ptr<localcloud::AuthProvider> provider;
+    std::unique_ptr<cloud::Auth> auth;
+    std::unique_ptr<localcloud::FunctionsServer> server;
+    std::string token;
+
+    BenchCloud() {
+        const QString file = dir.filePath("store.sqlite");
+        store = localcloud::openDocumentStore(file);
+        db = std::make_unique<cloud::Firestore>(store);
+        cloud::Firestore::setInstance(db.get());
+        provider = std::make_shared<localcloud::AuthProvider>(file.toStdString(), dir.filePath("secret.bin").toStdString());
+        auth = std::make_unique<cloud::Auth>(std::make_shared<localcloud::LocalAuthBackend>(provider));
+        cloud::Auth::setInstance(auth.get());
+        localcloud::FunctionRegistry registry;
+        localcloud::registerAllFunctions(registry);
+        server = std::make_unique<localcloud::FunctionsServer>(std::move(registry), *db, *provider, dir.filePath("releases"));
+        server->start();
+        EnvironmentConfig::setFunctionsBaseUrl(server->functionsBaseUrl());
+
+        const std::string uid = provider->createAccount("cajero@corvane.test", "secreto-bench").uid;
+        const cloud::Map zeros = CashBreakdown{}.toJson();
+        store->bulkSet({
+            {"organizations/org-demo", cloud::Map{{"id", "org-demo"}, {"name", "Corvane Demo"}, {"dollarPrice", 17.5}}},
+            {"branches/suc-centro", cloud::Map{{"id", "suc-centro"}, {"orgId", "org-demo"}, {"name", "Sucursal Centro"},
+                                               {"defaultWarehouseId", "alm-centro"}}},
+            {"registers/caja-1", cloud::Map{{"id", "caja-1"}, {"orgId", "org-demo"}, {"branchId", "suc-centro"},
+                                            {"description", "Caja 1"}, {"type", "cash"}, {"isCash", true},
+                                            {"cashBreakdown", zeros}, {"requireCashBreakdown", true}}},
+            {"users/" + uid, cloud::Map{{"name", "Ana"}, {"lastName", "Demo"}, {"employeerId", "EMP-0001"}, {"active", true}}},
+            {"user-memberships/EMP-0001_suc-centro",
+             cloud::Map{{"employeeId", "EMP-0001"}, {"orgId", "org-demo"}, {"branchId", "suc-centro"},
+                        {"roles", cloud::List{"cashier"}}, {"assignedWarehouses", cloud::List{"alm-centro"}}}},
+        });
+        bool signedIn = false;
+        auto signIn = [](cloud::Auth& a, bool& done) -> QCoro::Task<void> {
+            const QString email = "cajero@corvane.test", password = "secreto-bench";
+            co_await a.signInWithEmailAndPassword(email, password);
+            done = true;
+        };
+        signIn(*auth, signedIn);
+        spinUntil([&] { return signedIn; });
+        token = provider->signInWithPassword("cajero@corvane.test", "secreto-bench").idToken;
+
+        bool opened = false;
+        auto open = [](cloud::Map payload, bool& done) -> QCoro::Task<void> {
+            RegisterOrchestrator orchestrator;
+            co_await orchestrator.update(std::move(payload));
+            done = true;
+        };
+        // Built outside the coroutine: GCC 12 mis-compiles braced literals inside a co_await.
+        cloud::Map payload{{"action", "open"},
+                           {"orgId", "org-demo"},
+                           {"branchId", "suc-centro"},
+                           {"registerId", "caja-1"},
+                           {"createdBy", cloud::Map{{"employeeId", "EMP-0001"}}},
+                           {"baseCashMXN", 0.0}};
+        open(std::move(payload), opened);
+        spinUntil([&] { return opened; });
+    }
+    ~BenchCloud() {
+        EnvironmentConfig::setFunctionsBaseUrl({});
+        server.reset();
+        cloud::Auth::setInstance(nullptr);
+        cloud::Firestore::setInstance(nullptr);
+    }
+};
+
+Sale countedCashSale(const std::string& id) {
+    Sale s;
+    s.id = id;
+    s.orgId = "org-demo";
+    s.branchId = "suc-centro";
+    s.cajaId = "caja-1";
+    s.warehouseId = "alm-centro";
+    s.type = "Efectivo";
+    SaleProduct line;
+    line.id = "prod-hamburguesa";
+    line.name = "Hamburguesa clásica";
+    line.price = 89.0;
+    line.quantity = 2;
+    s.products = {line};
+    s.total = 178.0;
+    s.totalPaid = 178.0;
+    s.cashReceived = 200.0;
+    s.cashChange = 22.0;
+    s.paymentMethod = "cash";
+    s.paymentForm = "01";
+    s.cashBreakdown = CashBreakdown{.bill200 = 1};
+    s.cashChangeBreakdown = CashBreakdown{.bill20 = 1, .coin2 = 1};
+    s.timestamp = corvane::DateTime::now();
+    s.createdBy = SaleCreatedBy{"Ana Demo", "EMP-0001"};
+    return s;
+}
+
+void BM_SaleEndToEnd(benchmark::State& state) {
+    BenchCloud cloud;
+    FirebaseSalesRepo repo;
+    SalesCubit sales(repo);
+    OrderCubit orders(std::make_shared<FirebaseOrderRepo>());
+    orders.watchOrdersByBranchId("suc-centro");
+    spinUntil([&] { return orders.is<OrdersLoaded>(); });
+    std::int64_t n = 0;
+    for (auto _ : state) {
+        std::string orderId;
+        auto post = [](SalesCubit& s, Sale sale, std::string& out) -> QCoro::Task<void> {
+            FunctionResult r = co_await s.createSale(std::move(sale));
+            out = isSuccess(r) ? r.get("createdSaleId").asString() : "failed";
+        };
+        post(sales, countedCashSale(std::to_string(1'700'000'000'000 + (++n))), orderId);
+        const bool arrived = spinUntil([&] {
+            if (orderId.empty() || orderId == "failed") return orderId == "failed";
+            auto* loaded = orders.as<OrdersLoaded>();
+            if (!loaded) return false;
+            for (const auto& o : loaded->orders)
+                if (o.id == orderId) return true;
+            return false;
+        });
+        if (!arrived || orderId == "failed") {
+            state.SkipWithError("the sale did not reach the live list");
+            break;
+        }
+    }
+    state.counters["orders"] = static_cast<double>(n);
+}
+BENCHMARK(BM_SaleEndToEnd)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_LoopbackPostFloor(benchmark::State& state) {
+    BenchCloud cloud;
+    const QUrl url(cloud.server->functionsBaseUrl() + "/benchFloor");
+    for (auto _ : state) {
+        bool done = false;
+        auto post = [](QUrl u, QString token, bool& flag) -> QCoro::Task<void> {
+            const QByteArray body("{}");
+            co_await FunctionsClient::post(u, body, token);
+            flag = true;
+        };
+        post(url, QString::fromStdString(cloud.token), done);
+        if (!spinUntil([&] { return done; })) {
+            state.SkipWithError("no reply");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_LoopbackPostFloor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace

@@ -1,0 +1,93 @@
+#include "localcloud/functions/sales_endpoints.h"
+
+#include "cloud/document_backend.h"
+#include "localcloud/functions/sales_functions.h"
+
+#include <chrono>
+#include <map>
+
+namespace localcloud {
+namespace {
+
+// A function's view of one store transaction: reads see the writes queued so far (documents written
+// whole or updated by top-level keys); queries read the store as it stands under the write lock.
+class StoreTx : public fn::Tx {
+public:
+    StoreTx(cloud::TransactionReader& reader, cloud::DocumentBackend& backend) : reader_(reader), backend_(backend) {}
+
+    std::optional<cloud::Map> get(const std::string& path) override {
+        if (auto it = pending_.find(path); it != pending_.end()) return it->second;
+        return reader_.get(path);
+    }
+    std::vector<cloud::DocumentSnapshot> query(const cloud::QuerySpec& spec) override { return backend_.query(spec); }
+    void set(const std::string& path, cloud::Map data) override {
+        cloud::validatePath(path, true);
+        pending_[path] = data;
+        writes_.push_back({cloud::DocumentWrite::Kind::Set, path, std::move(data)});
+    }
+    void update(const std::string& path, cloud::Map fields) override {
+        cloud::validatePath(path, true);
+        auto current = get(path);
+        if (!current) throw cloud::Exception("not-found", "No document to update: " + path);
+        for (const auto& [k, v] : fields) current->set(k, v);
+        pending_[path] = std::move(*current);
+        writes_.push_back({cloud::DocumentWrite::Kind::Update, path, std::move(fields)});
+    }
+    std::vector<cloud::DocumentWrite> takeWrites() { return std::move(writes_); }
+
+private:
+    cloud::TransactionReader& reader_;
+    cloud::DocumentBackend& backend_;
+    std::map<std::string, cloud::Map> pending_;
+    std::vector<cloud::DocumentWrite> writes_;
+};
+
+fn::TxRunner runnerFor(cloud::Firestore& db) {
+    return [&db](const std::function<void(fn::Tx&)>& body) {
+        cloud::DocumentBackend& backend = db.backend();
+        // Well within the terminal's 20 s wait for register operations.
+        const cloud::TransactionOptions options{5, std::chrono::milliseconds(8000)};
+        backend.runTransaction(
+            [&](cloud::TransactionReader& reader) {
+                StoreTx tx(reader, backend);
+                body(tx);
+                return tx.takeWrites();
+            },
+            options);
+    };
+}
+
+FunctionReply toReply(const fn::Reply& r) { return FunctionReply{r.status, cloud::toJson(r.body)}; }
+
+using Logic = fn::Reply (*)(const fn::TxRunner&, const fn::Call&);
+
+FunctionReply run(Logic logic, bool registerShape, const FunctionContext& ctx, const Json& body) {
+    fn::Call call{ctx.caller.uid, {}};
+    try {
+        call.body = cloud::mapFromJson(body);
+    } catch (const std::exception&) {
+        return toReply(registerShape ? fn::registerErrorReply(400, "Solicitud inválida.")
+                                     : fn::errorReply(400, "Solicitud inválida."));
+    }
+    return toReply(logic(runnerFor(ctx.db), call));
+}
+
+}  // namespace
+
+QCoro::Task<FunctionReply> createSaleHttp(FunctionContext ctx, Json body) {
+    co_return run(&fn::createSaleHttp, false, ctx, body);
+}
+QCoro::Task<FunctionReply> createPaymentHttp(FunctionContext ctx, Json body) {
+    co_return run(&fn::createPaymentHttp, false, ctx, body);
+}
+QCoro::Task<FunctionReply> updateSaleHttp(FunctionContext ctx, Json body) {
+    co_return run(&fn::updateSaleHttp, false, ctx, body);
+}
+QCoro::Task<FunctionReply> createInvoiceHttp(FunctionContext ctx, Json body) {
+    co_return run(&fn::createInvoiceHttp, false, ctx, body);
+}
+QCoro::Task<FunctionReply> updateRegisterOnCall(FunctionContext ctx, Json body) {
+    co_return run(&fn::updateRegisterOnCall, true, ctx, body);
+}
+
+}  // namespace localcloud
