@@ -6,18 +6,46 @@
 
 #include "app/app_registry.h"
 
-#include "app/unavailable_auth_repo.h"
+#include "cloud/firestore.h"
+#include "features/auth/data/firebase_auth_repo.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
+#include "features/cajas/data/firebase_register_repo.h"
+#include "features/cajas/presentation/cubits/caja_cubit.h"
+#include "features/catalog/data/firebase_branch_inventory.h"
+#include "features/catalog/data/firebase_category_repo.h"
+#include "features/catalog/presentation/cubits/branch_inventory_cubit.h"
+#include "features/catalog/presentation/cubits/catalog_cubit.h"
+#include "features/catalog/presentation/cubits/category_cubit.h"
+#include "features/orders/data/firebase_order_repo.h"
+#include "features/orders/presentation/cubits/order_cubit.h"
+#include "features/pos/presentation/cubits/cart_cubit.h"
+#include "features/sales/data/firebase_invoice_repo.h"
+#include "features/sales/data/firebase_sale_repo.h"
+#include "features/sales/presentation/cubits/sales_cubit.h"
 
 #include <memory>
 
+namespace {
+// State holders that share a repository with others hold it without owning it: the scope owns every
+// repository and destroys the state holders first.
+template <typename T>
+std::shared_ptr<T> borrowed(T& object) {
+    return std::shared_ptr<T>(&object, [](T*) {});
+}
+}  // namespace
+
 void registerRepositories(AppScope& scope) {
-    // 1 AuthRepo. Until FirebaseAuthRepo is part of the module, the session runs on the repository that
-    // reports nobody signed in (the home shows the sign-in page).
-    scope.put<AuthRepo>(std::make_unique<UnavailableAuthRepo>("authentication is not available in this build"));
-    // 2 SaleRepo, 3 CajasRepo, 4 OrdersRepo, 5 OrganizationRepo, 6 BranchesRepo, 7 BranchInventoryRepo,
-    // 8 CategoryRepo, 9 SearchRepo, 10 ProductRequestRepo, 11 ContactRepo, 12 InvoiceRepo,
-    // 13 PrinterConfigRepo: one line each, here, in this order.
+    auto& db = cloud::Firestore::instance();
+    scope.put<AuthRepo>(std::make_unique<FirebaseAuthRepo>());                          // 1
+    scope.put<SaleRepo>(std::make_unique<FirebaseSalesRepo>());                         // 2
+    scope.put<CajasRepo>(std::make_unique<FirebaseCajasRepo>(db));                      // 3
+    scope.put<OrdersRepo>(std::make_unique<FirebaseOrderRepo>(db));                     // 4
+    // 5 OrganizationRepo, 6 BranchesRepo: with their feature.
+    scope.put<BranchInventoryRepo>(std::make_unique<FirebaseBranchInventoryRepo>(db));  // 7
+    scope.put<CategoryRepo>(std::make_unique<FirebaseCategoryRepo>(db));                // 8
+    // 9 SearchRepo, 10 ProductRequestRepo, 11 ContactRepo: with their features.
+    scope.put<InvoiceRepo>(std::make_unique<FirebaseInvoiceRepo>());                    // 12
+    // 13 PrinterConfigRepo: with its feature.
 }
 
 void registerStateHolders(AppScope& scope) {
@@ -27,8 +55,16 @@ void registerStateHolders(AppScope& scope) {
         (void)cubit->checkAuth();
         return cubit;
     });
-    // 2 RestaurantCubit, 3 CartCubit, 4 CartKioskCubit, 5 SalesCubit, 6 CajaCubit, 7 CatalogCubit (with a
-    // FirebaseCatalogRepo of its own), 8 OrderCubit, 9 ContactCubit, 10 OrganizationCubit, 11 BranchCubit,
-    // 12 BranchInventoryCubit, 13 CategoryCubit, 14 ProductRequestCubit, 15 SearchCubit,
-    // 16 PrinterConfigCubit: one line each, here, in this order.
+    // 2 RestaurantCubit: with its feature.
+    scope.provide<CartCubit>([](AppScope&) { return std::make_unique<CartCubit>(); });  // 3
+    // 4 CartKioskCubit: with its feature.
+    scope.provide<SalesCubit>([](AppScope& s) { return std::make_unique<SalesCubit>(s.get<SaleRepo>()); });  // 5
+    scope.provide<CajaCubit>([](AppScope& s) { return std::make_unique<CajaCubit>(borrowed(s.get<CajasRepo>())); });  // 6
+    scope.provide<CatalogCubit>([](AppScope&) { return std::make_unique<CatalogCubit>(); });  // 7, its own repository
+    scope.provide<OrderCubit>([](AppScope& s) { return std::make_unique<OrderCubit>(borrowed(s.get<OrdersRepo>())); });  // 8
+    // 9 ContactCubit, 10 OrganizationCubit, 11 BranchCubit: with their features.
+    scope.provide<BranchInventoryCubit>(
+        [](AppScope& s) { return std::make_unique<BranchInventoryCubit>(s.get<BranchInventoryRepo>()); });  // 12
+    scope.provide<CategoryCubit>([](AppScope& s) { return std::make_unique<CategoryCubit>(s.get<CategoryRepo>()); });  // 13
+    // 14 ProductRequestCubit, 15 SearchCubit, 16 PrinterConfigCubit: with their features.
 }

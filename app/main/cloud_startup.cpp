@@ -1,13 +1,11 @@
 #include "main/cloud_startup.h"
 
 #include "cloud/firestore.h"
+#include "localcloud/local_cloud.h"
 
 QCoro::Task<void> initializeCloudApp() {
-    // START-UP SEAM: the cloud app's one-call start-up (installation settings, embedded local cloud, the
-    // auth and document database instances) joins here. Until then nothing is initialised, the document
-    // database steps report that they could not run, and the session runs on the repository that
-    // reports nobody signed in (app/app/app_registry.cpp).
-    co_return;
+    // With no cloud settings the installation runs the embedded local cloud: store, auth, functions.
+    co_await localcloud::LocalCloud::initializeDefaultApp();
 }
 
 QCoro::Task<void> clearDocumentPersistence() { co_await cloud::Firestore::instance().clearPersistence(); }

@@ -5,18 +5,9 @@
 #include "features/sales/data/firebase_sale_repo.h"
 #include "services/functions_client.h"
 
-#if __has_include("platform/installation_settings.h")
 #include "platform/installation_settings.h"
-#define CORVANE_HAVE_INSTALLATION_SETTINGS 1
-#endif
 
-static QString installationApiKey() {
-#ifdef CORVANE_HAVE_INSTALLATION_SETTINGS
-    return corvane::InstallationSettings::current().cloud.apiKey;
-#else
-    return QString();
-#endif
-}
+static QString installationApiKey() { return corvane::InstallationSettings::current().cloud.apiKey; }
 
 FirebaseSalesRepo::FirebaseSalesRepo()
     : FirebaseSalesRepo([] { return FunctionsClient::currentIdToken(); }, installationApiKey) {}
