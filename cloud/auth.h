@@ -11,7 +11,10 @@
 // "user-disabled", "too-many-requests", "email-already-in-use", "weak-password", "operation-not-allowed",
 // "invalid-refresh-token", "network-request-failed", "unknown".
 
+// moc cannot parse the standard library headers that the value types pull in.
+#ifndef Q_MOC_RUN
 #include "cloud/firestore.h"
+#endif
 
 #include <QObject>
 #include <QString>

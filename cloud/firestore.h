@@ -13,7 +13,10 @@
 
 #include "cloud/value.h"
 
+// moc cannot parse the coroutine headers; it only needs to skip these declarations.
+#ifndef Q_MOC_RUN
 #include <QCoro/QCoroTask>
+#endif
 
 #include <chrono>
 #include <functional>

@@ -3,6 +3,10 @@
 // Maps keep insertion order. Readers must tell an integer from a real and a timestamp from text, so the
 // kinds never convert silently: asInt() on a real throws, toDouble() accepts both numeric kinds.
 
+// <QtGlobal> first: moc (which reads the headers of QObject classes) trips over <compare> unless the
+// standard library's configuration header came before it.
+#include <QtGlobal>
+
 #include <compare>
 #include <cstdint>
 #include <initializer_list>

@@ -1,0 +1,40 @@
+#pragma once
+// What the session state (AuthCubit) needs of the authentication side. The one implementation is
+// FirebaseAuthRepo; tests use small fakes. Every operation runs on the event loop.
+
+#include "cloud/value.h"
+#include "features/auth/domain/entities/app_user.h"
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+#include <string>
+
+class AuthRepo {
+public:
+    virtual ~AuthRepo() = default;
+
+    // Nobody signed in: nullopt. Otherwise the authorised user built from a fresh profile reply. When the
+    // rights rules reject the user or the profile cannot be read, the user is signed out and the call
+    // throws an exception whose what() carries the rights code ("AUT401", "AUT403", "AUT500").
+    virtual QCoro::Task<std::optional<AppUser>> getCurrentUser() = 0;
+
+    // Signs in and returns the authorised user. On any failure the user is signed out again and the call
+    // throws; what() explains the cause and, for a rights rejection, carries the rights code.
+    virtual QCoro::Task<std::optional<AppUser>> loginWithEmailPassword(std::string email, std::string password) = 0;
+    virtual QCoro::Task<std::optional<AppUser>> signInWithGoogle() = 0;
+
+    // Creates the account and its "users" document; the new user has an empty orgId.
+    // Throws with a what() beginning "Register failed: ".
+    virtual QCoro::Task<std::optional<AppUser>> registerWithEmailPassword(std::string name, std::string lastName,
+                                                                          std::string email, std::string password) = 0;
+
+    virtual QCoro::Task<void> logout() = 0;
+
+    // Set the field "orgId" / "branchId" of "users/{uid}"; throw when the write fails.
+    virtual QCoro::Task<void> updateOrgId(std::string uid, std::string orgId) = 0;
+    virtual QCoro::Task<void> updateBranchId(std::string uid, std::string branchId) = 0;
+
+    // The raw reply of the profile function, or nullopt on any failure. Never throws.
+    virtual QCoro::Task<std::optional<cloud::Map>> fetchRawProfile() = 0;
+};
