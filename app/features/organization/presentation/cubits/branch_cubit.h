@@ -6,7 +6,10 @@
 #include "features/organization/domain/entities/branch.h"
 #include "viewkit/cubit.h"
 
+// moc cannot parse the coroutine headers; it only needs to skip these declarations.
+#ifndef Q_MOC_RUN
 #include <QCoro/QCoroTask>
+#endif
 
 #include <optional>
 #include <stdexcept>

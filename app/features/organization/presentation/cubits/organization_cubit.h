@@ -5,7 +5,10 @@
 #include "features/organization/domain/repos/organization_repo.h"
 #include "viewkit/cubit.h"
 
+// moc cannot parse the coroutine headers; it only needs to skip these declarations.
+#ifndef Q_MOC_RUN
 #include <QCoro/QCoroTask>
+#endif
 
 #include <string>
 #include <variant>
