@@ -22,6 +22,9 @@ class CubitBase : public QObject {
 public:
     using QObject::QObject;
     bool isClosed() const { return closed_; }
+    // Stops publishing; later publish() calls are ignored. Subclasses that own live subscriptions
+    // override it, cancel them and call the base.
+    virtual void close() { markClosed(); }
 
 signals:
     void stateChanged();  // after every publish
@@ -94,9 +97,6 @@ public:
             if (auto list = weak.lock()) std::erase(*list, entry);
         });
     }
-
-    // Stops publishing; later publish() calls are ignored.
-    virtual void close() { markClosed(); }
 
 protected:
     void publish(State next) {

@@ -1,0 +1,69 @@
+#include "features/sales/domain/entities/sale.h"
+
+#include <QString>
+
+cloud::Map SaleCreatedBy::toJson(const corvane::DateTime& timestamp) const {
+    cloud::Map m;
+    m.set("name", name);
+    m.set("timestamp", corvane::toIsoString(timestamp));
+    m.set("userId", userId);
+    return m;
+}
+
+static bool isBlank(const std::string& s) { return QString::fromStdString(s).trimmed().isEmpty(); }
+
+template <typename T>
+static cloud::Value orNull(const std::optional<T>& v) {
+    return v ? cloud::Value(*v) : cloud::Value();
+}
+
+cloud::Map Sale::toJson() const {
+    const std::string iso = corvane::toIsoString(timestamp);
+    cloud::List lines;
+    lines.reserve(products.size());
+    for (const auto& p : products) lines.emplace_back(p.toJson());
+
+    cloud::Map m;
+    m.set("id", id);
+    m.set("orgId", orgId);
+    if (clientId && !isBlank(*clientId)) m.set("clientId", *clientId);
+    m.set("branchId", branchId);
+    m.set("saleId", nullptr);
+    m.set("cajaId", orNull(cajaId));
+    if (warehouseId && !warehouseId->empty()) m.set("warehouseId", *warehouseId);
+    m.set("orderNumber", orderNumber ? cloud::Value(static_cast<long long>(*orderNumber)) : cloud::Value());
+    m.set("type", type);
+    m.set("products", std::move(lines));
+    m.set("total", total);
+    m.set("totalPaid", totalPaid);
+    if (cashReceived) m.set("cashReceived", *cashReceived);
+    if (cashChange) m.set("cashChange", *cashChange);
+    if (cashChangeBreakdown) m.set("cashChangeBreakdown", cashChangeBreakdown->toJson());
+    if (tableOrCustomerName) m.set("tableOrCustomerName", *tableOrCustomerName);
+    if (notes) m.set("notes", *notes);
+    if (paymentStatus) m.set("paymentStatus", *paymentStatus);
+    if (balance) m.set("balance", *balance);
+    if (paymentMethod) m.set("paymentMethod", *paymentMethod);
+    if (paymentForm) m.set("paymentForm", *paymentForm);
+    m.set("printKitchenOnly", printKitchenOnly);
+    m.set("cashBreakdown", cashBreakdown ? cloud::Value(cashBreakdown->toJson()) : cloud::Value());
+    m.set("from", from);
+    m.set("timestamp", iso);
+    m.set("sourceData", cloud::Map{{"type", "order"}, {"id", id}, {"timestamp", iso}});
+    m.set("createdBy", createdBy ? cloud::Value(createdBy->toJson(timestamp)) : cloud::Value());
+    m.set("isTakeaway", isTakeaway);
+    m.set("changeRemaining", changeRemaining);
+    m.set("isDriveThru", isDriveThru);
+    return m;
+}
+
+Sale Sale::copyWith(const Changes& c) const {
+    Sale s = *this;
+    if (c.balance) s.balance = c.balance;
+    if (c.id) s.id = *c.id;
+    if (c.orderNumber) s.orderNumber = c.orderNumber;
+    if (c.paymentStatus) s.paymentStatus = c.paymentStatus;
+    if (c.totalPaid) s.totalPaid = *c.totalPaid;
+    if (c.type) s.type = *c.type;
+    return s;
+}

@@ -1,0 +1,84 @@
+#include "viewkit/snack_bar.h"
+
+#include "support/event_loop.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QString shownText(QWidget& window) {
+    auto* host = viewkit::SnackBarHost::of(&window);
+    if (!host->current()) return {};
+    auto* label = host->current()->findChild<QLabel*>("SnackBarMessage");
+    return label ? label->text() : QString();
+}
+
+TEST(SnackBar, ShowsForItsDurationAtTheBottomThenGoes) {
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    auto* child = new QWidget(&window);
+    viewkit::showSnackBar(child, {.message = "Venta registrada", .background = viewkit::kGreen, .duration = 80ms});
+    auto* host = viewkit::SnackBarHost::of(&window);
+    ASSERT_TRUE(host->current());
+    EXPECT_EQ(shownText(window), "Venta registrada");
+    EXPECT_EQ(host->current()->geometry().bottom(), window.rect().bottom());
+    EXPECT_EQ(host->current()->width(), 800);
+    EXPECT_EQ(host->current()->palette().color(QPalette::Window), viewkit::kGreen);
+    testsupport::spinFor(20ms);
+    EXPECT_TRUE(host->current());  // still there well before its time
+    ASSERT_TRUE(testsupport::spinUntil([&] { return host->current() == nullptr; }, 2s));
+}
+
+TEST(SnackBar, DefaultDurationIsFourSeconds) {
+    viewkit::SnackBar bar;
+    EXPECT_EQ(bar.duration, 4000ms);
+}
+
+TEST(SnackBar, NoticesWaitTheirTurnInOrder) {
+    QWidget window;
+    window.resize(400, 300);
+    viewkit::showSnackBar(&window, {.message = "uno", .duration = 40ms});
+    viewkit::showSnackBar(&window, {.message = "dos", .duration = 40ms});
+    auto* host = viewkit::SnackBarHost::of(&window);
+    EXPECT_EQ(shownText(window), "uno");
+    EXPECT_EQ(host->waiting(), 1);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return shownText(window) == "dos"; }, 2s));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return host->current() == nullptr; }, 2s));
+}
+
+TEST(SnackBar, ANoticeWithAnActionStaysUntilTheActionIsUsed) {
+    QWidget window;
+    window.resize(400, 300);
+    int used = 0;
+    viewkit::showSnackBar(&window, {.message = "Nueva versión", .duration = 10ms, .actionLabel = "Descargar",
+                                    .onAction = [&] { ++used; }});
+    auto* host = viewkit::SnackBarHost::of(&window);
+    testsupport::spinFor(60ms);
+    ASSERT_TRUE(host->current());
+    host->current()->findChild<QPushButton*>("SnackBarAction")->click();
+    EXPECT_EQ(used, 1);
+    EXPECT_EQ(host->current(), nullptr);
+}
+
+TEST(SnackBar, WithoutAViewItIsSkipped) {
+    viewkit::showSnackBar(nullptr, {.message = "nadie"});
+    EXPECT_EQ(viewkit::SnackBarHost::of(nullptr), nullptr);
+}
+
+TEST(SnackBar, ClearDropsTheWaitingOnes) {
+    QWidget window;
+    viewkit::showSnackBar(&window, {.message = "uno"});
+    viewkit::showSnackBar(&window, {.message = "dos"});
+    auto* host = viewkit::SnackBarHost::of(&window);
+    host->clear();
+    EXPECT_EQ(host->current(), nullptr);
+    EXPECT_EQ(host->waiting(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,53 @@
+#pragma once
+// Dialogs shown without a nested event loop and awaited. The dialog is opened modal; the awaiting
+// coroutine resumes on a later turn of the event loop when it closes, and the dialog is deleted then.
+//
+//   // a value: the dialog closes itself with viewkit::closeDialog(this, result)
+//   std::optional<LightPaymentResult> r = co_await viewkit::showDialog<LightPaymentResult>(new LightPaymentModal(this, ...));
+//   if (!self) co_return;        // the opener may be gone by now
+//
+//   // a plain QDialog: its result code (QDialog::Accepted / Rejected)
+//   int code = co_await viewkit::showDialog(new QMessageBox(...));
+//
+// Escape, the close button and reject() dismiss the dialog: nullopt / Rejected. A dialog destroyed
+// before it closed (for instance with its parent) also counts as dismissed.
+
+#include <QDialog>
+#include <QPointer>
+
+#include <any>
+#include <optional>
+
+#ifndef Q_MOC_RUN
+#include <QCoro/QCoroTask>
+#endif
+
+namespace viewkit {
+
+struct DialogOutcome {
+    int code = QDialog::Rejected;
+    std::any value;  // what closeDialog() gave
+};
+
+// Closes `dialog` as accepted with `value`, the result of the showDialog<T> that shows it.
+void closeDialog(QDialog* dialog, std::any value);
+
+// Opens the dialog (modal, no nested loop) and resumes when it closes.
+QCoro::Task<DialogOutcome> showDialogOutcome(QDialog* dialog);
+
+inline QCoro::Task<int> showDialog(QDialog* dialog) {
+    DialogOutcome o = co_await showDialogOutcome(dialog);
+    co_return o.code;
+}
+
+template <typename T>
+QCoro::Task<std::optional<T>> showDialog(QDialog* dialog) {
+    DialogOutcome o = co_await showDialogOutcome(dialog);
+    if (auto* v = std::any_cast<T>(&o.value)) co_return *v;
+    co_return std::nullopt;
+}
+
+// The dialogs open now, oldest first (tests find and drive them).
+QList<QDialog*> openDialogs();
+
+}  // namespace viewkit
