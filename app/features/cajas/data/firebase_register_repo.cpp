@@ -1,0 +1,78 @@
+#include "features/cajas/data/firebase_register_repo.h"
+
+#include "common/date_time.h"
+
+#include <array>
+#include <stdexcept>
+
+namespace {
+// Thrown for the repository's own refusals; its text is the sentence itself.
+class CajaRepoError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+}  // namespace
+
+FirebaseCajasRepo::FirebaseCajasRepo() : FirebaseCajasRepo(cloud::Firestore::instance()) {}
+
+FirebaseCajasRepo::FirebaseCajasRepo(cloud::Firestore& db) : db_(&db), registers_(db.collection("registers")) {}
+
+Caja FirebaseCajasRepo::cajaFromSnapshot(const cloud::DocumentSnapshot& snapshot) {
+    if (!snapshot.exists()) throw CajaRepoError("Register " + snapshot.id() + " has no valid data");
+    cloud::Map data = snapshot.data();
+    if (data.get("id").isNull()) data.set("id", snapshot.id());
+    return Caja::fromJson(data);
+}
+
+QCoro::Task<Caja> FirebaseCajasRepo::getCajaByCajaId(std::string cajaId) {
+    try {
+        const cloud::DocumentSnapshot snap = co_await registers_.doc(cajaId).get();
+        if (!snap.exists()) throw CajaRepoError("Caja not found");
+        co_return cajaFromSnapshot(snap);
+    } catch (const std::exception& e) {
+        throw std::runtime_error(std::string("Error fetching caja: ") + e.what());
+    }
+}
+
+QCoro::Task<void> FirebaseCajasRepo::subtractCashFromCaja(CashBreakdown breakdown, std::string cajaId) {
+    const cloud::DocumentReference ref = registers_.doc(cajaId);
+    // Read and write in one transaction so that a sale recorded meanwhile by the functions is not lost.
+    co_await db_->runTransaction([&](cloud::Transaction& tx) -> cloud::Value {
+        const cloud::DocumentSnapshot snap = tx.get(ref);
+        if (!snap.exists()) throw CajaRepoError("Caja not found");
+        const Caja caja = cajaFromSnapshot(snap);
+        if (!caja.cashBreakdown) throw CajaRepoError("La caja no tiene desglose de efectivo");
+        const CashBreakdown& held = *caja.cashBreakdown;
+        const std::array<std::pair<std::int64_t, std::int64_t>, 11> counts{{
+            {held.bill1000, breakdown.bill1000}, {held.bill500, breakdown.bill500}, {held.bill200, breakdown.bill200},
+            {held.bill100, breakdown.bill100},   {held.bill50, breakdown.bill50},   {held.bill20, breakdown.bill20},
+            {held.coin10, breakdown.coin10},     {held.coin5, breakdown.coin5},     {held.coin2, breakdown.coin2},
+            {held.coin1, breakdown.coin1},       {held.dollar1, breakdown.dollar1},
+        }};
+        for (const auto& [have, give] : counts)
+            if (have < give) throw CajaRepoError("No hay suficiente efectivo en la caja para entregar el cambio");
+        CashBreakdown left = held;
+        left.bill1000 -= breakdown.bill1000;
+        left.bill500 -= breakdown.bill500;
+        left.bill200 -= breakdown.bill200;
+        left.bill100 -= breakdown.bill100;
+        left.bill50 -= breakdown.bill50;
+        left.bill20 -= breakdown.bill20;
+        left.coin10 -= breakdown.coin10;
+        left.coin5 -= breakdown.coin5;
+        left.coin2 -= breakdown.coin2;
+        left.coin1 -= breakdown.coin1;
+        left.dollar1 -= breakdown.dollar1;
+        tx.update(ref, cloud::Map{{"cashBreakdown", left.toJson()},
+                                  {"lastUpdated", corvane::toIsoString(corvane::DateTime::now())}});
+        return cloud::Value();
+    });
+}
+
+QCoro::Task<void> FirebaseCajasRepo::updateCaja(std::string cajaId, cloud::Map data) {
+    try {
+        co_await registers_.doc(cajaId).update(std::move(data));
+    } catch (const std::exception& e) {
+        throw std::runtime_error(std::string("Error updating caja: ") + e.what());
+    }
+}

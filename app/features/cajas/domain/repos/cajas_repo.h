@@ -1,0 +1,21 @@
+#pragma once
+// The registers the terminal reads and the two changes it makes to them itself.
+
+#include "features/cajas/domain/entities/caja.h"
+
+#ifndef Q_MOC_RUN
+#include <QCoro/QCoroTask>
+#endif
+
+#include <string>
+
+class CajasRepo {
+public:
+    virtual ~CajasRepo() = default;
+    // Fails with "Error fetching caja: <cause>" (a missing register: "... Caja not found").
+    virtual QCoro::Task<Caja> getCajaByCajaId(std::string cajaId) = 0;
+    // Takes the change handed out from the register's counted cash; each denomination must cover itself.
+    virtual QCoro::Task<void> subtractCashFromCaja(CashBreakdown breakdown, std::string cajaId) = 0;
+    // A field update of the register with the given stored keys; fails with "Error updating caja: <cause>".
+    virtual QCoro::Task<void> updateCaja(std::string cajaId, cloud::Map data) = 0;
+};

@@ -1,0 +1,79 @@
+#include "features/orders/data/firebase_order_repo.h"
+
+#include "platform/clock.h"
+#include "platform/log.h"
+
+#include <QDateTime>
+
+#include <stdexcept>
+
+FirebaseOrderRepo::FirebaseOrderRepo() : FirebaseOrderRepo(cloud::Firestore::instance()) {}
+
+FirebaseOrderRepo::FirebaseOrderRepo(cloud::Firestore& db) : db_(&db), orders_(db.collection("orders")) {}
+
+cloud::ListenerRegistration FirebaseOrderRepo::watchOrdersByBranchId(const std::string& branchId, ListListener onList,
+                                                                     ErrorListener onError) {
+    // The day is fixed now: a list started today keeps showing today's orders after midnight.
+    const QDate today = corvane::Clock::now().date();
+    const QDateTime start(today, QTime(0, 0, 0, 0), Qt::LocalTime);
+    const QDateTime end(today, QTime(23, 59, 59, 999), Qt::LocalTime);
+    const cloud::Query query = orders_.where("branchId", cloud::Op::Eq, branchId)
+                                   .where("timestamp", cloud::Op::Ge, cloud::Timestamp::fromDateTime(start))
+                                   .where("timestamp", cloud::Op::Le, cloud::Timestamp::fromDateTime(end));
+    return query.onSnapshot(
+        [onList, onError](const cloud::QuerySnapshot& snapshot) {
+            std::vector<SaleOrder> orders;
+            orders.reserve(snapshot.size());
+            try {
+                for (const auto& doc : snapshot.docs()) orders.push_back(SaleOrder::fromJson(doc.data()));
+            } catch (const std::exception& e) {
+                // One unreadable order makes the whole snapshot an error.
+                if (onError) onError(e.what());
+                return;
+            }
+            if (onList) onList(std::move(orders));
+        },
+        [onError](const cloud::Exception& e) {
+            if (onError) onError(e.what());
+        });
+}
+
+QCoro::Task<bool> FirebaseOrderRepo::claimOrderForPrinting(std::string orderId) {
+    try {
+        const cloud::DocumentReference ref = orders_.doc(orderId);
+        const cloud::Value won = co_await db_->runTransaction(
+            [ref](cloud::Transaction& tx) -> cloud::Value {
+                const cloud::DocumentSnapshot snap = tx.get(ref);
+                if (!snap.exists()) return false;
+                const cloud::Value& printed = snap.get("printed");
+                if (printed.isBool() && printed.asBool()) return false;
+                tx.update(ref, cloud::Map{{"printed", true}});
+                return true;
+            },
+            claimOptions);
+        co_return won.isBool() && won.asBool();
+    } catch (const std::exception& e) {
+        throw std::runtime_error(std::string("Error claiming order for printing: ") + e.what());
+    }
+}
+
+QCoro::Task<void> FirebaseOrderRepo::updateOrder(SaleOrder order) {
+    try {
+        co_await orders_.doc(order.id).update(order.toJson());
+    } catch (const std::exception& e) {
+        throw std::runtime_error(std::string("Error updating order: ") + e.what());
+    }
+}
+
+QCoro::Task<void> FirebaseOrderRepo::updateOrderStatus(std::string orderId, std::string status) {
+    corvane::log::console("🔥 [FirebaseOrderRepo] updateOrderStatus orderId=" + orderId + " status=" + status);
+    try {
+        cloud::Map fields;  // built outside the co_await: GCC 12 mis-compiles braced literals there
+        fields.set("status", status);
+        co_await orders_.doc(orderId).update(std::move(fields));
+    } catch (const std::exception& e) {
+        corvane::log::console("🚨 [FirebaseOrderRepo] Error updateOrderStatus orderId=" + orderId + ": " + e.what());
+        throw std::runtime_error(std::string("Error updating order status: ") + e.what());
+    }
+    corvane::log::console("✅ [FirebaseOrderRepo] updateOrderStatus OK orderId=" + orderId);
+}

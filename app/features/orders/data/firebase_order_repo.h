@@ -1,0 +1,25 @@
+#pragma once
+// Orders in the document database: the collection "orders", each addressed by its "id" field.
+
+#include "features/orders/domain/repos/orders_repo.h"
+
+#include <chrono>
+
+class FirebaseOrderRepo : public OrdersRepo {
+public:
+    FirebaseOrderRepo();  // the default cloud app's database
+    explicit FirebaseOrderRepo(cloud::Firestore& db);
+
+    cloud::ListenerRegistration watchOrdersByBranchId(const std::string& branchId, ListListener onList,
+                                                      ErrorListener onError) override;
+    QCoro::Task<bool> claimOrderForPrinting(std::string orderId) override;
+    QCoro::Task<void> updateOrder(SaleOrder order) override;
+    QCoro::Task<void> updateOrderStatus(std::string orderId, std::string status) override;
+
+    // The claim's transaction limits (5 attempts, 30 s); tests may shorten them.
+    cloud::TransactionOptions claimOptions{5, std::chrono::milliseconds(30000)};
+
+private:
+    cloud::Firestore* db_;
+    cloud::CollectionReference orders_;
+};

@@ -1,0 +1,55 @@
+#include "features/orders/presentation/cubits/order_cubit.h"
+
+#include "platform/log.h"
+
+#include <QPointer>
+
+OrderCubit::OrderCubit(std::shared_ptr<OrdersRepo> repo, QObject* parent)
+    : viewkit::Cubit<OrdersStates>(OrdersInitial{}, parent), repo_(std::move(repo)) {}
+
+OrderCubit::~OrderCubit() { subscription_.remove(); }
+
+void OrderCubit::watchOrdersByBranchId(const std::string& branchId) {
+    subscription_.remove();
+    if (isClosed()) return;
+    if (!is<OrdersLoaded>()) publish(OrdersLoading{});
+    QPointer<OrderCubit> self(this);
+    subscription_ = repo_->watchOrdersByBranchId(
+        branchId,
+        [self](std::vector<SaleOrder> orders) {
+            if (self) self->publish(OrdersLoaded{std::move(orders)});
+        },
+        [self](const std::string& error) {
+            corvane::log::console(error);
+            if (self) self->publish(OrdersError{"Failed to fetch orders: " + error});
+        });
+}
+
+QCoro::Task<void> OrderCubit::updateOrder(SaleOrder order) {
+    QPointer<OrderCubit> self(this);
+    auto repo = repo_;
+    try {
+        co_await repo->updateOrder(std::move(order));
+    } catch (const std::exception& e) {
+        if (self) publish(OrdersError{std::string("Failed to update order: Exception: ") + e.what()});
+    }
+}
+
+QCoro::Task<void> OrderCubit::updateOrderStatus(std::string orderId) {
+    const std::string status = "finished";
+    corvane::log::console("📤 [OrderCubit] updateOrderStatus orderId=" + orderId + " status=" + status);
+    QPointer<OrderCubit> self(this);
+    auto repo = repo_;
+    try {
+        co_await repo->updateOrderStatus(orderId, status);
+        corvane::log::console("✅ [OrderCubit] updateOrderStatus completado orderId=" + orderId);
+    } catch (const std::exception& e) {
+        corvane::log::console("🚨 [OrderCubit] Error updateOrderStatus orderId=" + orderId + ": Exception: " + e.what());
+        if (self) publish(OrdersError{std::string("Failed to update order status: Exception: ") + e.what()});
+    }
+}
+
+void OrderCubit::close() {
+    subscription_.remove();
+    viewkit::Cubit<OrdersStates>::close();
+}

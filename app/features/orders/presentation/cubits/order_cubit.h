@@ -1,0 +1,31 @@
+#pragma once
+// The one live list of the branch's orders of the day, plus the orders view's two writes. The automatic
+// printing listens to the states and claims orders through repo().
+
+#include "features/orders/domain/repos/orders_repo.h"
+#include "features/orders/presentation/cubits/order_states.h"
+#include "viewkit/cubit.h"
+
+#include <memory>
+
+class OrderCubit : public viewkit::Cubit<OrdersStates> {
+public:
+    explicit OrderCubit(std::shared_ptr<OrdersRepo> repo, QObject* parent = nullptr);
+    ~OrderCubit() override;
+
+    // (Re)starts the live list of that branch's orders of the current local day. A list already shown
+    // stays shown until the new subscription's first list.
+    void watchOrdersByBranchId(const std::string& branchId);
+    // Writes the whole order; a failure becomes OrdersError. Success emits nothing: the live list brings it.
+    QCoro::Task<void> updateOrder(SaleOrder order);
+    // Sets the order's status to "finished"; a failure becomes OrdersError.
+    QCoro::Task<void> updateOrderStatus(std::string orderId);
+
+    void close() override;
+
+    OrdersRepo& repo() { return *repo_; }
+
+private:
+    std::shared_ptr<OrdersRepo> repo_;
+    cloud::ListenerRegistration subscription_;
+};

@@ -1,0 +1,74 @@
+#pragma once
+// A scripted AuthRepo: each operation returns what the test put in, or throws the text given.
+
+#include "features/auth/domain/repos/auth_repo.h"
+
+#include <deque>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+class FakeAuthRepo : public AuthRepo {
+public:
+    struct Result {
+        std::optional<AppUser> user;
+        std::optional<std::string> error;  // throw std::runtime_error(error) instead
+    };
+
+    // getCurrentUser answers from this queue first, then from `currentUser`.
+    std::deque<Result> currentUserAnswers;
+    Result currentUser;
+    Result loginAnswer, googleAnswer, registerAnswer;
+    std::optional<std::string> logoutError, updateOrgError, updateBranchError;
+    std::optional<cloud::Map> profile;
+
+    std::vector<std::string> calls;
+
+    QCoro::Task<std::optional<AppUser>> getCurrentUser() override {
+        calls.push_back("getCurrentUser");
+        Result r = currentUser;
+        if (!currentUserAnswers.empty()) {
+            r = currentUserAnswers.front();
+            currentUserAnswers.pop_front();
+        }
+        co_return answer(r);
+    }
+    QCoro::Task<std::optional<AppUser>> loginWithEmailPassword(std::string email, std::string password) override {
+        calls.push_back("loginWithEmailPassword " + email + " " + password);
+        co_return answer(loginAnswer);
+    }
+    QCoro::Task<std::optional<AppUser>> signInWithGoogle() override {
+        calls.push_back("signInWithGoogle");
+        co_return answer(googleAnswer);
+    }
+    QCoro::Task<std::optional<AppUser>> registerWithEmailPassword(std::string name, std::string lastName, std::string email,
+                                                                  std::string) override {
+        calls.push_back("registerWithEmailPassword " + name + " " + lastName + " " + email);
+        co_return answer(registerAnswer);
+    }
+    QCoro::Task<void> logout() override {
+        calls.push_back("logout");
+        if (logoutError) throw std::runtime_error(*logoutError);
+        co_return;
+    }
+    QCoro::Task<void> updateOrgId(std::string uid, std::string orgId) override {
+        calls.push_back("updateOrgId " + uid + " " + orgId);
+        if (updateOrgError) throw std::runtime_error(*updateOrgError);
+        co_return;
+    }
+    QCoro::Task<void> updateBranchId(std::string uid, std::string branchId) override {
+        calls.push_back("updateBranchId " + uid + " " + branchId);
+        if (updateBranchError) throw std::runtime_error(*updateBranchError);
+        co_return;
+    }
+    QCoro::Task<std::optional<cloud::Map>> fetchRawProfile() override {
+        calls.push_back("fetchRawProfile");
+        co_return profile;
+    }
+
+private:
+    static std::optional<AppUser> answer(const Result& r) {
+        if (r.error) throw std::runtime_error(*r.error);
+        return r.user;
+    }
+};
