@@ -24,6 +24,7 @@ MyButton::MyButton(std::function<void()> onTap, const QString& label, QWidget* p
 }
 
 QSize MyButton::sizeHint() const { return {320, kHeight}; }
+QSize MyButton::minimumSizeHint() const { return {120, kHeight}; }
 
 QRect MyButton::buttonRect() const { return rect().adjusted(kSideMargin, 0, -kSideMargin, 0); }
 

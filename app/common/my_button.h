@@ -12,6 +12,7 @@ public:
     MyButton(std::function<void()> onTap, const QString& label, QWidget* parent = nullptr);
 
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* e) override;

@@ -50,6 +50,7 @@ void MyTextField::setLightTone(bool light) {
 }
 
 QSize MyTextField::sizeHint() const { return {320, kHeight}; }
+QSize MyTextField::minimumSizeHint() const { return {120, kHeight}; }
 
 QRect MyTextField::fieldRect() const { return rect().adjusted(kSideMargin, 0, -kSideMargin, 0); }
 

@@ -27,6 +27,7 @@ public:
     void setLightTone(bool light);
 
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;

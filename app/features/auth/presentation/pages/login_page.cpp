@@ -87,7 +87,9 @@ QWidget* LoginPage::buildCard() {
     auto* linkRow = new QHBoxLayout;
     linkRow->setSpacing(6);
     linkRow->addStretch(1);
-    linkRow->addWidget(authform::makeLabel(QString::fromUtf8("¿No tienes cuenta?"), 14, false, formpalette::kMuted));
+    auto* prompt = authform::makeLabel(QString::fromUtf8("¿No tienes cuenta?"), 14, false, formpalette::kMuted);
+    prompt->setWordWrap(false);
+    linkRow->addWidget(prompt);
     registerLink_ = authform::makeLink(QString::fromUtf8("Regístrate Ahora"), "RegisterLink", [this] {
         if (togglePages_) togglePages_();
     });

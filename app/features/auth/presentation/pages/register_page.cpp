@@ -88,7 +88,9 @@ QWidget* RegisterPage::buildCard() {
     auto* linkRow = new QHBoxLayout;
     linkRow->setSpacing(6);
     linkRow->addStretch(1);
-    linkRow->addWidget(authform::makeLabel(QString::fromUtf8("¿Ya tienes una cuenta? "), 14, false, formpalette::kMuted));
+    auto* prompt = authform::makeLabel(QString::fromUtf8("¿Ya tienes una cuenta? "), 14, false, formpalette::kMuted);
+    prompt->setWordWrap(false);
+    linkRow->addWidget(prompt);
     linkRow->addWidget(authform::makeLink(QString::fromUtf8("Iniciar Sesión"), "LoginLink", [this] {
         if (togglePages_) togglePages_();
     }));

@@ -72,23 +72,23 @@ QWidget* AuthFrame::buildWide() {
     auto* side = new QWidget;
     side->setObjectName(options_.namePrefix + "SidePane");
     side->setAttribute(Qt::WA_StyledBackground, true);
-    side->setStyleSheet(QString("#%1 { background: %2; border-top-right-radius: 28px; border-bottom-right-radius: 28px; }")
+    side->setStyleSheet(QString("#%1 { background: %2; }")
                             .arg(side->objectName(), formpalette::kSurface.name()));
     auto* sideColumn = new QVBoxLayout(side);
     sideColumn->setContentsMargins(40, 40, 40, 40);
     sideColumn->addStretch(1);
-    if (options_.wideSide) sideColumn->addWidget(options_.wideSide(), 0, Qt::AlignHCenter);
+    if (options_.wideSide) sideColumn->addWidget(options_.wideSide());
     sideColumn->addStretch(1);
     row->addWidget(side, 2);
 
     card_->setMaximumWidth(options_.cardMaxWidth);
+    card_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
     auto* cardHolder = new QWidget;
     auto* holderRow = new QHBoxLayout(cardHolder);
     holderRow->setContentsMargins(0, 0, 0, 0);
     holderRow->addStretch(1);
     holderRow->addWidget(card_, 100);
     holderRow->addStretch(1);
-    cardHolder->setMaximumWidth(options_.cardMaxWidth);
     auto* right = makeCentredScroll(cardHolder, options_.namePrefix + "CardPane", 40);
     row->addWidget(right, 3);
     return root;
@@ -110,6 +110,9 @@ QWidget* AuthFrame::buildMedium() {
     artColumn->addWidget(art, 0, Qt::AlignHCenter);
     artColumn->addStretch(1);
     card_->setMaximumWidth(QWIDGETSIZE_MAX);
+    // Exact halves, whatever the contents would like.
+    artHalf->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    card_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Maximum);
     row->addWidget(artHalf, 1);
     row->addWidget(card_, 1);
 
@@ -124,6 +127,7 @@ QWidget* AuthFrame::buildMedium() {
 
 QWidget* AuthFrame::buildNarrow() {
     card_->setMaximumWidth(options_.cardMaxWidth);
+    card_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
     auto* centred = new QWidget;
     auto* row = new QHBoxLayout(centred);
     row->setContentsMargins(0, 0, 0, 0);

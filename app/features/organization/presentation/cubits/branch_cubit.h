@@ -34,7 +34,6 @@ public:
 };
 
 class BranchCubit : public viewkit::Cubit<BranchState> {
-    Q_OBJECT
 public:
     // Without a database, the default one is used.
     explicit BranchCubit(cloud::Firestore* db = nullptr, QObject* parent = nullptr);

@@ -23,7 +23,6 @@ struct OrganizationError {};
 using OrganizationState = std::variant<OrganizationInitial, OrganizationLoading, OrganizationLoaded, OrganizationError>;
 
 class OrganizationCubit : public viewkit::Cubit<OrganizationState> {
-    Q_OBJECT
 public:
     explicit OrganizationCubit(OrganizationRepo& repo, QObject* parent = nullptr);
 

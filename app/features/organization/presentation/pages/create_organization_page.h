@@ -13,7 +13,6 @@ class MyTextField;
 class QStackedLayout;
 
 class CreateOrganizationPage : public QWidget {
-    Q_OBJECT
 public:
     explicit CreateOrganizationPage(QWidget* parent = nullptr);
 

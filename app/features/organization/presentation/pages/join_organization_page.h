@@ -16,7 +16,6 @@ class QLabel;
 class QWidget;
 
 class JoinOrganizationPage : public QWidget {
-    Q_OBJECT
 public:
     explicit JoinOrganizationPage(AppUser user, QWidget* parent = nullptr);
 

@@ -6,7 +6,6 @@
 #include <QWidget>
 
 class UserTypeSelectionPage : public QWidget {
-    Q_OBJECT
 public:
     explicit UserTypeSelectionPage(AppUser user, QWidget* parent = nullptr);
     const AppUser& user() const { return user_; }
