@@ -1,0 +1,72 @@
+#include "features/catalog/data/firebase_branch_inventory.h"
+
+#include "common/app_exception.h"
+
+FirebaseBranchInventoryRepo::FirebaseBranchInventoryRepo() : db_(&cloud::Firestore::instance()) {}
+FirebaseBranchInventoryRepo::FirebaseBranchInventoryRepo(cloud::Firestore& db) : db_(&db) {}
+
+// Built outside the coroutines: GCC 12 cannot lower brace-initialised maps inside a coroutine body.
+static cloud::Map activeOnly(bool active) {
+    cloud::Map m;
+    m.set("active", active);
+    return m;
+}
+
+cloud::CollectionReference FirebaseBranchInventoryRepo::collection() const { return db_->collection("branchInventory"); }
+
+QCoro::Task<std::vector<BranchInventory>> FirebaseBranchInventoryRepo::fetchBranchInventory(std::string branchId) {
+    std::string cause;
+    try {
+        const cloud::QuerySnapshot snap = co_await collection().where("branchId", cloud::Op::Eq, branchId).get();
+        std::vector<BranchInventory> rows;
+        rows.reserve(snap.size());
+        for (const auto& doc : snap.docs()) rows.push_back(BranchInventory::fromJson(doc.data()));
+        co_return rows;
+    } catch (const std::exception& e) {
+        cause = e.what();
+    }
+    throw AppException("Error fetching branch inventory: " + cause);
+}
+
+QCoro::Task<BranchInventory> FirebaseBranchInventoryRepo::fetchBranchInventoryById(std::string branchId,
+                                                                                  std::string productId) {
+    std::string cause;
+    try {
+        const cloud::QuerySnapshot snap = co_await collection()
+                                              .where("branchId", cloud::Op::Eq, branchId)
+                                              .where("productId", cloud::Op::Eq, productId)
+                                              .get();
+        if (snap.empty()) throw AppException("Branch inventory not found");
+        co_return BranchInventory::fromJson(snap.docs().front().data());
+    } catch (const std::exception& e) {
+        cause = e.what();
+    }
+    throw AppException("Error fetching branch inventory by ID: " + cause);
+}
+
+QCoro::Task<void> FirebaseBranchInventoryRepo::addBranchInventory(BranchInventory row) {
+    std::string cause;
+    try {
+        co_await collection().doc(row.id).set(row.toJson(), cloud::SetOptions{.merge = true});
+        co_return;
+    } catch (const std::exception& e) {
+        cause = e.what();
+    }
+    throw AppException("Error adding branch inventory: " + cause);
+}
+
+QCoro::Task<void> FirebaseBranchInventoryRepo::updateBranchInventory(BranchInventory row) {
+    std::string cause;
+    try {
+        co_await collection().doc(row.id).update(row.toJson());
+        co_return;
+    } catch (const std::exception& e) {
+        cause = e.what();
+    }
+    throw AppException("Error updating branch inventory: " + cause);
+}
+
+QCoro::Task<void> FirebaseBranchInventoryRepo::updateAvailability(std::string branchId, std::string productId,
+                                                                  bool active) {
+    co_await collection().doc(branchId + "_" + productId).update(activeOnly(active));
+}

@@ -1,0 +1,19 @@
+#pragma once
+// SaleRepo over the HTTP cloud functions "createSaleHttp", "createPaymentHttp" and "updateSaleHttp".
+// Nothing is retried and nothing is raised: every failure becomes a result with "success" false.
+
+#include "features/sales/domain/repos/sale_repo.h"
+
+class FirebaseSalesRepo : public SaleRepo {
+public:
+    FirebaseSalesRepo();  // the signed-in user's token, the installation's addresses and API key
+    explicit FirebaseSalesRepo(IdTokenProvider idToken, std::function<QString()> apiKey = nullptr);
+
+    QCoro::Task<FunctionResult> createSale(Sale sale) override;
+    QCoro::Task<FunctionResult> createPayment(cloud::Map paymentRequest) override;
+    QCoro::Task<FunctionResult> cancelSale(cloud::Map cancellation) override;
+
+private:
+    IdTokenProvider idToken_;
+    std::function<QString()> apiKey_;
+};

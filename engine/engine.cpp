@@ -1,0 +1,181 @@
+#include "engine/engine.h"
+
+#include <QFileInfo>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cstdio>
+#include <dlfcn.h>
+
+namespace engine {
+
+View::View(Engine* engine, QWidget* parent) : QWidget(parent), engine_(engine) {
+    setObjectName("EngineView");
+    auto* l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
+}
+
+void View::paintEvent(QPaintEvent* e) {
+    QWidget::paintEvent(e);
+    if (engine_) engine_->framePainted();
+}
+
+void PluginRegistrar::setMethodCallHandler(const QString& channel, MethodCallHandler handler) {
+    engine_->setMethodCallHandler(channel, std::move(handler));
+}
+
+QWidget* PluginRegistrar::view() const { return engine_->view(); }
+
+Engine::Engine(Project project, QObject* parent) : QObject(parent), project_(std::move(project)) {}
+
+Engine::~Engine() {
+    // The module's views go before the engine; the module itself stays mapped until the process ends,
+    // since objects it made (static data, queued calls) may still refer to its code.
+    if (root_) delete root_.data();
+}
+
+bool Engine::start() {
+    const QString path = project_.modulePath();
+    if (!QFileInfo::exists(path)) {
+        lastError_ = QStringLiteral("application module not found: ") + path;
+        return false;
+    }
+    module_ = dlopen(path.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!module_) {
+        lastError_ = QStringLiteral("cannot load the application module: ") + QString::fromLocal8Bit(dlerror());
+        return false;
+    }
+    auto mainEntry = reinterpret_cast<MainEntry>(dlsym(module_, kMainSymbol));
+    auto registerEntry = reinterpret_cast<RegisterEntry>(dlsym(module_, kRegisterSymbol));
+    if (!mainEntry) {
+        lastError_ = QStringLiteral("the application module has no entry point ") + kMainSymbol;
+        return false;
+    }
+    return startWith(registerEntry, mainEntry);
+}
+
+bool Engine::startWith(RegisterEntry registerEntry, MainEntry mainEntry) {
+    if (!mainEntry) {
+        lastError_ = QStringLiteral("no entry point");
+        return false;
+    }
+    // The entry points run on the event loop, after the host has registered its plug-ins.
+    QTimer::singleShot(0, this, [this, registerEntry, mainEntry] {
+        if (registerEntry) registerEntry(this);
+        mainEntry(this);
+    });
+    return true;
+}
+
+PluginRegistrar* Engine::registrarForPlugin(const QString& name) {
+    auto& r = registrars_[name];
+    if (!r) r = std::make_unique<PluginRegistrar>(this, name);
+    return r.get();
+}
+
+void Engine::setMethodCallHandler(const QString& channel, MethodCallHandler handler) {
+    if (handler)
+        handlers_[channel] = std::move(handler);
+    else
+        handlers_.erase(channel);
+}
+
+void Engine::invokeMethod(const QString& channel, const MethodCall& call, ReplyCallback reply) {
+    QPointer<Engine> self(this);
+    auto deliver = [self, reply](const MethodReply& r) {
+        if (!self || !reply) return;
+        QMetaObject::invokeMethod(self.data(), [reply, r] { reply(r); }, Qt::QueuedConnection);
+    };
+    QMetaObject::invokeMethod(
+        this,
+        [this, channel, call, deliver] {
+            auto it = handlers_.find(channel);
+            if (it == handlers_.end()) {
+                deliver(MethodReply{});
+                return;
+            }
+            MethodCallHandler handler = it->second;  // the handler may replace itself
+            handler(call, std::make_unique<MethodResult>(deliver));
+        },
+        Qt::QueuedConnection);
+}
+
+void Engine::runApp(QWidget* root) {
+    if (root_ && root_ != root) delete root_.data();
+    root_ = root;
+    if (view_ && root) {
+        view_->layout()->addWidget(root);
+        root->show();
+    }
+    scheduleFrame();
+}
+
+void Engine::scheduleFrame() {
+    if (framePending_) return;
+    framePending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        framePending_ = false;
+        renderFrame();
+    });
+}
+
+void Engine::renderFrame() {
+    // Nothing to draw before the module has given its root view: the first frame is never blank.
+    if (!view_ || !root_) return;
+    if (view_->isVisible())
+        view_->update();
+    else
+        (void)view_->grab();  // renders the hidden view off screen; its paint marks the frame
+}
+
+void Engine::framePainted() {
+    if (!root_) return;
+    ++frames_;
+    if (callbacksPending_ || nextFrame_.empty()) return;
+    callbacksPending_ = true;
+    // After the paint has finished, not inside it.
+    QTimer::singleShot(0, this, [this] {
+        callbacksPending_ = false;
+        auto callbacks = std::move(nextFrame_);
+        nextFrame_.clear();
+        for (auto& fn : callbacks) fn();
+    });
+}
+
+void Engine::addNextFrameCallback(std::function<void()> fn) { nextFrame_.push_back(std::move(fn)); }
+
+ViewController::ViewController(int width, int height, Project project)
+    : engine_(std::make_unique<Engine>(std::move(project))) {
+    if (!engine_->start()) {
+        std::fprintf(stderr, "%s\n", engine_->lastError().toLocal8Bit().constData());
+        engine_.reset();
+        return;
+    }
+    makeView(width, height);
+}
+
+ViewController::ViewController(int width, int height, Project project, RegisterEntry registerEntry, MainEntry mainEntry)
+    : engine_(std::make_unique<Engine>(std::move(project))) {
+    if (!engine_->startWith(registerEntry, mainEntry)) {
+        engine_.reset();
+        return;
+    }
+    makeView(width, height);
+}
+
+void ViewController::makeView(int width, int height) {
+    view_ = new View(engine_.get());
+    view_->resize(width, height);
+    engine_->setView(view_);
+}
+
+ViewController::~ViewController() {
+    // The view (and with it the module's root view) goes first, then the engine.
+    if (engine_) engine_->setView(nullptr);
+    delete view_.data();
+    engine_.reset();
+}
+
+}  // namespace engine

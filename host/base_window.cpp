@@ -1,0 +1,70 @@
+#include "host/base_window.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QTimer>
+
+namespace host {
+
+BaseWindow::BaseWindow() : QWidget(nullptr) {}
+
+BaseWindow::~BaseWindow() {
+    // The base's own (empty) OnWindowDestroyed runs here; subclasses clean up in their destructors.
+    created_ = false;
+}
+
+bool BaseWindow::createNativeWindow(const QString& title, QPoint origin, QSize size) {
+    destroyNativeWindow();
+    setWindowTitle(title);
+    // Logical pixels: Qt scales them to the monitor's DPI.
+    setGeometry(QRect(origin, size));
+    winId();  // the native window exists from here on, still hidden
+    created_ = true;
+    if (!onWindowCreated()) {
+        destroyNativeWindow();
+        return false;
+    }
+    return true;
+}
+
+void BaseWindow::destroyNativeWindow() {
+    if (!created_) return;
+    created_ = false;
+    onWindowDestroyed();
+    hide();
+}
+
+void BaseWindow::attachContent(QWidget* child) {
+    child_ = child;
+    child->setParent(this);
+    child->setGeometry(clientArea());
+    child->show();
+    child->setFocus();
+}
+
+bool BaseWindow::showNormalWindow() {
+    const bool wasVisible = isVisible();
+    showNormal();
+    return wasVisible;
+}
+
+void BaseWindow::closeEvent(QCloseEvent* e) {
+    e->accept();
+    // The window's content (and the engine behind it) goes first, outside whatever handler asked to close.
+    QTimer::singleShot(0, this, [this] {
+        destroyNativeWindow();
+        if (quitWhenClosed_) QCoreApplication::quit();
+    });
+}
+
+void BaseWindow::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    if (child_) child_->setGeometry(clientArea());
+}
+
+void BaseWindow::changeEvent(QEvent* e) {
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow() && child_) child_->setFocus();
+}
+
+}  // namespace host

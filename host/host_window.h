@@ -1,0 +1,28 @@
+#pragma once
+// The main window: starts the engine on the project when created, registers the plug-ins, shows the
+// engine's view as its content and becomes visible with the first rendered frame.
+
+#include "engine/engine.h"
+#include "host/base_window.h"
+
+#include <memory>
+
+namespace host {
+
+class HostWindow : public BaseWindow {
+public:
+    explicit HostWindow(engine::Project project);
+    ~HostWindow() override;
+
+    engine::Engine* engine() const { return controller_ ? controller_->engine() : nullptr; }
+
+protected:
+    bool onWindowCreated() override;
+    void onWindowDestroyed() override;
+
+private:
+    engine::Project project_;
+    std::unique_ptr<engine::ViewController> controller_;
+};
+
+}  // namespace host

@@ -1,0 +1,102 @@
+#pragma once
+// Records the ticket tests print: a product with options two levels deep (and a third that only counts in
+// the price), a package, a long name that wraps, a line without a product.
+
+#include "common/date_time.h"
+#include "features/catalog/domain/entities/product.h"
+#include "features/sales/domain/entities/sale.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+
+#include <ctime>
+
+namespace testprinting {
+
+inline Product product(std::string id, std::string name, double price, std::vector<Product> toppings = {},
+                       std::string type = "Producto") {
+    Product p;
+    p.id = std::move(id);
+    p.name = std::move(name);
+    p.price = price;
+    p.type = std::move(type);
+    p.toppings = std::move(toppings);
+    return p;
+}
+
+inline SaleProduct line(std::string name, double price, std::int64_t quantity, std::optional<Product> p) {
+    SaleProduct l;
+    l.id = p ? p->id : "x";
+    l.name = std::move(name);
+    l.price = price;
+    l.quantity = quantity;
+    l.product = std::move(p);
+    return l;
+}
+
+// Ticket times are local: the tests pin the zone to Mexico City (UTC-6 all year), also when the program
+// is run without CTest's environment.
+inline void pinTimeZone() {
+    if (qgetenv("TZ") != "America/Mexico_City") {
+        qputenv("TZ", "America/Mexico_City");
+        tzset();
+    }
+}
+
+// 2025-03-01 20:05:09 UTC, which is 14:05 in Mexico City.
+inline corvane::DateTime saleTime() {
+    pinTimeZone();
+    const QDateTime utc(QDate(2025, 3, 1), QTime(20, 5, 9), QTimeZone::utc());
+    return corvane::DateTime{utc.toMSecsSinceEpoch() * 1000, false};
+}
+
+// A burger with cheese (which has its own aged-cheese option, which has a third-level option) and bacon.
+inline SaleProduct burgerLine() {
+    Product third = product("t3", "Salsa secreta", 2);
+    Product aged = product("t2", "Cheddar añejo", 5, {third});
+    Product cheese = product("t1", "Queso extra", 15, {aged});
+    Product bacon = product("t4", "Tocino", 0);
+    Product longOption = product("t5", "Aderezo chipotle de la casa X", 3,  // 29 characters
+                                 {product("t6", "Picante nivel extra muy alto", 0)});  // 28 characters
+    return line("Hamburguesa Doble", 120, 1,
+                product("p1", "Hamburguesa Doble", 120, {cheese, bacon, longOption}));
+}
+
+inline SaleProduct friesLine() {
+    return line("Papas a la francesa con queso y tocino", 45, 2,
+                product("p2", "Papas a la francesa con queso y tocino", 45));
+}
+
+inline SaleProduct comboLine() {
+    return line("Combo Familiar", 250, 1, product("p3", "Combo Familiar", 250, {}, "Paquete"));
+}
+
+inline SaleProduct sodaLine() { return line("Refresco", 25, 3, std::nullopt); }
+
+inline Sale cashSale() {
+    Sale s;
+    s.id = "1740859509000";
+    s.orgId = "org1";
+    s.branchId = "br1";
+    s.orderNumber = 17;
+    s.type = "Efectivo";
+    s.paymentMethod = "cash";
+    s.products = {burgerLine(), friesLine(), comboLine(), sodaLine()};
+    // 120 + 15 + 5 + 2 + 0 + 3 + 0 = 145; 2 x 45 = 90; 250; 3 x 25 = 75
+    s.total = 560;
+    s.totalPaid = 560;
+    s.cashReceived = 620;
+    s.cashChange = 60;
+    CashBreakdown cash;
+    cash.bill500 = 1;
+    cash.bill100 = 1;
+    cash.coin1 = 0;
+    cash.dollar1 = 1;
+    s.cashBreakdown = cash;
+    s.tableOrCustomerName = "  Mesa 4 ";
+    s.timestamp = saleTime();
+    s.isTakeaway = true;
+    return s;
+}
+
+}  // namespace testprinting
