@@ -8,6 +8,8 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <exception>
+#include <optional>
 #include <functional>
 
 namespace testsupport {
@@ -28,11 +30,32 @@ inline void spinFor(std::chrono::milliseconds d) {
     while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-// Awaits a task from plain test code.
+// Awaits a task from plain test code. A failure of the task is rethrown here (QCoro::waitFor alone would
+// wait forever for a task that throws after its first suspension).
 template <typename T>
 T await(QCoro::Task<T>&& task) {
-    return QCoro::waitFor(std::move(task));
+    std::exception_ptr error;
+    std::optional<T> result;
+    QCoro::waitFor([](QCoro::Task<T> t, std::exception_ptr& e, std::optional<T>& r) -> QCoro::Task<void> {
+        try {
+            r.emplace(co_await std::move(t));
+        } catch (...) {
+            e = std::current_exception();
+        }
+    }(std::move(task), error, result));
+    if (error) std::rethrow_exception(error);
+    return std::move(*result);
 }
-inline void await(QCoro::Task<void>&& task) { QCoro::waitFor(std::move(task)); }
+inline void await(QCoro::Task<void>&& task) {
+    std::exception_ptr error;
+    QCoro::waitFor([](QCoro::Task<void> t, std::exception_ptr& e) -> QCoro::Task<void> {
+        try {
+            co_await std::move(t);
+        } catch (...) {
+            e = std::current_exception();
+        }
+    }(std::move(task), error));
+    if (error) std::rethrow_exception(error);
+}
 
 }  // namespace testsupport
