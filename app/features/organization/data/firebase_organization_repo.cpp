@@ -1,5 +1,7 @@
 #include "features/organization/data/firebase_organization_repo.h"
 
+#include "common/app_exception.h"
+
 #include <stdexcept>
 
 FirebaseOrganizationRepo::FirebaseOrganizationRepo(cloud::Firestore* db)
@@ -7,10 +9,12 @@ FirebaseOrganizationRepo::FirebaseOrganizationRepo(cloud::Firestore* db)
 
 QCoro::Task<Organization> FirebaseOrganizationRepo::fetchOrganization(std::string orgId) {
     std::string cause;
+    const std::string idField = "id";
+    const cloud::Query query = organizations_.where(idField, cloud::Op::Eq, orgId).limit(1);
     try {
         const cloud::QuerySnapshot snap =
-            co_await organizations_.where("id", cloud::Op::Eq, orgId).limit(1).get();
-        if (snap.empty()) throw std::runtime_error("Exception: Organization not found");
+            co_await query.get();
+        if (snap.empty()) throw AppException("Organization not found");
         co_return Organization::fromJson(snap.docs().front().data());
     } catch (const std::exception& e) {
         cause = e.what();
