@@ -171,6 +171,7 @@ struct SetOptions {
 
 class DocumentReference {
 public:
+    DocumentReference() = default;  // an empty reference (a task's result before it is set)
     DocumentReference(Firestore* db, std::string path);
     const std::string& path() const { return path_; }
     std::string id() const;
@@ -187,7 +188,7 @@ public:
     Firestore* firestore() const { return db_; }
 
 private:
-    Firestore* db_;
+    Firestore* db_ = nullptr;
     std::string path_;
 };
 
@@ -205,6 +206,9 @@ public:
 struct TransactionOptions {
     int maxAttempts = 5;
     std::chrono::milliseconds timeout{30000};
+    // How long the first attempt waits for a store another writer holds; each further attempt waits
+    // twice as long as the one before (bounded by what is left of the time-out).
+    std::chrono::milliseconds attemptWait{100};
 };
 
 class Firestore {

@@ -1,0 +1,265 @@
+#include "cloud/document_rules.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace cloud {
+
+namespace {
+
+constexpr std::int64_t kMinTimestampMicros = -62135596800LL * 1000000;       // 0001-01-01T00:00:00Z
+constexpr std::int64_t kMaxTimestampMicros = 253402300799LL * 1000000 + 999999;  // 9999-12-31T23:59:59.999999Z
+constexpr int kMaxDepth = 20;
+
+bool isReservedKey(std::string_view key) {
+    return key.size() >= 4 && key.substr(0, 2) == "__" && key.substr(key.size() - 2) == "__";
+}
+
+void validateValue(const Value& v, int depth, const std::string& where) {
+    switch (v.type()) {
+        case Value::Type::Timestamp: {
+            const auto m = v.asTimestamp().micros;
+            if (m < kMinTimestampMicros || m > kMaxTimestampMicros)
+                throw Exception("invalid-argument", "Timestamp out of range (years 1 to 9999) at \"" + where + "\"");
+            break;
+        }
+        case Value::Type::List:
+            for (const auto& e : v.asList()) {
+                if (e.isList()) throw Exception("invalid-argument", "Nested arrays are not supported at \"" + where + "\"");
+                validateValue(e, depth, where);
+            }
+            break;
+        case Value::Type::Map: {
+            if (depth >= kMaxDepth) throw Exception("invalid-argument", "Maps nested too deeply at \"" + where + "\"");
+            for (const auto& [k, e] : v.asMap()) {
+                if (k.empty()) throw Exception("invalid-argument", "Empty field name in \"" + where + "\"");
+                if (isReservedKey(k)) throw Exception("invalid-argument", "Reserved field name \"" + k + "\"");
+                validateValue(e, depth + 1, where.empty() ? k : where + "." + k);
+            }
+            break;
+        }
+        default: break;
+    }
+}
+
+// Deep merge: maps merge key by key, everything else replaces.
+void mergeInto(Map& target, const Map& source) {
+    for (const auto& [k, v] : source) {
+        Value* existing = target.find(k);
+        if (existing && existing->isMap() && v.isMap())
+            mergeInto(existing->asMap(), v.asMap());
+        else
+            target.set(k, v);
+    }
+}
+
+void setField(Map& data, std::string_view fieldPath, const Value& value) {
+    const auto dot = fieldPath.find('.');
+    if (dot == std::string_view::npos) {
+        data.set(std::string(fieldPath), value);
+        return;
+    }
+    const std::string head(fieldPath.substr(0, dot));
+    Value* child = data.find(head);
+    if (!child || !child->isMap()) {
+        data.set(head, Value(Map{}));
+        child = data.find(head);
+    }
+    setField(child->asMap(), fieldPath.substr(dot + 1), value);
+}
+
+bool isNaN(const Value& v) { return v.isDouble() && std::isnan(v.asDouble()); }
+
+int kindRank(const Value& v) {
+    switch (v.type()) {
+        case Value::Type::Null: return 0;
+        case Value::Type::Bool: return 1;
+        case Value::Type::Int:
+        case Value::Type::Double: return 2;
+        case Value::Type::Timestamp: return 3;
+        case Value::Type::String: return 4;
+        case Value::Type::List: return 5;
+        case Value::Type::Map: return 6;
+    }
+    return 7;
+}
+
+bool matchesFilter(const Filter& f, const Map& data) {
+    const Value* v = findField(data, f.field);
+    if (!v) return false;
+    switch (f.op) {
+        case Op::Eq: return compareValues(*v, f.value) == 0;
+        case Op::In:
+            for (const auto& candidate : f.value.asList())
+                if (compareValues(*v, candidate) == 0) return true;
+            return false;
+        default: break;
+    }
+    if (kindRank(*v) != kindRank(f.value) || isNaN(*v)) return false;
+    const auto c = compareValues(*v, f.value);
+    switch (f.op) {
+        case Op::Lt: return c < 0;
+        case Op::Le: return c <= 0;
+        case Op::Gt: return c > 0;
+        case Op::Ge: return c >= 0;
+        default: return false;
+    }
+}
+
+bool isRange(Op op) { return op == Op::Lt || op == Op::Le || op == Op::Gt || op == Op::Ge; }
+
+}  // namespace
+
+std::vector<std::string_view> splitPath(std::string_view path) {
+    std::vector<std::string_view> out;
+    std::size_t start = 0;
+    while (true) {
+        const auto slash = path.find('/', start);
+        out.push_back(path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
+        if (slash == std::string_view::npos) break;
+        start = slash + 1;
+    }
+    return out;
+}
+
+std::string parentPath(std::string_view documentPath) {
+    const auto slash = documentPath.rfind('/');
+    return slash == std::string_view::npos ? std::string() : std::string(documentPath.substr(0, slash));
+}
+
+std::string lastSegment(std::string_view path) {
+    const auto slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+int comparePaths(std::string_view a, std::string_view b) {
+    while (true) {
+        const auto sa = a.find('/'), sb = b.find('/');
+        const std::string_view ha = a.substr(0, sa), hb = b.substr(0, sb);
+        if (const int c = ha.compare(hb); c != 0) return c < 0 ? -1 : 1;
+        const bool endA = sa == std::string_view::npos, endB = sb == std::string_view::npos;
+        if (endA || endB) return endA == endB ? 0 : (endA ? -1 : 1);
+        a = a.substr(sa + 1);
+        b = b.substr(sb + 1);
+    }
+}
+
+void validateFieldPath(std::string_view fieldPath) {
+    if (fieldPath.empty()) throw Exception("invalid-argument", "Field path must not be empty");
+    std::size_t start = 0;
+    while (true) {
+        const auto dot = fieldPath.find('.', start);
+        const auto name = fieldPath.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+        if (name.empty())
+            throw Exception("invalid-argument", "Invalid field path \"" + std::string(fieldPath) + "\": empty field name");
+        if (dot == std::string_view::npos) break;
+        start = dot + 1;
+    }
+}
+
+const Value* findField(const Map& data, std::string_view fieldPath) {
+    const Map* current = &data;
+    while (true) {
+        const auto dot = fieldPath.find('.');
+        const Value* v = current->find(fieldPath.substr(0, dot));
+        if (!v || dot == std::string_view::npos) return v;
+        if (!v->isMap()) return nullptr;
+        current = &v->asMap();
+        fieldPath = fieldPath.substr(dot + 1);
+    }
+}
+
+void validateDocumentData(const Map& data) {
+    for (const auto& [k, v] : data) {
+        if (k.empty()) throw Exception("invalid-argument", "Empty field name in document data");
+        if (isReservedKey(k)) throw Exception("invalid-argument", "Reserved field name \"" + k + "\"");
+        validateValue(v, 1, k);
+    }
+}
+
+std::optional<Map> applyWrite(const std::optional<Map>& before, const DocumentWrite& write) {
+    switch (write.kind) {
+        case DocumentWrite::Kind::Delete: return std::nullopt;
+        case DocumentWrite::Kind::Set: validateDocumentData(write.data); return write.data;
+        case DocumentWrite::Kind::Merge: {
+            validateDocumentData(write.data);
+            Map result = before.value_or(Map{});
+            mergeInto(result, write.data);
+            return result;
+        }
+        case DocumentWrite::Kind::Update: {
+            for (const auto& [k, v] : write.data) {
+                validateFieldPath(k);
+                std::size_t start = 0;
+                while (true) {  // each name of a dotted key follows the data rules too
+                    const auto dot = k.find('.', start);
+                    if (isReservedKey(std::string_view(k).substr(start, dot == std::string::npos ? std::string::npos : dot - start)))
+                        throw Exception("invalid-argument", "Reserved field name in \"" + k + "\"");
+                    if (dot == std::string::npos) break;
+                    start = dot + 1;
+                }
+                validateValue(v, 1, k);
+            }
+            if (!before) throw Exception("not-found", "No document to update: " + write.path);
+            Map result = *before;
+            for (const auto& [k, v] : write.data) setField(result, k, v);
+            return result;
+        }
+    }
+    return std::nullopt;
+}
+
+void validateQuery(const QuerySpec& spec) {
+    for (const auto& f : spec.filters) {
+        validateFieldPath(f.field);
+        if (f.op == Op::In) {
+            if (!f.value.isList() || f.value.asList().empty())
+                throw Exception("invalid-argument", "Invalid query: 'in' filters need a non-empty list of values (field \"" +
+                                                        f.field + "\")");
+        } else if (isRange(f.op)) {
+            if (f.value.isNull() || isNaN(f.value))
+                throw Exception("invalid-argument",
+                                "Invalid query: null and NaN only support equality (field \"" + f.field + "\")");
+        }
+    }
+    for (const auto& o : spec.orderBy) validateFieldPath(o.field);
+    if (spec.limit && *spec.limit <= 0) throw Exception("invalid-argument", "Invalid query: limit must be positive");
+}
+
+bool matchesFilters(const QuerySpec& spec, const Map& data) {
+    for (const auto& f : spec.filters)
+        if (!matchesFilter(f, data)) return false;
+    return true;
+}
+
+std::vector<OrderBy> effectiveOrder(const QuerySpec& spec) {
+    if (!spec.orderBy.empty()) return spec.orderBy;
+    for (const auto& f : spec.filters)
+        if (isRange(f.op)) return {OrderBy{f.field, false}};
+    return {};
+}
+
+void orderAndLimit(const QuerySpec& spec, std::vector<DocumentSnapshot>& docs) {
+    const auto order = effectiveOrder(spec);
+    if (!order.empty()) {
+        docs.erase(std::remove_if(docs.begin(), docs.end(),
+                                  [&](const DocumentSnapshot& d) {
+                                      for (const auto& o : order)
+                                          if (!findField(d.data(), o.field)) return true;
+                                      return false;
+                                  }),
+                   docs.end());
+    }
+    const bool lastDescending = !order.empty() && order.back().descending;
+    std::stable_sort(docs.begin(), docs.end(), [&](const DocumentSnapshot& a, const DocumentSnapshot& b) {
+        for (const auto& o : order) {
+            const auto c = compareValues(*findField(a.data(), o.field), *findField(b.data(), o.field));
+            if (c != 0) return o.descending ? c > 0 : c < 0;
+        }
+        const int c = comparePaths(a.path(), b.path());
+        return lastDescending ? c > 0 : c < 0;
+    });
+    if (spec.limit && docs.size() > static_cast<std::size_t>(*spec.limit)) docs.resize(static_cast<std::size_t>(*spec.limit));
+}
+
+}  // namespace cloud

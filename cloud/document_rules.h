@@ -1,0 +1,50 @@
+#pragma once
+// The document database's rules as plain functions, shared by every backend so that they all answer
+// alike: field paths, what a write does to a document, which documents a query matches and in which order.
+
+#include "cloud/document_backend.h"
+#include "cloud/firestore.h"
+#include "cloud/value.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cloud {
+
+// The path segments of "a/b/c" ({"a","b","c"}); no checking.
+std::vector<std::string_view> splitPath(std::string_view path);
+// The collection holding a document ("branches/b1/printers" for "branches/b1/printers/p1").
+std::string parentPath(std::string_view documentPath);
+// The last segment of a path.
+std::string lastSegment(std::string_view path);
+// Document order: segment by segment, each segment by its bytes.
+int comparePaths(std::string_view a, std::string_view b);
+
+// A field path: dot-separated non-empty names ("state.unrestricted"). Throws "invalid-argument".
+void validateFieldPath(std::string_view fieldPath);
+// The value at a field path, nullptr when some step is missing or not a map.
+const Value* findField(const Map& data, std::string_view fieldPath);
+
+// Checks document data: non-empty keys, no reserved "__x__" keys, maps at most 20 deep, timestamps
+// within the years 1 to 9999. Throws "invalid-argument".
+void validateDocumentData(const Map& data);
+
+// The document after one write; `before` is the stored document (nothing when missing). Returns nothing
+// for a delete. Throws "not-found" for an update of a missing document, "invalid-argument" for bad keys.
+std::optional<Map> applyWrite(const std::optional<Map>& before, const DocumentWrite& write);
+
+// Checks a query: field paths, "in" with a non-empty list, no range on null or NaN, a positive limit.
+// Throws "invalid-argument".
+void validateQuery(const QuerySpec& spec);
+// Whether one document's data passes every filter. Ranges only match values of the same kind (a
+// timestamp range never matches text); integers and reals compare by value.
+bool matchesFilters(const QuerySpec& spec, const Map& data);
+// The order a query's result takes: the explicit orderBy fields, or (without any) the first range
+// field ascending; ties are broken by document path in the direction of the last order field.
+std::vector<OrderBy> effectiveOrder(const QuerySpec& spec);
+// Drops documents lacking an order field, sorts by the effective order and applies the limit.
+void orderAndLimit(const QuerySpec& spec, std::vector<DocumentSnapshot>& docs);
+
+}  // namespace cloud

@@ -1,0 +1,251 @@
+#include "cloud/firestore.h"
+
+#include "cloud/document_backend.h"
+#include "cloud/document_rules.h"
+
+#include <QRandomGenerator>
+
+#include <atomic>
+
+namespace cloud {
+
+// ---- Exception ------------------------------------------------------------------------------
+
+Exception::Exception(std::string code, std::string message, std::string plugin)
+    : std::runtime_error("[" + plugin + "/" + code + "] " + message),
+      code_(std::move(code)),
+      message_(std::move(message)),
+      plugin_(std::move(plugin)) {}
+
+// ---- paths ----------------------------------------------------------------------------------
+
+void validatePath(const std::string& path, bool wantDocument) {
+    const char* what = wantDocument ? "document" : "collection";
+    if (path.empty()) throw Exception("invalid-argument", std::string("Invalid ") + what + " path: empty");
+    const auto segments = splitPath(path);
+    for (const auto& s : segments) {
+        if (s.empty())
+            throw Exception("invalid-argument", std::string("Invalid ") + what + " path \"" + path + "\": empty segment");
+        if (s == "." || s == "..")
+            throw Exception("invalid-argument", std::string("Invalid ") + what + " path \"" + path + "\": \"" +
+                                                    std::string(s) + "\" is not an id");
+        if (s.size() > 1500)
+            throw Exception("invalid-argument", std::string("Invalid ") + what + " path \"" + path + "\": id too long");
+        if (s.size() >= 4 && s.substr(0, 2) == "__" && s.substr(s.size() - 2) == "__")
+            throw Exception("invalid-argument", std::string("Invalid ") + what + " path \"" + path + "\": reserved id");
+    }
+    const bool isDocument = segments.size() % 2 == 0;
+    if (isDocument != wantDocument)
+        throw Exception("invalid-argument", std::string("Invalid ") + what + " path \"" + path + "\": it has " +
+                                                std::to_string(segments.size()) + " segments");
+}
+
+static void validateId(const std::string& id, const char* what) {
+    if (id.find('/') != std::string::npos)
+        throw Exception("invalid-argument", std::string("Invalid ") + what + " id \"" + id + "\": it contains \"/\"");
+}
+
+// ---- DocumentSnapshot -----------------------------------------------------------------------
+
+std::string DocumentSnapshot::id() const { return lastSegment(path_); }
+
+const Map& DocumentSnapshot::data() const {
+    static const Map empty;
+    return data_ ? *data_ : empty;
+}
+
+const Value& DocumentSnapshot::get(std::string_view fieldPath) const {
+    if (!data_) return Value::null();
+    const Value* v = findField(*data_, fieldPath);
+    return v ? *v : Value::null();
+}
+
+// ---- Query ----------------------------------------------------------------------------------
+
+Query Query::where(std::string field, Op op, Value value) const {
+    QuerySpec spec = spec_;
+    spec.filters.push_back(Filter{std::move(field), op, std::move(value)});
+    QuerySpec check;
+    check.filters = {spec.filters.back()};
+    validateQuery(check);
+    return Query(db_, std::move(spec));
+}
+
+Query Query::orderBy(std::string field, bool descending) const {
+    validateFieldPath(field);
+    QuerySpec spec = spec_;
+    spec.orderBy.push_back(OrderBy{std::move(field), descending});
+    return Query(db_, std::move(spec));
+}
+
+Query Query::limit(int n) const {
+    if (n <= 0) throw Exception("invalid-argument", "Invalid query: limit must be positive");
+    QuerySpec spec = spec_;
+    spec.limit = n;
+    return Query(db_, std::move(spec));
+}
+
+QCoro::Task<QuerySnapshot> Query::get() const {
+    auto docs = db_->backend().query(spec_);
+    std::vector<DocumentChange> changes;
+    changes.reserve(docs.size());
+    for (const auto& d : docs) changes.push_back(DocumentChange{ChangeType::Added, d});
+    co_return QuerySnapshot(std::move(docs), std::move(changes));
+}
+
+ListenerRegistration Query::onSnapshot(QueryListener onNext, ErrorListener onError) const {
+    return db_->backend().listenQuery(spec_, std::move(onNext), std::move(onError));
+}
+
+// ---- CollectionReference ------------------------------------------------------------------------
+
+static QuerySpec collectionSpec(std::string path) {
+    validatePath(path, false);
+    QuerySpec spec;
+    spec.collectionPath = std::move(path);
+    return spec;
+}
+
+CollectionReference::CollectionReference(Firestore* db, std::string path) : Query(db, collectionSpec(std::move(path))) {}
+
+std::string CollectionReference::id() const { return lastSegment(path()); }
+
+DocumentReference CollectionReference::doc(const std::string& id) const {
+    validateId(id, "document");
+    return DocumentReference(db_, path() + "/" + id);
+}
+
+DocumentReference CollectionReference::doc() const {
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::string id(20, 'x');
+    auto* rng = QRandomGenerator::system();
+    for (auto& c : id) c = kAlphabet[rng->bounded(62)];
+    return DocumentReference(db_, path() + "/" + id);
+}
+
+QCoro::Task<DocumentReference> CollectionReference::add(Map data) const {
+    DocumentReference ref = doc();
+    co_await ref.set(std::move(data));
+    co_return ref;
+}
+
+// ---- DocumentReference --------------------------------------------------------------------------
+
+DocumentReference::DocumentReference(Firestore* db, std::string path) : db_(db), path_(std::move(path)) {
+    validatePath(path_, true);
+}
+
+std::string DocumentReference::id() const { return lastSegment(path_); }
+
+CollectionReference DocumentReference::parent() const { return CollectionReference(db_, parentPath(path_)); }
+
+CollectionReference DocumentReference::collection(const std::string& id) const {
+    validateId(id, "collection");
+    return CollectionReference(db_, path_ + "/" + id);
+}
+
+QCoro::Task<DocumentSnapshot> DocumentReference::get() const {
+    auto data = db_->backend().get(path_);
+    co_return DocumentSnapshot(path_, std::move(data));
+}
+
+QCoro::Task<void> DocumentReference::set(Map data, SetOptions options) const {
+    db_->backend().commit(
+        {DocumentWrite{options.merge ? DocumentWrite::Kind::Merge : DocumentWrite::Kind::Set, path_, std::move(data)}});
+    co_return;
+}
+
+QCoro::Task<void> DocumentReference::update(Map fields) const {
+    db_->backend().commit({DocumentWrite{DocumentWrite::Kind::Update, path_, std::move(fields)}});
+    co_return;
+}
+
+QCoro::Task<void> DocumentReference::remove() const {
+    db_->backend().commit({DocumentWrite{DocumentWrite::Kind::Delete, path_, {}}});
+    co_return;
+}
+
+ListenerRegistration DocumentReference::onSnapshot(DocumentListener onNext, ErrorListener onError) const {
+    return db_->backend().listenDocument(path_, std::move(onNext), std::move(onError));
+}
+
+// ---- Transaction --------------------------------------------------------------------------------
+
+namespace {
+
+class BufferedTransaction : public Transaction {
+public:
+    explicit BufferedTransaction(TransactionReader& reader) : reader_(reader) {}
+
+    DocumentSnapshot get(const DocumentReference& ref) override {
+        if (!writes_.empty())
+            throw Exception("invalid-argument", "Every read of a transaction must come before its writes");
+        return DocumentSnapshot(ref.path(), reader_.get(ref.path()));
+    }
+    void set(const DocumentReference& ref, Map data, SetOptions options) override {
+        writes_.push_back(DocumentWrite{options.merge ? DocumentWrite::Kind::Merge : DocumentWrite::Kind::Set, ref.path(),
+                                        std::move(data)});
+    }
+    void update(const DocumentReference& ref, Map fields) override {
+        writes_.push_back(DocumentWrite{DocumentWrite::Kind::Update, ref.path(), std::move(fields)});
+    }
+    void remove(const DocumentReference& ref) override {
+        writes_.push_back(DocumentWrite{DocumentWrite::Kind::Delete, ref.path(), {}});
+    }
+    std::vector<DocumentWrite> takeWrites() { return std::move(writes_); }
+
+private:
+    TransactionReader& reader_;
+    std::vector<DocumentWrite> writes_;
+};
+
+std::atomic<Firestore*> g_instance{nullptr};
+
+}  // namespace
+
+// ---- Firestore ----------------------------------------------------------------------------------
+
+Firestore::Firestore(std::shared_ptr<DocumentBackend> backend) : backend_(std::move(backend)) {}
+
+Firestore::~Firestore() {
+    Firestore* self = this;
+    g_instance.compare_exchange_strong(self, nullptr);
+}
+
+Firestore& Firestore::instance() {
+    Firestore* db = g_instance.load();
+    if (!db) throw Exception("failed-precondition", "The document database has not been started");
+    return *db;
+}
+
+void Firestore::setInstance(Firestore* db) { g_instance.store(db); }
+
+CollectionReference Firestore::collection(const std::string& path) { return CollectionReference(this, path); }
+
+DocumentReference Firestore::doc(const std::string& path) { return DocumentReference(this, path); }
+
+Query Firestore::collectionGroup(const std::string& collectionId) {
+    if (collectionId.empty() || collectionId.find('/') != std::string::npos)
+        throw Exception("invalid-argument", "Invalid collection group id \"" + collectionId + "\"");
+    QuerySpec spec;
+    spec.collectionPath = collectionId;
+    spec.collectionGroup = true;
+    return Query(this, std::move(spec));
+}
+
+QCoro::Task<Value> Firestore::runTransaction(std::function<Value(Transaction&)> fn, TransactionOptions options) {
+    if (options.maxAttempts < 1) throw Exception("invalid-argument", "maxAttempts must be at least 1");
+    Value result;
+    backend_->runTransaction(
+        [&](TransactionReader& reader) {
+            BufferedTransaction tx(reader);
+            result = fn(tx);
+            return tx.takeWrites();
+        },
+        options);
+    co_return result;
+}
+
+QCoro::Task<void> Firestore::clearPersistence() { co_return; }
+
+}  // namespace cloud

@@ -1,0 +1,437 @@
+#include "localcloud/store/document_codec.h"
+
+#include "cloud/firestore.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace localcloud::store {
+
+using cloud::List;
+using cloud::Map;
+using cloud::Value;
+
+namespace {
+
+// ---- civil dates (proleptic Gregorian, days since 1970-01-01) ----------------------------------
+
+std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+void civilFromDays(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d) {
+    z += 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    y = static_cast<std::int64_t>(yoe) + era * 400;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = doy - (153 * mp + 2) / 5 + 1;
+    m = mp < 10 ? mp + 3 : mp - 9;
+    y += m <= 2;
+}
+
+std::int64_t floorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+// ---- writer -------------------------------------------------------------------------------------
+
+void writeString(std::string& out, std::string_view s) {
+    out += '"';
+    for (const char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            default:
+                if (c < 0x20) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                    out += buf;
+                } else {
+                    out += ch;
+                }
+        }
+    }
+    out += '"';
+}
+
+void writeValue(std::string& out, const Value& v);
+
+void writeMapBody(std::string& out, const Map& m) {
+    out += '{';
+    bool first = true;
+    for (const auto& [k, e] : m) {
+        if (!first) out += ',';
+        first = false;
+        writeString(out, k);
+        out += ':';
+        writeValue(out, e);
+    }
+    out += '}';
+}
+
+void writeMap(std::string& out, const Map& m) {
+    bool dollarKey = false;
+    for (const auto& e : m) dollarKey = dollarKey || (!e.first.empty() && e.first[0] == '$');
+    if (dollarKey) {
+        out += "{\"$map\":";
+        writeMapBody(out, m);
+        out += '}';
+    } else {
+        writeMapBody(out, m);
+    }
+}
+
+void writeValue(std::string& out, const Value& v) {
+    switch (v.type()) {
+        case Value::Type::Null: out += "null"; break;
+        case Value::Type::Bool: out += v.asBool() ? "true" : "false"; break;
+        case Value::Type::Int: {
+            char buf[24];
+            auto r = std::to_chars(buf, buf + sizeof buf, v.asInt());
+            out.append(buf, r.ptr);
+            break;
+        }
+        case Value::Type::Double: {
+            const double d = v.asDouble();
+            if (std::isfinite(d)) {
+                out += cloud::formatDouble(d);
+            } else {
+                out += "{\"$double\":\"";
+                out += std::isnan(d) ? "NaN" : (d > 0 ? "Infinity" : "-Infinity");
+                out += "\"}";
+            }
+            break;
+        }
+        case Value::Type::String: writeString(out, v.asString()); break;
+        case Value::Type::Timestamp:
+            out += "{\"$ts\":\"";
+            out += formatTimestamp(v.asTimestamp());
+            out += "\"}";
+            break;
+        case Value::Type::List: {
+            out += '[';
+            bool first = true;
+            for (const auto& e : v.asList()) {
+                if (!first) out += ',';
+                first = false;
+                writeValue(out, e);
+            }
+            out += ']';
+            break;
+        }
+        case Value::Type::Map: writeMap(out, v.asMap()); break;
+    }
+}
+
+// ---- reader -------------------------------------------------------------------------------------
+
+[[noreturn]] void corrupt(const char* why) {
+    throw cloud::Exception("data-loss", std::string("A stored document cannot be read: ") + why);
+}
+
+class Reader {
+public:
+    explicit Reader(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+
+    Map document() {
+        skipSpace();
+        if (p_ == end_ || *p_ != '{') corrupt("not an object");
+        Map m = object(0);
+        skipSpace();
+        if (p_ != end_) corrupt("trailing text");
+        return m;
+    }
+
+private:
+    const char* p_;
+    const char* end_;
+
+    void skipSpace() {
+        while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+    }
+    void expect(char c) {
+        skipSpace();
+        if (p_ == end_ || *p_ != c) corrupt("malformed JSON");
+        ++p_;
+    }
+    bool literal(const char* word) {
+        const std::size_t n = std::strlen(word);
+        if (static_cast<std::size_t>(end_ - p_) < n || std::memcmp(p_, word, n) != 0) return false;
+        p_ += n;
+        return true;
+    }
+
+    static void appendUtf8(std::string& out, std::uint32_t cp) {
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            out += static_cast<char>(0xC0 | (cp >> 6));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += static_cast<char>(0xE0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (cp >> 18));
+            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+
+    std::uint32_t hex4() {
+        if (end_ - p_ < 4) corrupt("bad escape");
+        std::uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) {
+            const char c = *p_++;
+            v <<= 4;
+            if (c >= '0' && c <= '9') v |= static_cast<std::uint32_t>(c - '0');
+            else if (c >= 'a' && c <= 'f') v |= static_cast<std::uint32_t>(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F') v |= static_cast<std::uint32_t>(c - 'A' + 10);
+            else corrupt("bad escape");
+        }
+        return v;
+    }
+
+    std::string string() {
+        expect('"');
+        const char* start = p_;
+        while (p_ != end_ && *p_ != '"' && *p_ != '\\') ++p_;
+        std::string out(start, p_);
+        while (true) {
+            if (p_ == end_) corrupt("unterminated text");
+            if (*p_ == '"') {
+                ++p_;
+                return out;
+            }
+            if (*p_ == '\\') {
+                ++p_;
+                if (p_ == end_) corrupt("bad escape");
+                const char e = *p_++;
+                switch (e) {
+                    case '"': out += '"'; break;
+                    case '\\': out += '\\'; break;
+                    case '/': out += '/'; break;
+                    case 'b': out += '\b'; break;
+                    case 'f': out += '\f'; break;
+                    case 'n': out += '\n'; break;
+                    case 'r': out += '\r'; break;
+                    case 't': out += '\t'; break;
+                    case 'u': {
+                        std::uint32_t cp = hex4();
+                        if (cp >= 0xD800 && cp < 0xDC00 && end_ - p_ >= 6 && p_[0] == '\\' && p_[1] == 'u') {
+                            p_ += 2;
+                            const std::uint32_t low = hex4();
+                            if (low < 0xDC00 || low > 0xDFFF) corrupt("bad surrogate");
+                            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                        }
+                        appendUtf8(out, cp);
+                        break;
+                    }
+                    default: corrupt("bad escape");
+                }
+            } else {
+                const char* s = p_;
+                while (p_ != end_ && *p_ != '"' && *p_ != '\\') ++p_;
+                out.append(s, p_);
+            }
+        }
+    }
+
+    Value number() {
+        const char* start = p_;
+        bool real = false;
+        if (p_ != end_ && *p_ == '-') ++p_;
+        while (p_ != end_) {
+            const char c = *p_;
+            if (c >= '0' && c <= '9') {
+                ++p_;
+            } else if (c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-') {
+                real = true;
+                ++p_;
+            } else {
+                break;
+            }
+        }
+        if (real) {
+            double d = 0;
+            const auto r = std::from_chars(start, p_, d);
+            if (r.ec != std::errc() || r.ptr != p_) corrupt("bad number");
+            return Value(d);
+        }
+        long long i = 0;
+        const auto r = std::from_chars(start, p_, i);
+        if (r.ec != std::errc() || r.ptr != p_) corrupt("bad number");
+        return Value(i);
+    }
+
+    Value value(int depth) {
+        if (depth > 64) corrupt("nested too deeply");
+        skipSpace();
+        if (p_ == end_) corrupt("truncated");
+        switch (*p_) {
+            case '{': return objectOrWrapper(depth + 1);
+            case '[': {
+                ++p_;
+                List l;
+                skipSpace();
+                if (p_ != end_ && *p_ == ']') {
+                    ++p_;
+                    return Value(std::move(l));
+                }
+                while (true) {
+                    l.push_back(value(depth + 1));
+                    skipSpace();
+                    if (p_ == end_) corrupt("truncated");
+                    if (*p_ == ',') {
+                        ++p_;
+                        continue;
+                    }
+                    if (*p_ == ']') {
+                        ++p_;
+                        return Value(std::move(l));
+                    }
+                    corrupt("malformed list");
+                }
+            }
+            case '"': return Value(string());
+            case 't':
+                if (literal("true")) return Value(true);
+                corrupt("bad literal");
+            case 'f':
+                if (literal("false")) return Value(false);
+                corrupt("bad literal");
+            case 'n':
+                if (literal("null")) return Value();
+                corrupt("bad literal");
+            default: return number();
+        }
+    }
+
+    // An object: a wrapper (its one key starts with "$") of a kind JSON lacks, or a plain map.
+    Value objectOrWrapper(int depth) {
+        const char* start = p_;
+        ++p_;
+        skipSpace();
+        if (end_ - p_ < 2 || p_[0] != '"' || p_[1] != '$') {
+            p_ = start;
+            return Value(object(depth));
+        }
+        const std::string key = string();
+        expect(':');
+        Value result;
+        if (key == "$map") {
+            skipSpace();
+            if (p_ == end_ || *p_ != '{') corrupt("bad map");
+            result = Value(object(depth));
+        } else if (key == "$ts") {
+            const auto ts = parseTimestamp(string());
+            if (!ts) corrupt("bad timestamp");
+            result = Value(*ts);
+        } else if (key == "$double") {
+            const std::string s = string();
+            if (s == "NaN") result = Value(std::nan(""));
+            else if (s == "Infinity") result = Value(HUGE_VAL);
+            else if (s == "-Infinity") result = Value(-HUGE_VAL);
+            else corrupt("bad real");
+        } else {
+            corrupt("unknown wrapper");
+        }
+        expect('}');
+        return result;
+    }
+
+    // Reads an object's members, keys as they stand (the top level and the body of a "$map").
+    Map object(int depth) {
+        expect('{');
+        Map m;
+        skipSpace();
+        if (p_ != end_ && *p_ == '}') {
+            ++p_;
+            return m;
+        }
+        while (true) {
+            std::string key = string();
+            expect(':');
+            Value v = value(depth);
+            if (m.contains(key)) corrupt("repeated key");
+            m.set(std::move(key), std::move(v));
+            skipSpace();
+            if (p_ == end_) corrupt("truncated");
+            if (*p_ == ',') {
+                ++p_;
+                skipSpace();
+                continue;
+            }
+            if (*p_ == '}') {
+                ++p_;
+                return m;
+            }
+            corrupt("malformed object");
+        }
+    }
+};
+
+bool digits(std::string_view s, std::size_t pos, std::size_t n, unsigned& out) {
+    out = 0;
+    for (std::size_t i = pos; i < pos + n; ++i) {
+        if (s[i] < '0' || s[i] > '9') return false;
+        out = out * 10 + static_cast<unsigned>(s[i] - '0');
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string formatTimestamp(cloud::Timestamp t) {
+    const std::int64_t days = floorDiv(t.micros, 86400LL * 1000000);
+    const std::int64_t rest = t.micros - days * 86400LL * 1000000;
+    std::int64_t y;
+    unsigned m, d;
+    civilFromDays(days, y, m, d);
+    const auto secs = rest / 1000000;
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%04lld-%02u-%02uT%02lld:%02lld:%02lld.%06lldZ", static_cast<long long>(y), m, d,
+                  static_cast<long long>(secs / 3600), static_cast<long long>(secs / 60 % 60),
+                  static_cast<long long>(secs % 60), static_cast<long long>(rest % 1000000));
+    return buf;
+}
+
+std::optional<cloud::Timestamp> parseTimestamp(std::string_view s) {
+    // yyyy-MM-ddTHH:mm:ss.ffffffZ
+    if (s.size() != 27 || s[4] != '-' || s[7] != '-' || s[10] != 'T' || s[13] != ':' || s[16] != ':' || s[19] != '.' ||
+        s[26] != 'Z')
+        return std::nullopt;
+    unsigned y, mo, d, h, mi, se, us;
+    if (!digits(s, 0, 4, y) || !digits(s, 5, 2, mo) || !digits(s, 8, 2, d) || !digits(s, 11, 2, h) ||
+        !digits(s, 14, 2, mi) || !digits(s, 17, 2, se) || !digits(s, 20, 6, us))
+        return std::nullopt;
+    if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || se > 59) return std::nullopt;
+    const std::int64_t days = daysFromCivil(y, mo, d);
+    return cloud::Timestamp{((days * 24 + h) * 60 + mi) * 60 * 1000000LL + se * 1000000LL + us};
+}
+
+std::string encodeDocument(const Map& data) {
+    std::string out;
+    out.reserve(256);
+    writeMapBody(out, data);  // the top level is always a plain object
+    return out;
+}
+
+Map decodeDocument(std::string_view text) { return Reader(text).document(); }
+
+}  // namespace localcloud::store

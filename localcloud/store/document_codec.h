@@ -1,0 +1,27 @@
+#pragma once
+// The typed JSON the store keeps in documents.data. Plain JSON for what JSON can say without losing the
+// kind, small wrappers for the rest:
+//   text, bool, null, list, map      as in JSON
+//   integer                          a number without fraction or exponent: 3
+//   real                             always with a fraction or exponent: 3.0, 1e+21; {"$double":"NaN"}
+//                                    for NaN and the infinities
+//   timestamp                        {"$ts":"2025-03-01T19:45:00.000000Z"} (UTC, microseconds)
+//   a map whose only key starts "$"  {"$map":{...}} so it is never mistaken for a wrapper
+// The text is readable with the sqlite3 shell and json_extract, and decoding never guesses a kind.
+
+#include "cloud/value.h"
+
+#include <string>
+#include <string_view>
+
+namespace localcloud::store {
+
+std::string encodeDocument(const cloud::Map& data);
+// Throws cloud::Exception("data-loss") when the text is not a document this codec wrote.
+cloud::Map decodeDocument(std::string_view text);
+
+// "2025-03-01T19:45:00.000000Z" for the years 1 to 9999, and back (nothing on malformed text).
+std::string formatTimestamp(cloud::Timestamp t);
+std::optional<cloud::Timestamp> parseTimestamp(std::string_view text);
+
+}  // namespace localcloud::store

@@ -1,0 +1,52 @@
+#pragma once
+// A fresh store file per test, with the client over it.
+
+#include "cloud/firestore.h"
+#include "localcloud/store/document_store.h"
+#include "support/event_loop.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+class StoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        store = localcloud::openDocumentStore(file(), options());
+        db = std::make_unique<cloud::Firestore>(store);
+    }
+
+    virtual localcloud::StoreOptions options() const { return {}; }
+    QString file() const { return dir.filePath("cloud.sqlite"); }
+
+    void put(const std::string& path, cloud::Map data) { testsupport::await(db->doc(path).set(std::move(data))); }
+    std::optional<cloud::Map> read(const std::string& path) {
+        auto snap = testsupport::await(db->doc(path).get());
+        if (!snap.exists()) return std::nullopt;
+        return snap.data();
+    }
+    std::vector<std::string> ids(const cloud::Query& q) {
+        std::vector<std::string> out;
+        const auto snap = testsupport::await(q.get());
+        for (const auto& d : snap.docs()) out.push_back(d.id());
+        return out;
+    }
+
+    QTemporaryDir dir;
+    std::shared_ptr<localcloud::SqliteDocumentStore> store;
+    std::unique_ptr<cloud::Firestore> db;
+};
+
+// Expects `body` to throw a cloud::Exception with `code`.
+template <typename F>
+void expectCloudError(const std::string& code, F&& body) {
+    try {
+        body();
+        ADD_FAILURE() << "expected a cloud::Exception " << code;
+    } catch (const cloud::Exception& e) {
+        EXPECT_EQ(e.code(), code) << e.what();
+    }
+}
