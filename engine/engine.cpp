@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <cstdio>
 #include <dlfcn.h>
@@ -19,7 +20,8 @@ View::View(Engine* engine, QWidget* parent) : QWidget(parent), engine_(engine) {
 
 void View::paintEvent(QPaintEvent* e) {
     QWidget::paintEvent(e);
-    if (engine_) engine_->framePainted();
+    // Off-screen renders of the hidden view come through here; a shown window is watched by the engine.
+    if (engine_ && !isVisible()) engine_->framePainted();
 }
 
 void PluginRegistrar::setMethodCallHandler(const QString& channel, MethodCallHandler handler) {
@@ -124,10 +126,42 @@ void Engine::scheduleFrame() {
 void Engine::renderFrame() {
     // Nothing to draw before the module has given its root view: the first frame is never blank.
     if (!view_ || !root_) return;
-    if (view_->isVisible())
-        view_->update();
-    else
+    if (view_->isVisible()) {
+        watchWindow();
+        view_->update();  // the window's next repaint is the frame
+    } else {
         (void)view_->grab();  // renders the hidden view off screen; its paint marks the frame
+    }
+}
+
+void Engine::watchWindow() {
+    QWidget* top = view_->window();
+    if (top != watchedTop_) {
+        if (watchedTop_) watchedTop_->removeEventFilter(this);
+        watchedTop_ = top;
+        top->installEventFilter(this);
+    }
+    QWindow* handle = top->windowHandle();
+    if (handle && handle != watchedHandle_) {
+        if (watchedHandle_) watchedHandle_->removeEventFilter(this);
+        watchedHandle_ = handle;
+        handle->installEventFilter(this);
+    }
+}
+
+bool Engine::eventFilter(QObject* watched, QEvent* e) {
+    // A shown window draws on expose and on update requests; the frame is done once that event is handled.
+    if ((watched == watchedTop_ || watched == watchedHandle_) &&
+        (e->type() == QEvent::UpdateRequest || e->type() == QEvent::Expose)) {
+        if (!framePostPending_) {
+            framePostPending_ = true;
+            QTimer::singleShot(0, this, [this] {
+                framePostPending_ = false;
+                if (view_ && view_->isVisible()) framePainted();
+            });
+        }
+    }
+    return QObject::eventFilter(watched, e);
 }
 
 void Engine::framePainted() {

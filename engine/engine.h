@@ -81,10 +81,14 @@ public:
     void scheduleFrame() override;
     void addNextFrameCallback(std::function<void()> fn) override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
 private:
     friend class View;
     void renderFrame();
     void framePainted();
+    void watchWindow();
 
     Project project_;
     QString lastError_;
@@ -94,6 +98,9 @@ private:
     std::map<QString, MethodCallHandler> handlers_;
     std::map<QString, std::unique_ptr<PluginRegistrar>> registrars_;
     std::vector<std::function<void()>> nextFrame_;
+    QPointer<QWidget> watchedTop_;
+    QPointer<QObject> watchedHandle_;
+    bool framePostPending_ = false;
     bool framePending_ = false;
     bool callbacksPending_ = false;
     int frames_ = 0;

@@ -2,6 +2,9 @@
 // A scripted AuthRepo: each operation returns what the test put in, or throws the text given.
 
 #include "features/auth/domain/repos/auth_repo.h"
+#include "viewkit/completer.h"
+
+#include <memory>
 
 #include <deque>
 #include <stdexcept>
@@ -23,9 +26,12 @@ public:
     std::optional<cloud::Map> profile;
 
     std::vector<std::string> calls;
+    // When set, getCurrentUser waits for it (a session check still under way).
+    std::shared_ptr<viewkit::Completer<bool>> gate;
 
     QCoro::Task<std::optional<AppUser>> getCurrentUser() override {
         calls.push_back("getCurrentUser");
+        if (gate) co_await gate->future();
         Result r = currentUser;
         if (!currentUserAnswers.empty()) {
             r = currentUserAnswers.front();

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "app/app_scope.h"
+
+// The repositories of the root view, made now in their fixed order (one line each).
+void registerRepositories(AppScope& scope);
+
+// The state holders of the root view, each made on its first use (one line each).
+void registerStateHolders(AppScope& scope);

@@ -1,0 +1,30 @@
+#include "app/authenticated_app_wrapper.h"
+
+#include "app/app_scope.h"
+#include "app/home_pages.h"
+#include "viewkit/frame.h"
+
+#include <QVBoxLayout>
+
+AuthenticatedAppWrapper::AuthenticatedAppWrapper(AppUser user, QWidget* parent) : QWidget(parent), user_(std::move(user)) {
+    setObjectName("AuthenticatedAppWrapper");
+    auto* l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    dashboard_ = makeDashboardPage(user_);
+    l->addWidget(dashboard_);
+    // Mounted once the builder has put it in the tree (the scope is found above it).
+    QMetaObject::invokeMethod(this, [this] { mount(); }, Qt::QueuedConnection);
+}
+
+void AuthenticatedAppWrapper::mount() {
+    if (mounted_) return;
+    mounted_ = true;
+    ++mounts_;
+    [[maybe_unused]] AppScope& scope = AppScope::of(this);
+    // Branch and organisation loads, not awaited, once BranchCubit and OrganizationCubit are registered:
+    //   if (user_.branchId && !user_.branchId->empty()) (void)scope.get<BranchCubit>().fetchBranchById(*user_.branchId);
+    //   if (!user_.orgId.empty()) (void)scope.get<OrganizationCubit>().fetchMyOrganization(user_.orgId);
+    viewkit::addPostFrameCallback(this, [] {
+        // The update check runs here once it is part of the module.
+    });
+}

@@ -1,0 +1,160 @@
+#include "main/main.h"
+
+#include "fake_engine.h"
+#include "platform/log.h"
+#include "support/event_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using corvane::log::LogCapture;
+
+namespace {
+
+struct Rec {
+    std::string name;
+    int level;
+    std::string message;
+    std::string error;
+    bool operator==(const Rec&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Rec& r) {
+    return os << "{" << r.name << ", " << r.level << ", " << r.message << ", " << r.error << "}";
+}
+
+std::vector<Rec> namedRecords(const LogCapture& logs) {
+    std::vector<Rec> out;
+    for (const auto& r : logs.records())
+        if (!r.isConsoleLine) out.push_back({r.name, r.level, r.message, r.error});
+    return out;
+}
+
+QCoro::Task<void> ok() { co_return; }
+
+QCoro::Task<void> failing(std::string what) {
+    throw std::runtime_error(what);
+    co_return;
+}
+
+// Steps that succeed and record what ran; a case makes some of them fail.
+struct Script {
+    std::vector<std::string> ran;
+    bool rootShown = false;
+
+    StartupSteps steps(const std::string& failAt) {
+        StartupSteps s;
+        s.setupWindow = [this, failAt] {
+            ran.push_back("title");
+            if (failAt == "title") throw std::runtime_error("no channel");
+        };
+        s.initializeCloudApp = [this, failAt]() -> QCoro::Task<void> {
+            ran.push_back("init");
+            return failAt == "init" ? failing("[core/no-app] sin opciones") : ok();
+        };
+        s.configureEnvironment = [this, failAt]() -> QCoro::Task<void> {
+            ran.push_back("env");
+            return failAt == "env" ? failing("env down") : configureFirebaseEnvironment();  // the real record
+        };
+        s.clearPersistence = [this, failAt]() -> QCoro::Task<void> {
+            ran.push_back("clear");
+            return failAt == "clear" ? failing("[cloud_firestore/failed-precondition] busy") : ok();
+        };
+        s.disablePersistence = [this, failAt] {
+            ran.push_back("settings");
+            if (failAt == "settings") throw std::runtime_error("bad settings");
+        };
+        s.showRootView = [this] { rootShown = true; };
+        return s;
+    }
+};
+
+const Rec kEnv{"FirebaseEnv", 800, "☁️ [ENVIRONMENT] Firebase Cloud", ""};
+const Rec kInitOk{"AppInit", 800, "✅ Firebase inicializado correctamente", ""};
+const Rec kStoreOk{"AppInit", 800, "✅ Firestore configurado para desktop (sin persistencia)", ""};
+
+TEST(Startup, EveryFailureIsLoggedAndTheRootViewAlwaysShows) {
+    struct Case {
+        std::string failAt;
+        std::vector<std::string> ran;
+        std::vector<Rec> records;
+    };
+    const std::vector<Case> cases = {
+        {"", {"title", "init", "env", "clear", "settings"}, {kInitOk, kEnv, kStoreOk}},
+        {"title",
+         {"title", "init", "env", "clear", "settings"},
+         {{"AppInit", 900, "⚠️ Warning: Could not set window title: no channel", "no channel"}, kInitOk, kEnv, kStoreOk}},
+        {"init",
+         {"title", "init"},
+         {{"AppInit", 1000, "❌ Error inicializando Firebase: [core/no-app] sin opciones", "[core/no-app] sin opciones"}}},
+        {"env", {"title", "init", "env"}, {kInitOk, {"AppInit", 1000, "❌ Error inicializando Firebase: env down", "env down"}}},
+        {"clear",
+         {"title", "init", "env", "clear"},
+         {kInitOk, kEnv,
+          {"AppInit", 900, "⚠️ No se pudo configurar Firestore: [cloud_firestore/failed-precondition] busy",
+           "[cloud_firestore/failed-precondition] busy"}}},
+        {"settings",
+         {"title", "init", "env", "clear", "settings"},
+         {kInitOk, kEnv, {"AppInit", 900, "⚠️ No se pudo configurar Firestore: bad settings", "bad settings"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("failing step: " + c.failAt);
+        FakeEngine engine;
+        LogCapture logs;
+        Script script;
+        testsupport::await(appMain(script.steps(c.failAt)));
+        EXPECT_EQ(script.ran, c.ran);
+        EXPECT_EQ(namedRecords(logs), c.records);
+        EXPECT_TRUE(script.rootShown);
+    }
+}
+
+TEST(Startup, TheWindowTitleIsAskedForWithoutWaitingForTheAnswer) {
+    FakeEngine engine;  // never answers
+    Script script;
+    StartupSteps steps = script.steps("");
+    steps.setupWindow = setupWindow;
+    testsupport::await(appMain(steps));
+    ASSERT_EQ(engine.calls.size(), 1u);
+    EXPECT_EQ(engine.calls[0].channel, "corvane/window_size");
+    EXPECT_EQ(engine.calls[0].call.method, "setWindowTitle");
+    EXPECT_EQ(engine.calls[0].call.arguments.toString(), "Corvane - POS");
+    EXPECT_TRUE(script.rootShown);
+}
+
+TEST(Startup, SetupWindowRaisesAtOnceWithoutAnEngine) {
+    engine::Binding::install(nullptr);
+    EXPECT_THROW(setupWindow(), std::logic_error);
+}
+
+TEST(Startup, DefaultStepsShowTheRootViewThroughTheEngine) {
+    FakeEngine engine;
+    LogCapture logs;
+    testsupport::await(appMain());
+    EXPECT_EQ(engine.runAppCalls, 1);
+    ASSERT_TRUE(engine.root);
+    EXPECT_EQ(engine.root->objectName(), "MyApp");
+}
+
+TEST(PlatformHalves, AFailingRegistrationWarnsAndTheNextStillRuns) {
+    LogCapture logs;
+    std::vector<std::string> ran;
+    registerPlatformHalves({
+        {"secure storage", [&] { ran.push_back("secure storage"); }},
+        {"web authentication window", [&] { throw std::runtime_error("no web view"); }},
+        {"package info", [&] { ran.push_back("package info"); }},
+    });
+    EXPECT_EQ(ran, (std::vector<std::string>{"secure storage", "package info"}));
+    EXPECT_TRUE(logs.containsLine(
+        "⚠️ Could not register web authentication window: no web view. The application may not work as expected."));
+}
+
+TEST(PlatformHalves, TheSixFacilitiesInOrder) {
+    std::vector<std::string> names;
+    for (const auto& r : platformRegistrations()) names.push_back(r.facility);
+    EXPECT_EQ(names, (std::vector<std::string>{"secure storage", "web authentication window", "package info",
+                                               "known folders", "preferences", "URL launcher"}));
+}
+
+}  // namespace
