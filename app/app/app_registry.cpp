@@ -8,6 +8,10 @@
 
 #include "app/unavailable_auth_repo.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
+#include "features/organization/data/firebase_branch_repo.h"
+#include "features/organization/data/firebase_organization_repo.h"
+#include "features/organization/presentation/cubits/branch_cubit.h"
+#include "features/organization/presentation/cubits/organization_cubit.h"
 
 #include <memory>
 
@@ -15,6 +19,8 @@ void registerRepositories(AppScope& scope) {
     // 1 AuthRepo. Until FirebaseAuthRepo is part of the module, the session runs on the repository that
     // reports nobody signed in (the home shows the sign-in page).
     scope.put<AuthRepo>(std::make_unique<UnavailableAuthRepo>("authentication is not available in this build"));
+    scope.put<OrganizationRepo>(std::make_unique<FirebaseOrganizationRepo>());  // 5
+    scope.put<BranchesRepo>(std::make_unique<FirebaseBranchRepo>());            // 6
     // 2 SaleRepo, 3 CajasRepo, 4 OrdersRepo, 5 OrganizationRepo, 6 BranchesRepo, 7 BranchInventoryRepo,
     // 8 CategoryRepo, 9 SearchRepo, 10 ProductRequestRepo, 11 ContactRepo, 12 InvoiceRepo,
     // 13 PrinterConfigRepo: one line each, here, in this order.
@@ -27,6 +33,9 @@ void registerStateHolders(AppScope& scope) {
         (void)cubit->checkAuth();
         return cubit;
     });
+    scope.provide<OrganizationCubit>(  // 10
+        [](AppScope& s) { return std::make_unique<OrganizationCubit>(s.get<OrganizationRepo>()); });
+    scope.provide<BranchCubit>([](AppScope&) { return std::make_unique<BranchCubit>(); });  // 11
     // 2 RestaurantCubit, 3 CartCubit, 4 CartKioskCubit, 5 SalesCubit, 6 CajaCubit, 7 CatalogCubit (with a
     // FirebaseCatalogRepo of its own), 8 OrderCubit, 9 ContactCubit, 10 OrganizationCubit, 11 BranchCubit,
     // 12 BranchInventoryCubit, 13 CategoryCubit, 14 ProductRequestCubit, 15 SearchCubit,
