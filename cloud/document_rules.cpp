@@ -241,25 +241,41 @@ std::vector<OrderBy> effectiveOrder(const QuerySpec& spec) {
 
 void orderAndLimit(const QuerySpec& spec, std::vector<DocumentSnapshot>& docs) {
     const auto order = effectiveOrder(spec);
-    if (!order.empty()) {
-        docs.erase(std::remove_if(docs.begin(), docs.end(),
-                                  [&](const DocumentSnapshot& d) {
-                                      for (const auto& o : order)
-                                          if (!findField(d.data(), o.field)) return true;
-                                      return false;
-                                  }),
-                   docs.end());
+    // The order values of every document, looked up once.
+    struct Keyed {
+        std::vector<const Value*> keys;
+        std::size_t index;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(docs.size());
+    for (std::size_t i = 0; i < docs.size(); ++i) {
+        Keyed k{{}, i};
+        bool complete = true;
+        for (const auto& o : order) {
+            const Value* v = findField(docs[i].data(), o.field);
+            if (!v) {
+                complete = false;  // documents lacking an order field are not in the result
+                break;
+            }
+            k.keys.push_back(v);
+        }
+        if (complete) keyed.push_back(std::move(k));
     }
     const bool lastDescending = !order.empty() && order.back().descending;
-    std::stable_sort(docs.begin(), docs.end(), [&](const DocumentSnapshot& a, const DocumentSnapshot& b) {
-        for (const auto& o : order) {
-            const auto c = compareValues(*findField(a.data(), o.field), *findField(b.data(), o.field));
-            if (c != 0) return o.descending ? c > 0 : c < 0;
+    std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            const auto c = compareValues(*a.keys[i], *b.keys[i]);
+            if (c != 0) return order[i].descending ? c > 0 : c < 0;
         }
-        const int c = comparePaths(a.path(), b.path());
+        const int c = comparePaths(docs[a.index].path(), docs[b.index].path());
         return lastDescending ? c > 0 : c < 0;
     });
-    if (spec.limit && docs.size() > static_cast<std::size_t>(*spec.limit)) docs.resize(static_cast<std::size_t>(*spec.limit));
+    std::size_t n = keyed.size();
+    if (spec.limit) n = std::min(n, static_cast<std::size_t>(*spec.limit));
+    std::vector<DocumentSnapshot> out;
+    out.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) out.push_back(std::move(docs[keyed[i].index]));
+    docs = std::move(out);
 }
 
 }  // namespace cloud

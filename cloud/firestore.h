@@ -68,10 +68,11 @@ struct QuerySpec {
 class DocumentSnapshot {
 public:
     DocumentSnapshot() = default;
-    DocumentSnapshot(std::string path, std::optional<Map> data) : path_(std::move(path)), data_(std::move(data)) {}
+    DocumentSnapshot(std::string path, std::optional<Map> data)
+        : path_(std::move(path)), data_(data ? std::make_shared<const Map>(std::move(*data)) : nullptr) {}
     const std::string& path() const { return path_; }
     std::string id() const;
-    bool exists() const { return data_.has_value(); }
+    bool exists() const { return data_ != nullptr; }
     // The document's fields; empty when it does not exist.
     const Map& data() const;
     // One field (dotted paths reach into maps); null when absent.
@@ -79,7 +80,7 @@ public:
 
 private:
     std::string path_;
-    std::optional<Map> data_;
+    std::shared_ptr<const Map> data_;  // shared: snapshots and their changes are copied freely
 };
 
 enum class ChangeType { Added, Modified, Removed };

@@ -14,6 +14,7 @@
 #include "viewkit/progress.h"
 #include "viewkit/snack_bar.h"
 
+#include <QLocale>
 #include <QVBoxLayout>
 
 namespace {
@@ -65,6 +66,7 @@ MyApp::~MyApp() {
 
 void MyApp::build() {
     applyTheme(lightMode());
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));  // the one supported locale
     setAutoFillBackground(true);
 
     scope_->attachTo(this);

@@ -367,9 +367,7 @@ private:
         while (true) {
             std::string key = string();
             expect(':');
-            Value v = value(depth);
-            if (m.contains(key)) corrupt("repeated key");
-            m.set(std::move(key), std::move(v));
+            m.set(std::move(key), value(depth));
             skipSpace();
             if (p_ == end_) corrupt("truncated");
             if (*p_ == ',') {

@@ -71,6 +71,23 @@ TEST(Engine, NextFrameCallbacksRunOnceAfterAFrame) {
     EXPECT_GE(c.engine()->framesRendered(), 2);
 }
 
+TEST(Engine, AShownWindowsRepaintIsAFrameEvenUnderOpaqueContent) {
+    QWidget window;
+    window.resize(200, 100);
+    engine::ViewController c(200, 100, engine::Project("unused"), nullptr, inProcessMain);
+    c.view()->setParent(&window);
+    bool first = false;
+    c.engine()->addNextFrameCallback([&] { first = true; });
+    c.forceRedraw();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return first; }));
+    g_root->setAutoFillBackground(true);  // the root hides the view's own painting
+    window.show();
+    bool second = false;
+    c.engine()->addNextFrameCallback([&] { second = true; });
+    c.forceRedraw();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return second; }));
+}
+
 QCoro::Task<void> call(const QString& channel, const QString& method, QVariant args, QVariant& value, std::string& error,
                        bool& done) {
     try {

@@ -1,0 +1,200 @@
+// The document store under a year of orders: the day's orders of one branch through the document
+// layer, and the same rows read with hand-written SQL, so the layer's cost shows as a ratio.
+//
+// Fixture: 100,000 orders of 50 branches spread over a year, of which branch "suc-00" has 200 on the
+// measured day. The file is built once per process in CORVANE_DATA_DIR (or a temporary folder).
+#include "cloud/firestore.h"
+#include "localcloud/store/document_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <QCoro/QCoroTask>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <memory>
+#include <mutex>
+#include <random>
+
+namespace {
+
+using cloud::List;
+using cloud::Map;
+using cloud::Op;
+using cloud::Timestamp;
+
+constexpr int kOrders = 100000;
+constexpr int kBranches = 50;
+constexpr int kDayOrders = 200;
+constexpr std::int64_t kDayMicros = 86400LL * 1000000;
+// 2025-06-15T00:00:00Z, the measured day; the year runs from 2025-01-01.
+constexpr std::int64_t kYearStart = 1735689600LL * 1000000;
+constexpr std::int64_t kDayStart = 1749945600LL * 1000000;
+
+Map product(int n) {
+    return Map{{"id", "prod-" + std::to_string(n)},
+               {"orgId", "org-demo"},
+               {"type", "Producto"},
+               {"name", "Hamburguesa clásica " + std::to_string(n)},
+               {"description", "Pan, carne, queso y vegetales"},
+               {"categoria", "cat-hamburguesas"},
+               {"costo", 35.0},
+               {"precio", 89.0},
+               {"stock", nullptr},
+               {"sku", "75010000000" + std::to_string(n % 10)},
+               {"active", true},
+               {"isCoockable", true},
+               {"unidad", "pieza"},
+               {"packageProducts", nullptr},
+               {"supplies", nullptr},
+               {"toppings", List{}},
+               {"imageUrl", ""},
+               {"timestamp", "2025-03-01T13:45:00.000"}};
+}
+
+Map order(int i, const std::string& branch, std::int64_t micros) {
+    const std::string id = "ord-" + std::to_string(i);
+    List lines;
+    for (int l = 0; l < 2; ++l)
+        lines.push_back(Map{{"id", "prod-" + std::to_string(l)},
+                            {"name", "Hamburguesa clásica"},
+                            {"price", 89.0},
+                            {"quantity", 1 + l},
+                            {"product", product(l)}});
+    return Map{{"id", id},
+               {"orderNumber", i},
+               {"orgId", "org-demo"},
+               {"branchId", branch},
+               {"clientId", nullptr},
+               {"comment", nullptr},
+               {"status", i % 3 == 0 ? "finished" : "pending"},
+               {"products", std::move(lines)},
+               {"total", 267.0},
+               {"totalPaid", 267.0},
+               {"paymentStatus", "paid"},
+               {"paymentMethod", "efectivo"},
+               {"printKitchenOnly", false},
+               {"change", 33.0},
+               {"source", "pos"},
+               {"timestamp", Timestamp{micros}},
+               {"isTakeaway", false},
+               {"printed", true},
+               {"changeRemaining", 0.0},
+               {"changeBreakdown", nullptr},
+               {"isDriveThru", false},
+               {"orderId", nullptr},
+               {"invoiceId", nullptr},
+               {"invoiceUuid", nullptr},
+               {"invoiceStatus", nullptr}};
+}
+
+struct Fixture {
+    std::unique_ptr<QTemporaryDir> tempDir;
+    QString path;
+    std::shared_ptr<localcloud::SqliteDocumentStore> store;
+    std::unique_ptr<cloud::Firestore> db;
+};
+
+Fixture& fixture() {
+    static Fixture f;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        QString dir = qEnvironmentVariable("CORVANE_DATA_DIR");
+        if (dir.isEmpty()) {
+            f.tempDir = std::make_unique<QTemporaryDir>();
+            dir = f.tempDir->path();
+        }
+        f.path = QDir(dir).filePath(QStringLiteral("bm_store_orders.sqlite"));
+        QFile::remove(f.path);
+        QFile::remove(f.path + "-wal");
+        QFile::remove(f.path + "-shm");
+        f.store = localcloud::openDocumentStore(f.path);
+        f.db = std::make_unique<cloud::Firestore>(f.store);
+
+        std::mt19937_64 rng(2025);
+        std::vector<std::pair<std::string, Map>> batch;
+        batch.reserve(10000);
+        for (int i = 0; i < kOrders; ++i) {
+            std::string branch;
+            std::int64_t micros;
+            if (i < kDayOrders) {  // the measured day of the measured branch
+                branch = "suc-00";
+                micros = kDayStart + static_cast<std::int64_t>(rng() % kDayMicros);
+            } else {
+                branch = "suc-" + std::string(i % kBranches < 10 ? "0" : "") + std::to_string(i % kBranches);
+                micros = kYearStart + static_cast<std::int64_t>(rng() % (365 * kDayMicros));
+                if (branch == "suc-00" && micros >= kDayStart && micros < kDayStart + kDayMicros)
+                    micros += kDayMicros;  // keep the measured day at exactly 200
+            }
+            batch.emplace_back("orders/ord-" + std::to_string(i), order(i, branch, micros));
+            if (batch.size() == 10000) {
+                f.store->bulkSet(batch);
+                batch.clear();
+            }
+        }
+        if (!batch.empty()) f.store->bulkSet(batch);
+    });
+    return f;
+}
+
+void BM_DayOrdersQuery(benchmark::State& state) {
+    auto& f = fixture();
+    const auto query = f.db->collection("orders")
+                           .where("branchId", Op::Eq, "suc-00")
+                           .where("timestamp", Op::Ge, Timestamp{kDayStart})
+                           .where("timestamp", Op::Le, Timestamp{kDayStart + kDayMicros - 1000});
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        const auto snap = QCoro::waitFor(query.get());
+        rows = snap.size();
+        benchmark::DoNotOptimize(snap.docs().data());
+    }
+    if (rows != kDayOrders) state.SkipWithError("the day's query did not return 200 orders");
+    state.counters["rows"] = static_cast<double>(rows);
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(rows));
+}
+BENCHMARK(BM_DayOrdersQuery)->Unit(benchmark::kMicrosecond);
+
+void BM_RawSqliteIndexedRead(benchmark::State& state) {
+    auto& f = fixture();
+    sqlite3* raw = nullptr;
+    if (sqlite3_open_v2(f.path.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        state.SkipWithError("cannot open the fixture");
+        return;
+    }
+    // The same rows, by hand: seek the day's timestamps, check the branch, fetch the document text.
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(raw,
+                       "SELECT d.data FROM field_index r "
+                       "CROSS JOIN field_index b ON b.grp = r.grp AND b.field = 'branchId' AND b.kind = 4 "
+                       "  AND b.value = ?1 AND b.doc = r.doc "
+                       "CROSS JOIN documents d ON d.id = r.doc "
+                       "WHERE r.grp = 'orders' AND r.field = 'timestamp' AND r.kind = 3 AND r.value >= ?2 AND r.value <= ?3",
+                       -1, &st, nullptr);
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        sqlite3_reset(st);
+        sqlite3_bind_text(st, 1, "suc-00", -1, SQLITE_STATIC);
+        sqlite3_bind_int64(st, 2, kDayStart);
+        sqlite3_bind_int64(st, 3, kDayStart + kDayMicros - 1000);
+        rows = 0;
+        std::size_t bytes = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            bytes += static_cast<std::size_t>(sqlite3_column_bytes(st, 0));
+            benchmark::DoNotOptimize(sqlite3_column_text(st, 0));
+            ++rows;
+        }
+        benchmark::DoNotOptimize(bytes);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(raw);
+    if (rows != kDayOrders) state.SkipWithError("the hand-written query did not return 200 orders");
+    state.counters["rows"] = static_cast<double>(rows);
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(rows));
+}
+BENCHMARK(BM_RawSqliteIndexedRead)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
