@@ -100,3 +100,39 @@ inline Sale cashSale() {
 }
 
 }  // namespace testprinting
+
+#include "features/orders/domain/entities/sale_order.h"
+
+namespace testprinting {
+
+// An order of the kitchen: options two levels deep, quantities that take a prefix, a package, notes.
+inline SaleOrder kitchenOrder() {
+    SaleOrder o;
+    o.id = "ord-123";
+    o.orderNumber = 42;
+    o.orgId = "org1";
+    o.branchId = "br1";
+    o.status = "new";
+    Product third = product("t3", "Salsa secreta", 2);
+    Product aged = product("t2", "Cheddar añejo madurado 12 m", 5, {third});  // 27 characters
+    Product cheese = product("t1", "Queso extra", 15, {aged});
+    Product longOption = product("t5", "Cebolla caramelizada xyz", 3);  // 24 characters
+    o.products = {
+        line("Hamburguesa Doble Especial", 120, 1, product("p1", "Hamburguesa Doble Especial", 120,
+                                                           {cheese, longOption})),  // 26 characters
+        line("Papas a la francesa grandes", 45, 3, product("p2", "Papas a la francesa grandes", 45)),
+        line("Alitas BBQ", 90, 12, product("p4", "Alitas BBQ", 90)),
+        line("Combo Familiar", 250, 1, product("p3", "Combo Familiar", 250, {}, "Paquete")),
+        line("Refresco", 25, 2, std::nullopt),
+    };
+    o.total = 1070;
+    o.totalPaid = 1100;
+    o.tableOrCustomerName = " Auto rojo ";
+    o.notes = "  Sin cebolla en la doble  ";
+    o.source = "POS";
+    o.timestamp = saleTime();
+    o.change = 30;
+    return o;
+}
+
+}  // namespace testprinting

@@ -26,7 +26,8 @@ Caja FirebaseCajasRepo::cajaFromSnapshot(const cloud::DocumentSnapshot& snapshot
 
 QCoro::Task<Caja> FirebaseCajasRepo::getCajaByCajaId(std::string cajaId) {
     try {
-        const cloud::DocumentSnapshot snap = co_await registers_.doc(cajaId).get();
+        const cloud::DocumentReference ref = registers_.doc(cajaId);
+        const cloud::DocumentSnapshot snap = co_await ref.get();
         if (!snap.exists()) throw CajaRepoError("Caja not found");
         co_return cajaFromSnapshot(snap);
     } catch (const std::exception& e) {
@@ -37,7 +38,8 @@ QCoro::Task<Caja> FirebaseCajasRepo::getCajaByCajaId(std::string cajaId) {
 QCoro::Task<void> FirebaseCajasRepo::subtractCashFromCaja(CashBreakdown breakdown, std::string cajaId) {
     const cloud::DocumentReference ref = registers_.doc(cajaId);
     // Read and write in one transaction so that a sale recorded meanwhile by the functions is not lost.
-    co_await db_->runTransaction([&](cloud::Transaction& tx) -> cloud::Value {
+    // Built before the co_await: GCC 12 mishandles temporaries of a co_await expression on exceptions.
+    const std::function<cloud::Value(cloud::Transaction&)> subtract = [&](cloud::Transaction& tx) -> cloud::Value {
         const cloud::DocumentSnapshot snap = tx.get(ref);
         if (!snap.exists()) throw CajaRepoError("Caja not found");
         const Caja caja = cajaFromSnapshot(snap);
@@ -66,12 +68,14 @@ QCoro::Task<void> FirebaseCajasRepo::subtractCashFromCaja(CashBreakdown breakdow
         tx.update(ref, cloud::Map{{"cashBreakdown", left.toJson()},
                                   {"lastUpdated", corvane::toIsoString(corvane::DateTime::now())}});
         return cloud::Value();
-    });
+    };
+    co_await db_->runTransaction(subtract);
 }
 
 QCoro::Task<void> FirebaseCajasRepo::updateCaja(std::string cajaId, cloud::Map data) {
     try {
-        co_await registers_.doc(cajaId).update(std::move(data));
+        const cloud::DocumentReference ref = registers_.doc(cajaId);
+        co_await ref.update(std::move(data));
     } catch (const std::exception& e) {
         throw std::runtime_error(std::string("Error updating caja: ") + e.what());
     }

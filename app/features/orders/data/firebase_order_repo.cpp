@@ -39,27 +39,34 @@ cloud::ListenerRegistration FirebaseOrderRepo::watchOrdersByBranchId(const std::
 }
 
 QCoro::Task<bool> FirebaseOrderRepo::claimOrderForPrinting(std::string orderId) {
+    // Everything the transaction needs is built before the co_await: GCC 12 mishandles temporaries of a
+    // co_await expression when an exception leaves it.
+    std::function<cloud::Value(cloud::Transaction&)> claim;
+    const cloud::TransactionOptions options = claimOptions;
+    bool won = false;
     try {
         const cloud::DocumentReference ref = orders_.doc(orderId);
-        const cloud::Value won = co_await db_->runTransaction(
-            [ref](cloud::Transaction& tx) -> cloud::Value {
-                const cloud::DocumentSnapshot snap = tx.get(ref);
-                if (!snap.exists()) return false;
-                const cloud::Value& printed = snap.get("printed");
-                if (printed.isBool() && printed.asBool()) return false;
-                tx.update(ref, cloud::Map{{"printed", true}});
-                return true;
-            },
-            claimOptions);
-        co_return won.isBool() && won.asBool();
+        claim = [ref](cloud::Transaction& tx) -> cloud::Value {
+            const cloud::DocumentSnapshot snap = tx.get(ref);
+            if (!snap.exists()) return false;
+            const cloud::Value& printed = snap.get("printed");
+            if (printed.isBool() && printed.asBool()) return false;
+            tx.update(ref, cloud::Map{{"printed", true}});
+            return true;
+        };
+        const cloud::Value result = co_await db_->runTransaction(claim, options);
+        won = result.isBool() && result.asBool();
     } catch (const std::exception& e) {
         throw std::runtime_error(std::string("Error claiming order for printing: ") + e.what());
     }
+    co_return won;
 }
 
 QCoro::Task<void> FirebaseOrderRepo::updateOrder(SaleOrder order) {
     try {
-        co_await orders_.doc(order.id).update(order.toJson());
+        const cloud::DocumentReference ref = orders_.doc(order.id);
+        cloud::Map fields = order.toJson();
+        co_await ref.update(std::move(fields));
     } catch (const std::exception& e) {
         throw std::runtime_error(std::string("Error updating order: ") + e.what());
     }
@@ -70,7 +77,8 @@ QCoro::Task<void> FirebaseOrderRepo::updateOrderStatus(std::string orderId, std:
     try {
         cloud::Map fields;  // built outside the co_await: GCC 12 mis-compiles braced literals there
         fields.set("status", status);
-        co_await orders_.doc(orderId).update(std::move(fields));
+        const cloud::DocumentReference ref = orders_.doc(orderId);
+        co_await ref.update(std::move(fields));
     } catch (const std::exception& e) {
         corvane::log::console("🚨 [FirebaseOrderRepo] Error updateOrderStatus orderId=" + orderId + ": " + e.what());
         throw std::runtime_error(std::string("Error updating order status: ") + e.what());

@@ -32,7 +32,7 @@ void LogoCache::resetForTests() {
 QCoro::Task<LogoFetch> fetchLogo(std::string address) {
     LogoFetch result;
     const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty()) {
+    if (!url.isValid()) {
         result.error = "dirección no válida: " + address;
         co_return result;
     }
@@ -40,6 +40,10 @@ QCoro::Task<LogoFetch> fetchLogo(std::string address) {
     const QString scheme = url.scheme().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
         result.error = "esquema no admitido: " + scheme.toStdString();
+        co_return result;
+    }
+    if (url.host().isEmpty()) {
+        result.error = "dirección no válida: " + address;
         co_return result;
     }
     auto manager = std::make_unique<QNetworkAccessManager>();

@@ -10,7 +10,8 @@ QCoro::Task<void> CajaCubit::fetchCajasByCajaId(std::string cajaId) {
     auto repo = repo_;
     publish(CajaLoading{});
     try {
-        Caja caja = co_await repo->getCajaByCajaId(cajaId);
+        auto task1 = repo->getCajaByCajaId(cajaId);  // the call outside the co_await (GCC 12 temporaries)
+        Caja caja = co_await std::move(task1);
         if (self) publish(CajaLoaded{{std::move(caja)}});
     } catch (const std::exception&) {
         if (self) publish(CajaError{});
@@ -22,8 +23,10 @@ QCoro::Task<void> CajaCubit::subtractCashFromCaja(CashBreakdown breakdown, std::
     auto repo = repo_;
     publish(CajaUploading{});
     try {
-        co_await repo->subtractCashFromCaja(breakdown, cajaId);
-        Caja caja = co_await repo->getCajaByCajaId(cajaId);
+        auto task2 = repo->subtractCashFromCaja(breakdown, cajaId);  // the call outside the co_await (GCC 12 temporaries)
+        co_await std::move(task2);
+        auto task3 = repo->getCajaByCajaId(cajaId);  // the call outside the co_await (GCC 12 temporaries)
+        Caja caja = co_await std::move(task3);
         if (self) publish(CajaLoaded{{std::move(caja)}});
     } catch (const std::exception&) {
         if (self) publish(CajaError{});
@@ -35,8 +38,10 @@ QCoro::Task<void> CajaCubit::updateCaja(std::string cajaId, cloud::Map data) {
     auto repo = repo_;
     publish(CajaUploading{});
     try {
-        co_await repo->updateCaja(cajaId, std::move(data));
-        Caja caja = co_await repo->getCajaByCajaId(cajaId);
+        auto task4 = repo->updateCaja(cajaId, std::move(data));  // the call outside the co_await (GCC 12 temporaries)
+        co_await std::move(task4);
+        auto task5 = repo->getCajaByCajaId(cajaId);  // the call outside the co_await (GCC 12 temporaries)
+        Caja caja = co_await std::move(task5);
         if (self) publish(CajaLoaded{{std::move(caja)}});
     } catch (const std::exception&) {
         if (self) publish(CajaError{});

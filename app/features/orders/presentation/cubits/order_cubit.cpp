@@ -29,7 +29,8 @@ QCoro::Task<void> OrderCubit::updateOrder(SaleOrder order) {
     QPointer<OrderCubit> self(this);
     auto repo = repo_;
     try {
-        co_await repo->updateOrder(std::move(order));
+        auto task1 = repo->updateOrder(std::move(order));  // the call outside the co_await (GCC 12 temporaries)
+        co_await std::move(task1);
     } catch (const std::exception& e) {
         if (self) publish(OrdersError{std::string("Failed to update order: Exception: ") + e.what()});
     }
@@ -41,7 +42,8 @@ QCoro::Task<void> OrderCubit::updateOrderStatus(std::string orderId) {
     QPointer<OrderCubit> self(this);
     auto repo = repo_;
     try {
-        co_await repo->updateOrderStatus(orderId, status);
+        auto task2 = repo->updateOrderStatus(orderId, status);  // the call outside the co_await (GCC 12 temporaries)
+        co_await std::move(task2);
         corvane::log::console("✅ [OrderCubit] updateOrderStatus completado orderId=" + orderId);
     } catch (const std::exception& e) {
         corvane::log::console("🚨 [OrderCubit] Error updateOrderStatus orderId=" + orderId + ": Exception: " + e.what());

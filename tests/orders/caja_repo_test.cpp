@@ -1,0 +1,102 @@
+// Registers over the real SQLite store: reading one, taking change out of its cash, changing its flags.
+#include "features/cajas/data/firebase_register_repo.h"
+#include "features/cajas/presentation/cubits/caja_cubit.h"
+#include "localcloud/store/document_store.h"
+#include "support/event_loop.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using cloud::Map;
+using cloud::Value;
+
+namespace {
+
+class CajaRepo : public ::testing::Test {
+protected:
+    CajaRepo()
+        : store_(localcloud::openDocumentStore(dir_.filePath("s.sqlite"))),
+          db_(store_),
+          repo_(std::make_shared<FirebaseCajasRepo>(db_)),
+          cubit_(repo_) {
+        CashBreakdown held;
+        held.bill500 = 3;
+        held.coin5 = 2;
+        store_->bulkSet({{"registers/caja-1", Map{{"orgId", "org"}, {"branchId", "b"}, {"description", "Caja 1"},
+                                                   {"cashBreakdown", held.toJson()}, {"isCash", true}}},
+                         {"registers/sin", Map{{"orgId", "org"}, {"id", 42}}},
+                         {"registers/mal", Map{{"isDriveThru", "no"}}}});
+    }
+    std::string failure(QCoro::Task<void>&& task) {
+        try {
+            testsupport::await(std::move(task));
+            return "";
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+    }
+
+    QTemporaryDir dir_;
+    std::shared_ptr<localcloud::SqliteDocumentStore> store_;
+    cloud::Firestore db_;
+    std::shared_ptr<FirebaseCajasRepo> repo_;
+    CajaCubit cubit_;
+};
+
+}  // namespace
+
+TEST_F(CajaRepo, ReadsWithTheDocumentIdUnlessOneIsStored) {
+    EXPECT_EQ(testsupport::await(repo_->getCajaByCajaId("caja-1")).id, "caja-1");
+    EXPECT_EQ(testsupport::await(repo_->getCajaByCajaId("sin")).id, "42");
+    try {
+        testsupport::await(repo_->getCajaByCajaId("nada"));
+        FAIL();
+    } catch (const std::exception& e) {
+        EXPECT_EQ(std::string(e.what()), "Error fetching caja: Caja not found");
+    }
+}
+
+TEST_F(CajaRepo, CubitStates) {
+    std::vector<std::size_t> states;
+    auto sub = cubit_.listen([&](const CajaState& s) { states.push_back(s.index()); });
+    testsupport::await(cubit_.fetchCajasByCajaId("caja-1"));
+    ASSERT_TRUE(cubit_.is<CajaLoaded>());
+    EXPECT_EQ(cubit_.as<CajaLoaded>()->cajas.size(), 1u);
+    testsupport::await(cubit_.fetchCajasByCajaId("mal"));
+    EXPECT_TRUE(cubit_.is<CajaError>());
+    testsupport::await(cubit_.updateCaja("caja-1", Map{{"llevarPorDefault", false}}));
+    ASSERT_TRUE(cubit_.is<CajaLoaded>());
+    EXPECT_EQ(cubit_.as<CajaLoaded>()->cajas[0].llevarPorDefault, false);
+    EXPECT_EQ(states, (std::vector<std::size_t>{1, 2, 1, 4, 3, 2}));
+    testsupport::await(cubit_.updateCaja("nada", Map{{"showOutOfStock", false}}));
+    EXPECT_TRUE(cubit_.is<CajaError>());
+    EXPECT_FALSE(store_->get("registers/nada").has_value());
+}
+
+TEST_F(CajaRepo, UpdateFailureText) {
+    EXPECT_EQ(failure(repo_->updateCaja("nada", Map{{"isDriveThru", true}})).rfind("Error updating caja: ", 0), 0u);
+}
+
+TEST_F(CajaRepo, EachDenominationMustCoverItself) {
+    CashBreakdown three5;
+    three5.coin5 = 3;
+    const Map before = *store_->get("registers/caja-1");
+    EXPECT_EQ(failure(repo_->subtractCashFromCaja(three5, "caja-1")),
+              "No hay suficiente efectivo en la caja para entregar el cambio");
+    EXPECT_EQ(*store_->get("registers/caja-1"), before);
+
+    CashBreakdown all;
+    all.bill500 = 3;
+    all.coin5 = 2;
+    EXPECT_EQ(failure(repo_->subtractCashFromCaja(all, "caja-1")), "");
+    const Map after = *store_->get("registers/caja-1");
+    EXPECT_EQ(CashBreakdown::fromJson(after.get("cashBreakdown").asMap()), CashBreakdown{});
+    EXPECT_TRUE(after.get("lastUpdated").isString());
+
+    EXPECT_EQ(failure(repo_->subtractCashFromCaja(all, "sin")), "La caja no tiene desglose de efectivo");
+    EXPECT_EQ(failure(repo_->subtractCashFromCaja(all, "nada")), "Caja not found");
+
+    testsupport::await(cubit_.subtractCashFromCaja(all, "caja-1"));
+    EXPECT_TRUE(cubit_.is<CajaError>());
+}

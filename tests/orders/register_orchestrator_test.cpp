@@ -1,0 +1,163 @@
+#include "services/register_orchestrator.h"
+
+#include "platform/log.h"
+#include "support/event_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// A one-route HTTP server that answers every request with a fixed status and body (or never answers).
+class ScriptedServer {
+public:
+    ScriptedServer() {
+        server_.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* s = server_.nextPendingConnection()) {
+                ++connections;
+                QObject::connect(s, &QTcpSocket::readyRead, [this, s] { onData(s); });
+            }
+        });
+    }
+    QUrl url() const { return QUrl(QString("http://127.0.0.1:%1/functions/updateRegisterOnCall").arg(server_.serverPort())); }
+
+    int status = 200;
+    QByteArray body = R"({"result":{}})";
+    bool silent = false;
+    int connections = 0;
+    QByteArray lastRequest;
+
+private:
+    void onData(QTcpSocket* s) {
+        buffer_ += s->readAll();
+        const int headerEnd = buffer_.indexOf("\r\n\r\n");
+        if (headerEnd < 0) return;
+        const QByteArray head = buffer_.left(headerEnd).toLower();
+        const int lenAt = head.indexOf("content-length:");
+        const int len = lenAt < 0 ? 0 : head.mid(lenAt + 15, head.indexOf("\r\n", lenAt) - lenAt - 15).trimmed().toInt();
+        if (buffer_.size() < headerEnd + 4 + len) return;
+        lastRequest = buffer_;
+        buffer_.clear();
+        if (silent) return;
+        QByteArray reply = "HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: application/json\r\n"
+                           "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+        s->write(reply);
+        s->disconnectFromHost();
+    }
+    QTcpServer server_;
+    QByteArray buffer_;
+};
+
+RegisterOrchestrator::TokenProvider token(std::optional<QString> t) {
+    return [t]() -> QCoro::Task<std::optional<QString>> { co_return t; };
+}
+
+cloud::Map openPayload() {
+    return cloud::Map{{"action", "open"},           {"orgId", "org"},
+                      {"branchId", "b"},            {"registerId", "caja-1"},
+                      {"createdBy", cloud::Map{{"employeeId", "EMP-1"}}}, {"baseCashMXN", 500.5}};
+}
+
+// The message of the RegisterOrchestratorException the call ends with ("" when it succeeds).
+std::string outcome(RegisterOrchestrator& o) {
+    try {
+        testsupport::await(o.update(openPayload()));
+        return "";
+    } catch (const RegisterOrchestratorException& e) {
+        return e.message;
+    }
+}
+
+}  // namespace
+
+TEST(RegisterOrchestrator, ReplyRules) {
+    struct Case {
+        int status;
+        QByteArray body;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {200, R"({"result":null})", ""},
+        {200, R"({"data":{"sessionId":"s"}})", ""},
+        {200, "{}", "La función devolvió una respuesta inválida."},
+        {200, R"({"error":{"message":"La caja ya tiene una sesión abierta."},"result":{}})",
+         "La caja ya tiene una sesión abierta."},
+        {400, R"({"error":{"status":"INVALID_ARGUMENT"}})", "No se pudo actualizar la caja (400)."},
+        {409, R"({"error":{"status":"X","message":"Fondos insuficientes en la caja."}})", "Fondos insuficientes en la caja."},
+        {500, "<html>oops</html>", "La función devolvió una respuesta inválida."},
+        {200, "[]", "La función devolvió una respuesta inválida."},
+        {201, R"({"result":1})", ""},
+    };
+    ScriptedServer server;
+    for (const auto& c : cases) {
+        server.status = c.status;
+        server.body = c.body;
+        RegisterOrchestrator o(server.url(), token(QString("tok")));
+        EXPECT_EQ(outcome(o), c.expected) << c.status << " " << c.body.toStdString();
+    }
+}
+
+TEST(RegisterOrchestrator, SendsTheEnvelopeWithBearerAndLogs) {
+    ScriptedServer server;
+    corvane::log::LogCapture capture;
+    RegisterOrchestrator o(server.url(), token(QString("tok-123")));
+    EXPECT_EQ(outcome(o), "");
+    const QByteArray req = server.lastRequest;
+    EXPECT_TRUE(req.startsWith("POST /functions/updateRegisterOnCall"));
+    EXPECT_TRUE(req.contains("Authorization: Bearer tok-123") || req.contains("authorization: Bearer tok-123"));
+    EXPECT_TRUE(req.toLower().contains("content-type: application/json"));
+    const QByteArray body = req.mid(req.indexOf("\r\n\r\n") + 4);
+    EXPECT_EQ(body.toStdString(),
+              R"({"data":{"action":"open","orgId":"org","branchId":"b","registerId":"caja-1","createdBy":{"employeeId":"EMP-1"},"baseCashMXN":500.5}})");
+    std::vector<std::string> logged;
+    for (const auto& r : capture.records())
+        if (!r.isConsoleLine && r.name == "RegisterOrchestrator") logged.push_back(r.message);
+    ASSERT_EQ(logged.size(), 2u);
+    EXPECT_EQ(logged[0], "POST " + server.url().toString().toStdString() + " payload=" + body.toStdString());
+    EXPECT_EQ(logged[1], "POST " + server.url().toString().toStdString() + R"( status=200 response={"result":{}})");
+    for (const auto& l : logged) EXPECT_EQ(l.find("tok-123"), std::string::npos);
+}
+
+TEST(RegisterOrchestrator, NoSessionSendsNothing) {
+    ScriptedServer server;
+    for (auto t : {std::optional<QString>(), std::optional<QString>(QString())}) {
+        RegisterOrchestrator o(server.url(), token(t));
+        EXPECT_EQ(outcome(o), "No hay una sesión autenticada para actualizar la caja.");
+    }
+    testsupport::spinFor(50ms);
+    EXPECT_EQ(server.connections, 0);
+}
+
+TEST(RegisterOrchestrator, TimeOutIsNotRetried) {
+    ScriptedServer server;
+    server.silent = true;
+    RegisterOrchestrator o(server.url(), token(QString("tok")), 150ms);
+    EXPECT_THROW(testsupport::await(o.transfer(openPayload())), RegisterTimeoutException);
+    testsupport::spinFor(100ms);
+    EXPECT_EQ(server.connections, 1);
+}
+
+TEST(RegisterOrchestrator, ConnectionFailureIsRaisedAsItComes) {
+    QUrl dead;
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        dead = QUrl(QString("http://127.0.0.1:%1/functions/updateRegisterOnCall").arg(probe.serverPort()));
+    }
+    RegisterOrchestrator o(dead, token(QString("tok")));
+    try {
+        testsupport::await(o.update(openPayload()));
+        FAIL() << "expected a failure";
+    } catch (const RegisterOrchestratorException&) {
+        FAIL() << "a connection failure is not a reply";
+    } catch (const std::exception& e) {
+        EXPECT_FALSE(std::string(e.what()).empty());
+    }
+}
