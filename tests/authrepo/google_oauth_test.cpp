@@ -3,6 +3,7 @@
 #include "features/auth/data/google_oauth_client.h"
 #include "features/auth/data/oauth_browser.h"
 #include "features/auth/data/pkce.h"
+#include "authrepo/scripted_browser.h"
 #include "profile/scripted_http_server.h"
 
 #include "platform/clock.h"
@@ -16,27 +17,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// Plays the user in the sign-in window: reads the authorization address and answers with a redirect.
-class ScriptedBrowser : public OAuthBrowser {
-public:
-    // Given the authorization URL's query, the redirect's query; none: the user closes the window.
-    std::function<std::optional<QString>(const QUrlQuery&)> user = [](const QUrlQuery& q) {
-        return std::optional<QString>("code=auth-code-1&state=" + q.queryItemValue("state"));
-    };
-    std::vector<QUrl> opened;
-    QString scheme;
-    int cleared = 0;
-
-    QCoro::Task<std::optional<QUrl>> authorize(QUrl url, QString callbackScheme) override {
-        opened.push_back(url);
-        scheme = callbackScheme;
-        auto answer = user(QUrlQuery(url));
-        if (!answer) co_return std::nullopt;
-        co_return QUrl(callbackScheme + ":/oauthredirect?" + *answer);
-    }
-    void clearSession() override { ++cleared; }
-};
 
 QByteArray tokenReply(const QByteArray& extra = {}) {
     return R"({"access_token":"ya29.access","id_token":"eyJ.id.token","token_type":"Bearer","expires_in":3600,)"

@@ -19,6 +19,7 @@ std::string trim(const std::string& s) {
 }
 
 std::string describe(const std::exception_ptr& e) {
+    if (!e) return {};
     try {
         std::rethrow_exception(e);
     } catch (const std::exception& ex) {
@@ -102,7 +103,8 @@ QCoro::Task<std::optional<AppUser>> FirebaseAuthRepo::getCurrentUser() {
     } catch (...) {
         failure = std::current_exception();
     }
-    co_await _signOutRejectedLogin(describe(failure));
+    const std::string reason = describe(failure);
+    co_await _signOutRejectedLogin(reason);
     std::rethrow_exception(failure);
 }
 
@@ -124,7 +126,10 @@ QCoro::Task<std::optional<AppUser>> FirebaseAuthRepo::loginWithEmailPassword(std
     } catch (...) {
         failure = std::current_exception();
     }
-    co_await _signOutRejectedLogin(timedOut ? std::string("TimeoutException: ") + kLoginTimeoutText : describe(failure));
+    // (The reason is built before the await: GCC mishandles temporaries of a conditional inside co_await.)
+    std::string reason = describe(failure);
+    if (timedOut) reason = std::string("TimeoutException: ") + kLoginTimeoutText;
+    co_await _signOutRejectedLogin(reason);
     if (timedOut) throw AuthRepoException(kLoginTimeoutText);
     if (auto text = emailLoginFailureText(failure)) throw AuthRepoException(*text);
     std::rethrow_exception(failure);
@@ -165,8 +170,12 @@ QCoro::Task<std::optional<AppUser>> FirebaseAuthRepo::signInWithGoogle() {
 QCoro::Task<AppUser> FirebaseAuthRepo::_signInWithGoogleDesktop() {
     if (!google_) throw GoogleOAuthError("Google sign-in is not configured for this installation");
     const GoogleTokens tokens = co_await google_->signIn();
-    const cloud::User user = co_await auth_.signInWithCredential(
-        cloud::OAuthCredential{"google.com", tokens.idToken.toStdString(), tokens.accessToken.toStdString()});
+    // Built before the await: GCC destroys brace-initialised temporaries of a co_await twice.
+    cloud::OAuthCredential credential;
+    credential.providerId = "google.com";
+    credential.idToken = tokens.idToken.toStdString();
+    credential.accessToken = tokens.accessToken.toStdString();
+    const cloud::User user = co_await auth_.signInWithCredential(std::move(credential));
     if (user.uid.empty()) throw UserProfileAuthorizationException::noProfile();
     co_return co_await _buildAuthorizedPosUser(user);
 }

@@ -6,6 +6,13 @@
 
 static std::string trimmed(const std::string& s) { return QString::fromStdString(s).trimmed().toStdString(); }
 
+// The organisation's categories, or, when the branch names no organisation, those limited to the branch.
+static cloud::Query categoriesQuery(cloud::Firestore& db, const std::string& orgId, const std::string& branch) {
+    auto categories = db.collection("categories");
+    if (orgId.empty()) return categories.where("branchId", cloud::Op::Eq, branch);
+    return categories.where("orgId", cloud::Op::Eq, orgId);
+}
+
 FirebaseCategoryRepo::FirebaseCategoryRepo() : db_(&cloud::Firestore::instance()) {}
 FirebaseCategoryRepo::FirebaseCategoryRepo(cloud::Firestore& db) : db_(&db) {}
 
@@ -19,11 +26,8 @@ QCoro::Task<std::vector<Category>> FirebaseCategoryRepo::fetchCategoriesByBranch
             const cloud::Value& org = branchDoc.data().get("orgId");
             if (!org.isNull()) orgId = trimmed(org.isString() ? org.asString() : org.toDisplayString());
         }
-        auto categories = db_->collection("categories");
-        const cloud::QuerySnapshot snap =
-            co_await (orgId.empty() ? categories.where("branchId", cloud::Op::Eq, branch)
-                                    : categories.where("orgId", cloud::Op::Eq, orgId))
-                .get();
+        const cloud::Query query = categoriesQuery(*db_, orgId, branch);
+        const cloud::QuerySnapshot snap = co_await query.get();
         std::vector<Category> out;
         for (const auto& doc : snap.docs()) {
             cloud::Map data = doc.data();

@@ -7,7 +7,8 @@
 class FirebaseSalesRepo : public SaleRepo {
 public:
     FirebaseSalesRepo();  // the signed-in user's token, the installation's addresses and API key
-    explicit FirebaseSalesRepo(IdTokenProvider idToken, std::function<QString()> apiKey = nullptr);
+    // The project's Web API key for the cancellation's "appkey" header comes from `apiKey`.
+    FirebaseSalesRepo(IdTokenProvider idToken, std::function<QString()> apiKey);
 
     QCoro::Task<FunctionResult> createSale(Sale sale) override;
     QCoro::Task<FunctionResult> createPayment(cloud::Map paymentRequest) override;

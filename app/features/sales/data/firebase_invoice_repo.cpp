@@ -1,0 +1,75 @@
+#include "features/sales/data/firebase_invoice_repo.h"
+
+#include "common/app_exception.h"
+#include "features/sales/data/function_reply_json.h"
+#include "platform/log.h"
+#include "services/environment_config.h"
+#include "services/functions_client.h"
+
+using namespace salesjson;
+
+namespace {
+
+cloud::Map invoiceBody(const std::string& orderId, const std::string& contactId, const std::string& paymentForm,
+                       const std::string& paymentMethod, const std::string& invoiceUse) {
+    cloud::Map body;
+    body.set("orderId", orderId);
+    body.set("contactId", contactId);
+    body.set("paymentForm", paymentForm);
+    body.set("paymentMethod", paymentMethod);
+    body.set("invoiceUse", invoiceUse);
+    return body;
+}
+
+// The reply as a map; a body that is not a JSON object is an invalid reply.
+cloud::Map replyObject(const FunctionReply& reply) {
+    const Decoded decoded = decode(reply);
+    if (!decoded.json || !decoded.json->is_object())
+        throw AppException("Respuesta inválida del servidor (" + statusText(reply.status) + ")");
+    return cloud::mapFromJson(*decoded.json);
+}
+
+cloud::Map judgeInvoiceReply(const FunctionReply& reply) {
+    const std::string status = statusText(reply.status);
+    if (reply.status == 200) {
+        cloud::Map json = replyObject(reply);
+        if (isSuccess(json)) {
+            const cloud::Value& data = json.get("data");
+            if (!data.isMap()) throw AppException("La factura no trae datos en la respuesta del servidor.");
+            corvane::log::console("✅ Factura creada con éxito: " + data.asMap().get("invoiceId").toDisplayString());
+            return json;
+        }
+        const std::optional<std::string> message = messageOf(json);
+        corvane::log::console("⚠️ Fallo al crear factura: " + message.value_or("null"));
+        throw AppException(message.value_or("Failed to create invoice"));
+    }
+    const cloud::Map json = replyObject(reply);
+    const std::optional<std::string> message = messageOf(json);
+    corvane::log::console("🚨 Error HTTP factura: " + status + " - " + message.value_or("null"));
+    throw AppException(message.value_or("HTTP Error " + status));
+}
+
+}  // namespace
+
+FirebaseInvoiceRepo::FirebaseInvoiceRepo(IdTokenProvider idToken) : idToken_(std::move(idToken)) {}
+
+QCoro::Task<cloud::Map> FirebaseInvoiceRepo::createInvoice(std::string contactId, std::string invoiceUse,
+                                                           std::string orderId, std::string paymentForm,
+                                                           std::string paymentMethod) {
+    try {
+        const std::optional<QString> token = co_await idToken_();
+        if (!token) throw AppException("La sesión expiró. Inicia sesión para solicitar la factura.");
+        if (token->isEmpty()) throw AppException("No se pudo validar la sesión para solicitar la factura.");
+
+        const cloud::Map body = invoiceBody(orderId, contactId, paymentForm, paymentMethod, invoiceUse);
+        corvane::log::console("🟢 Creando factura - JSON enviado: " + compact(body));
+        const FunctionReply reply =
+            co_await FunctionsClient::post(EnvironmentConfig::createInvoiceHttp(), cloud::toJson(body), *token);
+        if (!reply.replied()) throw AppException("Error de red: " + reply.errorText.toStdString());
+        corvane::log::console("📡 Respuesta HTTP factura: " + statusText(reply.status) + " - " + bodyText(reply));
+        co_return judgeInvoiceReply(reply);
+    } catch (const std::exception& e) {
+        corvane::log::console("🚨 Error inesperado en createInvoice: " + std::string(e.what()));
+        throw;
+    }
+}

@@ -1,0 +1,171 @@
+#include "features/sales/data/firebase_sale_repo.h"
+
+#include "features/sales/data/function_reply_json.h"
+#include "platform/log.h"
+#include "services/environment_config.h"
+#include "services/functions_client.h"
+
+using namespace salesjson;
+
+namespace {
+
+const char* kLog = "FirebaseSalesRepo";
+
+void logRecord(const std::string& message, int level, const std::string& error = {}) {
+    corvane::log::record(kLog, message, level, error);
+}
+
+cloud::Map saleBody(const Sale& sale) {
+    cloud::Map body;
+    body.set("sale", sale.toJson());
+    return body;
+}
+
+FunctionCallOptions withAppKey(const QString& key) {
+    FunctionCallOptions options;
+    options.extraHeaders.emplace_back("appkey", key.toUtf8());
+    return options;
+}
+
+std::string urlText(const QUrl& url) { return url.toString().toStdString(); }
+
+// What a sale reply means, with its log record.
+FunctionResult judgeSaleReply(const FunctionReply& reply) {
+    const std::string status = statusText(reply.status);
+    const Decoded decoded = decode(reply);
+    if (!decoded.json || !decoded.json->is_object()) {
+        logRecord("❌ [createSale] Respuesta no es JSON válido\n   HTTP " + status + "\n   Body: " + bodyText(reply),
+                  corvane::log::kError, decoded.error);
+        return failure("Respuesta inválida del servidor (" + status + ")");
+    }
+    cloud::Map json = cloud::mapFromJson(*decoded.json);
+    if (reply.status == 200 && isSuccess(json)) {
+        logRecord(framed({"✅ [createSale] Respuesta exitosa", "   HTTP " + status, "   Respuesta:", pretty(json)}), 0);
+        return json;
+    }
+    logRecord(framed({"⚠️  [createSale] Respuesta con error lógico", "   HTTP " + status + " " + reply.reasonPhrase.toStdString(),
+                      "   Respuesta:", pretty(json)}),
+              corvane::log::kWarning);
+    return failure(messageOf(json).value_or("Error desconocido del servidor"));
+}
+
+FunctionResult judgePaymentReply(const FunctionReply& reply) {
+    const Decoded decoded = decode(reply);
+    if (!decoded.json) {
+        logRecord("Error en createPaymentHttp: " + decoded.error, corvane::log::kError, decoded.error);
+        return failure(decoded.error);
+    }
+    if (!decoded.json->is_object()) return failure("Respuesta inválida del servidor (" + statusText(reply.status) + ").");
+    cloud::Map json = cloud::mapFromJson(*decoded.json);
+    if (reply.status == 200 && isSuccess(json)) return json;
+    const std::string message = messageOf(json).value_or("No se pudo registrar el pago.");
+    json.set("success", false);
+    json.set("message", message);
+    return json;
+}
+
+FunctionResult judgeCancelReply(const FunctionReply& reply) {
+    logRecord("📥 [cancelSale] Respuesta HTTP\n   Status: " + statusText(reply.status) + " " +
+                  reply.reasonPhrase.toStdString() + "\n   Body: " + bodyText(reply),
+              0);
+    const Decoded decoded = decode(reply);
+    if (!decoded.json) {
+        logRecord("🚨 [cancelSale] Error al cancelar venta mediante HTTP: " + decoded.error, corvane::log::kError,
+                  decoded.error);
+        return failure(decoded.error);
+    }
+    if (!decoded.json->is_object()) {
+        logRecord("⚠️ [cancelSale] La respuesta HTTP no contiene un objeto JSON", corvane::log::kWarning);
+        return failure("Respuesta inválida del servidor (" + statusText(reply.status) + ")");
+    }
+    cloud::Map json = cloud::mapFromJson(*decoded.json);
+    if (reply.status == 200 && isSuccess(json)) {
+        logRecord("✅ [cancelSale] Cancelación HTTP confirmada:\n" + pretty(json), 0);
+        return json;
+    }
+    logRecord("⚠️ [cancelSale] Error lógico HTTP:\n" + pretty(json), corvane::log::kWarning);
+    return failure(messageOf(json).value_or("No fue posible cancelar la venta"));
+}
+
+}  // namespace
+
+FirebaseSalesRepo::FirebaseSalesRepo(IdTokenProvider idToken, std::function<QString()> apiKey)
+    : idToken_(std::move(idToken)), apiKey_(std::move(apiKey)) {}
+
+QCoro::Task<FunctionResult> FirebaseSalesRepo::createSale(Sale sale) {
+    const QUrl url = EnvironmentConfig::createSaleHttp();
+    try {
+        const std::optional<QString> token = co_await idToken_();
+        if (!token) co_return failure("La sesión expiró. Inicia sesión para registrar la venta.");
+        if (token->isEmpty()) co_return failure("No se pudo validar la sesión para registrar la venta.");
+
+        const cloud::Map body = saleBody(sale);
+        logRecord(framed({"📤 [createSale] Llamada HTTP", "   Endpoint : " + urlText(url), "   Payload  :", pretty(body)}), 0);
+        const FunctionReply reply = co_await FunctionsClient::post(url, cloud::toJson(body), *token);
+        if (!reply.replied()) {
+            const std::string message = reply.errorText.toStdString();
+            logRecord(framed({"🚨 [createSale] ConnectionError (red/conexión)", "   Mensaje : " + message,
+                              "   URI     : " + urlText(url)}),
+                      corvane::log::kError, message);
+            co_return failure("Error de red: " + message);
+        }
+        co_return judgeSaleReply(reply);
+    } catch (const std::exception& e) {
+        logRecord(framed({"🚨 [createSale] Error inesperado en llamada HTTP", "   Tipo    : " + std::string(typeid(e).name()),
+                          "   Detalle : " + std::string(e.what())}),
+                  corvane::log::kError, e.what());
+        co_return failure(e.what());
+    }
+}
+
+QCoro::Task<FunctionResult> FirebaseSalesRepo::createPayment(cloud::Map paymentRequest) {
+    logRecord("createPayment iniciado por HTTP.", 0);
+    try {
+        const std::optional<QString> token = co_await idToken_();
+        if (!token) co_return failure("La sesión expiró. Inicia sesión para registrar el pago.");
+        if (token->isEmpty()) co_return failure("No se pudo validar la sesión para registrar el pago.");
+
+        const FunctionReply reply =
+            co_await FunctionsClient::post(EnvironmentConfig::createPaymentHttp(), cloud::toJson(paymentRequest), *token);
+        if (!reply.replied()) {
+            const std::string message = reply.errorText.toStdString();
+            logRecord("Error en createPaymentHttp: " + message, corvane::log::kError, message);
+            co_return failure(message);
+        }
+        co_return judgePaymentReply(reply);
+    } catch (const std::exception& e) {
+        logRecord("Error en createPaymentHttp: " + std::string(e.what()), corvane::log::kError, e.what());
+        co_return failure(e.what());
+    }
+}
+
+QCoro::Task<FunctionResult> FirebaseSalesRepo::cancelSale(cloud::Map cancellation) {
+    const QString appKey = apiKey_();
+    if (appKey.isEmpty()) {
+        logRecord("🚨 [cancelSale] Firebase no tiene una appkey configurada", corvane::log::kError);
+        co_return failure("No hay una appkey configurada para cancelar la venta");
+    }
+    const QUrl url = EnvironmentConfig::updateSaleHttp();
+    try {
+        const std::optional<QString> token = co_await idToken_();
+        if (!token) co_return failure("La sesión expiró. Inicia sesión para cancelar la venta.");
+        if (token->isEmpty()) co_return failure("No se pudo validar la sesión para cancelar la venta.");
+
+        // The key is a public client setting, but it is still kept out of the logs.
+        logRecord("📤 [cancelSale] Llamada HTTP\n   Endpoint: " + urlText(url) +
+                      "\n   Header appkey: [tomada de las opciones del cliente de Firebase]\n   Payload:\n" +
+                      pretty(cancellation),
+                  0);
+        const FunctionReply reply = co_await FunctionsClient::post(url, cloud::toJson(cancellation), *token, withAppKey(appKey));
+        if (!reply.replied()) {
+            const std::string message = reply.errorText.toStdString();
+            logRecord("🚨 [cancelSale] Error al cancelar venta mediante HTTP: " + message, corvane::log::kError, message);
+            co_return failure(message);
+        }
+        co_return judgeCancelReply(reply);
+    } catch (const std::exception& e) {
+        logRecord("🚨 [cancelSale] Error al cancelar venta mediante HTTP: " + std::string(e.what()), corvane::log::kError,
+                  e.what());
+        co_return failure(e.what());
+    }
+}

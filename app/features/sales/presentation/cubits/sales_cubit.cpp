@@ -1,0 +1,95 @@
+#include "features/sales/presentation/cubits/sales_cubit.h"
+
+#include "features/sales/data/function_reply_json.h"
+#include "platform/log.h"
+
+#include <QPointer>
+
+namespace {
+
+const char* kLog = "SalesCubit";
+
+std::optional<std::string> usableId(const cloud::Value& v) {
+    if (v.isNull()) return std::nullopt;
+    std::string text = v.isString() ? v.asString() : v.toDisplayString();
+    if (text.empty() || text == "null") return std::nullopt;
+    return text;
+}
+
+cloud::Map withCreatedId(cloud::Map reply, const std::string& id) {
+    reply.set("createdSaleId", id);
+    return reply;
+}
+
+}  // namespace
+
+SalesCubit::SalesCubit(SaleRepo& repo, QObject* parent) : viewkit::Cubit<SaleState>(SaleInitial{}, parent), repo_(repo) {}
+
+std::string SalesCubit::createdSaleId(const FunctionResult& reply, const std::string& fallback) {
+    for (const char* key : {"sale_id", "saleId", "id"})
+        if (auto id = usableId(reply.get(key))) return *id;
+    const cloud::Value& sale = reply.get("sale");
+    if (sale.isMap())
+        if (auto id = usableId(sale.asMap().get("id"))) return *id;
+    return fallback;
+}
+
+QCoro::Task<FunctionResult> SalesCubit::createSale(Sale sale) {
+    QPointer<SalesCubit> self(this);
+    std::string error;
+    try {
+        publish(SaleUploading{});
+        const Sale copy = sale.copyWith();
+        const std::string payload = salesjson::pretty(copy.toJson());
+        corvane::log::console("📤 [SalesCubit] createSale payload:");
+        corvane::log::console(payload);
+        corvane::log::record(kLog, "📤 [createSale] Payload recibido en Cubit:\n" + payload, 0);
+
+        const FunctionResult reply = co_await repo_.createSale(copy);
+        const std::string id = createdSaleId(reply, copy.id);
+        FunctionResult result = withCreatedId(reply, id);
+        const std::string resultJson = salesjson::pretty(result);
+        corvane::log::console("📥 [SalesCubit] createSale respuesta:");
+        corvane::log::console(resultJson);
+        corvane::log::console("🧾 [SalesCubit] id nueva venta: " + id);
+        corvane::log::record(kLog, "📥 [createSale] Respuesta recibida en Cubit:\n" + resultJson +
+                                       "\n🧾 [createSale] id nueva venta: " + id, 0);
+        co_return result;
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    corvane::log::console("🚨 [SalesCubit] Error createSale: " + error);
+    corvane::log::record(kLog, "🚨 [createSale] Error en Cubit: " + error, corvane::log::kError, error);
+    if (self) publish(SaleError{});
+    co_return salesjson::failure(error);
+}
+
+QCoro::Task<FunctionResult> SalesCubit::createPayment(cloud::Map paymentRequest) {
+    QPointer<SalesCubit> self(this);
+    std::string error;
+    try {
+        publish(SaleUploading{});
+        FunctionResult result = co_await repo_.createPayment(std::move(paymentRequest));
+        if (self && !isSuccess(result)) publish(SaleError{});
+        co_return result;
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    if (self) publish(SaleError{});
+    co_return salesjson::failure(error);
+}
+
+QCoro::Task<FunctionResult> SalesCubit::cancelSale(cloud::Map cancellation) {
+    QPointer<SalesCubit> self(this);
+    std::string error;
+    try {
+        publish(SaleUploading{});
+        FunctionResult result = co_await repo_.cancelSale(std::move(cancellation));
+        if (self && !isSuccess(result)) publish(SaleError{});
+        co_return result;
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    if (self) publish(SaleError{});
+    co_return salesjson::failure(error);
+}
