@@ -1,7 +1,7 @@
 #pragma once
 // Authentication client. It talks to an AuthBackend (the local cloud's provider is the one we ship) and
-// keeps the signed-in user across restarts of the terminal (the refresh token in the installation's
-// token store, never in the clear in a log).
+// keeps the signed-in user across restarts of the terminal: uid, e-mail and refresh token in a session
+// file readable by the user only (mode 0600) in the data folder. Tokens never reach a log.
 //
 //   auto& auth = cloud::Auth::instance();
 //   cloud::User u = co_await auth.signInWithEmailAndPassword("cajero@corvane.test", password);
@@ -47,10 +47,15 @@ class AuthBackend;
 class Auth : public QObject {
     Q_OBJECT
 public:
+    // The session lives in <data folder>/auth-session.json.
     explicit Auth(std::shared_ptr<AuthBackend> backend, QObject* parent = nullptr);
+    // The session lives in sessionFile (tests; several installations in one folder).
+    Auth(std::shared_ptr<AuthBackend> backend, QString sessionFile, QObject* parent = nullptr);
     ~Auth() override;
 
+    // The instance the cloud-app start-up made. Throws Exception("failed-precondition") before that.
     static Auth& instance();
+    static bool hasInstance();
     static void setInstance(Auth* auth);
 
     std::optional<User> currentUser() const;
@@ -60,7 +65,8 @@ public:
     QCoro::Task<User> signInWithCredential(OAuthCredential credential);
     QCoro::Task<void> signOut();
     // The current ID token; refreshed when fewer than 5 minutes remain or when forced.
-    // Throws AuthException("no-current-user") when nobody is signed in.
+    // Throws AuthException("no-current-user") when nobody is signed in. A refresh token the provider no
+    // longer accepts signs the user out (authStateChanged) and throws "invalid-refresh-token".
     QCoro::Task<QString> getIdToken(bool forceRefresh = false);
 
     AuthBackend& backend() { return *backend_; }

@@ -1,0 +1,352 @@
+#include "localcloud/seed/demo_seed.h"
+
+#include "platform/clock.h"
+
+#include <QDateTime>
+
+namespace localcloud {
+namespace {
+
+using cloud::List;
+using cloud::Map;
+using cloud::Timestamp;
+using cloud::Value;
+
+constexpr const char* kOrg = "org-demo";
+constexpr const char* kBranch = "suc-centro";
+constexpr const char* kWarehouse = "alm-centro";
+
+struct Doc {
+    std::string path;
+    Map data;
+};
+
+Map zeroBreakdown() {
+    Map m;
+    for (const char* k : {"bill1000", "bill500", "bill200", "bill100", "bill50", "bill20", "coin10", "coin5", "coin2", "coin1", "dollar1"})
+        m.set(k, Value(0));
+    return m;
+}
+
+struct Register {
+    const char* id;
+    const char* description;
+    const char* paymentForm;
+    const char* type;
+    bool isCash;
+    bool isHub;
+    bool requireCashBreakdown;
+    std::optional<double> limite;
+};
+
+Map registerDoc(const Register& r, Timestamp now) {
+    return Map{
+        {"id", r.id},
+        {"orgId", kOrg},
+        {"branchId", kBranch},
+        {"description", r.description},
+        {"payment_form", r.paymentForm},
+        {"type", r.type},
+        {"createdAt", now},
+        {"lastUpdated", now},
+        {"cashBreakdown", r.isCash ? Value(zeroBreakdown()) : Value()},
+        {"limite", r.limite ? Value(*r.limite) : Value()},
+        {"isDriveThru", false},
+        {"llevarPorDefault", false},
+        {"showOutOfStock", true},
+        {"isHub", r.isHub},
+        {"requireCashBreakdown", r.requireCashBreakdown},
+        {"isCash", r.isCash},
+    };
+}
+
+struct Product {
+    const char* id;
+    const char* type;
+    const char* name;
+    const char* description;
+    const char* categoria;
+    const char* unidad;
+    double costo;
+    double precio;
+    std::optional<std::string> sku;
+    std::optional<bool> isCoockable;
+};
+
+Map productDoc(const Product& p, const std::string& isoNow, Value supplies = Value(), Value packageProducts = Value()) {
+    return Map{
+        {"id", p.id},
+        {"orgId", kOrg},
+        {"type", p.type},
+        {"name", p.name},
+        {"description", p.description},
+        {"categoria", p.categoria},
+        {"unidad", p.unidad},
+        {"imageUrl", ""},
+        {"costo", p.costo},
+        {"precio", p.precio},
+        {"stock", Value()},
+        {"sku", p.sku ? Value(*p.sku) : Value()},
+        {"active", true},
+        {"isCoockable", p.isCoockable ? Value(*p.isCoockable) : Value()},
+        {"toppings", List{}},
+        {"supplies", std::move(supplies)},
+        {"packageProducts", std::move(packageProducts)},
+        {"timestamp", isoNow},
+    };
+}
+
+Map supply(Map product, bool isDefault, bool isOptional) {
+    return Map{{"product", std::move(product)}, {"quantity", 1.0}, {"isDefault", isDefault}, {"isOptional", isOptional}};
+}
+
+Map userDoc(const std::string& uid, const std::string& email, const char* name, const char* lastName, const char* cajaId,
+            const char* employeeId) {
+    return Map{
+        {"uid", uid},
+        {"email", email},
+        {"name", name},
+        {"lastName", lastName},
+        {"orgId", kOrg},
+        {"branchId", kBranch},
+        {"cajaId", cajaId},
+        {"employeerId", employeeId},
+        {"active", true},
+        {"lastOrgUsed", kOrg},
+        {"roles", List{}},
+        {"registers", Value()},
+        {"assignedWarehouses", List{}},
+        {"defaultWarehouseId", Value()},
+        {"defaultRegisterId", Value()},
+        {"warehouseNames", Map{}},
+        {"registerNames", Map{}},
+    };
+}
+
+Map membershipDoc(const char* employeeId, const char* cash) {
+    const std::string id = std::string(employeeId) + "_" + kBranch;
+    return Map{
+        {"id", id},
+        {"employeeId", employeeId},
+        {"orgId", kOrg},
+        {"branchId", kBranch},
+        {"roles", List{"cashier"}},
+        {"registers", Map{{"cash", cash}, {"debit", List{"tarjeta-1"}}, {"transfer", List{"transfer-1"}}}},
+        {"assignedWarehouses", List{kWarehouse}},
+        {"defaultBranch", true},
+    };
+}
+
+std::vector<Doc> demoDocuments(Timestamp now, const std::string& isoNow) {
+    std::vector<Doc> docs;
+    docs.push_back({"organizations/org-demo",
+                    Map{
+                        {"id", kOrg},
+                        {"name", "Corvane Demo"},
+                        {"description", "Organización de demostración"},
+                        {"logoUrl", ""},
+                        {"orgId", kOrg},
+                        {"dollarPrice", 17.5},
+                        {"fiscal_data",
+                         Map{{"companyName", "Corvane Demo SA de CV"},
+                             {"taxId", "CDE010101AB1"},
+                             {"address", Map{{"street", "Av. Constitución 100"},
+                                             {"city", "Monterrey"},
+                                             {"state", "Nuevo León"},
+                                             {"zip", "64000"},
+                                             {"country", "México"}}}}},
+                    }});
+    docs.push_back({"branches/suc-centro",
+                    Map{
+                        {"id", kBranch},
+                        {"orgId", kOrg},
+                        {"name", "Sucursal Centro"},
+                        {"description", "Sucursal de demostración"},
+                        {"imageUrl", ""},
+                        {"location", "Av. Constitución 100, Centro, Monterrey"},
+                        {"phoneNumber", "8180000001"},
+                        {"email", "centro@corvane.test"},
+                        {"website", Value()},
+                        {"latitude", 25.6714},
+                        {"longitude", -100.3096},
+                        {"timestamp", now},
+                        {"isOpen", true},
+                        {"defaultWarehouseId", kWarehouse},
+                        {"defaultRegisterId", "caja-1"},
+                    }});
+    docs.push_back({"warehouses/alm-centro",
+                    Map{{"id", kWarehouse}, {"branchId", kBranch}, {"name", "Almacén Centro"}, {"displayName", "Almacén Centro"}, {"orgId", kOrg}}});
+
+    const Register registers[] = {
+        {"caja-1", "Caja 1", "efectivo", "cash", true, false, true, 5000.0},
+        {"tarjeta-1", "Terminal tarjeta", "tarjeta", "card", false, false, false, std::nullopt},
+        {"transfer-1", "Transferencias", "transferencia", "transfer", false, false, false, std::nullopt},
+        {"hub-1", "Caja concentradora", "efectivo", "cash", true, true, false, std::nullopt},
+    };
+    for (const auto& r : registers) docs.push_back({std::string("registers/") + r.id, registerDoc(r, now)});
+
+    const std::pair<const char*, const char*> categories[] = {
+        {"cat-hamburguesas", "Hamburguesas"}, {"cat-bebidas", "Bebidas"}, {"cat-combos", "Combos"},
+        {"cat-servicios", "Servicios"},       {"cat-extras", "Extras"},
+    };
+    for (const auto& [id, name] : categories)
+        docs.push_back({std::string("categories/") + id, Map{{"id", id},
+                                                             {"name", name},
+                                                             {"orgId", kOrg},
+                                                             {"description", std::string("Categoría ") + name},
+                                                             {"branchId", Value()},
+                                                             {"active", true}}});
+
+    // Options nest: the burger's fries carry their own optional sauce.
+    const Product pan{"prod-pan", "Producto", "Pan", "Pan para hamburguesa", "cat-extras", "pieza", 3.0, 0.0, std::nullopt, std::nullopt};
+    const Product queso{"prod-queso-extra", "Producto", "Queso extra", "Rebanada de queso", "cat-extras", "pieza", 5.0, 15.0, std::nullopt, std::nullopt};
+    const Product salsa{"prod-salsa-bbq", "Producto", "Salsa BBQ", "Salsa barbecue", "cat-extras", "pieza", 1.5, 5.0, std::nullopt, std::nullopt};
+    const Product papas{"prod-papas", "Producto", "Papas", "Papas a la francesa", "cat-extras", "pieza", 8.0, 25.0, std::nullopt, std::nullopt};
+    const Product hamburguesa{"prod-hamburguesa", "Producto", "Hamburguesa clásica", "Carne de res, queso y vegetales",
+                              "cat-hamburguesas", "pieza", 35.0, 89.0, std::string("7501000000011"), true};
+    const Product refresco{"prod-refresco", "Producto", "Refresco 600 ml", "Refresco de cola 600 ml", "cat-bebidas", "pieza",
+                           10.0, 25.0, std::string("7501000000028"), std::nullopt};
+    const Product combo{"paq-combo", "Paquete", "Combo hamburguesa", "Hamburguesa clásica y refresco", "cat-combos", "pieza",
+                        45.0, 119.0, std::nullopt, std::nullopt};
+    const Product domicilio{"serv-domicilio", "Servicio", "Envío a domicilio", "Entrega en la zona centro", "cat-servicios",
+                            "servicio", 0.0, 30.0, std::nullopt, false};
+
+    const Map salsaMap = productDoc(salsa, isoNow);
+    const Map papasMap = productDoc(papas, isoNow, List{supply(salsaMap, false, true)});
+    const Map quesoMap = productDoc(queso, isoNow);
+    const Map panMap = productDoc(pan, isoNow);
+    const Map hamburguesaMap = productDoc(hamburguesa, isoNow,
+                                          List{supply(panMap, true, false), supply(quesoMap, false, true), supply(papasMap, true, true)});
+    const Map refrescoMap = productDoc(refresco, isoNow);
+    const Map comboMap = productDoc(combo, isoNow, Value(),
+                                    List{Map{{"product", hamburguesaMap}, {"quantity", 1.0}}, Map{{"product", refrescoMap}, {"quantity", 1.0}}});
+    const Map domicilioMap = productDoc(domicilio, isoNow);
+    for (const Map* m : {&hamburguesaMap, &quesoMap, &papasMap, &salsaMap, &panMap, &refrescoMap, &comboMap, &domicilioMap})
+        docs.push_back({"products/" + m->get("id").asString(), *m});
+
+    struct Inventory {
+        const Map* product;
+        bool active;
+        double stock;
+    };
+    const Inventory inventory[] = {
+        {&hamburguesaMap, true, 40.0}, {&refrescoMap, true, 100.0}, {&comboMap, true, 40.0}, {&domicilioMap, true, 0.0},
+        {&quesoMap, false, 50.0},      {&papasMap, false, 50.0},     {&salsaMap, false, 50.0},
+    };
+    for (const auto& inv : inventory) {
+        const std::string productId = inv.product->get("id").asString();
+        const std::string id = std::string(kBranch) + "_" + productId;
+        docs.push_back({"branchInventory/" + id, Map{
+                                                     {"id", id},
+                                                     {"branchId", kBranch},
+                                                     {"productId", productId},
+                                                     {"categoryId", inv.product->get("categoria").asString()},
+                                                     {"active", inv.active},
+                                                     {"price", inv.product->get("precio").asDouble()},
+                                                     {"stock", inv.stock},
+                                                     {"minStock", 5.0},
+                                                     {"updatedAt", now},
+                                                     {"orgId", kOrg},
+                                                 }});
+    }
+
+    const std::pair<const char*, double> stock[] = {{"prod-hamburguesa", 40.0}, {"prod-refresco", 100.0}};
+    for (const auto& [productId, unrestricted] : stock) {
+        const std::string id = std::string(kWarehouse) + "_" + productId;
+        docs.push_back({"warehouse-stock/" + id,
+                        Map{
+                            {"id", id},
+                            {"warehouseId", kWarehouse},
+                            {"productId", productId},
+                            {"branchId", kBranch},
+                            {"state", Map{{"unrestricted", unrestricted}, {"blocked", 0.0}, {"qualityInspection", 0.0}}},
+                            {"updatedAt", isoNow},  // text: a timestamp here makes the stock scan refuse the product
+                            {"orgId", kOrg},
+                        }});
+    }
+
+    docs.push_back({"contacts/cli-0001",
+                    Map{
+                        {"id", "cli-0001"},
+                        {"orgId", kOrg},
+                        {"type", "Customer"},
+                        {"name", "Comercial del Norte"},
+                        {"telephone", "8180000000"},
+                        {"email", "compras@comercialdelnorte.test"},
+                        {"imageUrl", ""},
+                        {"legalName", "COMERCIAL DEL NORTE SA DE CV"},
+                        {"taxId", "CNO0101019X1"},
+                        {"taxSystem", "601"},
+                        {"timestamp", now},
+                        {"facturapiCustomerId", Value()},
+                        {"hasFiscalData", true},
+                        {"fiscal_address", Map{{"street", "Av. Juárez"},
+                                               {"exterior", "100"},
+                                               {"interior", ""},
+                                               {"neighborhood", "Centro"},
+                                               {"city", "Monterrey"},
+                                               {"municipality", "Monterrey"},
+                                               {"state", "Nuevo León"},
+                                               {"country", "México"},
+                                               {"zip", "64000"}}},
+                    }});
+    return docs;
+}
+
+struct DemoUser {
+    const char* email;
+    const char* name;
+    const char* lastName;
+    const char* cajaId;
+    const char* employeeId;
+};
+
+// The account's uid; creates it (printing the password once) when missing.
+std::string ensureAccount(AuthProvider& auth, const DemoUser& u, std::ostream& out, SeedResult& result) {
+    if (auto existing = auth.findByEmail(u.email)) return existing->uid;
+    std::string password;
+    try {
+        const AccountInfo account = auth.createAccount(u.email, "", &password);
+        out << "Usuario de demostración: " << u.email << "\nContraseña: " << password
+            << "\n(Se muestra solo esta vez; cámbiala con: corvane-cloud reset-password " << u.email << ")\n";
+        out.flush();
+        result.createdAccounts.push_back(u.email);
+        return account.uid;
+    } catch (const cloud::AuthException& e) {
+        // Another terminal created it a moment ago.
+        if (e.code() == "email-already-in-use") {
+            if (auto existing = auth.findByEmail(u.email)) return existing->uid;
+        }
+        throw;
+    }
+}
+
+}  // namespace
+
+QCoro::Task<bool> storeIsEmpty(cloud::Firestore& db) {
+    const cloud::QuerySnapshot snap = co_await db.collection("organizations").limit(1).get();
+    co_return snap.empty();
+}
+
+QCoro::Task<SeedResult> seedDemo(cloud::Firestore& db, AuthProvider& auth, std::ostream& out, SeedOptions options) {
+    SeedResult result;
+    const QDateTime nowDt = corvane::Clock::now();
+    const Timestamp now = Timestamp::fromMillis(nowDt.toMSecsSinceEpoch());
+    const std::string isoNow = nowDt.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toStdString();
+
+    std::vector<Doc> docs = demoDocuments(now, isoNow);
+    const DemoUser cashier{"cajero@corvane.test", "Ana", "Demo", "caja-1", "EMP-0001"};
+    const std::string cashierUid = ensureAccount(auth, cashier, out, result);
+    docs.push_back({"users/" + cashierUid, userDoc(cashierUid, cashier.email, cashier.name, cashier.lastName, cashier.cajaId, cashier.employeeId)});
+    docs.push_back({"user-memberships/EMP-0001_suc-centro", membershipDoc("EMP-0001", "caja-1")});
+    if (options.withHubUser) {
+        const DemoUser supervisor{"supervisor@corvane.test", "Luis", "Supervisor", "hub-1", "EMP-0002"};
+        const std::string uid = ensureAccount(auth, supervisor, out, result);
+        docs.push_back({"users/" + uid, userDoc(uid, supervisor.email, supervisor.name, supervisor.lastName, supervisor.cajaId, supervisor.employeeId)});
+        docs.push_back({"user-memberships/EMP-0002_suc-centro", membershipDoc("EMP-0002", "hub-1")});
+    }
+    for (auto& d : docs) co_await db.doc(d.path).set(std::move(d.data));
+    co_return result;
+}
+
+}  // namespace localcloud

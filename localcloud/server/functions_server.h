@@ -1,0 +1,74 @@
+#pragma once
+// The local cloud's HTTP server on 127.0.0.1 (an ephemeral port unless told otherwise).
+//
+//   POST /functions/<name>                    a cloud function of the registry (localcloud/functions)
+//   GET  /corvane-releases/windows/<file>     the release manifest latest.json and the installers beside it,
+//                                             from <releases folder>/windows/
+//
+// Functions take POST only (405), a JSON object body of at most 1 MiB (413, 400) and a valid bearer ID token
+// (401 "Tu sesión expiró. Inicia sesión de nuevo."). Every reply is a JSON object with
+// `Content-Type: application/json; charset=utf-8` (the installers excepted). Each request is logged with
+// method, path, status, uid and duration under the record name "LocalCloud.server"; never a header value,
+// a token or a body.
+//
+// With a certificate and key (PEM files) the server speaks HTTPS and its addresses begin with https://.
+
+#include "localcloud/functions/function_registry.h"
+
+#include <QAbstractHttpServer>
+#include <QString>
+
+#include <memory>
+
+class QTcpSocket;
+
+namespace localcloud {
+
+class AuthProvider;
+
+class FunctionsServer : public QAbstractHttpServer {
+public:
+    FunctionsServer(FunctionRegistry registry, cloud::Firestore& db, AuthProvider& auth, QString releasesDir,
+                    QObject* parent = nullptr);
+    ~FunctionsServer() override;
+
+    // Listens on 127.0.0.1 (port 0: any free port). Returns the port; throws cloud::Exception("unavailable")
+    // when it cannot listen.
+    quint16 start(quint16 port = 0);
+    // Before start(): serve HTTPS with these PEM files. Throws cloud::Exception("invalid-argument") when
+    // they cannot be read.
+    void useTls(const QString& certificateFile, const QString& privateKeyFile);
+
+    quint16 port() const { return port_; }
+    QString origin() const;                 // "http://127.0.0.1:<port>"
+    QString functionsBaseUrl() const;       // "<origin>/functions"
+    QString releaseManifestUrl() const;     // "<origin>/corvane-releases/windows/latest.json"
+
+    void setMaxBodyBytes(qint64 bytes) { maxBodyBytes_ = bytes; }
+    FunctionRegistry& registry() { return registry_; }
+
+    static constexpr const char* kSessionExpired = "Tu sesión expiró. Inicia sesión de nuevo.";
+
+protected:
+    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
+    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
+
+private:
+    struct Incoming;
+    QCoro::Task<void> runFunction(std::shared_ptr<Incoming> in, const FunctionEntry* entry, FunctionContext ctx, Json body);
+    void serveRelease(const std::shared_ptr<Incoming>& in);
+    void reply(const std::shared_ptr<Incoming>& in, int status, const QByteArray& body, const QByteArray& contentType,
+               const std::vector<std::pair<QByteArray, QByteArray>>& extraHeaders = {});
+    void replyJson(const std::shared_ptr<Incoming>& in, int status, const Json& body,
+                   const std::vector<std::pair<QByteArray, QByteArray>>& extraHeaders = {});
+
+    FunctionRegistry registry_;
+    cloud::Firestore& db_;
+    AuthProvider& auth_;
+    QString releasesDir_;
+    quint16 port_ = 0;
+    bool tls_ = false;
+    qint64 maxBodyBytes_ = 1024 * 1024;
+};
+
+}  // namespace localcloud

@@ -1,0 +1,231 @@
+// corvane-cloud: administration of a local cloud store file (accounts, memberships, the demo seed).
+// It works on the file directly and serves nothing.
+#include "cloud/firestore.h"
+#include "localcloud/auth/auth_provider.h"
+#include "localcloud/seed/demo_seed.h"
+#include "localcloud/store/document_store.h"
+#include "platform/installation_settings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <optional>
+#include <map>
+#include <regex>
+#include <set>
+
+namespace {
+
+constexpr const char* kUsage = R"(Usage: corvane-cloud [--store FILE] <command> [arguments]
+
+Administers the local cloud's store file (default: the installation's, usually
+<data folder>/localcloud/store.sqlite). Generated passwords are printed once.
+
+Commands:
+  seed [--with-hub-user]          write the demo installation; creates the demo cashier
+                                  (and with --with-hub-user the hub supervisor) when missing
+  create-user <email> [--name N] [--last-name L]
+                                  create an account with a generated password and its users document
+  reset-password <email>          set a new generated password; ends the account's sessions
+  disable <email>                 disable the account; ends its sessions
+  enable <email>                  enable the account again
+  grant-membership <email> --employee-id EMP --org ORG --branch BRANCH --cash REGISTER
+                   [--debit ID[,ID...]] [--transfer ID[,ID...]] [--warehouses ID[,ID...]] [--default-branch]
+                                  give the account the cashier role at a branch
+  --help                          show this text
+)";
+
+struct Args {
+    QString store;
+    QString command;
+    QStringList positional;
+    std::map<QString, QString> options;
+    std::set<QString> flags;
+};
+
+bool isValidId(const QString& id) {
+    static const std::regex re("[A-Za-z0-9_.-]{1,128}");
+    const std::string s = id.toStdString();
+    return std::regex_match(s, re) && s != "." && s != "..";
+}
+
+cloud::List idList(const QString& text, const char* what) {
+    cloud::List out;
+    for (const QString& part : text.split(',', Qt::SkipEmptyParts)) {
+        const QString id = part.trimmed();
+        if (!isValidId(id)) throw std::invalid_argument(std::string("invalid id in ") + what + ": " + id.toStdString());
+        out.emplace_back(id.toStdString());
+    }
+    return out;
+}
+
+// Runs a task to its end on a local event loop, rethrowing its failure.
+template <typename T>
+QCoro::Task<void> runTo(QCoro::Task<T> task, std::optional<T>* out, std::exception_ptr* error, bool* done, QEventLoop* loop) {
+    try {
+        out->emplace(co_await std::move(task));
+    } catch (...) {
+        *error = std::current_exception();
+    }
+    *done = true;
+    loop->quit();
+}
+
+template <typename T>
+T block(QCoro::Task<T> task) {
+    QEventLoop loop;
+    bool done = false;
+    std::optional<T> out;
+    std::exception_ptr error;
+    runTo(std::move(task), &out, &error, &done, &loop);
+    if (!done) loop.exec();
+    if (error) std::rethrow_exception(error);
+    return std::move(*out);
+}
+
+cloud::Map newUserDoc(const std::string& uid, const std::string& email, const std::string& name, const std::string& lastName) {
+    return cloud::Map{
+        {"uid", uid},           {"email", email},         {"name", name},
+        {"lastName", lastName}, {"orgId", ""},            {"branchId", cloud::Value()},
+        {"cajaId", cloud::Value()}, {"employeerId", ""},  {"active", true},
+        {"lastOrgUsed", cloud::Value()}, {"roles", cloud::List{}}, {"registers", cloud::Value()},
+        {"assignedWarehouses", cloud::List{}}, {"defaultWarehouseId", cloud::Value()}, {"defaultRegisterId", cloud::Value()},
+        {"warehouseNames", cloud::Map{}}, {"registerNames", cloud::Map{}},
+    };
+}
+
+QCoro::Task<bool> ensureUserDoc(cloud::Firestore& db, std::string uid, std::string email, std::string name, std::string lastName) {
+    auto ref = db.doc("users/" + uid);
+    const auto snap = co_await ref.get();
+    if (snap.exists()) co_return false;
+    co_await ref.set(newUserDoc(uid, email, name, lastName));
+    co_return true;
+}
+
+QCoro::Task<bool> grant(cloud::Firestore& db, std::string uid, std::string email, cloud::Map membership, std::string employeeId) {
+    auto user = db.doc("users/" + uid);
+    const auto snap = co_await user.get();
+    if (!snap.exists()) co_await user.set(newUserDoc(uid, email, "", ""));
+    const std::string current = snap.exists() ? snap.get("employeerId").stringOr("") : std::string();
+    if (!current.empty() && current != employeeId)
+        throw std::invalid_argument("the account already has employee id " + current);
+    cloud::Map fields;  // built outside the co_await: some compilers reject brace-initialised temporaries there
+    fields.set("employeerId", employeeId);
+    co_await user.update(std::move(fields));
+    const std::string id = membership.get("id").asString();
+    co_await db.doc("user-memberships/" + id).set(std::move(membership));
+    co_return true;
+}
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "corvane-cloud: %s\n", message.c_str());
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("corvane-pos"));
+
+    Args args;
+    const QStringList raw = QCoreApplication::arguments().mid(1);
+    static const std::set<QString> valueOptions = {"--store", "--name", "--last-name", "--employee-id", "--org", "--branch",
+                                                    "--cash", "--debit", "--transfer", "--warehouses"};
+    for (int i = 0; i < raw.size(); ++i) {
+        const QString& a = raw[i];
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (valueOptions.count(a)) {
+            if (i + 1 >= raw.size()) return fail(a.toStdString() + " needs a value");
+            args.options[a] = raw[++i];
+        } else if (a.startsWith("--")) {
+            args.flags.insert(a);
+        } else if (args.command.isEmpty()) {
+            args.command = a;
+        } else {
+            args.positional << a;
+        }
+    }
+    if (args.command.isEmpty()) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    auto opt = [&args](const char* k) { return args.options.count(k) ? args.options.at(k) : QString(); };
+    args.store = opt("--store");
+    if (args.store.isEmpty()) args.store = corvane::InstallationSettings::load().localStoreFile;
+
+    try {
+        QDir().mkpath(QFileInfo(args.store).absolutePath());
+        auto store = localcloud::openDocumentStore(args.store);
+        cloud::Firestore db(store);
+        const QString secret = QDir(QFileInfo(args.store).absolutePath()).filePath(QStringLiteral("jwt-secret.bin"));
+        localcloud::AuthProvider auth(args.store.toStdString(), secret.toStdString());
+        const std::string email = args.positional.isEmpty() ? std::string() : args.positional.front().toStdString();
+        auto needEmail = [&email] {
+            if (email.empty()) throw std::invalid_argument("an e-mail is required");
+        };
+
+        if (args.command == "seed") {
+            localcloud::SeedOptions o;
+            o.withHubUser = args.flags.count("--with-hub-user") > 0;
+            const auto result = block(localcloud::seedDemo(db, auth, std::cout, o));
+            std::cout << "Datos de demostración escritos en " << args.store.toStdString() << "\n";
+            if (result.createdAccounts.empty()) std::cout << "Las cuentas de demostración ya existían; sus contraseñas no cambiaron.\n";
+        } else if (args.command == "reset-password") {
+            needEmail();
+            const std::string pw = auth.resetPassword(email);
+            std::cout << "Nueva contraseña de " << localcloud::AuthProvider::normalizeEmail(email) << ": " << pw << "\n";
+        } else if (args.command == "create-user") {
+            needEmail();
+            std::string pw;
+            const auto account = auth.createAccount(email, "", &pw);
+            block(ensureUserDoc(db, account.uid, account.email, opt("--name").toStdString(), opt("--last-name").toStdString()));
+            std::cout << "Cuenta creada: " << account.email << " (uid " << account.uid << ")\nContraseña: " << pw << "\n";
+        } else if (args.command == "disable" || args.command == "enable") {
+            needEmail();
+            auth.setDisabled(email, args.command == "disable");
+            std::cout << (args.command == "disable" ? "Cuenta deshabilitada: " : "Cuenta habilitada: ")
+                      << localcloud::AuthProvider::normalizeEmail(email) << "\n";
+        } else if (args.command == "grant-membership") {
+            needEmail();
+            const auto account = auth.findByEmail(email);
+            if (!account) throw std::invalid_argument("no account with that e-mail");
+            const QString emp = opt("--employee-id"), org = opt("--org"), branch = opt("--branch"), cash = opt("--cash");
+            for (const auto& [name, value] : std::vector<std::pair<const char*, QString>>{
+                     {"--employee-id", emp}, {"--org", org}, {"--branch", branch}, {"--cash", cash}})
+                if (!isValidId(value)) throw std::invalid_argument(std::string(name) + " must be an id of [A-Za-z0-9_.-]");
+            const std::string id = emp.toStdString() + "_" + branch.toStdString();
+            cloud::Map membership{
+                {"id", id},
+                {"employeeId", emp.toStdString()},
+                {"orgId", org.toStdString()},
+                {"branchId", branch.toStdString()},
+                {"roles", cloud::List{"cashier"}},
+                {"registers", cloud::Map{{"cash", cash.toStdString()},
+                                         {"debit", idList(opt("--debit"), "--debit")},
+                                         {"transfer", idList(opt("--transfer"), "--transfer")}}},
+                {"assignedWarehouses", idList(opt("--warehouses"), "--warehouses")},
+                {"defaultBranch", args.flags.count("--default-branch") > 0},
+            };
+            block(grant(db, account->uid, account->email, std::move(membership), emp.toStdString()));
+            std::cout << "Membresía " << id << " otorgada a " << account->email << "\n";
+        } else {
+            std::fputs(kUsage, stderr);
+            return 2;
+        }
+    } catch (const cloud::Exception& e) {
+        return fail(e.code() + ": " + e.message());
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    }
+    return 0;
+}
