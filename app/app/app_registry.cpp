@@ -22,6 +22,10 @@
 #include "features/sales/data/firebase_invoice_repo.h"
 #include "features/sales/data/firebase_sale_repo.h"
 #include "features/sales/presentation/cubits/sales_cubit.h"
+#include "features/organization/data/firebase_branch_repo.h"
+#include "features/organization/data/firebase_organization_repo.h"
+#include "features/organization/presentation/cubits/branch_cubit.h"
+#include "features/organization/presentation/cubits/organization_cubit.h"
 
 #include <memory>
 
@@ -40,7 +44,8 @@ void registerRepositories(AppScope& scope) {
     scope.put<SaleRepo>(std::make_unique<FirebaseSalesRepo>());                         // 2
     scope.put<CajasRepo>(std::make_unique<FirebaseCajasRepo>(db));                      // 3
     scope.put<OrdersRepo>(std::make_unique<FirebaseOrderRepo>(db));                     // 4
-    // 5 OrganizationRepo, 6 BranchesRepo: with their feature.
+    scope.put<OrganizationRepo>(std::make_unique<FirebaseOrganizationRepo>());          // 5
+    scope.put<BranchesRepo>(std::make_unique<FirebaseBranchRepo>());                    // 6
     scope.put<BranchInventoryRepo>(std::make_unique<FirebaseBranchInventoryRepo>(db));  // 7
     scope.put<CategoryRepo>(std::make_unique<FirebaseCategoryRepo>(db));                // 8
     // 9 SearchRepo, 10 ProductRequestRepo, 11 ContactRepo: with their features.
@@ -62,7 +67,10 @@ void registerStateHolders(AppScope& scope) {
     scope.provide<CajaCubit>([](AppScope& s) { return std::make_unique<CajaCubit>(borrowed(s.get<CajasRepo>())); });  // 6
     scope.provide<CatalogCubit>([](AppScope&) { return std::make_unique<CatalogCubit>(); });  // 7, its own repository
     scope.provide<OrderCubit>([](AppScope& s) { return std::make_unique<OrderCubit>(borrowed(s.get<OrdersRepo>())); });  // 8
-    // 9 ContactCubit, 10 OrganizationCubit, 11 BranchCubit: with their features.
+    // 9 ContactCubit: with its feature.
+    scope.provide<OrganizationCubit>(  // 10
+        [](AppScope& s) { return std::make_unique<OrganizationCubit>(s.get<OrganizationRepo>()); });
+    scope.provide<BranchCubit>([](AppScope&) { return std::make_unique<BranchCubit>(); });  // 11
     scope.provide<BranchInventoryCubit>(
         [](AppScope& s) { return std::make_unique<BranchInventoryCubit>(s.get<BranchInventoryRepo>()); });  // 12
     scope.provide<CategoryCubit>([](AppScope& s) { return std::make_unique<CategoryCubit>(s.get<CategoryRepo>()); });  // 13

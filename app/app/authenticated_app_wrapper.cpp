@@ -2,6 +2,8 @@
 
 #include "app/app_scope.h"
 #include "app/home_pages.h"
+#include "features/organization/presentation/cubits/branch_cubit.h"
+#include "features/organization/presentation/cubits/organization_cubit.h"
 #include "viewkit/frame.h"
 
 #include <QVBoxLayout>
@@ -20,10 +22,12 @@ void AuthenticatedAppWrapper::mount() {
     if (mounted_) return;
     mounted_ = true;
     ++mounts_;
-    [[maybe_unused]] AppScope& scope = AppScope::of(this);
-    // Branch and organisation loads, not awaited, once BranchCubit and OrganizationCubit are registered:
-    //   if (user_.branchId && !user_.branchId->empty()) (void)scope.get<BranchCubit>().fetchBranchById(*user_.branchId);
-    //   if (!user_.orgId.empty()) (void)scope.get<OrganizationCubit>().fetchMyOrganization(user_.orgId);
+    AppScope& scope = AppScope::of(this);
+    // Branch and organisation loads, not awaited (trees made by tests may leave the holders out).
+    if (user_.branchId && !user_.branchId->empty() && scope.knows<BranchCubit>())
+        (void)scope.get<BranchCubit>().fetchBranchById(*user_.branchId);
+    if (!user_.orgId.empty() && scope.knows<OrganizationCubit>())
+        (void)scope.get<OrganizationCubit>().fetchMyOrganization(user_.orgId);
     viewkit::addPostFrameCallback(this, [] {
         // The update check runs here once it is part of the module.
     });

@@ -1,5 +1,8 @@
 #include "app/home_pages.h"
 
+#include "features/auth/presentation/pages/auth_page.h"
+#include "features/organization/presentation/pages/user_type_selection_page.h"
+
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -17,10 +20,8 @@ QWidget* placeholder(const char* objectName, const char* title) {
 }
 }  // namespace
 
-QWidget* makeSignInPage() { return placeholder("LoginPagePlaceholder", "AuthPage"); }
+QWidget* makeSignInPage() { return new AuthPage; }
 
-QWidget* makeUserTypeSelectionPage(const AppUser&) {
-    return placeholder("UserTypeSelectionPagePlaceholder", "UserTypeSelectionPage");
-}
+QWidget* makeUserTypeSelectionPage(const AppUser& user) { return new UserTypeSelectionPage(user); }
 
 QWidget* makeDashboardPage(const AppUser&) { return placeholder("DashboardPagePlaceholder", "DashboardPage"); }

@@ -76,8 +76,8 @@ TEST(HomeSelection, EachStateChoosesItsHome) {
         {AuthInitial{}, "WaitingPage"},
         {AuthLoading{}, "WaitingPage"},
         {AuthError{"x"}, "WaitingPage"},
-        {Unauthenticated{}, "LoginPagePlaceholder"},
-        {NeedsUserTypeSelection{member("")}, "UserTypeSelectionPagePlaceholder"},
+        {Unauthenticated{}, "AuthPage"},
+        {NeedsUserTypeSelection{member("")}, "UserTypeSelectionPage"},
         {Authenticated{member("org-1")}, "AuthenticatedAppWrapper"},
     };
     for (const auto& c : cases) {
@@ -104,7 +104,7 @@ TEST(RootView, WaitsForTheSessionCheckThenShowsTheSignInPage) {
     EXPECT_NE(root.home()->findChild<QWidget*>("WaitingIndicator"), nullptr);
     screenshot(root.app.get(), "shell_waiting");
     gate->complete(true);
-    ASSERT_TRUE(testsupport::spinUntil([&] { return root.homeName() == "LoginPagePlaceholder"; }));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return root.homeName() == "AuthPage"; }));
     screenshot(root.app.get(), "shell_signin_placeholder");
     EXPECT_EQ(navigationService().navigatorKey.currentState(), root.app->navigator());
     EXPECT_EQ(navigationService().providersKey.current(), &root.app->scope());
@@ -112,10 +112,10 @@ TEST(RootView, WaitsForTheSessionCheckThenShowsTheSignInPage) {
 
 TEST(RootView, AFailedSignInShowsItsNoticeOverTheSignInPage) {
     Root root;
-    ASSERT_TRUE(testsupport::spinUntil([&] { return root.homeName() == "LoginPagePlaceholder"; }));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return root.homeName() == "AuthPage"; }));
     root.repo->loginAnswer = {std::nullopt, std::string("[firebase_auth/invalid-credential] wrong")};
     testsupport::await(root.auth().login("a@b.c", "x"));
-    EXPECT_EQ(root.homeName(), "LoginPagePlaceholder");
+    EXPECT_EQ(root.homeName(), "AuthPage");
     EXPECT_EQ(root.snackText(), "Usuario o Password incorrecto. (AUT400)");
 }
 
@@ -138,9 +138,9 @@ TEST(RootView, SigningOutPopsThePushedPagesAfterTheFrame) {
     terminal->setObjectName("TerminalPage");
     root.app->navigator()->push(terminal);
     testsupport::await(root.auth().logout());
-    EXPECT_EQ(root.homeName(), "LoginPagePlaceholder");
+    EXPECT_EQ(root.homeName(), "AuthPage");
     ASSERT_TRUE(testsupport::spinUntil([&] { return !root.app->navigator()->canPop(); }));
-    EXPECT_EQ(root.app->navigator()->top()->findChild<QWidget*>("LoginPagePlaceholder") != nullptr, true);
+    EXPECT_EQ(root.app->navigator()->top()->findChild<QWidget*>("AuthPage") != nullptr, true);
 }
 
 TEST(RootView, WrapperMountsOncePerAuthenticatedStretch) {

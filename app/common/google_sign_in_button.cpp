@@ -1,0 +1,67 @@
+#include "common/google_sign_in_button.h"
+
+#include "common/assets.h"
+#include "common/form_palette.h"
+
+#include <QFrame>
+#include <QGraphicsDropShadowEffect>
+#include <QKeyEvent>
+#include <QVBoxLayout>
+
+namespace {
+
+// A push button that also answers Enter and Return while focused (Space it answers already).
+class KeyPushButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+            e->accept();
+            animateClick();
+            return;
+        }
+        QPushButton::keyPressEvent(e);
+    }
+};
+
+}  // namespace
+
+GoogleSignInButton::GoogleSignInButton(std::function<void()> onPressed, QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(25, 4, 25, 4);
+    layout->setSpacing(14);
+
+    auto* divider = new QFrame(this);
+    divider->setObjectName("GoogleDivider");
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(QString("background: %1;").arg(QColor(255, 255, 255, 40).name(QColor::HexArgb)));
+    layout->addWidget(divider);
+
+    button_ = new KeyPushButton(QStringLiteral("Sign In with Google"), this);
+    button_->setObjectName("GoogleSignInButtonButton");
+    button_->setAutoDefault(false);
+    button_->setCursor(Qt::PointingHandCursor);
+    button_->setFocusPolicy(Qt::StrongFocus);
+    button_->setMinimumHeight(46);
+    button_->setIcon(QIcon(appassets::path("assets/google_logo.png")));
+    button_->setIconSize(QSize(22, 22));
+    button_->setStyleSheet(QString("QPushButton { background: #FFFFFF; color: %1; border: none; border-radius: 10px;"
+                                   " font-size: 15px; font-weight: 600; padding: 0 18px; }"
+                                   "QPushButton:hover { background: #F1F3F4; }"
+                                   "QPushButton:pressed { background: #E2E5E8; }"
+                                   "QPushButton:focus { border: 2px solid %2; }")
+                               .arg(formpalette::kTextDark.name(), formpalette::kGold.name()));
+    auto* shadow = new QGraphicsDropShadowEffect(button_);
+    shadow->setBlurRadius(12);
+    shadow->setOffset(0, 3);
+    shadow->setColor(QColor(0, 0, 0, 90));
+    button_->setGraphicsEffect(shadow);
+    layout->addWidget(button_);
+    setFocusProxy(button_);
+
+    connect(button_, &QPushButton::clicked, this, [onPressed = std::move(onPressed)] {
+        if (onPressed) onPressed();
+    });
+}

@@ -1,0 +1,114 @@
+#include "features/organization/presentation/pages/onboarding_widgets.h"
+
+#include "common/form_palette.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace onboarding {
+
+namespace {
+
+class Badge : public QWidget {
+public:
+    Badge(IconKind icon, QColor colour, int size) : icon_(icon), colour_(colour) { setFixedSize(size, size); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour_);
+        p.drawEllipse(rect());
+        const qreal inset = width() * 0.27;
+        PaintedIcon::paint(p, QRectF(rect()).adjusted(inset, inset, -inset, -inset), icon_, Qt::white);
+    }
+
+private:
+    IconKind icon_;
+    QColor colour_;
+};
+
+class OptionCard : public QWidget {
+public:
+    OptionCard(std::function<void()> onTap) : onTap_(std::move(onTap)) {
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_StyledBackground, true);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap_) onTap_();
+        QWidget::mouseReleaseEvent(e);
+    }
+
+private:
+    std::function<void()> onTap_;
+};
+
+}  // namespace
+
+void styleLightPage(QWidget* page, const QColor& tint) {
+    QColor top = tint;
+    top.setAlpha(28);
+    page->setAttribute(Qt::WA_StyledBackground, true);
+    page->setStyleSheet(QString("#%1 { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %2, stop:0.35 #FFFFFF,"
+                                " stop:1 #FFFFFF); }")
+                            .arg(page->objectName(), top.name(QColor::HexArgb)));
+}
+
+QWidget* makeBadge(IconKind icon, const QColor& colour, int size, const QString& objectName) {
+    auto* badge = new Badge(icon, colour, size);
+    badge->setObjectName(objectName);
+    return badge;
+}
+
+QLabel* makeText(const QString& text, int pixelSize, bool bold, const QColor& colour, const QString& objectName) {
+    auto* label = new QLabel(text);
+    if (!objectName.isEmpty()) label->setObjectName(objectName);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
+    label->setStyleSheet(QString("color: %1; font-size: %2px; font-weight: %3; background: transparent;")
+                             .arg(colour.name())
+                             .arg(pixelSize)
+                             .arg(bold ? 700 : 400));
+    return label;
+}
+
+QWidget* makeOptionCard(const QString& objectName, IconKind icon, const QColor& colour, const QString& title,
+                        const QString& text, std::function<void()> onTap) {
+    auto* card = new OptionCard(std::move(onTap));
+    card->setObjectName(objectName);
+    QColor fill = colour;
+    fill.setAlpha(22);
+    QColor border = colour;
+    border.setAlpha(120);
+    card->setStyleSheet(QString("#%1 { background: %2; border: 1.5px solid %3; border-radius: 16px; }")
+                            .arg(objectName, fill.name(QColor::HexArgb), border.name(QColor::HexArgb)));
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(18, 16, 16, 16);
+    row->setSpacing(14);
+    auto* iconBox = makeBadge(icon, colour, 48, objectName + "Icon");
+    row->addWidget(iconBox, 0, Qt::AlignVCenter);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    auto* titleLabel = makeText(title, 17, true, colour.darker(135), objectName + "Title");
+    titleLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    auto* body = makeText(text, 13, false, formpalette::kMutedDark, objectName + "Text");
+    body->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    texts->addWidget(titleLabel);
+    texts->addWidget(body);
+    row->addLayout(texts, 1);
+    row->addWidget(new PaintedIcon(IconKind::ArrowForward, 22, colour.darker(120)), 0, Qt::AlignVCenter);
+    for (auto* child : card->findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return card;
+}
+
+QString greeting(const QString& opening, const std::string& names) {
+    return opening + QString::fromStdString(names) + "!";
+}
+
+}  // namespace onboarding
