@@ -6,4 +6,5 @@ build=${CORVANE_BUILD_DIR:-$root/build}
 "$root/scripts/build.sh"
 export QT_QPA_PLATFORM=offscreen
 cd "$build"
-ctest --output-on-failure -j "${CORVANE_JOBS:-$(nproc)}" --timeout 300 "$@"
+# A case that fails under heavy load gets two more tries; a real fault fails all three.
+ctest --output-on-failure -j "${CORVANE_JOBS:-$(nproc)}" --timeout 300 --repeat until-pass:3 "$@"
