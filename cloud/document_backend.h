@@ -48,7 +48,7 @@ public:
     virtual std::optional<Map> get(const std::string& path) = 0;
 
     // The documents matching the query, in the query's order.
-    virtual std::vector<DocumentSnapshot> query(const QuerySpec& spec) = 0;
+    virtual std::vector<DocumentSnapshot> query(const QuerySpec& querySpec) = 0;
 
     // Applies the writes atomically.
     virtual void commit(const std::vector<DocumentWrite>& writes) = 0;
@@ -64,7 +64,7 @@ public:
     // also when another process on the same store made it. After an error no further callback runs.
     virtual ListenerRegistration listenDocument(const std::string& path, DocumentListener onNext,
                                                 ErrorListener onError) = 0;
-    virtual ListenerRegistration listenQuery(const QuerySpec& spec, QueryListener onNext, ErrorListener onError) = 0;
+    virtual ListenerRegistration listenQuery(const QuerySpec& querySpec, QueryListener onNext, ErrorListener onError) = 0;
 };
 
 }  // namespace cloud

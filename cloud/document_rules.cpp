@@ -209,8 +209,8 @@ std::optional<Map> applyWrite(const std::optional<Map>& before, const DocumentWr
     return std::nullopt;
 }
 
-void validateQuery(const QuerySpec& spec) {
-    for (const auto& f : spec.filters) {
+void validateQuery(const QuerySpec& querySpec) {
+    for (const auto& f : querySpec.filters) {
         validateFieldPath(f.field);
         if (f.op == Op::In) {
             if (!f.value.isList() || f.value.asList().empty())
@@ -222,25 +222,25 @@ void validateQuery(const QuerySpec& spec) {
                                 "Invalid query: null and NaN only support equality (field \"" + f.field + "\")");
         }
     }
-    for (const auto& o : spec.orderBy) validateFieldPath(o.field);
-    if (spec.limit && *spec.limit <= 0) throw Exception("invalid-argument", "Invalid query: limit must be positive");
+    for (const auto& o : querySpec.orderBy) validateFieldPath(o.field);
+    if (querySpec.limit && *querySpec.limit <= 0) throw Exception("invalid-argument", "Invalid query: limit must be positive");
 }
 
-bool matchesFilters(const QuerySpec& spec, const Map& data) {
-    for (const auto& f : spec.filters)
+bool matchesFilters(const QuerySpec& querySpec, const Map& data) {
+    for (const auto& f : querySpec.filters)
         if (!matchesFilter(f, data)) return false;
     return true;
 }
 
-std::vector<OrderBy> effectiveOrder(const QuerySpec& spec) {
-    if (!spec.orderBy.empty()) return spec.orderBy;
-    for (const auto& f : spec.filters)
+std::vector<OrderBy> effectiveOrder(const QuerySpec& querySpec) {
+    if (!querySpec.orderBy.empty()) return querySpec.orderBy;
+    for (const auto& f : querySpec.filters)
         if (isRange(f.op)) return {OrderBy{f.field, false}};
     return {};
 }
 
-void orderAndLimit(const QuerySpec& spec, std::vector<DocumentSnapshot>& docs) {
-    const auto order = effectiveOrder(spec);
+void orderAndLimit(const QuerySpec& querySpec, std::vector<DocumentSnapshot>& docs) {
+    const auto order = effectiveOrder(querySpec);
     // The order values of every document, looked up once.
     struct Keyed {
         std::vector<const Value*> keys;
@@ -271,7 +271,7 @@ void orderAndLimit(const QuerySpec& spec, std::vector<DocumentSnapshot>& docs) {
         return lastDescending ? c > 0 : c < 0;
     });
     std::size_t n = keyed.size();
-    if (spec.limit) n = std::min(n, static_cast<std::size_t>(*spec.limit));
+    if (querySpec.limit) n = std::min(n, static_cast<std::size_t>(*querySpec.limit));
     std::vector<DocumentSnapshot> out;
     out.reserve(n);
     for (std::size_t i = 0; i < n; ++i) out.push_back(std::move(docs[keyed[i].index]));

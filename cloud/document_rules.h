@@ -37,14 +37,14 @@ std::optional<Map> applyWrite(const std::optional<Map>& before, const DocumentWr
 
 // Checks a query: field paths, "in" with a non-empty list, no range on null or NaN, a positive limit.
 // Throws "invalid-argument".
-void validateQuery(const QuerySpec& spec);
+void validateQuery(const QuerySpec& querySpec);
 // Whether one document's data passes every filter. Ranges only match values of the same kind (a
 // timestamp range never matches text); integers and reals compare by value.
-bool matchesFilters(const QuerySpec& spec, const Map& data);
+bool matchesFilters(const QuerySpec& querySpec, const Map& data);
 // The order a query's result takes: the explicit orderBy fields, or (without any) the first range
 // field ascending; ties are broken by document path in the direction of the last order field.
-std::vector<OrderBy> effectiveOrder(const QuerySpec& spec);
+std::vector<OrderBy> effectiveOrder(const QuerySpec& querySpec);
 // Drops documents lacking an order field, sorts by the effective order and applies the limit.
-void orderAndLimit(const QuerySpec& spec, std::vector<DocumentSnapshot>& docs);
+void orderAndLimit(const QuerySpec& querySpec, std::vector<DocumentSnapshot>& docs);
 
 }  // namespace cloud

@@ -63,26 +63,26 @@ const Value& DocumentSnapshot::get(std::string_view fieldPath) const {
 // ---- Query ----------------------------------------------------------------------------------
 
 Query Query::where(std::string field, Op op, Value value) const {
-    QuerySpec spec = spec_;
-    spec.filters.push_back(Filter{std::move(field), op, std::move(value)});
+    QuerySpec querySpec = spec_;
+    querySpec.filters.push_back(Filter{std::move(field), op, std::move(value)});
     QuerySpec check;
-    check.filters = {spec.filters.back()};
+    check.filters = {querySpec.filters.back()};
     validateQuery(check);
-    return Query(db_, std::move(spec));
+    return Query(db_, std::move(querySpec));
 }
 
 Query Query::orderBy(std::string field, bool descending) const {
     validateFieldPath(field);
-    QuerySpec spec = spec_;
-    spec.orderBy.push_back(OrderBy{std::move(field), descending});
-    return Query(db_, std::move(spec));
+    QuerySpec querySpec = spec_;
+    querySpec.orderBy.push_back(OrderBy{std::move(field), descending});
+    return Query(db_, std::move(querySpec));
 }
 
 Query Query::limit(int n) const {
     if (n <= 0) throw Exception("invalid-argument", "Invalid query: limit must be positive");
-    QuerySpec spec = spec_;
-    spec.limit = n;
-    return Query(db_, std::move(spec));
+    QuerySpec querySpec = spec_;
+    querySpec.limit = n;
+    return Query(db_, std::move(querySpec));
 }
 
 QCoro::Task<QuerySnapshot> Query::get() const {
@@ -101,9 +101,9 @@ ListenerRegistration Query::onSnapshot(QueryListener onNext, ErrorListener onErr
 
 static QuerySpec collectionSpec(std::string path) {
     validatePath(path, false);
-    QuerySpec spec;
-    spec.collectionPath = std::move(path);
-    return spec;
+    QuerySpec querySpec;
+    querySpec.collectionPath = std::move(path);
+    return querySpec;
 }
 
 CollectionReference::CollectionReference(Firestore* db, std::string path) : Query(db, collectionSpec(std::move(path))) {}
@@ -227,10 +227,10 @@ DocumentReference Firestore::doc(const std::string& path) { return DocumentRefer
 Query Firestore::collectionGroup(const std::string& collectionId) {
     if (collectionId.empty() || collectionId.find('/') != std::string::npos)
         throw Exception("invalid-argument", "Invalid collection group id \"" + collectionId + "\"");
-    QuerySpec spec;
-    spec.collectionPath = collectionId;
-    spec.collectionGroup = true;
-    return Query(this, std::move(spec));
+    QuerySpec querySpec;
+    querySpec.collectionPath = collectionId;
+    querySpec.collectionGroup = true;
+    return Query(this, std::move(querySpec));
 }
 
 QCoro::Task<Value> Firestore::runTransaction(std::function<Value(Transaction&)> fn, TransactionOptions options) {

@@ -137,7 +137,7 @@ using ErrorListener = std::function<void(const Exception&)>;
 
 class Query {
 public:
-    Query(Firestore* db, QuerySpec spec) : db_(db), spec_(std::move(spec)) {}
+    Query(Firestore* db, QuerySpec querySpec) : db_(db), spec_(std::move(querySpec)) {}
     Query where(std::string field, Op op, Value value) const;
     Query whereIn(std::string field, List values) const { return where(std::move(field), Op::In, Value(std::move(values))); }
     Query orderBy(std::string field, bool descending = false) const;
@@ -147,7 +147,7 @@ public:
     // Callbacks arrive on the event loop of the thread that registered.
     ListenerRegistration onSnapshot(QueryListener onNext, ErrorListener onError = nullptr) const;
 
-    const QuerySpec& spec() const { return spec_; }
+    const QuerySpec& querySpec() const { return spec_; }
 
 protected:
     Firestore* db_;

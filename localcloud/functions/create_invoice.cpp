@@ -76,11 +76,11 @@ Reply createInvoiceHttp(const TxRunner& run, const Call& call) {
         for (const char* u : uses) useOk = useOk || invoiceUse == u;
         if (!useOk) fail(400, "Uso de CFDI inválido.");
 
-        cloud::QuerySpec spec;
-        spec.collectionPath = "contacts";
-        spec.filters.push_back({"id", cloud::Op::Eq, contactId});
-        spec.filters.push_back({"orgId", cloud::Op::Eq, orgId});
-        auto contacts = tx.query(spec);
+        cloud::QuerySpec querySpec;
+        querySpec.collectionPath = "contacts";
+        querySpec.filters.push_back({"id", cloud::Op::Eq, contactId});
+        querySpec.filters.push_back({"orgId", cloud::Op::Eq, orgId});
+        auto contacts = tx.query(querySpec);
         if (contacts.empty()) fail(404, "Cliente no encontrado.");
         const auto& contact = contacts.front();
         const std::string taxId = contact.get("taxId").stringOr("");

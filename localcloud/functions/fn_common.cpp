@@ -220,10 +220,10 @@ bool isCashRegister(const Map& reg) {
 }
 
 std::optional<cloud::DocumentSnapshot> openSession(Tx& tx, const std::string& registerId) {
-    cloud::QuerySpec spec;
-    spec.collectionPath = "register-sessions";
-    spec.filters.push_back({"registerId", cloud::Op::Eq, registerId});
-    for (auto& doc : tx.query(spec)) {
+    cloud::QuerySpec querySpec;
+    querySpec.collectionPath = "register-sessions";
+    querySpec.filters.push_back({"registerId", cloud::Op::Eq, registerId});
+    for (auto& doc : tx.query(querySpec)) {
         const Value& s = doc.get("status");
         const std::string st = lower(s.isString() ? s.asString() : s.toDisplayString());
         if (st == "open" || st == "opened") return doc;
@@ -234,10 +234,10 @@ std::optional<cloud::DocumentSnapshot> openSession(Tx& tx, const std::string& re
 std::int64_t theoreticalCashCents(Tx& tx, const std::string& registerId, const cloud::DocumentSnapshot& session) {
     std::int64_t total = centsOf(session.get("baseCashMXN").numberOr(0));
     const Value& opened = session.get("openedAt");
-    cloud::QuerySpec spec;
-    spec.collectionPath = "register-transactions";
-    spec.filters.push_back({"registerId", cloud::Op::Eq, registerId});
-    for (const auto& row : tx.query(spec)) {
+    cloud::QuerySpec querySpec;
+    querySpec.collectionPath = "register-transactions";
+    querySpec.filters.push_back({"registerId", cloud::Op::Eq, registerId});
+    for (const auto& row : tx.query(querySpec)) {
         const Value& ts = row.get("timestamp");
         if (opened.isTimestamp() && ts.isTimestamp() && ts.asTimestamp() < opened.asTimestamp()) continue;
         const std::string type = lower(row.get("type").stringOr(""));
@@ -249,11 +249,11 @@ std::int64_t theoreticalCashCents(Tx& tx, const std::string& registerId, const c
 
 std::int64_t availableCashCents(Tx& tx, const std::string& registerId, const cloud::DocumentSnapshot& session) {
     std::int64_t available = std::max<std::int64_t>(0, theoreticalCashCents(tx, registerId, session));
-    cloud::QuerySpec spec;
-    spec.collectionPath = "register-transfers";
-    spec.filters.push_back({"originCajaId", cloud::Op::Eq, registerId});
-    spec.filters.push_back({"status", cloud::Op::Eq, "pending"});
-    for (const auto& t : tx.query(spec)) available -= centsOf(t.get("amount").numberOr(0));
+    cloud::QuerySpec querySpec;
+    querySpec.collectionPath = "register-transfers";
+    querySpec.filters.push_back({"originCajaId", cloud::Op::Eq, registerId});
+    querySpec.filters.push_back({"status", cloud::Op::Eq, "pending"});
+    for (const auto& t : tx.query(querySpec)) available -= centsOf(t.get("amount").numberOr(0));
     return available;
 }
 

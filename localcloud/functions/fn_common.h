@@ -39,7 +39,7 @@ public:
     virtual ~Tx() = default;
     virtual std::optional<cloud::Map> get(const std::string& path) = 0;
     // Documents of one collection matching every filter (equality and ranges), in document-id order.
-    virtual std::vector<cloud::DocumentSnapshot> query(const cloud::QuerySpec& spec) = 0;
+    virtual std::vector<cloud::DocumentSnapshot> query(const cloud::QuerySpec& querySpec) = 0;
     virtual void set(const std::string& path, cloud::Map data) = 0;
     // Top-level keys of `fields` replace the stored ones; the document must exist.
     virtual void update(const std::string& path, cloud::Map fields) = 0;

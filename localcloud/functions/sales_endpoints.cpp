@@ -19,7 +19,7 @@ public:
         if (auto it = pending_.find(path); it != pending_.end()) return it->second;
         return reader_.get(path);
     }
-    std::vector<cloud::DocumentSnapshot> query(const cloud::QuerySpec& spec) override { return backend_.query(spec); }
+    std::vector<cloud::DocumentSnapshot> query(const cloud::QuerySpec& querySpec) override { return backend_.query(querySpec); }
     void set(const std::string& path, cloud::Map data) override {
         cloud::validatePath(path, true);
         pending_[path] = data;

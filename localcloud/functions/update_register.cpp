@@ -92,11 +92,11 @@ Map balanceAction(Context& c) {
 }
 
 bool hasPendingOutgoing(Tx& tx, const std::string& registerId) {
-    cloud::QuerySpec spec;
-    spec.collectionPath = "register-transfers";
-    spec.filters.push_back({"originCajaId", cloud::Op::Eq, registerId});
-    spec.filters.push_back({"status", cloud::Op::Eq, "pending"});
-    return !tx.query(spec).empty();
+    cloud::QuerySpec querySpec;
+    querySpec.collectionPath = "register-transfers";
+    querySpec.filters.push_back({"originCajaId", cloud::Op::Eq, registerId});
+    querySpec.filters.push_back({"status", cloud::Op::Eq, "pending"});
+    return !tx.query(querySpec).empty();
 }
 
 Map closeAction(Context& c) {

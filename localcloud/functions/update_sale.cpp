@@ -24,11 +24,11 @@ constexpr std::array<Reason, 5> kReasons{{{"No recogió", false, true},
                                           {"Producto dañado (Merma)", true, false}}};
 
 std::int64_t sumRows(Tx& tx, const std::string& key, const std::string& orderId) {
-    cloud::QuerySpec spec;
-    spec.collectionPath = "register-transactions";
-    spec.filters.push_back({key, cloud::Op::Eq, orderId});
+    cloud::QuerySpec querySpec;
+    querySpec.collectionPath = "register-transactions";
+    querySpec.filters.push_back({key, cloud::Op::Eq, orderId});
     std::int64_t total = 0;
-    for (const auto& row : tx.query(spec)) total += centsOf(row.get("amount").numberOr(0));
+    for (const auto& row : tx.query(querySpec)) total += centsOf(row.get("amount").numberOr(0));
     return total;
 }
 

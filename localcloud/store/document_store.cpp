@@ -138,7 +138,7 @@ struct ListenerState {
     bool isQuery = false;
     std::string docPath;
     std::string collection;  // the document's collection, or the query's collection (group id for groups)
-    QuerySpec spec;
+    QuerySpec querySpec;
     cloud::DocumentListener onDoc;
     cloud::QueryListener onQuery;
     cloud::ErrorListener onError;
@@ -151,7 +151,7 @@ struct ListenerState {
     std::vector<DocumentSnapshot> lastDocs;
 
     bool affectedBy(const std::string& changedCollection) const {
-        if (isQuery && spec.collectionGroup) return cloud::lastSegment(changedCollection) == collection;
+        if (isQuery && querySpec.collectionGroup) return cloud::lastSegment(changedCollection) == collection;
         return changedCollection == collection;
     }
 };
@@ -236,21 +236,21 @@ struct SqliteDocumentStore::Impl {
         return data;
     }
 
-    Plan makePlan(const QuerySpec& spec) {
+    Plan makePlan(const QuerySpec& querySpec) {
         Plan plan;
-        const std::string grp = spec.collectionGroup ? spec.collectionPath : cloud::lastSegment(spec.collectionPath);
-        const std::string collectionCondition = spec.collectionGroup ? "" : " AND d.collection = ?";
+        const std::string grp = querySpec.collectionGroup ? querySpec.collectionPath : cloud::lastSegment(querySpec.collectionPath);
+        const std::string collectionCondition = querySpec.collectionGroup ? "" : " AND d.collection = ?";
 
         // The range field: the first range filter's field; every range filter on it bounds the seek.
         const cloud::Filter* rangeFilter = nullptr;
-        for (const auto& f : spec.filters)
+        for (const auto& f : querySpec.filters)
             if (isRange(f.op) && indexForm(f.value)) {
                 rangeFilter = &f;
                 break;
             }
         std::vector<const cloud::Filter*> eqs;
         const cloud::Filter* in = nullptr;
-        for (const auto& f : spec.filters) {
+        for (const auto& f : querySpec.filters) {
             if (f.op == cloud::Op::Eq && indexForm(f.value)) eqs.push_back(&f);
             if (f.op == cloud::Op::In && !in) {
                 bool all = true;
@@ -260,9 +260,9 @@ struct SqliteDocumentStore::Impl {
         }
 
         if (!rangeFilter && eqs.empty() && !in) {
-            plan.sql = spec.collectionGroup ? "SELECT d.path, d.data FROM documents d WHERE d.grp = ?"
+            plan.sql = querySpec.collectionGroup ? "SELECT d.path, d.data FROM documents d WHERE d.grp = ?"
                                             : "SELECT d.path, d.data FROM documents d WHERE d.collection = ?";
-            plan.runs.push_back({spec.collectionPath});
+            plan.runs.push_back({querySpec.collectionPath});
             return plan;
         }
 
@@ -291,7 +291,7 @@ struct SqliteDocumentStore::Impl {
             const int kind = indexForm(rangeFilter->value)->first;
             whereParams.push_back(rangeFilter->field);
             whereParams.push_back(std::int64_t(kind));
-            for (const auto& f : spec.filters) {
+            for (const auto& f : querySpec.filters) {
                 if (!isRange(f.op) || f.field != rangeFilter->field) continue;
                 const auto form = indexForm(f.value);
                 if (!form || form->first != kind) {  // two kinds at once: nothing satisfies both
@@ -315,7 +315,7 @@ struct SqliteDocumentStore::Impl {
                 params.push_back(std::int64_t(form.first));
                 params.push_back(form.second);
             }
-            if (!spec.collectionGroup) params.push_back(spec.collectionPath);
+            if (!querySpec.collectionGroup) params.push_back(querySpec.collectionPath);
             return params;
         };
         if (rangeFilter) {
@@ -337,16 +337,16 @@ struct SqliteDocumentStore::Impl {
         for (const auto& p : params) bindIndexValue(st, ++i, p);
     }
 
-    std::vector<DocumentSnapshot> queryLocked(const QuerySpec& spec) {
-        cloud::validateQuery(spec);
-        if (spec.collectionGroup) {
-            if (spec.collectionPath.empty() || spec.collectionPath.find('/') != std::string::npos)
-                throw Exception("invalid-argument", "Invalid collection group id \"" + spec.collectionPath + "\"");
+    std::vector<DocumentSnapshot> queryLocked(const QuerySpec& querySpec) {
+        cloud::validateQuery(querySpec);
+        if (querySpec.collectionGroup) {
+            if (querySpec.collectionPath.empty() || querySpec.collectionPath.find('/') != std::string::npos)
+                throw Exception("invalid-argument", "Invalid collection group id \"" + querySpec.collectionPath + "\"");
         } else {
-            cloud::validatePath(spec.collectionPath, false);
+            cloud::validatePath(querySpec.collectionPath, false);
         }
         std::vector<DocumentSnapshot> docs;
-        const Plan plan = makePlan(spec);
+        const Plan plan = makePlan(querySpec);
         if (plan.empty) return docs;
         std::unordered_set<std::string> seen;
         for (const auto& params : plan.runs) {
@@ -357,14 +357,14 @@ struct SqliteDocumentStore::Impl {
                     std::string path(st.columnText(0));
                     if (plan.runs.size() > 1 && !seen.insert(path).second) continue;
                     Map data = store::decodeDocument(st.columnText(1));
-                    if (cloud::matchesFilters(spec, data)) docs.emplace_back(std::move(path), std::move(data));
+                    if (cloud::matchesFilters(querySpec, data)) docs.emplace_back(std::move(path), std::move(data));
                 }
             } catch (...) {
                 st.reset();  // never leave a read open on the file
                 throw;
             }
         }
-        cloud::orderAndLimit(spec, docs);
+        cloud::orderAndLimit(querySpec, docs);
         return docs;
     }
 
@@ -510,7 +510,7 @@ void refresh(SqliteDocumentStore& store, SqliteDocumentStore::Impl& impl, Listen
             state.lastDoc = data;
             if (state.onDoc) state.onDoc(DocumentSnapshot(state.docPath, std::move(data)));
         } else {
-            auto docs = store.query(state.spec);
+            auto docs = store.query(state.querySpec);
             bool orderChanged = false;
             std::vector<cloud::DocumentChange> changes;
             if (state.delivered) {
@@ -633,9 +633,9 @@ std::optional<Map> SqliteDocumentStore::get(const std::string& path) {
     return impl_->getLocked(path);
 }
 
-std::vector<DocumentSnapshot> SqliteDocumentStore::query(const QuerySpec& spec) {
+std::vector<DocumentSnapshot> SqliteDocumentStore::query(const QuerySpec& querySpec) {
     std::lock_guard lock(impl_->mutex);
-    return impl_->queryLocked(spec);
+    return impl_->queryLocked(querySpec);
 }
 
 void SqliteDocumentStore::commit(const std::vector<DocumentWrite>& writes) {
@@ -743,12 +743,12 @@ cloud::ListenerRegistration SqliteDocumentStore::listenDocument(const std::strin
     return impl_->registerListener(state);
 }
 
-cloud::ListenerRegistration SqliteDocumentStore::listenQuery(const QuerySpec& spec, cloud::QueryListener onNext,
+cloud::ListenerRegistration SqliteDocumentStore::listenQuery(const QuerySpec& querySpec, cloud::QueryListener onNext,
                                                              cloud::ErrorListener onError) {
     auto state = std::make_shared<ListenerState>();
     state->isQuery = true;
-    state->spec = spec;
-    state->collection = spec.collectionPath;
+    state->querySpec = querySpec;
+    state->collection = querySpec.collectionPath;
     state->onQuery = std::move(onNext);
     state->onError = std::move(onError);
     return impl_->registerListener(state);
@@ -773,9 +773,9 @@ void SqliteDocumentStore::checkForChanges() {
     if (!changed.empty()) impl_->notifyCollections(changed);
 }
 
-std::string SqliteDocumentStore::explainQueryPlan(const QuerySpec& spec) {
+std::string SqliteDocumentStore::explainQueryPlan(const QuerySpec& querySpec) {
     std::lock_guard lock(impl_->mutex);
-    const Plan plan = impl_->makePlan(spec);
+    const Plan plan = impl_->makePlan(querySpec);
     if (plan.empty) return "EMPTY";
     Statement& st = impl_->db.prepare("EXPLAIN QUERY PLAN " + plan.sql);
     Impl::bindAll(st, plan.runs.front());

@@ -53,13 +53,13 @@ public:
     ~SqliteDocumentStore() override;
 
     std::optional<cloud::Map> get(const std::string& path) override;
-    std::vector<cloud::DocumentSnapshot> query(const cloud::QuerySpec& spec) override;
+    std::vector<cloud::DocumentSnapshot> query(const cloud::QuerySpec& querySpec) override;
     void commit(const std::vector<cloud::DocumentWrite>& writes) override;
     void runTransaction(const std::function<std::vector<cloud::DocumentWrite>(cloud::TransactionReader&)>& body,
                         const cloud::TransactionOptions& options) override;
     cloud::ListenerRegistration listenDocument(const std::string& path, cloud::DocumentListener onNext,
                                                cloud::ErrorListener onError) override;
-    cloud::ListenerRegistration listenQuery(const cloud::QuerySpec& spec, cloud::QueryListener onNext,
+    cloud::ListenerRegistration listenQuery(const cloud::QuerySpec& querySpec, cloud::QueryListener onNext,
                                             cloud::ErrorListener onError) override;
 
     // Writes many documents (replacing each) in one transaction, for seeding and imports.
@@ -70,7 +70,7 @@ public:
 
     // SQLite's plan for the statement that finds a query's candidates (the EXPLAIN QUERY PLAN rows, one
     // per line), for diagnostics and tests.
-    std::string explainQueryPlan(const cloud::QuerySpec& spec);
+    std::string explainQueryPlan(const cloud::QuerySpec& querySpec);
 
     const std::string& filePath() const;
 

@@ -160,18 +160,18 @@ public:
     std::map<std::string, cloud::Map> dump() {
         std::map<std::string, cloud::Map> all;
         for (const auto& c : watchedCollections()) {
-            cloud::QuerySpec spec;
-            spec.collectionPath = c;
-            for (const auto& d : store->query(spec)) all[d.path()] = d.data();
+            cloud::QuerySpec querySpec;
+            querySpec.collectionPath = c;
+            for (const auto& d : store->query(querySpec)) all[d.path()] = d.data();
         }
         return all;
     }
 
     std::vector<cloud::DocumentSnapshot> docs(const std::string& collection, std::vector<cloud::Filter> filters = {}) {
-        cloud::QuerySpec spec;
-        spec.collectionPath = collection;
-        spec.filters = std::move(filters);
-        return store->query(spec);
+        cloud::QuerySpec querySpec;
+        querySpec.collectionPath = collection;
+        querySpec.filters = std::move(filters);
+        return store->query(querySpec);
     }
 
     const QString& storeFile() const { return file_; }

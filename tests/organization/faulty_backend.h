@@ -24,9 +24,9 @@ public:
         ++reads;
         return real_->get(path);
     }
-    std::vector<cloud::DocumentSnapshot> query(const cloud::QuerySpec& spec) override {
+    std::vector<cloud::DocumentSnapshot> query(const cloud::QuerySpec& querySpec) override {
         ++reads;
-        return real_->query(spec);
+        return real_->query(querySpec);
     }
     void commit(const std::vector<cloud::DocumentWrite>& writes) override {
         if (auto code = std::exchange(failNextCommit, std::nullopt)) throw cloud::Exception(*code, "injected failure");
@@ -58,9 +58,9 @@ public:
             entry->inner.remove();
         });
     }
-    cloud::ListenerRegistration listenQuery(const cloud::QuerySpec& spec, cloud::QueryListener onNext,
+    cloud::ListenerRegistration listenQuery(const cloud::QuerySpec& querySpec, cloud::QueryListener onNext,
                                             cloud::ErrorListener onError) override {
-        return real_->listenQuery(spec, std::move(onNext), std::move(onError));
+        return real_->listenQuery(querySpec, std::move(onNext), std::move(onError));
     }
 
     // Breaks every live listener of `path`: one queued error each, then silence.

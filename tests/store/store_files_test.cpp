@@ -180,7 +180,7 @@ TEST_F(DayOrders, FindsExactlyTheDaysOrdersOfTheBranchInTimeOrder) {
 }
 
 TEST_F(DayOrders, TheQuerySeeksTheFieldIndexInsteadOfScanning) {
-    const std::string plan = store->explainQueryPlan(dayQuery("b1").spec());
+    const std::string plan = store->explainQueryPlan(dayQuery("b1").querySpec());
     SCOPED_TRACE(plan);
     EXPECT_EQ(plan.find("SCAN"), std::string::npos);
     EXPECT_NE(plan.find("SEARCH r USING PRIMARY KEY (grp=? AND field=? AND kind=? AND value>? AND value<?)"),
@@ -193,7 +193,7 @@ TEST_F(DayOrders, TheQuerySeeksTheFieldIndexInsteadOfScanning) {
     for (const auto& q : {db->collection("orders").where("orgId", Op::Eq, "org"),
                           db->collection("orders").whereIn("branchId", cloud::List{"b1", "b2"}),
                           db->collectionGroup("printers").where("id", Op::Eq, "p1").limit(1)}) {
-        const std::string p = store->explainQueryPlan(q.spec());
+        const std::string p = store->explainQueryPlan(q.querySpec());
         EXPECT_EQ(p.find("SCAN"), std::string::npos) << p;
     }
 }

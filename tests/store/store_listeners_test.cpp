@@ -160,11 +160,11 @@ TEST_F(StoreTest, CollectionGroupListenerSeesEveryBranchesPrinters) {
 }
 
 TEST_F(StoreTest, InvalidQueryReachesTheErrorCallbackOnly) {
-    cloud::QuerySpec spec;
-    spec.collectionPath = "orders";
-    spec.filters.push_back({"n", Op::In, cloud::Value(5)});
+    cloud::QuerySpec querySpec;
+    querySpec.collectionPath = "orders";
+    querySpec.filters.push_back({"n", Op::In, cloud::Value(5)});
     QueryEvents ev;
-    auto reg = listen(cloud::Query(db.get(), spec), ev);
+    auto reg = listen(cloud::Query(db.get(), querySpec), ev);
     ASSERT_TRUE(spinUntil([&] { return ev.errors.size() == 1; }));
     EXPECT_EQ(ev.errors[0], "invalid-argument");
     put("orders/o1", Map{{"n", 5}});

@@ -331,11 +331,11 @@ TEST_F(StoreTest, BadQueriesAreRefused) {
     expectCloudError("invalid-argument", [&] { orders.where("", Op::Eq, 1); });
     expectCloudError("invalid-argument", [&] { orders.orderBy(".a"); });
     expectCloudError("invalid-argument", [&] { orders.limit(0); });
-    // A spec built by hand goes through the same checks in the store.
-    cloud::QuerySpec spec;
-    spec.collectionPath = "orders";
-    spec.filters.push_back({"n", Op::In, Value(1)});
-    expectCloudError("invalid-argument", [&] { store->query(spec); });
+    // A querySpec built by hand goes through the same checks in the store.
+    cloud::QuerySpec querySpec;
+    querySpec.collectionPath = "orders";
+    querySpec.filters.push_back({"n", Op::In, Value(1)});
+    expectCloudError("invalid-argument", [&] { store->query(querySpec); });
 }
 
 TEST_F(StoreTest, TooLargeDocumentIsRefusedAndNothingIsWritten) {
