@@ -14,6 +14,7 @@
 #include "viewkit/navigator.h"
 
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
@@ -46,8 +47,13 @@ void MyDrawerTile::paintEvent(QPaintEvent*) {
     const QColor textColour = enabled ? Qt::white : QColor(255, 255, 255, 90);
     PaintedIcon::paint(p, QRectF(22, (height() - 24) / 2.0, 24, 24), icon_, iconColour);
     QFont f = font();
-    f.setPixelSize(15);
     f.setBold(enabled);
+    // Long titles ("K I O S K O  ·  EN DESARROLLO") step down in size until they fit.
+    const int room = width() - 70;
+    for (int px = 15; px >= 11; --px) {
+        f.setPixelSize(px);
+        if (QFontMetrics(f).horizontalAdvance(text()) <= room) break;
+    }
     p.setFont(f);
     p.setPen(textColour);
     p.drawText(QRect(62, 0, width() - 70, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
@@ -107,8 +113,12 @@ MyDrawer::MyDrawer(std::function<void()> closeMenu, QWidget* parent) : QWidget(p
             auto* l = new QVBoxLayout(holder);
             l->setContentsMargins(0, 0, 0, 8);
             if (const auto* loaded = std::get_if<OrganizationLoaded>(&s)) {
-                auto* logo = new NetworkImage(QString::fromStdString(loaded->organization.logoUrl), logoBox,
-                                              storeBox(nullptr, logoBox.height()), NetworkImage::Contain, holder);
+                auto* fallback = new QWidget;
+                auto* centre = new QHBoxLayout(fallback);
+                centre->setContentsMargins(0, 0, 0, 0);
+                centre->addWidget(storeBox(fallback, logoBox.height()), 0, Qt::AlignCenter);
+                auto* logo = new NetworkImage(QString::fromStdString(loaded->organization.logoUrl), logoBox, fallback,
+                                              NetworkImage::Contain, holder);
                 logo->setObjectName("DrawerLogo");
                 l->addWidget(logo, 0, Qt::AlignHCenter);
             } else {

@@ -170,7 +170,7 @@ TEST_F(DashboardTest, SideMenuIsPermanentFrom800AndADrawerBelow) {
     ASSERT_NE(page, nullptr);
     auto* permanent = page->findChild<QWidget*>("DashboardPermanentMenu");
     ASSERT_NE(permanent, nullptr);
-    EXPECT_TRUE(permanent->isVisible());
+    EXPECT_TRUE(testsupport::spinUntil([&] { return permanent->isVisible(); }));
 
     app->resize(799, 720);
     ASSERT_TRUE(testsupport::spinUntil([&] { return !permanent->isVisible(); }));

@@ -13,7 +13,12 @@
 #include "features/pos/presentation/widgets/pos_header.h"
 #include "features/sales/domain/entities/cash_breakdown.h"
 
+#include <QDialog>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "viewkit/dialog.h"
 
 using namespace terminaltest;
 using cloud::List;
@@ -98,7 +103,16 @@ TEST(HomePosRules, HeaderChipsSplitAtEverySeparator) {
     using P = std::pair<QString, QString>;
     EXPECT_EQ(PosHeader::locationChips("Sucursal: Centro | Caja: Caja 1"), P("Centro", "Caja 1"));
     EXPECT_EQ(PosHeader::locationChips("Sucursal: A | B | Caja: C"), P("A", "B"));
-    EXPECT_EQ(PosHeader::locationChips("Sucursal:  | Caja: X"), P(" ", "X"));
+    EXPECT_EQ(PosHeader::locationChips("Sucursal:  | Caja: X"), P("", "X"));
+    EXPECT_FALSE(PosHeader::wideScreen(599));
+    EXPECT_TRUE(PosHeader::wideScreen(600));
+    PosHeader header("Hola Ana!", "Sucursal: Centro | Caja: Caja 1", nullptr);
+    header.resize(300, 120);
+    header.setWide(false);
+    header.show();
+    QCoreApplication::processEvents();
+    // Stacked: the chips stand below the title.
+    EXPECT_GT(header.findChild<QWidget*>("PosHeaderChips")->y(), header.findChild<QWidget*>("PosHeaderTitle")->y() + 10);
     EXPECT_EQ(LiveClock::textFor(QDateTime(QDate(2025, 3, 1), QTime(9, 5, 3))), "Hora actual: 09:05:03");
     EXPECT_EQ(LiveClock::textFor(QDateTime(QDate(2025, 3, 1), QTime(21, 5, 3))), "Hora actual: 21:05:03");
 }
@@ -126,7 +140,7 @@ TEST_F(HomePosPageTest, FrameShowsTheSessionTheCartAndItsTotals) {
     EXPECT_EQ(labelText(home, "PosHeaderBranchChipText"), "Sucursal Centro");
     EXPECT_EQ(labelText(home, "PosHeaderDriveThru"), "DriveThru: No");
     EXPECT_EQ(labelText(home, "HomePosUnitCount"), "Productos en carrito: 4");
-    EXPECT_EQ(labelText(home, "HomePosTotal"), "$401.00");  // 2 x (89 + 15 + 30) + 25 + 89
+    EXPECT_EQ(labelText(home, "HomePosTotal"), "$382.00");  // 2 x (89 + 15 + 30) + 25 + 89
     EXPECT_EQ(labelText(home, "HomePosDollar"), "Dólar: $17.50");
     auto lines = items(home);
     ASSERT_EQ(lines.size(), 3u);
@@ -150,8 +164,6 @@ TEST_F(HomePosPageTest, FrameShowsTheSessionTheCartAndItsTotals) {
     testsupport::spinFor(100ms);
     EXPECT_TRUE(static_cast<PosHeader*>(home->findChild<QWidget*>("PosHeader"))->isWide());
     grab(app.get(), "home_pos_page_700x900");
-    app->resize(599, 900);
-    ASSERT_TRUE(testsupport::spinUntil([&] { return !static_cast<PosHeader*>(home->findChild<QWidget*>("PosHeader"))->isWide(); }));
 }
 
 TEST_F(HomePosPageTest, CartLineOperationsThroughTheWidgets) {

@@ -53,8 +53,17 @@ TEST_F(SetupBranchTest, ANewOrganisationGetsAWorkingBranch) {
     ASSERT_TRUE(waitShown("CreateOrganizationPage"));
     type("OrganizationNameField", "Tacos Lucía");
     click("CreateOrganizationButton");
-    ASSERT_TRUE(testsupport::spinUntil([&] { return auth().currentUser() && !auth().currentUser()->orgId.empty(); }, 10s));
-    const std::string orgId = auth().currentUser()->orgId;
+    // The organisation is written and the user's document names it; without a branch the session goes
+    // no further (the dead end the command closes).
+    std::string orgId;
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            const auto users = testsupport::await(db().collection("users").where("email", cloud::Op::Eq, "lucia@corvane.test").get());
+            if (users.docs().empty()) return false;
+            orgId = users.docs().front().get("orgId").stringOr("");
+            return !orgId.empty();
+        },
+        10s));
 
     // Refused: ids that are not one path segment, and nothing is written.
     for (const QString& bad : {QString("../x"), QString("a/b")}) {
@@ -70,7 +79,7 @@ TEST_F(SetupBranchTest, ANewOrganisationGetsAWorkingBranch) {
     // A second run refuses the existing branch.
     EXPECT_NE(runCloud({"setup-branch", "lucia@corvane.test", "--branch", "tacos-centro"}).first, 0);
 
-    testsupport::await(auth().logout());
+    if (auth().currentUser()) testsupport::await(auth().logout());
     ASSERT_TRUE(waitShown("LoginPage"));
     DashboardPage* page = signIn("lucia@corvane.test", "secreto123");
     ASSERT_NE(page, nullptr);

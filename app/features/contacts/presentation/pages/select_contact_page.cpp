@@ -1,6 +1,7 @@
 #include "features/contacts/presentation/pages/select_contact_page.h"
 
 #include "app/app_scope.h"
+#include "common/elided_label.h"
 #include "common/form_palette.h"
 #include "common/network_image.h"
 #include "common/painted_icon.h"
@@ -250,9 +251,8 @@ QWidget* SelectContactPage::contactRow(const Contact& c) {
     if (!c.telephone.empty())
         col->addWidget(iconLine(IconKind::Phone, fp::kMuted, text(QString::fromStdString(c.telephone), 13, false, fp::kMuted, nullptr), info));
     if (!c.email.empty()) {
-        auto* mail = text(QString::fromStdString(c.email), 13, false, fp::kMuted, nullptr);
-        mail->setMinimumWidth(40);
-        mail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        auto* mail = new ElidedLabel(QString::fromStdString(c.email));
+        mail->setStyleSheet(QString("color: %1; font-size: 13px;").arg(fp::kMuted.name()));
         col->addWidget(iconLine(IconKind::Mail, fp::kMuted, mail, info));
     }
     if (c.hasFiscalData && c.taxId)

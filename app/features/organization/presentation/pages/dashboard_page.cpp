@@ -315,6 +315,7 @@ void DashboardPage::rebuildSelector() {
         combo->setMaximumWidth(360);
         combo->setStyleSheet(QString("QComboBox { background: %1; color: white; border: 1px solid #4A5868; border-radius: 8px;"
                                      " padding: 0 12px; font-size: 15px; } QComboBox:disabled { color: #8A95A1; }"
+                                     " QComboBox::drop-down { border: none; width: 30px; }"
                                      " QComboBox QAbstractItemView { background: %1; color: white; selection-background-color: %2; }")
                                  .arg(fp::kField.name(), fp::kGoldDeep.name()));
         int selected = 0;

@@ -1,6 +1,7 @@
 #include "features/pos/presentation/pages/home_pos_page.h"
 
 #include "app/app_scope.h"
+#include "common/elided_label.h"
 #include "common/flow_layout.h"
 #include "common/form_palette.h"
 #include "common/money.h"
@@ -182,7 +183,7 @@ void HomePosPage::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     refresh_->move(width() - 24 - refresh_->width(), 16);
     refresh_->raise();
-    if (header_) static_cast<PosHeader*>(header_)->setWide(window()->width() >= 600);
+    if (header_) static_cast<PosHeader*>(header_)->setWide(PosHeader::wideScreen(window()->width()));
 }
 
 void HomePosPage::start() {
@@ -313,7 +314,7 @@ void HomePosPage::rebuildHeader() {
     }
     auto* header = new PosHeader("Hola " + QString::fromStdString(user ? user->name : std::string()) + "!",
                                  "Sucursal: " + branchName + " | Caja: " + registerName, extra);
-    header->setWide(window()->width() >= 600);
+    header->setWide(PosHeader::wideScreen(window()->width()));
     replace(headerSlot_, header_, header);
     maybeAlertCashLimit(reg);
 }
@@ -369,9 +370,9 @@ void HomePosPage::rebuildCustomerBar() {
     row->setContentsMargins(10, 4, 4, 4);
     row->setSpacing(8);
     row->addWidget(new PaintedIcon(IconKind::Person, 18, QColor(0x90, 0xCA, 0xF9), bar));
-    auto* name = text("Cliente: " + QString::fromStdString(selectedContact_->name),
-                      "color: white; font-size: 14px; border: none; background: transparent;", "HomePosCustomerName");
-    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* name = new ElidedLabel("Cliente: " + QString::fromStdString(selectedContact_->name), bar);
+    name->setObjectName("HomePosCustomerName");
+    name->setStyleSheet("color: white; font-size: 14px; border: none; background: transparent;");
     row->addWidget(name, 1);
     auto* close = new QToolButton(bar);
     close->setObjectName("HomePosCustomerClear");

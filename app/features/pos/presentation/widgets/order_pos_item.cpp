@@ -1,5 +1,6 @@
 #include "features/pos/presentation/widgets/order_pos_item.h"
 
+#include "common/elided_label.h"
 #include "common/network_image.h"
 #include "common/painted_icon.h"
 
@@ -58,8 +59,11 @@ OrderPosItem::OrderPosItem(OrderPosItemData data, QWidget* parent) : QWidget(par
     row->addWidget(image);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
-    auto* name = label(d_.name, "color: white; font-weight: bold; font-size: 14px;", card_, "OrderPosItemName");
-    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* name = new ElidedLabel(d_.name, card_);
+    name->setObjectName("OrderPosItemName");
+    name->setStyleSheet("color: white; font-weight: bold; font-size: 14px;");
+    name->setAttribute(Qt::WA_TransparentForMouseEvents);
+    name->setMinimumWidth(40);
     texts->addWidget(name);
     texts->addWidget(label("Precio: " + d_.unitPriceText, "color: #A7B1BD; font-size: 12px;", card_, "OrderPosItemPrice"));
     texts->addWidget(label("x " + d_.quantityText, "color: white; font-size: 18px; font-weight: bold;", card_, "OrderPosItemQuantity"));

@@ -1,5 +1,6 @@
 #include "features/pos/presentation/widgets/pos_header.h"
 
+#include "common/elided_label.h"
 #include "common/painted_icon.h"
 
 #include <QBoxLayout>
@@ -21,16 +22,11 @@ QWidget* chip(const QString& text, IconKind icon, const QColor& colour, const QS
     row->setContentsMargins(8, 3, 10, 3);
     row->setSpacing(5);
     row->addWidget(new PaintedIcon(icon, 14, colour.lighter(130), c));
-    auto* label = new QLabel(c);
+    auto* label = new ElidedLabel(text, c);
     label->setObjectName(name + "Text");
     label->setStyleSheet("color: white; font-size: 11px; border: none; background: transparent;");
-    label->setText(text);
-    label->setMinimumWidth(20);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    label->setToolTip(text);
     row->addWidget(label, 1);
     c->setMaximumWidth(260);
-    c->setMinimumWidth(60);
     return c;
 }
 

@@ -17,6 +17,8 @@ public:
     // The texts of the branch chip and of the register chip; an empty text leaves its chip out.
     static std::pair<QString, QString> locationChips(const QString& subtitle);
 
+    // The side-by-side arrangement from 600 logical pixels of screen width.
+    static bool wideScreen(int screenWidth) { return screenWidth >= 600; }
     void setWide(bool wide);
     bool isWide() const { return wide_; }
 
