@@ -127,14 +127,18 @@ PosAutoPrinting::Sources PosAutoPrinting::fromScope(viewkit::Scope& scope) {
 }
 
 void PosAutoPrinting::start(const std::string& branchId) {
-    branchId_ = branchId;
     sources_.orders->watchOrdersByBranchId(branchId);
-    sources_.printerConfig->watchPrinterConfig(branchId);
-    (void)PrinterConfigService::loadConfigurations();
+    prepare(branchId);
     std::weak_ptr<bool> alive = alive_;
     ordersSub_ = sources_.orders->listen([this, alive](const OrdersStates& state) {
         if (auto a = alive.lock(); a && *a) (void)onOrderStateChanged(state);
     });
+}
+
+void PosAutoPrinting::prepare(const std::string& branchId) {
+    branchId_ = branchId;
+    sources_.printerConfig->watchPrinterConfig(branchId);
+    (void)PrinterConfigService::loadConfigurations();
     armMidnight();
 }
 

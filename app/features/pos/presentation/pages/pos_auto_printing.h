@@ -65,6 +65,9 @@ public:
     // Starts the branch's order list and printer configuration, loads the chosen printers and handles
     // every state of the order list from now on.
     void start(const std::string& branchId);
+    // The same for a shell that runs the order list and hands its states to onOrderStateChanged itself:
+    // the printer configuration, the chosen printers and the midnight move of the order list.
+    void prepare(const std::string& branchId);
 
     // One state of the order list: claims and prints its new orders one after another. Never fails.
     QCoro::Task<void> onOrderStateChanged(OrdersStates state);
