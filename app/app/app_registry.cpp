@@ -20,7 +20,9 @@
 #include "features/contacts/presentation/cubits/contact_cubit.h"
 #include "features/orders/data/firebase_order_repo.h"
 #include "features/orders/presentation/cubits/order_cubit.h"
+#include "features/pos/data/firebase_printer_config_repo.h"
 #include "features/pos/presentation/cubits/cart_cubit.h"
+#include "features/pos/presentation/cubits/printer_config_cubit.h"
 #include "features/sales/data/firebase_invoice_repo.h"
 #include "features/sales/data/firebase_sale_repo.h"
 #include "features/sales/presentation/cubits/sales_cubit.h"
@@ -53,7 +55,7 @@ void registerRepositories(AppScope& scope) {
     // 9 SearchRepo, 10 ProductRequestRepo: with their features.
     scope.put<ContactRepo>(std::make_unique<FirebaseContactRepo>(db));                  // 11
     scope.put<InvoiceRepo>(std::make_unique<FirebaseInvoiceRepo>());                    // 12
-    // 13 PrinterConfigRepo: with its feature.
+    scope.put<PrinterConfigRepo>(std::make_unique<FirebasePrinterConfigRepo>(db));       // 13
 }
 
 void registerStateHolders(AppScope& scope) {
@@ -78,5 +80,7 @@ void registerStateHolders(AppScope& scope) {
     scope.provide<BranchInventoryCubit>(
         [](AppScope& s) { return std::make_unique<BranchInventoryCubit>(s.get<BranchInventoryRepo>()); });  // 12
     scope.provide<CategoryCubit>([](AppScope& s) { return std::make_unique<CategoryCubit>(s.get<CategoryRepo>()); });  // 13
-    // 14 ProductRequestCubit, 15 SearchCubit, 16 PrinterConfigCubit: with their features.
+    // 14 ProductRequestCubit, 15 SearchCubit: with their features.
+    scope.provide<PrinterConfigCubit>(  // 16
+        [](AppScope& s) { return std::make_unique<PrinterConfigCubit>(borrowed(s.get<PrinterConfigRepo>())); });
 }

@@ -1,5 +1,6 @@
 #include "features/pos/presentation/pages/pos_sections.h"
 
+#include "features/settings/presentation/pages/settings_pos.h"
 #include "viewkit/navigator.h"
 
 #include <QLabel>
@@ -26,17 +27,7 @@ QWidget* makePosMenuPage() { return placeholder("PosMenuPage", "PosMenuPage"); }
 
 QWidget* makeOrdersPosPage() { return placeholder("OrdersPosPage", "OrdersPosPage"); }
 
-QWidget* makeSettingsPos(std::function<void()> onReturnToHome) {
-    QWidget* page = placeholder("SettingsPos", "SettingsPos");
-    auto* back = new QPushButton("Volver al Inicio", page);
-    back->setObjectName("SettingsPosReturnButton");
-    back->setMinimumHeight(48);
-    QObject::connect(back, &QPushButton::clicked, page, [onReturnToHome] {
-        if (onReturnToHome) onReturnToHome();
-    });
-    static_cast<QVBoxLayout*>(page->layout())->addWidget(back, 0, Qt::AlignHCenter);
-    return page;
-}
+QWidget* makeSettingsPos(std::function<void()> onReturnToHome) { return new SettingsPos(std::move(onReturnToHome)); }
 
 QWidget* makePromosPage() {
     auto* page = new QWidget;
