@@ -4,7 +4,7 @@
 #include <QColor>
 #include <QWidget>
 
-enum class IconKind { Briefcase, Business, Person, ArrowForward, LockOpen, Logout, Login, Tag, Heart };
+enum class IconKind { Briefcase, Business, Person, ArrowForward, LockOpen, Lock, Logout, Login, Tag, Heart };
 
 class PaintedIcon : public QWidget {
 public:

@@ -68,9 +68,16 @@ void BusyButton::setBusy(bool busy) {
     relabel();
 }
 
+void BusyButton::setGlyphIcon(const QIcon& icon) {
+    icon_ = icon;
+    setIconSize(QSize(22, 22));
+    relabel();
+}
+
 void BusyButton::relabel() {
+    setIcon(busy_ ? QIcon() : icon_);
     // The indicator takes the glyph's place, so the label does not move.
-    setText((busy_ ? QStringLiteral("      ") : glyph_ + QStringLiteral("  ")) + label_);
+    setText((busy_ ? QStringLiteral("      ") : glyph_.isEmpty() ? QString() : glyph_ + QStringLiteral("  ")) + label_);
     placeSpinner();
 }
 

@@ -3,6 +3,7 @@
 // whose icon gives way to a turning indicator while its operation is under way.
 
 #include <QColor>
+#include <QIcon>
 #include <QPushButton>
 #include <QString>
 
@@ -29,6 +30,8 @@ public:
     BusyButton(const QString& glyph, const QString& label, QColor colour, bool outlined = false, QWidget* parent = nullptr);
     // Busy: disabled, with a turning indicator in place of the glyph.
     void setBusy(bool busy);
+    // An icon in place of the glyph (hidden while busy, like the glyph).
+    void setGlyphIcon(const QIcon& icon);
     bool isBusy() const { return busy_; }
 
 protected:
@@ -38,6 +41,7 @@ private:
     void relabel();
     void placeSpinner();
     QString glyph_, label_;
+    QIcon icon_;
     bool busy_ = false;
     ProgressSpinner* spinner_;
 };

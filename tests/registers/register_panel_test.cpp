@@ -103,7 +103,10 @@ protected:
         post("createSaleHttp", testcloud::countedCashSale(id, 178.0, 200.0, testcloud::breakdown({{"bill200", 1}})), cloud_.cashier);
     }
 
-    void grab(QWidget* w, const QString& name) { w->window()->grab().save(screensDir() + "/" + name + ".png"); }
+    void grab(QWidget* w, const QString& name) {
+        testsupport::spinFor(80ms);  // pending layouts first
+        w->window()->grab().save(screensDir() + "/" + name + ".png");
+    }
 
     template <typename D>
     D* waitDialog() {
@@ -309,7 +312,6 @@ TEST_F(RegisterPanel, TransfersEverythingToTheHubWhichApprovesAndRejects) {
     auto* hub = openPanel("hub-1", cloud_.supervisor);
     ASSERT_TRUE(testsupport::spinUntil([&] { return visible(hub, "PendingTransferBanner") != nullptr; }, 10s));
     EXPECT_EQ(text(hub, "PendingTransferAmount"), "$0.80 MXN · Origen: Caja 1");
-    grab(hub, "register_details_widget_open_banner_1280x720");
     auto* approve = find<QPushButton>(hub, "PendingTransferApprove");
     approve->click();
     EXPECT_FALSE(approve->isEnabled());
@@ -353,15 +355,42 @@ TEST_F(RegisterPanel, TwoHubPanelsApprovingAtOnceDecideOnce) {
     EXPECT_EQ(cloud_.docs("register-transfers")[0].get("status").asString(), "posted");
 }
 
+TEST_F(RegisterPanel, OpenPanelWithMovementsAndAPendingTransfer) {
+    openViaFunction("caja-1", 500, cloud_.cashier);
+    openViaFunction("hub-1", 1000, cloud_.supervisor);
+    post("updateRegisterOnCall", testcloud::registerOp("transfer-create", "caja-1", {{"originCajaId", "caja-1"}, {"destinationCajaId", "hub-1"}, {"amount", 250.0}}),
+         cloud_.cashier);
+    const cloud::Timestamp now = cloud::Timestamp::now();
+    auto row = [&](const char* id, const char* type, const char* category, double amount, const char* sale, int secs) {
+        cloud::Map m{{"registerId", "hub-1"}, {"type", type}, {"category", category}, {"amount", amount},
+                     {"timestamp", cloud::Timestamp{now.micros + secs * 1000000LL}}};
+        if (sale) m.set("saleId", sale);
+        return std::pair<std::string, cloud::Map>{std::string("register-transactions/") + id, m};
+    };
+    cloud_.store->bulkSet({row("m1", "sale", "sale", 178, "ORD-100231", 1), row("m2", "withdrawal", "gasto", 45.5, nullptr, 2),
+                           row("m3", "income", "transfer_in", 300, nullptr, 3), row("m4", "sale", "sale", 89, "ORD-100232", 4)});
+    cloud_.signIn(cloud_.supervisor);
+    auto* hub = openPanel("hub-1", cloud_.supervisor);
+    ASSERT_TRUE(testsupport::spinUntil([&] {
+        return visible(hub, "PendingTransferBanner") != nullptr && hub->findChildren<QFrame*>("MovementRow").size() == 4;
+    }, 10s));
+    EXPECT_EQ(text(hub, "PendingTransferAmount"), "$250.00 MXN · Origen: Caja 1");
+    EXPECT_EQ(hub->theoreticalCents(), 100000 + 17800 - 4550 + 30000 + 8900);
+    grab(hub, "register_details_widget_open_banner_1280x720");
+}
+
 TEST_F(RegisterPanel, OpeningAreaStacksBelow760Pixels) {
     auto* panel = openPanel("caja-1", cloud_.cashier);
     auto* area = panel->findChild<QWidget*>("RegisterOpeningArea");
     auto* capture = panel->findChild<QWidget*>("RegisterCapturePanel");
     auto* summary = panel->findChild<QWidget*>("RegisterSummaryPanel");
+    // Give the opening area exactly 759, then 760 pixels by sizing the window around it.
     for (int width : {759, 760}) {
-        area->resize(width, area->height());
-        QApplication::processEvents();
-        area->layout()->activate();
+        for (int attempt = 0; attempt < 4 && area->width() != width; ++attempt) {
+            window_->resize(window_->width() + (width - area->width()), 720);
+            testsupport::spinUntil([&] { return false; }, 100ms);
+        }
+        ASSERT_EQ(area->width(), width);
         if (width < 760) EXPECT_LT(capture->geometry().bottom(), summary->geometry().top()) << width;
         else EXPECT_LT(capture->geometry().right(), summary->geometry().left()) << width;
     }

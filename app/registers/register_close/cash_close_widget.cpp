@@ -1,6 +1,7 @@
 #include "registers/register_close/cash_close_widget.h"
 
 #include "common/money.h"
+#include "common/painted_icon.h"
 #include "features/sales/domain/entities/cash_breakdown.h"
 #include "registers/panel_widgets.h"
 #include "services/register_orchestrator.h"
@@ -96,9 +97,11 @@ CashCloseWidget::CashCloseWidget(CashCloseConfig config, QWidget* parent) : QWid
     tabs->setStyleSheet(QStringLiteral("QTabBar::tab { min-height: 44px; min-width: 140px; font-size: 16px; font-weight: 600; }"
                                        "QTabWidget::pane { background: #FFFFFF; border: 1px solid #DDE1E6; border-radius: 10px; }"));
     auto* pesoPage = new QWidget;
+    pesoPage->setObjectName("CashClosePesoPage");
+    pesoPage->setStyleSheet(QStringLiteral("#CashClosePesoPage { background: #FFFFFF; }"));
     auto* pl = new QVBoxLayout(pesoPage);
-    pl->setContentsMargins(16, 12, 16, 12);
-    pl->setSpacing(6);
+    pl->setContentsMargins(16, 10, 16, 10);
+    pl->setSpacing(4);
     pl->addWidget(label(QStringLiteral("Denominaciones en Pesos"), QStringLiteral("font-size: 17px; font-weight: 700; color: #1F2933;"), pesoPage));
     for (int i = 0; i < static_cast<int>(kDenominations.size()); ++i)
         pl->addWidget(_buildDenominationRow(QStringLiteral("$%1").arg(kDenominations[static_cast<std::size_t>(i)]), false, i, pesoPage));
@@ -110,6 +113,8 @@ CashCloseWidget::CashCloseWidget(CashCloseConfig config, QWidget* parent) : QWid
     tabs->addTab(pesoScroll, QStringLiteral("Pesos"));
 
     auto* dollarPage = new QWidget;
+    dollarPage->setObjectName("CashCloseDollarPage");
+    dollarPage->setStyleSheet(QStringLiteral("#CashCloseDollarPage { background: #FFFFFF; }"));
     auto* dl = new QVBoxLayout(dollarPage);
     dl->setContentsMargins(16, 12, 16, 12);
     dl->setSpacing(6);
@@ -136,7 +141,7 @@ QWidget* CashCloseWidget::_buildDenominationRow(const QString& text, bool dollar
     const QColor tint = dollar ? QColor(0xE8, 0xF5, 0xE9) : QColor(0xE3, 0xF2, 0xFD);
     row->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 10px; }").arg(name, tint.name()));
     auto* r = new QHBoxLayout(row);
-    r->setContentsMargins(12, 6, 12, 6);
+    r->setContentsMargins(12, 3, 12, 3);
     r->setSpacing(10);
     r->addWidget(label(dollar ? QStringLiteral("⇄") : QStringLiteral("▭"),
                        QStringLiteral("font-size: 18px; color: %1;").arg(dollar ? registers::kGreen.name() : registers::kBlue.name()), row));
@@ -148,7 +153,7 @@ QWidget* CashCloseWidget::_buildDenominationRow(const QString& text, bool dollar
     auto button = [&](const QString& t, const QString& n) {
         auto* b = new QPushButton(t, row);
         b->setObjectName(n);
-        b->setFixedSize(48, 44);
+        b->setFixedSize(52, 40);
         b->setStyleSheet(QStringLiteral("QPushButton { font-size: 22px; font-weight: 700; background: #FFFFFF; border: 1px solid #CBD2D9;"
                                         " border-radius: 8px; color: #1F2933; } QPushButton:disabled { color: #CBD2D9; }"));
         return b;
@@ -157,7 +162,7 @@ QWidget* CashCloseWidget::_buildDenominationRow(const QString& text, bool dollar
     rw.field = new QLineEdit(row);
     rw.field->setObjectName(name + "Field");
     rw.field->setAlignment(Qt::AlignCenter);
-    rw.field->setFixedSize(96, 44);
+    rw.field->setFixedSize(96, 40);
     rw.field->setInputMethodHints(Qt::ImhDigitsOnly);
     rw.field->setStyleSheet(QStringLiteral("QLineEdit { font-size: 18px; background: #FFFFFF; border: 1px solid #CBD2D9; border-radius: 8px; }"));
     rw.plus = button(QStringLiteral("+"), name + "Plus");
@@ -199,7 +204,8 @@ QWidget* CashCloseWidget::_summaryPanel() {
     line(QStringLiteral("Pesos MXN:"), pesos_, "CashClosePesos");
     line(QStringLiteral("Dólares USD:"), dollars_, "CashCloseDollars");
     col->addStretch(1);
-    auto* button = new registers::BusyButton(QStringLiteral("🔒"), QStringLiteral("Cerrar Caja"), registers::kRed, false, panel);
+    auto* button = new registers::BusyButton(QString(), QStringLiteral("Cerrar Caja"), registers::kRed, false, panel);
+    button->setGlyphIcon(QIcon(PaintedIcon::pixmap(IconKind::Lock, 22, Qt::white)));
     button->setObjectName("CashCloseButton");
     connect(button, &QPushButton::clicked, this, [this] { _balanceAndClose(); });
     closeButton_ = button;

@@ -214,7 +214,7 @@ QWidget* RegisterDetailsWidget::buildBanner() {
     auto* row = new QHBoxLayout(banner);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(12);
-    row->addWidget(label(QStringLiteral("🔔"), QStringLiteral("font-size: 24px; border: none;"), banner));
+    row->addWidget(label(QStringLiteral("⚠"), QStringLiteral("font-size: 26px; color: #B26A00; border: none;"), banner));
     auto* text = new QVBoxLayout;
     text->setSpacing(2);
     text->addWidget(label(QStringLiteral("Transferencia pendiente de autorización"),
@@ -280,9 +280,7 @@ QWidget* RegisterDetailsWidget::buildClosedView() {
     auto* sum = new QVBoxLayout(summaryPanel_);
     sum->setContentsMargins(24, 20, 24, 24);
     sum->setSpacing(12);
-    auto* lock = label(QStringLiteral("🔒"), QStringLiteral("font-size: 56px; border: none;"), summaryPanel_);
-    lock->setAlignment(Qt::AlignCenter);
-    sum->addWidget(lock);
+    sum->addWidget(new PaintedIcon(IconKind::Lock, 72, registers::kGrey, summaryPanel_), 0, Qt::AlignHCenter);
     auto* closedText = label(QStringLiteral("La caja está cerrada"),
                              QStringLiteral("font-size: 22px; font-weight: 700; color: #1F2933; border: none;"), summaryPanel_);
     closedText->setAlignment(Qt::AlignCenter);
@@ -293,7 +291,7 @@ QWidget* RegisterDetailsWidget::buildClosedView() {
     hint->setWordWrap(true);
     sum->addWidget(hint);
     sum->addStretch(1);
-    openButton_ = new registers::BusyButton(QStringLiteral("🏪"), QStringLiteral("Abrir Caja"), registers::kGreen, false, summaryPanel_);
+    openButton_ = new registers::BusyButton(QStringLiteral("⌂"), QStringLiteral("Abrir Caja"), registers::kGreen, false, summaryPanel_);
     openButton_->setObjectName("RegisterOpenButton");
     connect(openButton_, &QPushButton::clicked, this, [this] { _openRegister(); });
     sum->addWidget(openButton_);
@@ -342,7 +340,7 @@ QWidget* RegisterDetailsWidget::buildOpenView() {
     empty->setObjectName("RegisterMovementsEmpty");
     auto* el = new QVBoxLayout(empty);
     el->addStretch(1);
-    auto* receipt = label(QStringLiteral("🧾"), QStringLiteral("font-size: 40px; color: #9AA5B1; border: none;"), empty);
+    auto* receipt = label(QStringLiteral("▤"), QStringLiteral("font-size: 44px; color: #9AA5B1; border: none;"), empty);
     receipt->setAlignment(Qt::AlignCenter);
     el->addWidget(receipt);
     auto* none = label(QStringLiteral("Sin transacciones en esta sesión"), QStringLiteral("font-size: 16px; color: #6B7580; border: none;"), empty);

@@ -106,8 +106,8 @@ PosMenuPage::PosMenuPage(QWidget* parent) : QWidget(parent) {
     tabBar_->setContentsMargins(0, 0, 0, 0);
     tabBar_->setSpacing(10);
     tabBar_->addWidget(_buildTabButton(QStringLiteral("Catálogo"), QStringLiteral("catalog"), QStringLiteral("▤")));
-    tabBar_->addWidget(_buildTabButton(QStringLiteral("Solicitar Productos"), QStringLiteral("requests"), QStringLiteral("🛒")));
-    tabBar_->addWidget(_buildTabButton(QStringLiteral("Recibir Pedido"), QStringLiteral("receive"), QStringLiteral("🚚")));
+    tabBar_->addWidget(_buildTabButton(QStringLiteral("Solicitar Productos"), QStringLiteral("requests"), QStringLiteral("✚")));
+    tabBar_->addWidget(_buildTabButton(QStringLiteral("Recibir Pedido"), QStringLiteral("receive"), QStringLiteral("⇩")));
     tabBar_->addStretch(1);
     send_ = new QPushButton(QStringLiteral("➤  Enviar Solicitud"), bar);
     send_->setObjectName("MenuSendRequest");
@@ -173,6 +173,7 @@ void PosMenuPage::rebuild() {
     noteEntry_ = nullptr;
     content_ = _buildTabContent();
     body_->addWidget(content_);
+    content_->show();
 }
 
 QWidget* PosMenuPage::_buildTabContent() {
@@ -363,7 +364,7 @@ QWidget* PosMenuPage::_buildRequestsTab() {
             amount->setAlignment(Qt::AlignCenter);
             auto* plus = smallButton(QStringLiteral("+"), QStringLiteral("#3E4C59"), "MenuSelectionPlus");
             connect(plus, &QPushButton::clicked, this, [this, pid, current] { _updateQuantity(pid, current + 1); });
-            auto* bin = smallButton(QStringLiteral("🗑"), QStringLiteral("#C62828"), "MenuSelectionRemove");
+            auto* bin = smallButton(QStringLiteral("✕"), QStringLiteral("#C62828"), "MenuSelectionRemove");
             connect(bin, &QPushButton::clicked, this, [this, pid] { _removeFromRequest(pid); });
             r->addWidget(minus);
             r->addWidget(amount);
@@ -513,7 +514,7 @@ QWidget* PosMenuPage::_buildReceiveTab() {
         box->setObjectName("MenuNoApproved");
         auto* l = new QVBoxLayout(box);
         l->addStretch(1);
-        auto* icon = label(QStringLiteral("🚚"), QStringLiteral("font-size: 48px; color: #A7B1BD;"));
+        auto* icon = label(QStringLiteral("⇩"), QStringLiteral("font-size: 48px; color: #A7B1BD;"));
         icon->setAlignment(Qt::AlignCenter);
         l->addWidget(icon);
         auto* text = label(QStringLiteral("No hay pedidos aprobados para recibir"), QStringLiteral("font-size: 17px; color: #A7B1BD;"));

@@ -60,7 +60,7 @@ QWidget* MenuProductTile::_buildProductImage() {
 }
 
 QWidget* MenuProductTile::_buildImagePlaceholder() {
-    auto* l = new QLabel(QStringLiteral("🍔"), this);
+    auto* l = new QLabel(QStringLiteral("♨"), this);
     l->setObjectName("MenuProductPlaceholder");
     l->setAlignment(Qt::AlignCenter);
     l->setStyleSheet(QStringLiteral("background: #3E4C59; color: white; font-size: 34px; border-top-left-radius: 10px;"
