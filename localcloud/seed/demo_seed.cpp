@@ -258,8 +258,8 @@ std::vector<Doc> demoDocuments(Timestamp now, const std::string& isoNow) {
                          {"unitPrice", unitPrice}, {"unit", product.get("unidad")}, {"notes", Value()},
                          {"currentStock", 0.0}, {"requestedStock", quantity}});
     };
-    docs.push_back({"productRequests/1700000000000",
-                    Map{{"id", "1700000000000"}, {"orgId", kOrg}, {"branchId", kBranch}, {"branchName", "Sucursal"},
+    docs.push_back({"productRequests/1733420000417",
+                    Map{{"id", "1733420000417"}, {"orgId", kOrg}, {"branchId", kBranch}, {"branchName", "Sucursal"},
                         {"requestedByUserId", ""}, {"requestedByName", "Ana Demo"},
                         {"items", List{requestItem(refrescoMap, 24.0, 26.0), requestItem(panMap, 50.0, 3.5)}},
                         {"status", "approved"}, {"rejectionReason", Value()}, {"approvedByUserId", ""},

@@ -14,7 +14,7 @@
 #include "support/event_loop.h"
 #include "viewkit/snack_bar.h"
 
-#include <QCheckBox>
+#include <QAbstractButton>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -180,7 +180,7 @@ TEST_F(MenuPage, ReceivesAnApprovedRequestIntoTheInventory) {
     grab("pos_menu_page_receive_1280x720");
     receive->click();
     ASSERT_TRUE(testsupport::spinUntil([&] { return sawSnack("Pedido marcado como entregado e inventario actualizado"); }, 10s));
-    EXPECT_EQ(cloud_.store->get("productRequests/1700000000000")->get("status").asString(), "delivered");
+    EXPECT_EQ(cloud_.store->get("productRequests/1733420000417")->get("status").asString(), "delivered");
     const auto refresco = *cloud_.store->get("branchInventory/suc-centro_prod-refresco");
     EXPECT_EQ(refresco.get("price").toDouble(), 26.0);
     EXPECT_EQ(refresco.get("stock").toDouble(), 100.0);

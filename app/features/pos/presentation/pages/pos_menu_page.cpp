@@ -46,6 +46,12 @@ QWidget* centred(QWidget* w) {
     return box;
 }
 
+// The page's dark ground shows through a scrolling list.
+void clearScrollGround(QScrollArea* scroll) {
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->widget()->setAutoFillBackground(false);
+}
+
 QWidget* spinner() { return centred(new ProgressSpinner(40, QColor(0xF5, 0xC5, 0x42))); }
 
 QWidget* message(const QString& text, const char* name, const QString& colour = QStringLiteral("#A7B1BD")) {
@@ -291,6 +297,7 @@ QWidget* PosMenuPage::buildProductGrid() {
     for (int c = 0; c < kColumns; ++c) grid->setColumnStretch(c, 1);
     grid->setRowStretch(i / kColumns + 1, 1);
     scroll->setWidget(gridHost);
+    clearScrollGround(scroll);
     return scroll;
 }
 
@@ -399,6 +406,7 @@ QWidget* PosMenuPage::_buildRequestsTab() {
             scroll->setObjectName("MenuRequestList");
             scroll->setWidgetResizable(true);
             scroll->setFrameShape(QFrame::NoFrame);
+            scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
             auto* host = new QWidget;
             host->setStyleSheet(QStringLiteral("background: transparent;"));
             auto* hl = new QVBoxLayout(host);
@@ -407,6 +415,7 @@ QWidget* PosMenuPage::_buildRequestsTab() {
             for (const auto& r : loaded->requests) hl->addWidget(buildRequestCard(r));
             hl->addStretch(1);
             scroll->setWidget(host);
+            clearScrollGround(scroll);
             list = scroll;
         }
     } else {
@@ -527,6 +536,7 @@ QWidget* PosMenuPage::_buildReceiveTab() {
     scroll->setObjectName("MenuReceiveTab");
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto* host = new QWidget;
     host->setStyleSheet(QStringLiteral("background: transparent;"));
     auto* hl = new QVBoxLayout(host);
@@ -535,6 +545,7 @@ QWidget* PosMenuPage::_buildReceiveTab() {
     for (const ProductRequest* r : approved) hl->addWidget(buildReceiveCard(*r));
     hl->addStretch(1);
     scroll->setWidget(host);
+    clearScrollGround(scroll);
     return scroll;
 }
 

@@ -5,7 +5,8 @@
 #include "features/catalog/presentation/cubits/branch_inventory_cubit.h"
 #include "viewkit/snack_bar.h"
 
-#include <QCheckBox>
+#include <QAbstractButton>
+#include <QPainter>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMouseEvent>
@@ -13,6 +14,30 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+namespace {
+// A small on/off switch: a pill, green when on, with its knob at the right (on) or left (off).
+class ToggleSwitch : public QAbstractButton {
+public:
+    explicit ToggleSwitch(QWidget* parent) : QAbstractButton(parent) {
+        setCheckable(true);
+        setCursor(Qt::PointingHandCursor);
+        setFixedSize(48, 28);
+    }
+    QSize sizeHint() const override { return {48, 28}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(isChecked() ? QColor(0x2E, 0x7D, 0x32) : QColor(0x6B, 0x75, 0x80));
+        p.drawRoundedRect(QRectF(0, 3, 48, 22), 11, 11);
+        p.setBrush(Qt::white);
+        p.drawEllipse(QRectF(isChecked() ? 26 : 2, 5, 18, 18));
+    }
+};
+}  // namespace
 
 MenuProductTile::MenuProductTile(Product product, int stock, bool available, bool selected, std::function<void()> onTap,
                                  QWidget* parent)
@@ -34,14 +59,11 @@ MenuProductTile::MenuProductTile(Product product, int stock, bool available, boo
         setGraphicsEffect(dim);
     }
 
-    switch_ = new QCheckBox(this);
+    switch_ = new ToggleSwitch(this);
     switch_->setObjectName("MenuProductAvailability");
     switch_->setChecked(available_);
     switch_->setToolTip(available_ ? QStringLiteral("Disponible") : QStringLiteral("No disponible"));
-    switch_->setStyleSheet(QStringLiteral(
-        "QCheckBox::indicator { width: 40px; height: 22px; border-radius: 11px; background: #6B7580; }"
-        "QCheckBox::indicator:checked { background: #2E7D32; }"));
-    connect(switch_, &QCheckBox::clicked, this, [this] { _toggleAvailability(); });
+    connect(switch_, &QAbstractButton::clicked, this, [this] { _toggleAvailability(); });
 }
 
 QWidget* MenuProductTile::_buildProductImage() {

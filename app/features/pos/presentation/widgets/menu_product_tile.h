@@ -9,7 +9,7 @@
 
 #include <functional>
 
-class QCheckBox;
+class QAbstractButton;
 
 class MenuProductTile : public QFrame {
 public:
@@ -19,7 +19,7 @@ public:
     const Product& product() const { return product_; }
     bool isAvailable() const { return available_; }
     bool isSelected() const { return selected_; }
-    QCheckBox* availabilitySwitch() const { return switch_; }
+    QAbstractButton* availabilitySwitch() const { return switch_; }
 
 protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
@@ -36,6 +36,6 @@ private:
     bool available_;
     bool selected_;
     std::function<void()> onTap_;
-    QCheckBox* switch_ = nullptr;
+    QAbstractButton* switch_ = nullptr;
     QWidget* image_ = nullptr;
 };
