@@ -30,6 +30,7 @@ public:
         if (release_.mandatory) setWindowFlag(Qt::WindowCloseButtonHint, false);
         else dismissOnOutsideTap(this);
         setMinimumWidth(460);
+        setStyleSheet(QStringLiteral("#WindowsUpdateDialog { background: #FFFFFF; }"));
         auto* col = new QVBoxLayout(this);
         col->setContentsMargins(24, 20, 24, 20);
         col->setSpacing(14);
@@ -53,7 +54,7 @@ public:
         if (!release_.releaseDate.isEmpty())
             add(QStringLiteral("Fecha: ") + release_.releaseDate, QStringLiteral("font-size: 15px; color: #52606D;"), "WindowsUpdateDate");
         if (!release_.changelog.isEmpty()) {
-            add(QStringLiteral("Novedades"), QStringLiteral("font-size: 16px; font-weight: 700; color: #1F2933; margin-top: 8px;"),
+            add(QStringLiteral("Novedades"), QStringLiteral("font-size: 16px; font-weight: 700; color: #1F2933; padding-top: 8px;"),
                 "WindowsUpdateNewsTitle");
             add(release_.changelog, QStringLiteral("font-size: 15px; color: #3E4C59;"), "WindowsUpdateChangelog");
         }
@@ -62,6 +63,8 @@ public:
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidget(body);
+        scroll->viewport()->setAutoFillBackground(false);
+        body->setAutoFillBackground(false);
         scroll->setMaximumHeight(320);
         col->addWidget(scroll);
 

@@ -110,7 +110,7 @@ PosMenuPage::PosMenuPage(QWidget* parent) : QWidget(parent) {
     auto* bar = new QWidget(this);
     tabBar_ = new QHBoxLayout(bar);
     tabBar_->setContentsMargins(0, 0, 0, 0);
-    tabBar_->setSpacing(10);
+    tabBar_->setSpacing(16);
     tabBar_->addWidget(_buildTabButton(QStringLiteral("Catálogo"), QStringLiteral("catalog"), QStringLiteral("▤")));
     tabBar_->addWidget(_buildTabButton(QStringLiteral("Solicitar Productos"), QStringLiteral("requests"), QStringLiteral("✚")));
     tabBar_->addWidget(_buildTabButton(QStringLiteral("Recibir Pedido"), QStringLiteral("receive"), QStringLiteral("⇩")));
@@ -142,7 +142,7 @@ void PosMenuPage::showEvent(QShowEvent* e) {
     rebuild();
     // The loads the page shows, when the user has a branch and an organisation.
     const auto& user = scope.get<AuthCubit>().currentUser();
-    if (!user || !user->branchId || user->orgId.empty()) return;
+    if (!user || !user->branchId) return;
     const std::string branch = *user->branchId;
     (void)scope.get<BranchInventoryCubit>().fetchBranchInventory(branch);
     (void)scope.get<CategoryCubit>().fetchCategoriesByBranchId(branch);
@@ -169,9 +169,9 @@ void PosMenuPage::rebuild() {
     if (!started_) return;
     for (auto& [key, b] : tabButtons_) {
         const bool on = key == tab_;
-        b->setStyleSheet(on ? QStringLiteral("QPushButton { background: #F5C542; color: #1E2833; border: none; border-radius: 10px;"
-                                             " padding: 0 18px; font-size: 16px; font-weight: 700; }")
-                            : QStringLiteral("QPushButton { background: #273340; color: white; border: 1px solid #3E4C59;"
+        b->setStyleSheet(on ? QStringLiteral("QPushButton { background: #E64A19; color: white; border: 2px solid #E64A19;"
+                                             " border-radius: 10px; padding: 0 18px; font-size: 16px; font-weight: 700; }")
+                            : QStringLiteral("QPushButton { background: transparent; color: #A7B1BD; border: 2px solid #52606D;"
                                              " border-radius: 10px; padding: 0 18px; font-size: 16px; }"));
     }
     send_->setVisible(tab_ == QLatin1String("requests") && !selection_.empty());
@@ -611,7 +611,7 @@ void PosMenuPage::receive(const ProductRequest& r) {
 void PosMenuPage::_refreshAllData() {
     AppScope& scope = AppScope::of(this);
     const auto& user = scope.get<AuthCubit>().currentUser();
-    if (!user || !user->branchId || user->orgId.empty()) return;
+    if (!user || !user->branchId) return;
     (void)scope.get<BranchInventoryCubit>().fetchBranchInventory(*user->branchId);
     (void)scope.get<ProductRequestCubit>().fetchProductRequestsByBranchId(*user->branchId);
 }
