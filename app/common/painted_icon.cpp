@@ -92,23 +92,6 @@ void PaintedIcon::paint(QPainter& p, const QRectF& box, IconKind kind, QColor c)
             p.drawEllipse(QPointF(12, 15.5), 1.6, 1.6);
             break;
         }
-        case IconKind::Lock: {
-            p.setPen(Qt::NoPen);
-            p.setBrush(c);
-            p.drawRoundedRect(QRectF(4, 10.5, 16, 11), 2, 2);
-            p.setBrush(Qt::NoBrush);
-            p.setPen(QPen(c, 2.2, Qt::SolidLine, Qt::RoundCap));
-            QPainterPath shackle;
-            shackle.moveTo(8, 10.5);
-            shackle.lineTo(8, 7);
-            shackle.arcTo(QRectF(8, 2.5, 8, 8), 180, -180);
-            shackle.lineTo(16, 10.5);
-            p.drawPath(shackle);
-            p.setPen(Qt::NoPen);
-            p.setBrush(QColor(0, 0, 0, 90));
-            p.drawEllipse(QPointF(12, 15.5), 1.6, 1.6);
-            break;
-        }
         case IconKind::Logout: {
             p.drawLine(QPointF(10, 4), QPointF(4, 4));
             p.drawLine(QPointF(4, 4), QPointF(4, 20));
@@ -148,6 +131,9 @@ void PaintedIcon::paint(QPainter& p, const QRectF& box, IconKind kind, QColor c)
             p.drawPath(heart);
             break;
         }
+        default:
+            paintTerminalIcon(p, kind, c);
+            break;
     }
     p.restore();
 }
