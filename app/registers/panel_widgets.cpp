@@ -21,7 +21,7 @@ QWidget* makeTitleBar(const QString& title, const QString& name, std::function<v
     row->setContentsMargins(8, 0, 16, 0);
     row->setSpacing(8);
     auto* back = new QToolButton(bar);
-    back->setObjectName(name + "Back");
+    back->setObjectName(name + "BackButton");
     back->setText(QStringLiteral("←"));
     back->setToolTip(QStringLiteral("Regresar"));
     back->setFixedSize(52, 52);

@@ -141,7 +141,9 @@ TEST_F(RegisterPanel, OpensWithTheOpeningCashAndFollowsTheSessionAndItsSales) {
     EXPECT_TRUE(waitSnack("Ingresa un monto inicial válido."));
     EXPECT_TRUE(cloud_.docs("register-sessions").empty());
 
-    entry->setText("500.5");
+    entry->clear();
+    for (const char* key : {"NumpadKey_5", "NumpadKey_00", "NumpadKey_Dot", "NumpadKey_5"})
+        panel->findChild<QPushButton*>(key)->click();
     EXPECT_EQ(text(panel, "RegisterOpeningDisplay"), "$ 500.5");
     find<QPushButton>(panel, "RegisterOpenButton")->click();
     ASSERT_TRUE(waitSnack("Caja abierta correctamente."));
@@ -294,7 +296,7 @@ TEST_F(RegisterPanel, TransfersEverythingToTheHubWhichApprovesAndRejects) {
         return list && list->currentIndex() == 0;
     }, 10s));
     EXPECT_EQ(dialog->findChild<QComboBox*>("TransferHubList")->currentText(), "Caja concentradora · Sucursal: suc-centro");
-    dialog->findChild<QPushButton*>("AmountPadAction")->click();
+    dialog->findChild<QPushButton*>("NumpadKey_Action")->click();
     EXPECT_EQ(dialog->findChild<QLineEdit*>("TransferAmountEntry")->text(), "0.80");
     EXPECT_EQ(dialog->findChild<QLabel*>("TransferBalance")->text(), "Saldo disponible: 0.80 MXN\nSaldo restante: 0.00 MXN");
     grab(dialog, "transfer_dialog_1280x720");

@@ -3,10 +3,10 @@
 #include "app/app_scope.h"
 #include "cloud/firestore.h"
 #include "common/money.h"
+#include "components/pos_numpad_widget.h"
 #include "common/painted_icon.h"
 #include "common/progress_spinner.h"
 #include "features/organization/presentation/cubits/organization_cubit.h"
-#include "registers/amount_pad.h"
 #include "registers/panel_widgets.h"
 #include "registers/register_close/cash_close_widget.h"
 #include "registers/register_details/transfer_dialog.h"
@@ -214,7 +214,7 @@ QWidget* RegisterDetailsWidget::buildBanner() {
     auto* row = new QHBoxLayout(banner);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(12);
-    row->addWidget(label(QStringLiteral("⚠"), QStringLiteral("font-size: 26px; color: #B26A00; border: none;"), banner));
+    row->addWidget(new PaintedIcon(IconKind::Bell, 28, QColor(0xB2, 0x6A, 0x00), banner));
     auto* text = new QVBoxLayout;
     text->setSpacing(2);
     text->addWidget(label(QStringLiteral("Transferencia pendiente de autorización"),
@@ -264,13 +264,16 @@ QWidget* RegisterDetailsWidget::buildClosedView() {
     openingDisplay_ = label({}, QStringLiteral("font-size: 36px; font-weight: 700; color: #1F2933; border: none;"),
                             capturePanel_, "RegisterOpeningDisplay");
     cap->addWidget(openingDisplay_);
-    openingEntry_ = new QLineEdit;
+    // The entry the pad edits; the amount display above shows it.
+    openingEntry_ = new QLineEdit(capturePanel_);
     openingEntry_->setObjectName("RegisterOpeningEntry");
+    openingEntry_->hide();
     connect(openingEntry_, &QLineEdit::textChanged, this, [this] { refreshOpeningDisplay(); });
-    AmountPadOptions pad;
+    PosNumpadOptions pad;
+    pad.controller = openingEntry_;
     pad.onSubmit = [this] { _openRegister(); };
     pad.allowDecimal = true;
-    openingPad_ = makeAmountPad(openingEntry_, pad, capturePanel_);
+    openingPad_ = new PosNumpadWidget(pad, capturePanel_);
     cap->addWidget(openingPad_);
     cap->addStretch(1);
 

@@ -1,9 +1,9 @@
 #include "registers/register_details/transfer_dialog.h"
 
 #include "common/money.h"
+#include "components/pos_numpad_widget.h"
 #include "common/outside_tap.h"
 #include "common/progress_spinner.h"
-#include "registers/amount_pad.h"
 #include "registers/panel_widgets.h"
 #include "registers/register_ledger.h"
 #include "viewkit/dialog.h"
@@ -135,15 +135,17 @@ void TransferDialog::showHubs(std::vector<cloud::Map> hubs) {
     ab->addWidget(amountDisplay_);
     col->addWidget(amountBox);
 
-    entry_ = new QLineEdit;
+    entry_ = new QLineEdit(form);
     entry_->setObjectName("TransferAmountEntry");
+    entry_->hide();  // edited by the pad, shown by the amount display
     connect(entry_, &QLineEdit::textChanged, this, [this] { refreshAmount(); });
-    AmountPadOptions pad;
+    PosNumpadOptions pad;
+    pad.controller = entry_;
     pad.onSubmit = [this] { _submit(); };
     if (available_ > 0) pad.onAction = [this] { _setMaxAmount(); };
     pad.actionLabel = QStringLiteral("TODO");
     pad.allowDecimal = true;
-    col->addWidget(makeAmountPad(entry_, pad, form));
+    col->addWidget(new PosNumpadWidget(pad, form));
 
     balance_ = new QLabel(form);
     balance_->setObjectName("TransferBalance");

@@ -2,6 +2,7 @@
 
 #include "app/app_scope.h"
 #include "common/money.h"
+#include "common/painted_icon.h"
 #include "features/catalog/presentation/cubits/branch_inventory_cubit.h"
 #include "viewkit/snack_bar.h"
 
@@ -82,12 +83,14 @@ QWidget* MenuProductTile::_buildProductImage() {
 }
 
 QWidget* MenuProductTile::_buildImagePlaceholder() {
-    auto* l = new QLabel(QStringLiteral("♨"), this);
-    l->setObjectName("MenuProductPlaceholder");
-    l->setAlignment(Qt::AlignCenter);
-    l->setStyleSheet(QStringLiteral("background: #3E4C59; color: white; font-size: 34px; border-top-left-radius: 10px;"
-                                    " border-top-right-radius: 10px;"));
-    return l;
+    auto* box = new QWidget(this);
+    box->setObjectName("MenuProductPlaceholder");
+    box->setAttribute(Qt::WA_StyledBackground, true);
+    box->setStyleSheet(QStringLiteral("#MenuProductPlaceholder { background: #3E4C59; border-top-left-radius: 10px;"
+                                      " border-top-right-radius: 10px; }"));
+    auto* l = new QVBoxLayout(box);
+    l->addWidget(new PaintedIcon(IconKind::FastFood, 40, Qt::white, box), 0, Qt::AlignCenter);
+    return box;
 }
 
 QWidget* MenuProductTile::_buildProductDetails() {
