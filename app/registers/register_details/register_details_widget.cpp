@@ -420,10 +420,7 @@ void RegisterDetailsWidget::onSessionsError() {
 void RegisterDetailsWidget::subscribeTransactions() {
     const cloud::Value& openedAt = session_->get("openedAt");
     const std::string key = session_->get("id").toDisplayString() + "|" + openedAt.toDisplayString();
-    if (live_->transactions.active() && key == live_->transactionsKey) {
-        onTransactions(std::move(scoped_));  // same movements, the session's base may have changed
-        return;
-    }
+    if (live_->transactions.active() && key == live_->transactionsKey) return;  // same session: same movements
     live_->transactionsKey = key;
     transactionsKnown_ = false;
     transactionsFailed_ = false;
