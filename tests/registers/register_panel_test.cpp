@@ -341,6 +341,11 @@ TEST_F(RegisterPanel, TwoHubPanelsApprovingAtOnceDecideOnce) {
     second->resize(1280, 656);
     second->show();  // a second terminal's panel on the same store
     std::unique_ptr<QWidget> keep(second);
+    std::vector<QString> secondSnacks;
+    auto* secondHost = viewkit::SnackBarHost::of(second);
+    QObject::connect(secondHost, &viewkit::SnackBarHost::shown, secondHost, [&](QFrame* bar) {
+        if (auto* label = bar->findChild<QLabel*>("SnackBarMessage")) secondSnacks.push_back(label->text());
+    });
     ASSERT_TRUE(testsupport::spinUntil([&] {
         return !first->findChild<QWidget*>("PendingTransferBanner")->isHidden() &&
                !second->findChild<QWidget*>("PendingTransferBanner")->isHidden();
@@ -352,7 +357,11 @@ TEST_F(RegisterPanel, TwoHubPanelsApprovingAtOnceDecideOnce) {
                first->findChild<QWidget*>("PendingTransferBanner")->isHidden();
     }, 25s));
     ASSERT_TRUE(testsupport::spinUntil([&] { return second->theoreticalCents() == 12000; }, 25s));
-    testsupport::spinUntil([&] { return snacks_.size() >= 1; }, 10s);
+    // One panel is told it was approved; the other gets the function's refusal, in red.
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !snacks_.empty() && !secondSnacks.empty(); }, 10s));
+    std::vector<QString> both{snacks_.front(), secondSnacks.front()};
+    std::sort(both.begin(), both.end());
+    EXPECT_EQ(both, (std::vector<QString>{"La transferencia ya no está pendiente.", "Transferencia aprobada correctamente."}));
     EXPECT_EQ(cloud_.docs("register-transactions", {{"category", cloud::Op::Eq, "transferencia recibida"}}).size(), 1u);
     EXPECT_EQ(cloud_.docs("register-transfers")[0].get("status").asString(), "posted");
 }
