@@ -250,6 +250,23 @@ std::vector<Doc> demoDocuments(Timestamp now, const std::string& isoNow) {
                                                  }});
     }
 
+    // An approved request from the warehouse, so that "Recibir Pedido" has something on a fresh start:
+    // new prices for a product the branch has and one it does not carry yet.
+    auto requestItem = [](const Map& product, double quantity, double unitPrice) {
+        return Value(Map{{"productId", product.get("id")}, {"productName", product.get("name")}, {"productImage", ""},
+                         {"requestedQuantity", quantity}, {"approvedQuantity", quantity}, {"shippedQuantity", Value()},
+                         {"unitPrice", unitPrice}, {"unit", product.get("unidad")}, {"notes", Value()},
+                         {"currentStock", 0.0}, {"requestedStock", quantity}});
+    };
+    docs.push_back({"productRequests/1733420000417",
+                    Map{{"id", "1733420000417"}, {"orgId", kOrg}, {"branchId", kBranch}, {"branchName", "Sucursal"},
+                        {"requestedByUserId", ""}, {"requestedByName", "Ana Demo"},
+                        {"items", List{requestItem(refrescoMap, 24.0, 26.0), requestItem(panMap, 50.0, 3.5)}},
+                        {"status", "approved"}, {"rejectionReason", Value()}, {"approvedByUserId", ""},
+                        {"approvedByName", "Almacén Central"}, {"shippedByUserId", Value()}, {"shippedByName", Value()},
+                        {"timestamp", isoNow}, {"approvedAt", isoNow}, {"shippedAt", Value()}, {"deliveredAt", Value()},
+                        {"notes", "Surtido semanal"}, {"totalAmount", 24.0 * 26.0 + 50.0 * 3.5}}});
+
     const std::pair<const char*, double> stock[] = {{"prod-hamburguesa", 40.0}, {"prod-refresco", 100.0}};
     for (const auto& [productId, unrestricted] : stock) {
         const std::string id = std::string(kWarehouse) + "_" + productId;
