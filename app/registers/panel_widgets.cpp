@@ -1,6 +1,6 @@
 #include "registers/panel_widgets.h"
 
-#include "common/progress_spinner.h"
+#include "viewkit/progress.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -40,7 +40,7 @@ QWidget* makeTitleBar(const QString& title, const QString& name, std::function<v
 }
 
 BusyButton::BusyButton(const QString& glyph, const QString& label, QColor colour, bool outlined, QWidget* parent)
-    : QPushButton(parent), glyph_(glyph), label_(label), spinner_(new ProgressSpinner(20, outlined ? colour : Qt::white, this)) {
+    : QPushButton(parent), glyph_(glyph), label_(label), spinner_(new viewkit::CircularProgressIndicator(20, outlined ? colour : Qt::white, this)) {
     setMinimumHeight(56);
     setCursor(Qt::PointingHandCursor);
     const QString c = colour.name();

@@ -9,7 +9,9 @@
 
 #include <functional>
 
-class ProgressSpinner;
+namespace viewkit {
+class CircularProgressIndicator;
+}
 
 namespace registers {
 
@@ -43,7 +45,7 @@ private:
     QString glyph_, label_;
     QIcon icon_;
     bool busy_ = false;
-    ProgressSpinner* spinner_;
+    viewkit::CircularProgressIndicator* spinner_;
 };
 
 // A grey, rounded card frame.

@@ -5,7 +5,7 @@
 #include "common/money.h"
 #include "components/pos_numpad_widget.h"
 #include "common/painted_icon.h"
-#include "common/progress_spinner.h"
+#include "viewkit/progress.h"
 #include "features/organization/presentation/cubits/organization_cubit.h"
 #include "registers/panel_widgets.h"
 #include "registers/register_close/cash_close_widget.h"
@@ -137,7 +137,7 @@ void RegisterDetailsWidget::buildChrome() {
     auto* loading = new QWidget(stack_);
     loading->setObjectName("RegisterLoading");
     auto* ll = new QVBoxLayout(loading);
-    ll->addWidget(new ProgressSpinner(48, registers::kBlue, loading), 0, Qt::AlignCenter);
+    ll->addWidget(new viewkit::CircularProgressIndicator(48, registers::kBlue, loading), 0, Qt::AlignCenter);
     stack_->addWidget(loading);
 
     auto* error = label(QStringLiteral("No se pudo consultar el estado de la caja."),
@@ -333,7 +333,7 @@ QWidget* RegisterDetailsWidget::buildOpenView() {
 
     auto* waiting = new QWidget(movements_);
     auto* wl = new QVBoxLayout(waiting);
-    wl->addWidget(new ProgressSpinner(40, registers::kBlue, waiting), 0, Qt::AlignCenter);
+    wl->addWidget(new viewkit::CircularProgressIndicator(40, registers::kBlue, waiting), 0, Qt::AlignCenter);
     movements_->addWidget(waiting);
     auto* failed = label(QStringLiteral("No se pudieron cargar las transacciones."), QStringLiteral("font-size: 16px; color: #52606D; border: none;"),
                          movements_, "RegisterMovementsError");

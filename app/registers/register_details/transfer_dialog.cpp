@@ -3,7 +3,7 @@
 #include "common/money.h"
 #include "components/pos_numpad_widget.h"
 #include "common/outside_tap.h"
-#include "common/progress_spinner.h"
+#include "viewkit/progress.h"
 #include "registers/panel_widgets.h"
 #include "registers/register_ledger.h"
 #include "viewkit/dialog.h"
@@ -52,7 +52,7 @@ TransferDialog::TransferDialog(std::int64_t availableCents, HubLoader loader, QW
     auto* loading = new QWidget(content_);
     loading->setFixedHeight(120);
     auto* ll = new QVBoxLayout(loading);
-    ll->addWidget(new ProgressSpinner(40, registers::kBlue, loading), 0, Qt::AlignCenter);
+    ll->addWidget(new viewkit::CircularProgressIndicator(40, registers::kBlue, loading), 0, Qt::AlignCenter);
     content_->addWidget(loading);
     column->addWidget(content_);
 

@@ -1,8 +1,8 @@
 #include "features/catalog/domain/entities/product_request.h"
 
-#include "features/catalog/domain/entities/read_rules.h"
+#include "common/entity_json.h"
 
-using namespace readrules;
+using namespace entityjson;
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "features/pos/domain/entities/printer.h"
 
-#include "features/catalog/domain/entities/read_rules.h"
+#include "common/entity_json.h"
 
-using namespace readrules;
+using namespace entityjson;
 
 namespace {
 

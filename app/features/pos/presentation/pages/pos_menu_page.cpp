@@ -2,7 +2,7 @@
 
 #include "app/app_scope.h"
 #include "common/money.h"
-#include "common/progress_spinner.h"
+#include "viewkit/progress.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/catalog/presentation/cubits/branch_inventory_cubit.h"
 #include "features/catalog/presentation/cubits/catalog_cubit.h"
@@ -52,7 +52,7 @@ void clearScrollGround(QScrollArea* scroll) {
     scroll->widget()->setAutoFillBackground(false);
 }
 
-QWidget* spinner() { return centred(new ProgressSpinner(40, QColor(0xF5, 0xC5, 0x42))); }
+QWidget* spinner() { return centred(new viewkit::CircularProgressIndicator(40, QColor(0xF5, 0xC5, 0x42))); }
 
 QWidget* message(const QString& text, const char* name, const QString& colour = QStringLiteral("#A7B1BD")) {
     auto* l = label(text, QStringLiteral("font-size: 17px; color: %1;").arg(colour), nullptr, name);
@@ -212,7 +212,7 @@ QWidget* PosMenuPage::buildCategoryBar() {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     if (inventory.is<BranchInventoryLoading>() || categories.is<CategoryLoading>()) {
-        row->addWidget(new ProgressSpinner(28, QColor(0xF5, 0xC5, 0x42)));
+        row->addWidget(new viewkit::CircularProgressIndicator(28, QColor(0xF5, 0xC5, 0x42)));
         row->addStretch(1);
         return bar;
     }
