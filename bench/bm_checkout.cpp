@@ -18,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -98,6 +99,7 @@ void BM_CheckoutToReceipt(benchmark::State& state) {
         }
         if (!scope.get<AuthCubit>().currentUser()) state.SkipWithError("the cashier could not sign in");
 
+        qint64 opening = 0;
         for (auto _ : state) {
             for (const Product& p : products) cart.addToCart(p, {});
             const std::size_t printed = printer.documents().size();
@@ -106,6 +108,8 @@ void BM_CheckoutToReceipt(benchmark::State& state) {
                 co_await c.pay();
                 f = true;
             };
+            QElapsedTimer clock;
+            clock.start();
             auto task = press(checkout, finished);
             LightPaymentModal* modal = nullptr;
             spinUntil([&] {
@@ -117,6 +121,7 @@ void BM_CheckoutToReceipt(benchmark::State& state) {
                 state.SkipWithError("the light payment modal did not open");
                 break;
             }
+            opening += clock.nsecsElapsed();
             modal->findChild<QPushButton*>("MethodChip_card")->click();
             modal->findChild<QPushButton*>("ConfirmButton")->click();
             if (!spinUntil([&] { return printer.documents().size() > printed && finished; })) {
@@ -124,6 +129,7 @@ void BM_CheckoutToReceipt(benchmark::State& state) {
                 break;
             }
         }
+        state.counters["modal_ms"] = benchmark::Counter(static_cast<double>(opening) / 1e6 / std::max<double>(1, static_cast<double>(state.iterations())));
         scope.closeAll();
     }
     EnvironmentConfig::setFunctionsBaseUrl({});

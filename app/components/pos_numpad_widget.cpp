@@ -23,14 +23,21 @@ QString apply(const QString& text, NumpadKey key, bool allowDecimal) {
 
 namespace {
 
-QString keyStyle(const QString& bg, const QString& fg, int fontSize, const QString& pressed) {
-    return QString("QPushButton { background: %1; color: %2; border: none; border-radius: 10px; font-size: %3px;"
-                   " font-weight: 700; }"
-                   "QPushButton:pressed { background: %4; }"
-                   "QPushButton:disabled { background: #E0E0E0; color: #9E9E9E; }")
-        .arg(bg, fg)
+// One style sheet for the whole pad (parsed once); keys pick their look by the "role" property.
+QString padSheet(int fontSize) {
+    return QString(R"(
+QPushButton { border: none; border-radius: 10px; font-size: %1px; font-weight: 700; }
+QPushButton[role="digit"] { background: #ECEFF1; color: #263238; }
+QPushButton[role="digit"]:pressed { background: #CFD8DC; }
+QPushButton[role="edit"] { background: #FFF3E0; color: #E65100; }
+QPushButton[role="edit"]:pressed { background: #FFE0B2; }
+QPushButton[role="primary"] { background: #1E88E5; color: white; }
+QPushButton[role="primary"]:pressed { background: #1565C0; }
+QPushButton[role="submit"] { background: #1E88E5; color: white; font-size: %2px; }
+QPushButton:disabled { background: #E0E0E0; color: #9E9E9E; }
+)")
         .arg(fontSize)
-        .arg(pressed);
+        .arg(std::max(12, fontSize * 2 / 3));
 }
 
 }  // namespace
@@ -42,9 +49,8 @@ PosNumpadWidget::PosNumpadWidget(Options options, QWidget* parent) : QWidget(par
     grid->setSpacing(8);
     const int h = options_.buttonHeight;
     const int fs = options_.fontSize;
-    const QString digit = keyStyle("#ECEFF1", "#263238", fs, "#CFD8DC");
-    const QString edit = keyStyle("#FFF3E0", "#E65100", fs, "#FFE0B2");
-    const QString primary = keyStyle("#1E88E5", "#FFFFFF", fs, "#1565C0");
+    setStyleSheet(padSheet(fs));
+    const QString digit = "digit", edit = "edit", primary = "primary";
 
     auto add = [&](const QString& name, const QString& label, int row, int col, const QString& style,
                    std::function<void()> action) {
@@ -53,7 +59,7 @@ PosNumpadWidget::PosNumpadWidget(Options options, QWidget* parent) : QWidget(par
         b->setMinimumHeight(h);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         b->setFocusPolicy(Qt::NoFocus);
-        b->setStyleSheet(style);
+        b->setProperty("role", style);
         b->setEnabled(static_cast<bool>(action));
         if (action) connect(b, &QPushButton::clicked, this, std::move(action));
         grid->addWidget(b, row, col);
@@ -80,7 +86,7 @@ PosNumpadWidget::PosNumpadWidget(Options options, QWidget* parent) : QWidget(par
     point->setEnabled(options_.allowDecimal);
     add("00", "00", 3, 2, digit, [this] { press(NumpadKey::d00); });
     auto* submit = add("submit", "↵\nAceptar", 3, 3, primary, options_.onSubmit);
-    submit->setStyleSheet(keyStyle("#1E88E5", "#FFFFFF", std::max(12, fs * 2 / 3), "#1565C0"));
+    submit->setProperty("role", "submit");
 }
 
 PosNumpadWidget* PosNumpadWidget::forLineEdit(QLineEdit* controller, Options options, QWidget* parent) {

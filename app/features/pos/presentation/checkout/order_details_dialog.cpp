@@ -23,7 +23,7 @@ QString trimmed(const QString& s) { return s.trimmed(); }
 QPushButton* key(const QString& label, const QString& name) {
     auto* b = new QPushButton(label);
     b->setObjectName(name);
-    b->setMinimumHeight(52);
+    b->setMinimumHeight(50);
     b->setFocusPolicy(Qt::NoFocus);
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     b->setStyleSheet("QPushButton { background: #ECEFF1; color: #263238; border: none; border-radius: 10px;"
@@ -45,6 +45,8 @@ OrderDetailsDialog::OrderDetailsDialog(QWidget* opener)
     outer->addWidget(title);
 
     auto* content = new QWidget;
+    content->setObjectName("OrderDetailsContent");
+    content->setStyleSheet("#OrderDetailsContent { background: white; }");
     auto* l = new QVBoxLayout(content);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(10);
@@ -131,9 +133,11 @@ OrderDetailsDialog::OrderDetailsDialog(QWidget* opener)
 
     connect(reference_, &QLineEdit::returnPressed, this, [this] { notes_->setFocus(); });
     refreshChips();
-    // At most 65 % of the window's height; the content scrolls inside.
+    // The content takes at most 65 % of the window's height and scrolls inside.
     const int windowHeight = opener && opener->window() ? opener->window()->height() : 720;
-    setPreferredCardHeight(std::min(card()->sizeHint().height() + 20, windowHeight * 65 / 100 + 130));
+    const int contentHeight = std::min(content->sizeHint().height(), windowHeight * 65 / 100);
+    scroll->setMinimumHeight(contentHeight);
+    setPreferredCardHeight(contentHeight + 20 + 16 + 12 * 2 + title->sizeHint().height() + 48);
 }
 
 void OrderDetailsDialog::showEvent(QShowEvent* e) {

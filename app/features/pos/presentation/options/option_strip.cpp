@@ -82,7 +82,12 @@ void OptionStrip::rebuild() {
         QObject::connect(close, &QToolButton::clicked, this, [this] { editor_.cancelCartItemEdit(); });
         title->addWidget(close);
     } else {
-        auto* t = heading("＋ Toppings Opcionales:");
+        auto* icon = new QLabel("+");
+        icon->setFixedSize(22, 22);
+        icon->setAlignment(Qt::AlignCenter);
+        icon->setStyleSheet("background: #66BB6A; color: #1E2833; border-radius: 11px; font-size: 16px; font-weight: 700;");
+        title->addWidget(icon);
+        auto* t = heading("Toppings Opcionales:");
         t->setObjectName("OptionStripTitle");
         title->addWidget(t, 1);
     }

@@ -101,6 +101,7 @@ CashCountDialog::CashCountDialog(QWidget* opener, Kind kind, double amount, std:
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* rows = new QWidget;
     auto* rowsLayout = new QVBoxLayout(rows);
     rowsLayout->setContentsMargins(0, 0, 8, 0);
@@ -139,6 +140,7 @@ CashCountDialog::CashCountDialog(QWidget* opener, Kind kind, double amount, std:
         outer->addLayout(foot);
         setPreferredCardHeight(600 + 40 + 52 + 16 * 2 + 40);
     }
+    if (!received) setPreferredCardHeight(600);
     refresh();
 }
 
@@ -150,8 +152,8 @@ QWidget* CashCountDialog::buildRow(const std::string& key) {
     row->setObjectName("CountRow_" + k);
     row->setStyleSheet(QString("#CountRow_%1 { background: #F7F9FA; border-radius: 10px; }").arg(k));
     auto* l = new QHBoxLayout(row);
-    l->setContentsMargins(10, 4, 10, 4);
-    l->setSpacing(10);
+    l->setContentsMargins(8, 4, 8, 4);
+    l->setSpacing(8);
     auto* icon = new QLabel(dollar ? "US" : "$");
     icon->setAlignment(Qt::AlignCenter);
     icon->setFixedSize(32, 32);

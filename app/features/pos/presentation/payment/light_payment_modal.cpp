@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -24,21 +25,43 @@ QString money2(double v) { return QString::fromStdString(corvane::money::twoDeci
 QLabel* text(const QString& t, int size, bool bold, const QString& colour, const QString& name = {}) {
     auto* l = new QLabel(t);
     if (!name.isEmpty()) l->setObjectName(name);
-    l->setStyleSheet(QString("font-size: %1px; font-weight: %2; color: %3; background: transparent;")
-                         .arg(size)
-                         .arg(bold ? 700 : 400)
-                         .arg(colour));
+    QFont f = l->font();
+    f.setPixelSize(size);
+    f.setBold(bold);
+    l->setFont(f);
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, QColor(colour));
+    l->setPalette(pal);
     return l;
 }
 
-QString chipStyle(bool selected) {
-    return selected ? QString("QPushButton { background: %1; color: %2; border: 2px solid #D9A21B; border-radius: 12px;"
-                              " font-size: 17px; font-weight: 700; }")
-                          .arg(kGold, kDark)
-                    : QString("QPushButton { background: #F1F3F6; color: #37474F; border: 1px solid #CFD8DC;"
-                              " border-radius: 12px; font-size: 17px; font-weight: 600; }"
-                              "QPushButton:pressed { background: #E0E0E0; }");
+// The modal's one style sheet: parsed once, instead of one sheet per widget.
+const char* const kSheet = R"(
+#TotalHeader { background: #263238; border-radius: 14px; }
+#ReceivedPanel, #CardReferencePanel, #TransferReferencePanel { background: #F7F9FA; border: 1px solid #CFD8DC; border-radius: 14px; }
+#ChangeBanner { background: #E8F5E9; border: 1px solid #81C784; border-radius: 14px; }
+#LightPaymentDetails, #LightPaymentColumn { background: white; }
+QScrollArea { background: transparent; }
+QPushButton[chip="true"] { background: #F1F3F6; color: #37474F; border: 1px solid #CFD8DC; border-radius: 12px; font-size: 16px; font-weight: 600; padding: 0 6px; }
+QPushButton[chip="true"]:pressed { background: #E0E0E0; }
+QPushButton[chip="true"][selected="true"] { background: #F5C542; color: #1F2933; border: 2px solid #D9A21B; font-weight: 700; }
+QPushButton[quick="true"] { background: #E3F2FD; color: #0D47A1; border: 1px solid #90CAF9; border-radius: 10px; font-size: 17px; font-weight: 700; }
+QPushButton[quick="true"]:pressed { background: #BBDEFB; }
+#CancelButton { background: white; color: #37474F; border: 1px solid #90A4AE; border-radius: 12px; font-size: 18px; }
+#CancelButton:pressed { background: #ECEFF1; }
+#ConfirmButton { background: #2E7D32; color: white; border: none; border-radius: 12px; font-size: 19px; font-weight: 700; }
+#ConfirmButton:pressed { background: #1B5E20; }
+#ConfirmButton:disabled { background: #B0BEC5; color: #ECEFF1; }
+)";
+
+void markSelected(QPushButton* b, bool selected) {
+    if (b->property("selected").toBool() == selected && b->property("styled").toBool()) return;
+    b->setProperty("selected", selected);
+    b->setProperty("styled", true);
+    b->style()->unpolish(b);
+    b->style()->polish(b);
 }
+
 
 QPushButton* button(const QString& label, const QString& name, int height) {
     auto* b = new QPushButton(label);
@@ -53,7 +76,8 @@ QPushButton* button(const QString& label, const QString& name, int height) {
 QFrame* panel(const QString& name, const QString& bg, const QString& border = "transparent") {
     auto* f = new QFrame;
     f->setObjectName(name);
-    f->setStyleSheet(QString("#%1 { background: %2; border: 1px solid %3; border-radius: 14px; }").arg(name, bg, border));
+    (void)bg;
+    (void)border;
     return f;
 }
 
@@ -65,6 +89,7 @@ LightPaymentModal::LightPaymentModal(QWidget* opener, double dollarPrice, double
       total_(total),
       options_(std::move(options)) {
     setObjectName("LightPaymentModal");
+    card()->setStyleSheet(card()->styleSheet() + kSheet);
     auto* outer = new QVBoxLayout(card());
     outer->setContentsMargins(24, 24, 24, 20);
     outer->setSpacing(16);
@@ -85,15 +110,8 @@ LightPaymentModal::LightPaymentModal(QWidget* opener, double dollarPrice, double
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(12);
     auto* cancel = button("Cancelar", "CancelButton", 56);
-    cancel->setStyleSheet("QPushButton { background: white; color: #37474F; border: 1px solid #90A4AE;"
-                          " border-radius: 12px; font-size: 18px; }"
-                          "QPushButton:pressed { background: #ECEFF1; }");
     connect(cancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
     confirm_ = button("Confirmar pago", "ConfirmButton", 56);
-    confirm_->setStyleSheet("QPushButton { background: #2E7D32; color: white; border: none; border-radius: 12px;"
-                            " font-size: 19px; font-weight: 700; }"
-                            "QPushButton:pressed { background: #1B5E20; }"
-                            "QPushButton:disabled { background: #B0BEC5; color: #ECEFF1; }");
     connect(confirm_, &QPushButton::clicked, this, &LightPaymentModal::confirm);
     buttons->addWidget(cancel, 1);
     buttons->addWidget(confirm_, 2);
@@ -108,7 +126,6 @@ QWidget* LightPaymentModal::buildDetails() {
     auto* col = new QWidget;
     col->setObjectName("LightPaymentDetails");
     col->setAttribute(Qt::WA_StyledBackground);
-    col->setStyleSheet("#LightPaymentDetails { background: white; }");
     auto* l = new QVBoxLayout(col);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(14);
@@ -132,6 +149,7 @@ QWidget* LightPaymentModal::buildDetails() {
     for (const auto& [m, label] : methods) {
         static const char* names[] = {"MethodChip_cash", "MethodChip_card", "MethodChip_transfer"};
         auto* chip = button(label, names[static_cast<int>(m)], 52);
+        chip->setProperty("chip", true);
         connect(chip, &QPushButton::clicked, this, [this, m = m] { selectMethod(m); });
         chips->addWidget(chip, 1);
         chips_.push_back(chip);
@@ -164,14 +182,11 @@ QWidget* LightPaymentModal::buildCash() {
     quick->setSpacing(8);
     const int perRow = 5;
     int i = 0;
-    const QString quickStyle = "QPushButton { background: #E3F2FD; color: #0D47A1; border: 1px solid #90CAF9;"
-                               " border-radius: 10px; font-size: 17px; font-weight: 700; }"
-                               "QPushButton:pressed { background: #BBDEFB; }";
     for (std::size_t k = 0; k < suggestions.size(); ++k, ++i) {
         const double value = suggestions[k];
         auto* b = button(QString::fromStdString(lightpay::quickSuggestionLabel(k, value)),
                          QString("QuickAmount_%1").arg(k), 48);
-        b->setStyleSheet(quickStyle);
+        b->setProperty("quick", true);
         connect(b, &QPushButton::clicked, this, [this, value] {
             const bool wasDollar = in_.dollarInput;
             in_.dollarInput = false;
@@ -182,7 +197,7 @@ QWidget* LightPaymentModal::buildCash() {
         quick->addWidget(b, i / perRow, i % perRow);
     }
     auto* other = button("Otro", "QuickAmountOther", 48);
-    other->setStyleSheet(quickStyle);
+    other->setProperty("quick", true);
     connect(other, &QPushButton::clicked, this, [this] {
         const bool wasDollar = in_.dollarInput;
         in_.dollarInput = false;
@@ -226,6 +241,8 @@ QWidget* LightPaymentModal::buildCard() {
     types->setSpacing(10);
     debit_ = button(QString::fromStdString(kCardDebit), "CardType_debit", 52);
     credit_ = button(QString::fromStdString(kCardCredit), "CardType_credit", 52);
+    debit_->setProperty("chip", true);
+    credit_->setProperty("chip", true);
     connect(debit_, &QPushButton::clicked, this, [this] {
         in_.cardType = kCardDebit;
         refresh();
@@ -273,7 +290,6 @@ void LightPaymentModal::arrange(bool twoColumn) {
         s->setWidgetResizable(true);
         s->setFrameShape(QFrame::NoFrame);
         s->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        s->setStyleSheet("QScrollArea { background: transparent; } QScrollArea > QWidget > QWidget { background: transparent; }");
         s->setWidget(inner);
         return s;
     };
@@ -295,7 +311,7 @@ void LightPaymentModal::arrange(bool twoColumn) {
         one->setContentsMargins(0, 0, 0, 0);
         auto* column = new QWidget;
         column->setObjectName("LightPaymentColumn");
-        column->setStyleSheet("#LightPaymentColumn { background: white; }");
+        column->setAttribute(Qt::WA_StyledBackground);
         auto* cl = new QVBoxLayout(column);
         cl->setContentsMargins(0, 0, 12, 0);
         cl->setSpacing(20);
@@ -356,7 +372,7 @@ void LightPaymentModal::refresh() {
     totalMxn_->setText("$" + money2(charged) + " MXN");
     totalUsd_->setText("≈ $" + money2(charged / dollarPrice_) + " USD");
     for (std::size_t i = 0; i < chips_.size(); ++i)
-        chips_[i]->setStyleSheet(chipStyle(static_cast<int>(in_.method) == static_cast<int>(i)));
+        markSelected(chips_[i], static_cast<int>(in_.method) == static_cast<int>(i));
     cash_->setVisible(in_.method == LightPaymentMethod::cash);
     card_->setVisible(in_.method == LightPaymentMethod::card);
     transfer_->setVisible(in_.method == LightPaymentMethod::transfer);
@@ -368,8 +384,8 @@ void LightPaymentModal::refresh() {
     receivedPesos_->setText("≈ $" + money2(received) + " MXN");
     change_->setText("$" + money2(lightpay::changeFor(received, lightpay::chargedAmount(LightPaymentMethod::cash, total_))));
 
-    debit_->setStyleSheet(chipStyle(in_.cardType == kCardDebit));
-    credit_->setStyleSheet(chipStyle(in_.cardType == kCardCredit));
+    markSelected(debit_, in_.cardType == kCardDebit);
+    markSelected(credit_, in_.cardType == kCardCredit);
     const QString ref = in_.referenceText.empty() ? "—" : QString::fromStdString(in_.referenceText);
     cardRef_->setText(ref);
     transferRef_->setText(ref);
