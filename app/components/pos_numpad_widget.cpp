@@ -1,112 +1,105 @@
 #include "components/pos_numpad_widget.h"
 
+#include "common/painted_icon.h"
+
 #include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
+#include <QVBoxLayout>
 
-namespace numpad {
-
-QString apply(const QString& text, NumpadKey key, bool allowDecimal) {
+std::optional<QString> numpadEdit(const QString& text, NumpadKey key, bool allowDecimal, QChar digit) {
     switch (key) {
-        case NumpadKey::backspace: return text.isEmpty() ? text : text.left(text.size() - 1);
-        case NumpadKey::clear: return QString();
-        case NumpadKey::point:
-            if (!allowDecimal || text.contains('.')) return text;
+        case NumpadKey::Digit:
+            return text + digit;
+        case NumpadKey::DoubleZero:
+            return text + QStringLiteral("00");
+        case NumpadKey::Dot:
+            if (!allowDecimal || text.contains('.')) return std::nullopt;
             return text + '.';
-        case NumpadKey::d00: return text + "00";
-        default: return text + QChar('0' + (static_cast<int>(key) - static_cast<int>(NumpadKey::d0)));
+        case NumpadKey::Backspace:
+            if (text.isEmpty()) return std::nullopt;
+            return text.left(text.size() - 1);
+        case NumpadKey::Clear:
+            return QString();
+        case NumpadKey::Action:
+        case NumpadKey::Submit:
+            return std::nullopt;
     }
+    return std::nullopt;
 }
-
-}  // namespace numpad
 
 namespace {
-
-// One style sheet for the whole pad (parsed once); keys pick their look by the "role" property.
-QString padSheet(int fontSize) {
-    return QString(R"(
-QPushButton { border: none; border-radius: 10px; font-size: %1px; font-weight: 700; }
-QPushButton[role="digit"] { background: #ECEFF1; color: #263238; }
-QPushButton[role="digit"]:pressed { background: #CFD8DC; }
-QPushButton[role="edit"] { background: #FFF3E0; color: #E65100; }
-QPushButton[role="edit"]:pressed { background: #FFE0B2; }
-QPushButton[role="primary"] { background: #1E88E5; color: white; }
-QPushButton[role="primary"]:pressed { background: #1565C0; }
-QPushButton[role="submit"] { background: #1E88E5; color: white; font-size: %2px; }
-QPushButton:disabled { background: #E0E0E0; color: #9E9E9E; }
-)")
-        .arg(fontSize)
-        .arg(std::max(12, fontSize * 2 / 3));
-}
-
+const QColor kPrimary{0xF5, 0xC5, 0x42};
+const QColor kAmberLight{0xFF, 0xEC, 0xB3};
+const QColor kDarkOrange{0xE6, 0x51, 0x00};
 }  // namespace
 
-PosNumpadWidget::PosNumpadWidget(Options options, QWidget* parent) : QWidget(parent), options_(std::move(options)) {
+PosNumpadWidget::PosNumpadWidget(PosNumpadOptions options, QWidget* parent) : QWidget(parent), o_(std::move(options)) {
     setObjectName("PosNumpadWidget");
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(8);
-    const int h = options_.buttonHeight;
-    const int fs = options_.fontSize;
-    setStyleSheet(padSheet(fs));
-    const QString digit = "digit", edit = "edit", primary = "primary";
-
-    auto add = [&](const QString& name, const QString& label, int row, int col, const QString& style,
-                   std::function<void()> action) {
+    const QString baseStyle = QString("QPushButton { border-radius: 10px; font-size: %1px; font-weight: bold; %2 }"
+                                      " QPushButton:disabled { background: #C9CED4; color: #8A939C; }");
+    auto key = [&](int row, int column, const QString& name, const QString& label, const QString& colours,
+                   std::function<void()> run, bool enabled) {
         auto* b = new QPushButton(label, this);
-        b->setObjectName("NumpadKey_" + name);
-        b->setMinimumHeight(h);
+        b->setObjectName(name);
+        b->setMinimumHeight(o_.buttonHeight);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        b->setFocusPolicy(Qt::NoFocus);
-        b->setProperty("role", style);
-        b->setEnabled(static_cast<bool>(action));
-        if (action) connect(b, &QPushButton::clicked, this, std::move(action));
-        grid->addWidget(b, row, col);
+        b->setStyleSheet(baseStyle.arg(o_.fontSize).arg(colours));
+        b->setEnabled(enabled);
+        b->setCursor(Qt::PointingHandCursor);
+        connect(b, &QPushButton::clicked, this, [run] { run(); });
+        grid->addWidget(b, row, column);
         return b;
     };
-    auto digitKey = [&](int d, int row, int col) {
-        add(QString::number(d), QString::number(d), row, col, digit,
-            [this, d] { press(static_cast<NumpadKey>(static_cast<int>(NumpadKey::d0) + d)); });
-    };
-    digitKey(7, 0, 0);
-    digitKey(8, 0, 1);
-    digitKey(9, 0, 2);
-    add("backspace", "⌫", 0, 3, edit, [this] { press(NumpadKey::backspace); });
-    digitKey(4, 1, 0);
-    digitKey(5, 1, 1);
-    digitKey(6, 1, 2);
-    add("C", "C", 1, 3, edit, [this] { press(NumpadKey::clear); });
-    digitKey(1, 2, 0);
-    digitKey(2, 2, 1);
-    digitKey(3, 2, 2);
-    add("action", options_.actionLabel.value_or("Acción"), 2, 3, primary, options_.onAction);
-    digitKey(0, 3, 0);
-    auto* point = add(".", ".", 3, 1, digit, [this] { press(NumpadKey::point); });
-    point->setEnabled(options_.allowDecimal);
-    add("00", "00", 3, 2, digit, [this] { press(NumpadKey::d00); });
-    auto* submit = add("submit", "↵\nAceptar", 3, 3, primary, options_.onSubmit);
-    submit->setProperty("role", "submit");
+    const QString digitColours = "background: #ECEFF1; color: #1F2933;";
+    const QString amberColours = QString("background: %1; color: %2;").arg(kAmberLight.name(), kDarkOrange.name());
+    const QString primaryColours = QString("background: %1; color: #1E2833;").arg(kPrimary.name());
+    const char* rows[3][3] = {{"7", "8", "9"}, {"4", "5", "6"}, {"1", "2", "3"}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            const QChar d = QLatin1Char(rows[r][c][0]);
+            key(r, c, QString("NumpadKey_") + d, QString(d), digitColours, [this, d] { press(NumpadKey::Digit, d); }, true);
+        }
+    auto* back = key(0, 3, "NumpadKey_Backspace", "", amberColours, [this] { press(NumpadKey::Backspace); }, true);
+    back->setIcon(QIcon(PaintedIcon::pixmap(IconKind::Backspace, o_.fontSize, kDarkOrange)));
+    back->setIconSize(QSize(o_.fontSize, o_.fontSize));
+    key(1, 3, "NumpadKey_C", "C", amberColours, [this] { press(NumpadKey::Clear); }, true);
+    key(2, 3, "NumpadKey_Action", o_.actionLabel.isEmpty() ? QStringLiteral("Acción") : o_.actionLabel, primaryColours,
+        [this] { press(NumpadKey::Action); }, static_cast<bool>(o_.onAction));
+    key(3, 0, "NumpadKey_0", "0", digitColours, [this] { press(NumpadKey::Digit, '0'); }, true);
+    key(3, 1, "NumpadKey_Dot", ".", digitColours, [this] { press(NumpadKey::Dot); }, o_.allowDecimal);
+    key(3, 2, "NumpadKey_00", "00", digitColours, [this] { press(NumpadKey::DoubleZero); }, true);
+    auto* submit = key(3, 3, "NumpadKey_Submit", "", primaryColours, [this] { press(NumpadKey::Submit); },
+                       static_cast<bool>(o_.onSubmit));
+    auto* submitContent = new QVBoxLayout(submit);
+    submitContent->setContentsMargins(0, 6, 0, 6);
+    submitContent->setSpacing(0);
+    auto* icon = new QLabel(submit);
+    icon->setPixmap(PaintedIcon::pixmap(IconKind::Return, o_.fontSize, QColor(0x1E, 0x28, 0x33)));
+    icon->setAlignment(Qt::AlignCenter);
+    auto* caption = new QLabel("Aceptar", submit);
+    caption->setAlignment(Qt::AlignCenter);
+    caption->setStyleSheet("font-size: 11px; font-weight: bold; color: #1E2833; background: transparent;");
+    submitContent->addWidget(icon);
+    submitContent->addWidget(caption);
 }
 
-PosNumpadWidget* PosNumpadWidget::forLineEdit(QLineEdit* controller, Options options, QWidget* parent) {
-    QPointer<QLineEdit> field(controller);
-    options.text = [field] { return field ? field->text() : QString(); };
-    options.setText = [field](const QString& t) {
-        if (!field) return;
-        field->setText(t);
-        field->setCursorPosition(static_cast<int>(t.size()));
-    };
-    return new PosNumpadWidget(std::move(options), parent);
-}
-
-QPushButton* PosNumpadWidget::key(const QString& name) const {
-    return findChild<QPushButton*>("NumpadKey_" + name, Qt::FindDirectChildrenOnly);
-}
-
-void PosNumpadWidget::press(NumpadKey key) {
-    if (!options_.text || !options_.setText) return;
-    const QString before = options_.text();
-    const QString after = numpad::apply(before, key, options_.allowDecimal);
-    if (after != before || key == NumpadKey::clear) options_.setText(after);
+void PosNumpadWidget::press(NumpadKey key, QChar digit) {
+    if (key == NumpadKey::Action) {
+        if (o_.onAction) o_.onAction();
+        return;
+    }
+    if (key == NumpadKey::Submit) {
+        if (o_.onSubmit) o_.onSubmit();
+        return;
+    }
+    if (!o_.controller) return;
+    if (auto next = numpadEdit(o_.controller->text(), key, o_.allowDecimal, digit)) {
+        o_.controller->setText(*next);
+        o_.controller->setCursorPosition(static_cast<int>(next->size()));
+    }
 }

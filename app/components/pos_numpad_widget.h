@@ -1,14 +1,9 @@
 #pragma once
-// The on-screen numeric pad for amounts typed by touch. It keeps no text of its own: every key acts at the
-// end of the caller's text (whatever the caret), through the caller's read and write functions.
+// The on-screen numeric pad for amounts typed by touch: 16 keys, four to a row
+//   7 8 9 ⌫ / 4 5 6 C / 1 2 3 <free key> / 0 . 00 Aceptar
+// It keeps no state: it edits the caller's text entry, always at the end of the text, whatever the caret.
 //
-//   PosNumpadWidget::Options o;
-//   o.text = [this] { return amount_; };
-//   o.setText = [this](const QString& t) { amount_ = t; rebuild(); };
-//   o.onAction = [this] { toggleCurrency(); };  o.actionLabel = "USD";  o.allowDecimal = true;
-//   auto* pad = new PosNumpadWidget(std::move(o));
-//   // or over a line edit (its caret moves to the end after each key):
-//   auto* pad2 = PosNumpadWidget::forLineEdit(field, std::move(o));
+//   auto* pad = new PosNumpadWidget({.controller = amountField, .onSubmit = [=] { open(); }, .allowDecimal = true});
 
 #include <QString>
 #include <QWidget>
@@ -17,36 +12,30 @@
 #include <optional>
 
 class QLineEdit;
-class QPushButton;
 
-enum class NumpadKey { d0, d1, d2, d3, d4, d5, d6, d7, d8, d9, d00, point, backspace, clear };
+enum class NumpadKey { Digit, DoubleZero, Dot, Backspace, Clear, Action, Submit };
 
-namespace numpad {
-// The text after pressing `key` (the free key and "Aceptar" do not change the text).
-QString apply(const QString& text, NumpadKey key, bool allowDecimal);
-}  // namespace numpad
+// What an editing key makes of the text; none when the key changes nothing (or does not edit: the free
+// key and "Aceptar"). Digits and "00" append (no length or decimal limits); "." only with allowDecimal and
+// no "." yet; backspace drops the last character; "C" empties.
+std::optional<QString> numpadEdit(const QString& text, NumpadKey key, bool allowDecimal, QChar digit = {});
+
+struct PosNumpadOptions {
+    QLineEdit* controller = nullptr;
+    std::function<void()> onSubmit;  // "Aceptar"; disabled without it
+    std::function<void()> onAction;  // the free key; disabled and greyed without it
+    QString actionLabel;             // "Acción" when empty
+    bool allowDecimal = false;
+    int buttonHeight = 60;
+    int fontSize = 22;
+};
 
 class PosNumpadWidget : public QWidget {
 public:
-    struct Options {
-        std::function<QString()> text;                  // the caller's text
-        std::function<void(const QString&)> setText;    // writes the caller's text
-        std::function<void()> onSubmit;                 // "Aceptar"; disabled without it
-        std::function<void()> onAction;                 // the free key; disabled without it
-        std::optional<QString> actionLabel;             // "Acción" when absent
-        bool allowDecimal = false;
-        int buttonHeight = 60;
-        int fontSize = 22;
-    };
-
-    explicit PosNumpadWidget(Options options, QWidget* parent = nullptr);
-    // A pad editing a line edit's text; the line edit's caret goes to the end after each key.
-    static PosNumpadWidget* forLineEdit(QLineEdit* controller, Options options, QWidget* parent = nullptr);
-
-    // The key's button (tests press them): "0".."9", "00", ".", "C", "backspace", "action", "submit".
-    QPushButton* key(const QString& name) const;
+    explicit PosNumpadWidget(PosNumpadOptions options, QWidget* parent = nullptr);
+    // Runs one key as a press would.
+    void press(NumpadKey key, QChar digit = {});
 
 private:
-    void press(NumpadKey key);
-    Options options_;
+    PosNumpadOptions o_;
 };

@@ -184,7 +184,7 @@ TEST_F(LightFixture, TransferNeedsAReference) {
     confirm->click();  // refused: nothing is recorded
     testsupport::spinFor(std::chrono::milliseconds(50));
     EXPECT_TRUE(orders().empty());
-    for (const char* k : {"4", "4", "1"}) m->pad()->key(k)->click();
+    for (const char* k : {"4", "4", "1"}) m->pad()->findChild<QPushButton*>(QString("NumpadKey_") + k)->click();
     click(m, "ConfirmButton");
     ASSERT_TRUE(finished());
     const auto payments = t.cloud.docs("order-payments");
@@ -198,9 +198,9 @@ TEST_F(LightFixture, CashInDollars) {
     start(&SalesCheckout::pay);
     auto* m = dialog<LightPaymentModal>();
     ASSERT_TRUE(m);
-    m->pad()->key("action")->click();  // USD
+    m->pad()->findChild<QPushButton*>("NumpadKey_Action")->click();  // USD
     testsupport::spinFor(std::chrono::milliseconds(20));
-    for (const char* k : {"6"}) m->pad()->key(k)->click();  // 6 x 17.50 = 105
+    m->pad()->findChild<QPushButton*>("NumpadKey_6")->click();  // 6 x 17.50 = 105
     click(m, "ConfirmButton");
     ASSERT_TRUE(finished());
     const cloud::Map order = onlyOrder();

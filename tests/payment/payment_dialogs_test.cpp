@@ -68,8 +68,13 @@ protected:
         QTest::mouseClick(d, Qt::LeftButton, {}, QPoint(3, 3));
         testsupport::spinFor(std::chrono::milliseconds(20));
     }
+    static QPushButton* padKey(LightPaymentModal* m, const QString& name) {
+        auto* b = m->pad()->findChild<QPushButton*>("NumpadKey_" + name);
+        EXPECT_NE(b, nullptr) << name.toStdString();
+        return b;
+    }
     static void pressKeys(LightPaymentModal* m, const QString& keys) {
-        for (QChar c : keys) m->pad()->key(QString(c))->click();
+        for (QChar c : keys) padKey(m, QString(c))->click();
     }
 
     QWidget window_;
@@ -117,11 +122,11 @@ TEST_F(PaymentDialogs, LightCashInDollarsOnThePad) {
     auto t = collect(showLightPaymentModal(&window_, 17.25, 149), got);
     auto* m = openDialog<LightPaymentModal>();
     ASSERT_TRUE(m);
-    EXPECT_EQ(m->pad()->key("action")->text(), "MXN");
+    EXPECT_EQ(padKey(m, "Action")->text(), "MXN");
     pressKeys(m, "1");
-    m->pad()->key("action")->click();  // read the digits as dollars from now on
+    padKey(m, "Action")->click();  // read the digits as dollars from now on
     testsupport::spinFor(std::chrono::milliseconds(20));
-    EXPECT_EQ(m->pad()->key("action")->text(), "USD");
+    EXPECT_EQ(padKey(m, "Action")->text(), "USD");
     pressKeys(m, "0");
     EXPECT_EQ(textOf(m, "ReceivedLabel"), "MONTO RECIBIDO (USD)");
     EXPECT_EQ(textOf(m, "ReceivedDisplay"), "10");
@@ -136,7 +141,7 @@ TEST_F(PaymentDialogs, LightCashInDollarsOnThePad) {
     EXPECT_EQ(textOf(m, "ReceivedDisplay"), "10");
     EXPECT_EQ(textOf(m, "ReceivedLabel"), "MONTO RECIBIDO (USD)");
     testsupport::spinFor(std::chrono::milliseconds(20));
-    EXPECT_EQ(m->pad()->key("action")->text(), "USD");
+    EXPECT_EQ(padKey(m, "Action")->text(), "USD");
 
     click(m, "ConfirmButton");
     ASSERT_TRUE(testsupport::spinUntil([&] { return got.done; }));
@@ -156,9 +161,9 @@ TEST_F(PaymentDialogs, LightCardCreditAndTransferReference) {
     EXPECT_TRUE(child<QPushButton>(m, "ConfirmButton")->isEnabled());
     EXPECT_EQ(textOf(m, "CardReferenceLabel"), "Voucher / Autorización (opcional)");
     EXPECT_EQ(textOf(m, "CardReferenceDisplay"), "—");
-    EXPECT_EQ(m->pad()->key("action")->text(), "Acción");
-    EXPECT_FALSE(m->pad()->key("action")->isEnabled());
-    EXPECT_FALSE(m->pad()->key(".")->isEnabled());
+    EXPECT_EQ(padKey(m, "Action")->text(), "Acción");
+    EXPECT_FALSE(padKey(m, "Action")->isEnabled());
+    EXPECT_FALSE(padKey(m, "Dot")->isEnabled());
     click(m, "CardType_credit");
     testsupport::spinFor(std::chrono::milliseconds(30));
     EXPECT_TRUE(testscreens::save(m->grabWithOpener(), "light_payment_modal_card_1280x720"));

@@ -1,6 +1,5 @@
 // The rules of the light payment modal, of the cash count dialogs and of the numeric pad, as tables.
 
-#include "components/pos_numpad_widget.h"
 #include "features/pos/presentation/payment/cash_count.h"
 #include "features/pos/presentation/payment/light_payment.h"
 
@@ -214,28 +213,6 @@ TEST(CashCountRules, FieldTextAndButtons) {
     huge.setFromText("1000", "9000000000000000000");
     huge.setFromText("500", "9000000000000000000");
     EXPECT_GT(huge.enteredTotal(20), 0);
-}
-
-TEST(NumpadKeys, EditTheEndOfTheText) {
-    using K = NumpadKey;
-    struct Case {
-        std::vector<K> keys;
-        bool allowDecimal;
-        const char* result;
-    } cases[] = {
-        {{K::d1, K::point, K::d5, K::point}, true, "1.5"},
-        {{K::d1, K::point, K::d5}, false, "15"},
-        {{K::d00, K::d5}, true, "005"},
-        {{K::d00, K::d5, K::backspace}, true, "00"},
-        {{K::d00, K::d5, K::clear}, true, ""},
-        {{K::backspace}, true, ""},
-        {{K::d9, K::d8, K::d7, K::d6, K::d4, K::d3, K::d2, K::d0}, false, "98764320"},
-    };
-    for (const auto& c : cases) {
-        QString text;
-        for (K k : c.keys) text = numpad::apply(text, k, c.allowDecimal);
-        EXPECT_EQ(text.toStdString(), c.result);
-    }
 }
 
 }  // namespace

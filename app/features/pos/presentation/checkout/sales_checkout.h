@@ -90,35 +90,3 @@ private:
     QPointer<QWidget> screen_;
     SalesScreenHooks hooks_;
 };
-
-// How "Pagar" looks: enabled only with an active cash register whose session is open (locked before the
-// first snapshot); its tooltip follows the flag alone.
-struct PayButtonLook {
-    bool enabled = false;
-    QString tooltip;
-};
-PayButtonLook payButtonLook(const std::optional<std::string>& activeCash, bool sessionOpen);
-
-// A live "the register has an open session" flag from "register-sessions" (status "open"/"opened" in any
-// letter case). Starts false until the first snapshot.
-class RegisterOpenWatch : public QObject {
-    Q_OBJECT
-public:
-    explicit RegisterOpenWatch(QObject* parent = nullptr);
-    ~RegisterOpenWatch() override;
-    // Moves the watch to another register id ("" watches nothing and stays false).
-    void watch(const std::string& registerId);
-    bool isOpen() const { return open_; }
-    bool hasSnapshot() const { return hasSnapshot_; }
-    const std::string& registerId() const { return registerId_; }
-
-signals:
-    void openChanged(bool open);
-
-private:
-    struct Listener;
-    std::unique_ptr<Listener> listener_;
-    std::string registerId_;
-    bool open_ = false;
-    bool hasSnapshot_ = false;
-};

@@ -70,7 +70,10 @@ SalesCatalogPanel::SalesCatalogPanel(AppScope& scope, OptionEditor& editor, QWid
         sourceDirty_ = true;
         rebuild();
     });
-    editor_.onChanged = [this] { redrawEditor(); };
+    // The editor outlives a panel that the screen replaces: the hook checks that this panel still exists.
+    editor_.onChanged = [alive = std::weak_ptr<int>(alive_), this] {
+        if (!alive.expired()) redrawEditor();
+    };
     categorySub_ = categories.listen([this](const CategoryStates&) { rebuild(); });
     rebuild();
     redrawEditor();

@@ -10,6 +10,8 @@
 #include <QWidget>
 
 #include "app/app_scope.h"
+
+#include <memory>
 #include "features/catalog/presentation/cubits/branch_inventory_state.h"
 #include "features/catalog/presentation/cubits/catalog_states.h"
 #include "features/catalog/presentation/cubits/category_states.h"
@@ -56,4 +58,5 @@ private:
     bool firstCategoryScheduled_ = false;
     bool sourceDirty_ = true;  // the catalogue or the inventory changed since the grid's last index
     viewkit::Subscription catalogSub_, inventorySub_, categorySub_;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

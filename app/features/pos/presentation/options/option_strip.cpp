@@ -1,7 +1,7 @@
 #include "features/pos/presentation/options/option_strip.h"
 
 #include "common/money.h"
-#include "features/pos/presentation/options/flow_layout.h"
+#include "common/flow_layout.h"
 #include "features/pos/presentation/options/supply_select_card.h"
 #include "viewkit/progress.h"
 

@@ -9,6 +9,8 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QSignalBlocker>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyle>
@@ -191,6 +193,7 @@ QWidget* LightPaymentModal::buildCash() {
             const bool wasDollar = in_.dollarInput;
             in_.dollarInput = false;
             in_.amountText = lightpay::quickAmountText(value);
+            syncControllers();
             if (wasDollar) rebuildPad();
             refresh();
         });
@@ -202,6 +205,7 @@ QWidget* LightPaymentModal::buildCash() {
         const bool wasDollar = in_.dollarInput;
         in_.dollarInput = false;
         in_.amountText.clear();
+        syncControllers();
         if (wasDollar) rebuildPad();
         refresh();
     });
@@ -325,22 +329,41 @@ void LightPaymentModal::arrange(bool twoColumn) {
     padHolder_->show();
 }
 
+void LightPaymentModal::syncControllers() {
+    if (!amountEdit_) return;
+    const QSignalBlocker a(amountEdit_), r(referenceEdit_);
+    amountEdit_->setText(QString::fromStdString(in_.amountText));
+    referenceEdit_->setText(QString::fromStdString(in_.referenceText));
+}
+
 void LightPaymentModal::rebuildPad() {
+    if (!amountEdit_) {
+        // The pad edits a text entry; the modal keeps one per text, hidden, and follows their changes.
+        amountEdit_ = new QLineEdit(this);
+        referenceEdit_ = new QLineEdit(this);
+        amountEdit_->hide();
+        referenceEdit_->hide();
+        connect(amountEdit_, &QLineEdit::textChanged, this, [this](const QString& t) {
+            in_.amountText = t.toStdString();
+            refresh();
+        });
+        connect(referenceEdit_, &QLineEdit::textChanged, this, [this](const QString& t) {
+            in_.referenceText = t.toStdString();
+            refresh();
+        });
+    }
+    syncControllers();
     if (pad_) {
         padLayout_->removeWidget(pad_);
         pad_->hide();
         pad_->setParent(nullptr);
         pad_->deleteLater();  // the pad may be running the key that asked for this
     }
-    PosNumpadWidget::Options o;
+    PosNumpadOptions o;
     o.buttonHeight = 60;
     o.fontSize = 22;
     if (in_.method == LightPaymentMethod::cash) {
-        o.text = [this] { return QString::fromStdString(in_.amountText); };
-        o.setText = [this](const QString& t) {
-            in_.amountText = t.toStdString();
-            refresh();
-        };
+        o.controller = amountEdit_;
         o.allowDecimal = true;
         o.actionLabel = in_.dollarInput ? "USD" : "MXN";
         o.onAction = [this] {
@@ -349,11 +372,7 @@ void LightPaymentModal::rebuildPad() {
             refresh();
         };
     } else {
-        o.text = [this] { return QString::fromStdString(in_.referenceText); };
-        o.setText = [this](const QString& t) {
-            in_.referenceText = t.toStdString();
-            refresh();
-        };
+        o.controller = referenceEdit_;
         o.allowDecimal = false;
     }
     pad_ = new PosNumpadWidget(std::move(o));

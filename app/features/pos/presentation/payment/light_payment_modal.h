@@ -23,6 +23,7 @@ class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 class PosNumpadWidget;
+class QLineEdit;
 
 struct LightPaymentOptions {
     bool isExistingSale = false;
@@ -48,6 +49,7 @@ private:
     QWidget* buildReference(const QString& name, QLabel*& label, QLabel*& display);
     void arrange(bool twoColumn);
     void rebuildPad();
+    void syncControllers();
     void selectMethod(LightPaymentMethod m);
     void refresh();
     void confirm();
@@ -64,6 +66,8 @@ private:
     QWidget* padHolder_ = nullptr;
     QVBoxLayout* padLayout_ = nullptr;
     PosNumpadWidget* pad_ = nullptr;
+    QLineEdit* amountEdit_ = nullptr;     // the pad's controller under cash (the amount text)
+    QLineEdit* referenceEdit_ = nullptr;  // the pad's controller under card and transfer (the reference)
     QLabel* totalMxn_ = nullptr;
     QLabel* totalUsd_ = nullptr;
     std::vector<QPushButton*> chips_;

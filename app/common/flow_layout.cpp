@@ -1,8 +1,10 @@
-#include "features/pos/presentation/options/flow_layout.h"
+#include "common/flow_layout.h"
 
 #include <QWidget>
 
-FlowLayout::FlowLayout(QWidget* parent, int spacing) : QLayout(parent), gap_(spacing) { setContentsMargins(0, 0, 0, 0); }
+FlowLayout::FlowLayout(QWidget* parent, int hSpacing, int vSpacing) : QLayout(parent), hSpacing_(hSpacing), vSpacing_(vSpacing) {
+    setContentsMargins(0, 0, 0, 0);
+}
 
 FlowLayout::~FlowLayout() {
     while (QLayoutItem* item = takeAt(0)) delete item;
@@ -24,27 +26,24 @@ QSize FlowLayout::minimumSize() const {
 
 void FlowLayout::setGeometry(const QRect& rect) {
     QLayout::setGeometry(rect);
-    arrange(rect, true);
+    arrange(rect, false);
 }
 
-int FlowLayout::arrange(const QRect& rect, bool apply) const {
+int FlowLayout::arrange(const QRect& rect, bool measureOnly) const {
     const QMargins m = contentsMargins();
     const QRect area = rect.adjusted(m.left(), m.top(), -m.right(), -m.bottom());
-    int x = area.x();
-    int y = area.y();
-    int lineHeight = 0;
+    int x = area.x(), y = area.y(), rowHeight = 0;
     for (QLayoutItem* item : items_) {
-        if (item->widget() && !item->widget()->isVisibleTo(parentWidget())) continue;
+        if (item->widget() && !item->widget()->isVisibleTo(item->widget()->parentWidget())) continue;
         const QSize hint = item->sizeHint();
-        const int w = std::min(hint.width(), std::max(1, area.width()));
-        if (x + w > area.right() + 1 && lineHeight > 0) {
+        if (x + hint.width() > area.right() + 1 && rowHeight > 0) {
             x = area.x();
-            y += lineHeight + gap_;
-            lineHeight = 0;
+            y += rowHeight + vSpacing_;
+            rowHeight = 0;
         }
-        if (apply) item->setGeometry(QRect(QPoint(x, y), QSize(w, hint.height())));
-        x += w + gap_;
-        lineHeight = std::max(lineHeight, hint.height());
+        if (!measureOnly) item->setGeometry(QRect(QPoint(x, y), hint));
+        x += hint.width() + hSpacing_;
+        rowHeight = std::max(rowHeight, hint.height());
     }
-    return y + lineHeight - rect.y() + m.bottom();
+    return y + rowHeight - rect.y() + m.bottom();
 }

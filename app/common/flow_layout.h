@@ -1,12 +1,13 @@
 #pragma once
-// Lays its items out left to right and wraps them onto further lines when the width runs out (chips).
+// A layout that places its items left to right and wraps them onto new rows when the width runs out
+// (cards on narrow windows, option chips under a cart line).
 
 #include <QLayout>
 #include <QList>
 
 class FlowLayout : public QLayout {
 public:
-    explicit FlowLayout(QWidget* parent = nullptr, int spacing = 8);
+    explicit FlowLayout(QWidget* parent = nullptr, int hSpacing = 8, int vSpacing = 8);
     ~FlowLayout() override;
 
     void addItem(QLayoutItem* item) override;
@@ -15,13 +16,13 @@ public:
     QLayoutItem* takeAt(int index) override;
     Qt::Orientations expandingDirections() const override { return {}; }
     bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
-    QSize sizeHint() const override { return minimumSize(); }
+    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), true); }
     QSize minimumSize() const override;
+    QSize sizeHint() const override { return minimumSize(); }
     void setGeometry(const QRect& rect) override;
 
 private:
-    int arrange(const QRect& rect, bool apply) const;
+    int arrange(const QRect& rect, bool measureOnly) const;
     QList<QLayoutItem*> items_;
-    int gap_;
+    int hSpacing_, vSpacing_;
 };
