@@ -20,8 +20,10 @@ BarcodeScannerWidget::BarcodeScannerWidget(std::string orgId, ProductHandler onP
     col->setContentsMargins(14, 10, 14, 10);
     col->setSpacing(8);
     auto* title = new QHBoxLayout;
-    auto* text = new QLabel("▥  Escáner de Códigos de Barras");
-    text->setStyleSheet("color: #ECEFF1; font-size: 15px; font-weight: 700; background: transparent;");
+    auto* text = new QLabel("▥ Escáner de Códigos de Barras");
+    text->setObjectName("ScannerTitle");
+    text->setMinimumWidth(0);
+    text->setStyleSheet("color: #ECEFF1; font-size: 13px; font-weight: 700; background: transparent;");
     title->addWidget(text, 1);
     spinner_ = new viewkit::CircularProgressIndicator;
     spinner_->setFixedSize(20, 20);
