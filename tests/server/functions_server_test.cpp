@@ -123,8 +123,11 @@ TEST_F(ServerTest, AnAsyncFunctionMayAwaitTheStore) {
 
 TEST_F(ServerTest, EveryRefusalIsAJsonObjectWithTheCharset) {
     const QByteArray bearer = "Bearer " + QByteArray::fromStdString(token_);
+    // A character inside the signature: the last one carries two unused bits, so changing it may leave
+    // the signature's bytes as they were.
     std::string wrongSig = token_;
-    wrongSig.back() = wrongSig.back() == 'A' ? 'B' : 'A';
+    char& inside = wrongSig[wrongSig.size() - 5];
+    inside = inside == 'A' ? 'B' : 'A';
     struct Case {
         const char* name;
         QByteArray verb;
