@@ -1,5 +1,6 @@
 #include "cloud/worker_thread.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
 
@@ -37,9 +38,14 @@ WorkerThread::WorkerThread(const QString& name) : thread_(std::make_unique<QThre
 }
 
 WorkerThread::~WorkerThread() {
-    // Queued after every job posted so far: those still run, then the loop ends.
     QThread* thread = thread_.get();
-    QMetaObject::invokeMethod(context_, [thread] { thread->quit(); }, Qt::QueuedConnection);
+    if (QCoreApplication::instance() && !QCoreApplication::closingDown()) {
+        // Queued after every job posted so far: those still run, then the loop ends.
+        QMetaObject::invokeMethod(context_, [thread] { thread->quit(); }, Qt::QueuedConnection);
+    } else {
+        // The application is going away and no longer delivers what is posted: stop at once.
+        thread->quit();
+    }
     thread_->wait();
     delete context_;  // its thread has ended: nothing else touches it
 }

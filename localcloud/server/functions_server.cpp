@@ -3,6 +3,7 @@
 #include "localcloud/auth/auth_provider.h"
 #include "platform/log.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -189,17 +190,19 @@ quint16 FunctionsServer::start(quint16 port) {
 }
 
 void FunctionsServer::stop() {
-    if (http_) {
-        Http* http = http_;
-        http_ = nullptr;
+    Http* http = std::exchange(http_, nullptr);
+    const bool delivering = QCoreApplication::instance() && !QCoreApplication::closingDown();
+    if (http && delivering) {
         // Sockets and pending replies belong to the server's thread: they go there.
         QMetaObject::invokeMethod(http, [http] { delete http; }, Qt::BlockingQueuedConnection);
+        http = nullptr;
     }
     if (thread_) {
         thread_->quit();
         thread_->wait();
         thread_.reset();
     }
+    delete http;  // the application is going away: its thread has ended, nothing else touches it
 }
 
 void FunctionsServer::useTls(const QString& certificateFile, const QString& privateKeyFile) {
