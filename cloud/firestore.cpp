@@ -2,6 +2,7 @@
 
 #include "cloud/document_backend.h"
 #include "cloud/document_rules.h"
+#include "cloud/worker_thread.h"
 
 #include <QRandomGenerator>
 
@@ -149,20 +150,30 @@ QCoro::Task<DocumentSnapshot> DocumentReference::get() const {
     co_return DocumentSnapshot(path_, std::move(data));
 }
 
+// The writes below copy what they need before suspending: a reference used without awaiting its write
+// may be gone when the write completes.
 QCoro::Task<void> DocumentReference::set(Map data, SetOptions options) const {
-    db_->backend().commit(
-        {DocumentWrite{options.merge ? DocumentWrite::Kind::Merge : DocumentWrite::Kind::Set, path_, std::move(data)}});
-    co_return;
+    Firestore* db = db_;
+    std::vector<DocumentWrite> writes;
+    writes.push_back(DocumentWrite{options.merge ? DocumentWrite::Kind::Merge : DocumentWrite::Kind::Set, path_, std::move(data)});
+    QCoro::Task<void> done = db->commitWrites(std::move(writes));
+    co_await done;
 }
 
 QCoro::Task<void> DocumentReference::update(Map fields) const {
-    db_->backend().commit({DocumentWrite{DocumentWrite::Kind::Update, path_, std::move(fields)}});
-    co_return;
+    Firestore* db = db_;
+    std::vector<DocumentWrite> writes;
+    writes.push_back(DocumentWrite{DocumentWrite::Kind::Update, path_, std::move(fields)});
+    QCoro::Task<void> done = db->commitWrites(std::move(writes));
+    co_await done;
 }
 
 QCoro::Task<void> DocumentReference::remove() const {
-    db_->backend().commit({DocumentWrite{DocumentWrite::Kind::Delete, path_, {}}});
-    co_return;
+    Firestore* db = db_;
+    std::vector<DocumentWrite> writes;
+    writes.push_back(DocumentWrite{DocumentWrite::Kind::Delete, path_, {}});
+    QCoro::Task<void> done = db->commitWrites(std::move(writes));
+    co_await done;
 }
 
 ListenerRegistration DocumentReference::onSnapshot(DocumentListener onNext, ErrorListener onError) const {
@@ -205,11 +216,13 @@ std::atomic<Firestore*> g_instance{nullptr};
 
 // ---- Firestore ----------------------------------------------------------------------------------
 
-Firestore::Firestore(std::shared_ptr<DocumentBackend> backend) : backend_(std::move(backend)) {}
+Firestore::Firestore(std::shared_ptr<DocumentBackend> backend)
+    : backend_(std::move(backend)), worker_(std::make_unique<WorkerThread>(QStringLiteral("corvane-store"))) {}
 
 Firestore::~Firestore() {
     Firestore* self = this;
     g_instance.compare_exchange_strong(self, nullptr);
+    worker_.reset();  // lets queued writes finish before the backend may go
 }
 
 Firestore& Firestore::instance() {
@@ -236,14 +249,26 @@ Query Firestore::collectionGroup(const std::string& collectionId) {
 QCoro::Task<Value> Firestore::runTransaction(std::function<Value(Transaction&)> fn, TransactionOptions options) {
     if (options.maxAttempts < 1) throw Exception("invalid-argument", "maxAttempts must be at least 1");
     Value result;
-    backend_->runTransaction(
-        [&](TransactionReader& reader) {
-            BufferedTransaction tx(reader);
-            result = fn(tx);
-            return tx.takeWrites();
-        },
-        options);
+    std::shared_ptr<DocumentBackend> backend = backend_;
+    std::function<void()> job = [&result, &fn, &options, backend] {
+        backend->runTransaction(
+            [&](TransactionReader& reader) {
+                BufferedTransaction tx(reader);
+                result = fn(tx);
+                return tx.takeWrites();
+            },
+            options);
+    };
+    QCoro::Task<void> done = worker_->run(std::move(job));
+    co_await done;
     co_return result;
+}
+
+QCoro::Task<void> Firestore::commitWrites(std::vector<DocumentWrite> writes) {
+    std::shared_ptr<DocumentBackend> backend = backend_;
+    std::function<void()> job = [&writes, backend] { backend->commit(writes); };
+    QCoro::Task<void> done = worker_->run(std::move(job));
+    co_await done;
 }
 
 QCoro::Task<void> Firestore::clearPersistence() { co_return; }

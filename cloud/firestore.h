@@ -42,6 +42,8 @@ private:
 
 class Firestore;
 class DocumentBackend;
+class WorkerThread;
+struct DocumentWrite;
 
 enum class Op { Eq, In, Lt, Le, Gt, Ge };
 
@@ -225,7 +227,10 @@ public:
     DocumentReference doc(const std::string& path);
     Query collectionGroup(const std::string& collectionId);
 
-    // `fn` runs synchronously inside the store's transaction; its result is the task's result.
+    // `fn` runs inside the store's transaction, on the store's worker thread (a transaction may wait
+    // seconds for another writer: the caller's event loop keeps running meanwhile); its result is the
+    // task's result, and the awaiting code resumes on its own thread. `fn` must only use the transaction
+    // and what it captured, never views or state holders.
     QCoro::Task<Value> runTransaction(std::function<Value(Transaction&)> fn, TransactionOptions options = {});
 
     // Local cache controls the start-up calls; the local store has no cache, so they only record the wish.
@@ -236,7 +241,12 @@ public:
     DocumentBackend& backend() { return *backend_; }
 
 private:
+    friend class DocumentReference;
+    // Writes run on the worker thread too: a write waits for another writer as a transaction does.
+    QCoro::Task<void> commitWrites(std::vector<DocumentWrite> writes);
+
     std::shared_ptr<DocumentBackend> backend_;
+    std::unique_ptr<WorkerThread> worker_;
     bool persistenceEnabled_ = true;
 };
 

@@ -389,7 +389,11 @@ Json toJson(const Value& v) {
     return nullptr;
 }
 
-Value fromJson(const Json& j) {
+namespace {
+
+Map mapFromJsonAt(const Json& j, int depth);
+
+Value fromJsonAt(const Json& j, int depth) {
     switch (j.type()) {
         case Json::value_t::null: return Value();
         case Json::value_t::boolean: return Value(j.get<bool>());
@@ -402,22 +406,30 @@ Value fromJson(const Json& j) {
         case Json::value_t::number_float: return Value(j.get<double>());
         case Json::value_t::string: return Value(j.get<std::string>());
         case Json::value_t::array: {
+            if (depth >= kMaxJsonDepth) throw TypeError("JSON nested too deeply");
             List l;
             l.reserve(j.size());
-            for (const auto& e : j) l.push_back(fromJson(e));
+            for (const auto& e : j) l.push_back(fromJsonAt(e, depth + 1));
             return Value(std::move(l));
         }
-        case Json::value_t::object: return Value(mapFromJson(j));
+        case Json::value_t::object: return Value(mapFromJsonAt(j, depth));
         default: return Value();
     }
 }
 
-Map mapFromJson(const Json& j) {
+Map mapFromJsonAt(const Json& j, int depth) {
     if (!j.is_object()) throw TypeError("JSON value is not an object");
+    if (depth >= kMaxJsonDepth) throw TypeError("JSON nested too deeply");
     Map m;
-    for (auto it = j.begin(); it != j.end(); ++it) m.set(it.key(), fromJson(it.value()));
+    for (auto it = j.begin(); it != j.end(); ++it) m.set(it.key(), fromJsonAt(it.value(), depth + 1));
     return m;
 }
+
+}  // namespace
+
+Value fromJson(const Json& j) { return fromJsonAt(j, 0); }
+
+Map mapFromJson(const Json& j) { return mapFromJsonAt(j, 0); }
 
 std::string toJsonText(const Value& v) { return toJson(v).dump(); }
 std::string toJsonText(const Map& m) { return toJson(m).dump(); }

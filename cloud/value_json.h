@@ -14,6 +14,9 @@ namespace cloud {
 using Json = nlohmann::ordered_json;
 Json toJson(const Value& v);
 Json toJson(const Map& m);
+// Arrays and objects nested deeper than kMaxJsonDepth throw TypeError: the text comes from outside, and
+// a value that deep would exhaust the stack of every walk over it.
+inline constexpr int kMaxJsonDepth = 64;
 Value fromJson(const Json& j);
 Map mapFromJson(const Json& j);  // TypeError when j is not an object
 

@@ -65,6 +65,9 @@ public:
     // The signed-in user's current ID token (cached by the auth client, never forced). None when nobody is
     // signed in; an empty text when the auth client gave none. Never throws.
     static QCoro::Task<std::optional<QString>> currentIdToken();
+    // As currentIdToken, but a token the auth client cannot give fails with the auth client's own failure
+    // (only a missing user is none).
+    static QCoro::Task<std::optional<QString>> signedInIdToken();
 
     static QCoro::Task<FunctionReply> post(QUrl url, QByteArray jsonBody, QString idToken,
                                            FunctionCallOptions options = {});

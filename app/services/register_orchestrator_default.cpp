@@ -6,4 +6,4 @@
 
 RegisterOrchestrator::RegisterOrchestrator()
     : RegisterOrchestrator(EnvironmentConfig::functionUrl(QStringLiteral("updateRegisterOnCall")),
-                           [] { return FunctionsClient::currentIdToken(); }) {}
+                           [] { return FunctionsClient::signedInIdToken(); }) {}

@@ -57,6 +57,12 @@ std::vector<std::string> idsFrom(const cloud::Value& v) {
     return out;
 }
 
+std::optional<std::string> firstIdOf(const cloud::Value& v) {
+    auto ids = idsFrom(v);
+    if (ids.empty()) return std::nullopt;
+    return std::move(ids.front());
+}
+
 }  // namespace profiletext
 
 using profiletext::textAt;

@@ -39,6 +39,10 @@ std::optional<std::string> textAt(const cloud::Value& v, std::string_view key);
 // Register or warehouse ids of a value: a list gives its elements, another present value one element;
 // null elements dropped, each trimmed, empty ones dropped, repeats removed keeping the first.
 std::vector<std::string> idsFrom(const cloud::Value& v);
+// The one register id of a membership's registers entry ("cash"): the first of idsFrom, none when it has
+// none. Sign-in and the branch switch both read the user's register by this rule, so a list never turns
+// into the text of the whole list.
+std::optional<std::string> firstIdOf(const cloud::Value& v);
 }  // namespace profiletext
 
 class UserProfileService {

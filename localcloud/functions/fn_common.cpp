@@ -69,10 +69,12 @@ double pesos(std::int64_t cents) { return static_cast<double>(cents) / 100.0; }
 std::int64_t requireCents(const Map& m, const std::string& key) {
     const Value& v = m.get(key);
     if (!v.isNumber()) fail(400, "Monto inválido: " + key + ".");
+    // The range is checked on the number as it arrived: turned into cents first, anything from about
+    // 9.22e16 up would wrap to a negative amount and pass.
     const double d = v.toDouble();
-    if (!std::isfinite(d) || d < 0) fail(400, "Monto inválido: " + key + ".");
+    if (!std::isfinite(d) || d < 0 || d > static_cast<double>(kMaxCents) / 100.0) fail(400, "Monto inválido: " + key + ".");
     const std::int64_t c = centsOf(d);
-    if (c > kMaxCents) fail(400, "Monto inválido: " + key + ".");
+    if (c < 0 || c > kMaxCents) fail(400, "Monto inválido: " + key + ".");
     return c;
 }
 

@@ -2,6 +2,7 @@
 
 #include "cloud/document_backend.h"
 #include "cloud/value_json.h"
+#include "cloud/document_rules.h"
 #include "localcloud/functions/sales_functions.h"
 
 #include <chrono>
@@ -23,6 +24,7 @@ public:
     std::vector<cloud::DocumentSnapshot> query(const cloud::QuerySpec& querySpec) override { return backend_.query(querySpec); }
     void set(const std::string& path, cloud::Map data) override {
         cloud::validatePath(path, true);
+        requireStorable(data);
         pending_[path] = data;
         writes_.push_back({cloud::DocumentWrite::Kind::Set, path, std::move(data)});
     }
@@ -31,12 +33,23 @@ public:
         auto current = get(path);
         if (!current) throw cloud::Exception("not-found", "No document to update: " + path);
         for (const auto& [k, v] : fields) current->set(k, v);
+        requireStorable(*current);
         pending_[path] = std::move(*current);
         writes_.push_back({cloud::DocumentWrite::Kind::Update, path, std::move(fields)});
     }
     std::vector<cloud::DocumentWrite> takeWrites() { return std::move(writes_); }
 
 private:
+    // Data the store would refuse (maps nested too deep, nested arrays, reserved keys) comes from the
+    // request: a refusal of the request, not an internal failure.
+    static void requireStorable(const cloud::Map& data) {
+        try {
+            cloud::validateDocumentData(data);
+        } catch (const cloud::Exception&) {
+            fn::fail(400, "La solicitud contiene datos que no se pueden guardar.");
+        }
+    }
+
     cloud::TransactionReader& reader_;
     cloud::DocumentBackend& backend_;
     std::map<std::string, cloud::Map> pending_;
@@ -46,8 +59,10 @@ private:
 fn::TxRunner runnerFor(cloud::Firestore& db) {
     return [&db](const std::function<void(fn::Tx&)>& body) {
         cloud::DocumentBackend& backend = db.backend();
-        // Well within the terminal's 20 s wait for register operations.
-        const cloud::TransactionOptions options{5, std::chrono::milliseconds(8000)};
+        // Well within the terminal's 20 s wait for register operations. The waits between attempts
+        // (0.25, 0.5, 1, 2, then what is left of the 8 s) ride out another terminal holding the store for
+        // a few seconds. This runs on the functions server's thread, never on the terminal's.
+        const cloud::TransactionOptions options{5, std::chrono::milliseconds(8000), std::chrono::milliseconds(250)};
         backend.runTransaction(
             [&](cloud::TransactionReader& reader) {
                 StoreTx tx(reader, backend);

@@ -46,6 +46,7 @@ struct Context {
     std::string orgId, branchId, registerId;
     Map reg;
     cloud::Timestamp now;
+    Map membership;  // the caller's membership at this branch
 };
 
 Map openAction(Context& c) {
@@ -167,12 +168,39 @@ Map transferCreateAction(Context& c) {
     return Map{{"transferId", id}};
 }
 
+// Whether a membership names the register among its registers ("cash", "debit" or "transfer", each an id
+// or a list of ids).
+bool membershipNamesRegister(const Map& membership, const std::string& registerId) {
+    const Value& registers = membership.get("registers");
+    if (!registers.isMap()) return false;
+    for (const char* kind : {"cash", "debit", "transfer"}) {
+        const Value& v = registers.asMap().get(kind);
+        if (v.isString() && v.asString() == registerId) return true;
+        if (v.isList())
+            for (const auto& e : v.asList())
+                if (e.isString() && e.asString() == registerId) return true;
+    }
+    return false;
+}
+
+bool createdBy(const Map& transfer, const Actor& actor) {
+    const Value& creator = transfer.get("createdBy");
+    if (!creator.isMap()) return false;
+    const std::string uid = creator.asMap().get("uid").stringOr("");
+    const std::string employee = creator.asMap().get("employeeId").stringOr("");
+    return (!uid.empty() && uid == actor.uid) || (!employee.empty() && employee == actor.employeeId);
+}
+
 Map transferDecideAction(Context& c, bool approve) {
     const std::string transferId = requireId(c.payload, "transferId");
+    // Only whoever answers for the hub decides, and never the one who sent the cash.
+    const char* kNotHubKeeper = "Solo el responsable de la caja concentradora puede decidir esta transferencia.";
+    if (!membershipNamesRegister(c.membership, c.registerId)) fail(403, kNotHubKeeper);
     auto transfer = c.tx.get("register-transfers/" + transferId);
     if (!transfer || transfer->get("destinationCajaId").stringOr("") != c.registerId ||
         transfer->get("orgId").stringOr("") != c.orgId)
         fail(404, "Transferencia no encontrada.");
+    if (createdBy(*transfer, c.actor)) fail(403, kNotHubKeeper);
     if (transfer->get("status").stringOr("") != "pending") fail(409, "La transferencia ya no está pendiente.");
     const std::string status = approve ? "posted" : "rejected";
     if (approve) {
@@ -209,9 +237,9 @@ Reply updateRegisterOnCall(const TxRunner& run, const Call& call) {
         const std::string branchId = requireId(payload, "branchId");
         const std::string registerId = requireId(payload, "registerId");
         const Actor actor = loadActor(tx, call.uid);
-        requireCashier(tx, actor, orgId, branchId);
+        Map membership = requireCashier(tx, actor, orgId, branchId);
         Map reg = requireRegisterOfBranch(tx, registerId, orgId, branchId);
-        Context c{tx, payload, actor, orgId, branchId, registerId, std::move(reg), serverNow()};
+        Context c{tx, payload, actor, orgId, branchId, registerId, std::move(reg), serverNow(), std::move(membership)};
         if (action == "open") return Reply{200, ok(openAction(c))};
         if (action == "balance") return Reply{200, ok(balanceAction(c))};
         if (action == "close") return Reply{200, ok(closeAction(c))};

@@ -4,6 +4,7 @@
 #include "localcloud/auth/auth_provider.h"
 #include "platform/log.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -11,7 +12,9 @@
 #include <QHttpServerRequest>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QAbstractHttpServer>
 #include <QTcpSocket>
+#include <QThread>
 #include <QUrl>
 
 #if QT_CONFIG(ssl)
@@ -86,10 +89,67 @@ std::string loggablePath(const QString& path) {
     return out;
 }
 
+// Deepest nesting of arrays and objects a function body may have.
+constexpr int kMaxBodyDepth = 32;
+
+// Whether the JSON text nests arrays and objects deeper than `limit`, counted without building anything
+// (brackets inside strings do not count). Malformed text is left to the parser.
+bool nestedDeeperThan(const QByteArray& text, int limit) {
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') inString = false;
+            continue;
+        }
+        switch (c) {
+            case '"': inString = true; break;
+            case '[':
+            case '{':
+                if (++depth > limit) return true;
+                break;
+            case ']':
+            case '}': --depth; break;
+            default: break;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
+struct FunctionsServer::Tls {
+#if QT_CONFIG(ssl)
+    QSslCertificate certificate;
+    QSslKey key;
+#endif
+};
+
+// The HTTP side, on the server's own thread.
+class FunctionsServer::Http : public QAbstractHttpServer {
+public:
+    explicit Http(FunctionsServer& owner) : owner_(owner) {}
+
+protected:
+    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
+    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
+
+private:
+    struct Incoming;
+    QCoro::Task<void> runFunction(std::shared_ptr<Incoming> in, const FunctionEntry* entry, FunctionContext ctx, Json body);
+    void serveRelease(const std::shared_ptr<Incoming>& in);
+    void reply(const std::shared_ptr<Incoming>& in, int status, const QByteArray& body, const QByteArray& contentType,
+               const std::vector<std::pair<QByteArray, QByteArray>>& extraHeaders = {});
+    void replyJson(const std::shared_ptr<Incoming>& in, int status, const Json& body,
+                   const std::vector<std::pair<QByteArray, QByteArray>>& extraHeaders = {});
+
+    FunctionsServer& owner_;
+};
+
 // What a request leaves behind once the Qt request object is gone: enough to answer and log it.
-struct FunctionsServer::Incoming {
+struct FunctionsServer::Http::Incoming {
     QPointer<QTcpSocket> socket;
     QString method;
     QString path;
@@ -103,14 +163,47 @@ struct FunctionsServer::Incoming {
 
 FunctionsServer::FunctionsServer(FunctionRegistry registry, cloud::Firestore& db, AuthProvider& auth, QString releasesDir,
                                  QObject* parent)
-    : QAbstractHttpServer(parent), registry_(std::move(registry)), db_(db), auth_(auth), releasesDir_(std::move(releasesDir)) {}
+    : QObject(parent), registry_(std::move(registry)), db_(db), auth_(auth), releasesDir_(std::move(releasesDir)) {}
 
-FunctionsServer::~FunctionsServer() = default;
+FunctionsServer::~FunctionsServer() { stop(); }
 
 quint16 FunctionsServer::start(quint16 port) {
-    port_ = listen(QHostAddress::LocalHost, port);
-    if (port_ == 0) throw cloud::Exception("unavailable", "El servidor local no pudo escuchar en 127.0.0.1.");
+    if (http_) return port_;
+    thread_ = std::make_unique<QThread>();
+    thread_->setObjectName(QStringLiteral("corvane-functions"));
+    thread_->start();
+    http_ = new Http(*this);
+#if QT_CONFIG(ssl)
+    if (tlsSetup_) http_->sslSetup(tlsSetup_->certificate, tlsSetup_->key);
+#endif
+    http_->moveToThread(thread_.get());
+    Http* http = http_;
+    quint16 listening = 0;
+    QMetaObject::invokeMethod(
+        http, [http, port, &listening] { listening = http->listen(QHostAddress::LocalHost, port); },
+        Qt::BlockingQueuedConnection);
+    if (listening == 0) {
+        stop();
+        throw cloud::Exception("unavailable", "El servidor local no pudo escuchar en 127.0.0.1.");
+    }
+    port_ = listening;
     return port_;
+}
+
+void FunctionsServer::stop() {
+    Http* http = std::exchange(http_, nullptr);
+    const bool delivering = QCoreApplication::instance() && !QCoreApplication::closingDown();
+    if (http && delivering) {
+        // Sockets and pending replies belong to the server's thread: they go there.
+        QMetaObject::invokeMethod(http, [http] { delete http; }, Qt::BlockingQueuedConnection);
+        http = nullptr;
+    }
+    if (thread_) {
+        thread_->quit();
+        thread_->wait();
+        thread_.reset();
+    }
+    delete http;  // the application is going away: its thread has ended, nothing else touches it
 }
 
 void FunctionsServer::useTls(const QString& certificateFile, const QString& privateKeyFile) {
@@ -126,7 +219,7 @@ void FunctionsServer::useTls(const QString& certificateFile, const QString& priv
     }
     if (cert.isNull() || key.isNull())
         throw cloud::Exception("invalid-argument", "El certificado o la llave del servidor local no son válidos.");
-    sslSetup(cert, key);
+    tlsSetup_ = std::make_unique<Tls>(Tls{cert, key});
     tls_ = true;
 #else
     Q_UNUSED(certificateFile);
@@ -143,7 +236,7 @@ QString FunctionsServer::functionsBaseUrl() const { return origin() + QStringLit
 
 QString FunctionsServer::releaseManifestUrl() const { return origin() + QStringLiteral("/corvane-releases/windows/latest.json"); }
 
-bool FunctionsServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
+bool FunctionsServer::Http::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
     auto in = std::make_shared<Incoming>();
     in->timer.start();
     in->socket = socket;
@@ -177,7 +270,7 @@ bool FunctionsServer::handleRequest(const QHttpServerRequest& request, QTcpSocke
     }
 
     const QString name = in->path.mid(kFunctions.size());
-    const FunctionEntry* entry = name.contains(QLatin1Char('/')) ? nullptr : registry_.find(name.toStdString());
+    const FunctionEntry* entry = name.contains(QLatin1Char('/')) ? nullptr : owner_.registry_.find(name.toStdString());
     const ErrorStyle style = entry ? entry->errorStyle : ErrorStyle::SuccessMessage;
     auto failure = [&](int status, const std::string& message, std::vector<std::pair<QByteArray, QByteArray>> extra = {}) {
         const auto r = FunctionReply::failure(style, status, message);
@@ -188,27 +281,32 @@ bool FunctionsServer::handleRequest(const QHttpServerRequest& request, QTcpSocke
     if (request.method() != QHttpServerRequest::Method::Post) return failure(405, "Método no permitido.", {{"Allow", "POST"}});
     if (!entry) return failure(404, "Función no encontrada.");
     in->body = request.body();
-    if (in->body.size() > maxBodyBytes_) return failure(413, "La solicitud es demasiado grande.");
+    if (in->body.size() > owner_.maxBodyBytes_.load()) return failure(413, "La solicitud es demasiado grande.");
 
     const QByteArray auth = in->authorization.trimmed();
     std::optional<IdTokenClaims> claims;
-    if (auth.size() > 7 && auth.left(7).toLower() == "bearer ") claims = auth_.verifyIdToken(auth.mid(7).trimmed().toStdString());
+    if (auth.size() > 7 && auth.left(7).toLower() == "bearer ") claims = owner_.auth_.verifyIdToken(auth.mid(7).trimmed().toStdString());
     in->authorization.clear();
     if (!claims) return failure(401, kSessionExpired);
     in->uid = claims->uid;
 
+    // A deeply nested body would exhaust the stack of whatever walks it; refuse it before parsing.
+    if (nestedDeeperThan(in->body, kMaxBodyDepth)) {
+        in->body.clear();
+        return failure(400, "La solicitud está anidada demasiado profundo.");
+    }
     Json body = Json::parse(in->body.constBegin(), in->body.constEnd(), nullptr, false);
     in->body.clear();
     if (body.is_discarded() || !body.is_object()) return failure(400, "La solicitud debe ser un objeto JSON.");
 
-    FunctionContext ctx{Caller{claims->uid, claims->email}, db_, auth_, in->headers, style};
+    FunctionContext ctx{Caller{claims->uid, claims->email}, owner_.db_, owner_.auth_, in->headers, style};
     runFunction(in, entry, std::move(ctx), std::move(body));
     return true;
 }
 
-QCoro::Task<void> FunctionsServer::runFunction(std::shared_ptr<Incoming> in, const FunctionEntry* entry, FunctionContext ctx,
+QCoro::Task<void> FunctionsServer::Http::runFunction(std::shared_ptr<Incoming> in, const FunctionEntry* entry, FunctionContext ctx,
                                                Json body) {
-    QPointer<FunctionsServer> self(this);
+    QPointer<Http> self(this);
     const ErrorStyle style = ctx.errorStyle;
     FunctionReply r;
     std::string error;
@@ -228,10 +326,10 @@ QCoro::Task<void> FunctionsServer::runFunction(std::shared_ptr<Incoming> in, con
     replyJson(in, r.status, r.body);
 }
 
-void FunctionsServer::serveRelease(const std::shared_ptr<Incoming>& in) {
+void FunctionsServer::Http::serveRelease(const std::shared_ptr<Incoming>& in) {
     static const QRegularExpression safeName(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9._-]{0,127}$"));
     const QString name = in->path.mid(QStringLiteral("/corvane-releases/windows/").size());
-    const QString file = QDir(releasesDir_).filePath(QStringLiteral("windows/") + name);
+    const QString file = QDir(owner_.releasesDir_).filePath(QStringLiteral("windows/") + name);
     QFile f(file);
     if (!safeName.match(name).hasMatch() || name.contains(QStringLiteral("..")) || !QFileInfo(file).isFile() ||
         !f.open(QIODevice::ReadOnly)) {
@@ -243,7 +341,7 @@ void FunctionsServer::serveRelease(const std::shared_ptr<Incoming>& in) {
     reply(in, 200, bytes, json ? kJsonType : QByteArray("application/octet-stream"), {{"Cache-Control", "no-cache"}});
 }
 
-void FunctionsServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) {
+void FunctionsServer::Http::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) {
     auto in = std::make_shared<Incoming>();
     in->timer.start();
     in->socket = socket;
@@ -252,13 +350,13 @@ void FunctionsServer::missingHandler(const QHttpServerRequest& request, QTcpSock
     replyJson(in, 404, Json{{"success", false}, {"message", "No encontrado."}});
 }
 
-void FunctionsServer::replyJson(const std::shared_ptr<Incoming>& in, int status, const Json& body,
+void FunctionsServer::Http::replyJson(const std::shared_ptr<Incoming>& in, int status, const Json& body,
                                 const std::vector<std::pair<QByteArray, QByteArray>>& extraHeaders) {
     const std::string text = body.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
     reply(in, status, QByteArray::fromStdString(text), kJsonType, extraHeaders);
 }
 
-void FunctionsServer::reply(const std::shared_ptr<Incoming>& in, int status, const QByteArray& body,
+void FunctionsServer::Http::reply(const std::shared_ptr<Incoming>& in, int status, const QByteArray& body,
                             const QByteArray& contentType, const std::vector<std::pair<QByteArray, QByteArray>>& extraHeaders) {
     corvane::log::record("LocalCloud.server",
                          in->method.toStdString() + " " + loggablePath(in->path) + " " + std::to_string(status) +

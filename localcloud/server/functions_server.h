@@ -5,7 +5,8 @@
 //   GET  /corvane-releases/windows/<file>     the release manifest latest.json and the installers beside it,
 //                                             from <releases folder>/windows/
 //
-// Functions take POST only (405), a JSON object body of at most 1 MiB (413, 400) and a valid bearer ID token
+// Functions take POST only (405), a JSON object body of at most 1 MiB (413) nested at most 32 levels deep
+// (400, checked before the body is parsed) and a valid bearer ID token
 // (401 "Tu sesión expiró. Inicia sesión de nuevo."). Every reply is a JSON object with
 // `Content-Type: application/json; charset=utf-8` (the installers excepted). Each request is logged with
 // method, path, status, uid and duration under the record name "LocalCloud.server"; never a header value,
@@ -16,18 +17,23 @@
 #include "cloud/value_json.h"
 #include "localcloud/functions/function_registry.h"
 
-#include <QAbstractHttpServer>
+#include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
-class QTcpSocket;
+class QThread;
 
 namespace localcloud {
 
 class AuthProvider;
 
-class FunctionsServer : public QAbstractHttpServer {
+// The server lives on a thread of its own: parsing bodies and running the functions' store transactions
+// (which may wait seconds for another terminal's write lock) never holds up the thread that made it.
+// A function's coroutine therefore runs on the server's thread; it reaches the store through ctx.db, whose
+// calls are safe from any thread.
+class FunctionsServer : public QObject {
 public:
     FunctionsServer(FunctionRegistry registry, cloud::Firestore& db, AuthProvider& auth, QString releasesDir,
                     QObject* parent = nullptr);
@@ -46,22 +52,15 @@ public:
     QString releaseManifestUrl() const;     // "<origin>/corvane-releases/windows/latest.json"
 
     void setMaxBodyBytes(qint64 bytes) { maxBodyBytes_ = bytes; }
+    // Add functions before start().
     FunctionRegistry& registry() { return registry_; }
 
     static constexpr const char* kSessionExpired = "Tu sesión expiró. Inicia sesión de nuevo.";
 
-protected:
-    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
-    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
-
 private:
-    struct Incoming;
-    QCoro::Task<void> runFunction(std::shared_ptr<Incoming> in, const FunctionEntry* entry, FunctionContext ctx, Json body);
-    void serveRelease(const std::shared_ptr<Incoming>& in);
-    void reply(const std::shared_ptr<Incoming>& in, int status, const QByteArray& body, const QByteArray& contentType,
-               const std::vector<std::pair<QByteArray, QByteArray>>& extraHeaders = {});
-    void replyJson(const std::shared_ptr<Incoming>& in, int status, const Json& body,
-                   const std::vector<std::pair<QByteArray, QByteArray>>& extraHeaders = {});
+    class Http;
+    struct Tls;
+    void stop();
 
     FunctionRegistry registry_;
     cloud::Firestore& db_;
@@ -69,7 +68,10 @@ private:
     QString releasesDir_;
     quint16 port_ = 0;
     bool tls_ = false;
-    qint64 maxBodyBytes_ = 1024 * 1024;
+    std::atomic<qint64> maxBodyBytes_{1024 * 1024};
+    std::unique_ptr<Tls> tlsSetup_;
+    std::unique_ptr<QThread> thread_;
+    Http* http_ = nullptr;  // lives on thread_
 };
 
 }  // namespace localcloud

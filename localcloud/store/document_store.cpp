@@ -159,13 +159,20 @@ struct ListenerState {
 }  // namespace
 
 struct SqliteDocumentStore::Impl {
-    Impl(const QString& path, StoreOptions opts) : options(opts), db(path.toStdString()) {}
+    Impl(const QString& path, StoreOptions opts) : options(opts), db(path.toStdString()), reader(path.toStdString()) {}
 
     StoreOptions options;
+    // Two connections, so that a reader never waits for a writer: `db` writes (commits and transactions,
+    // which may wait seconds for another process's write lock) under `mutex`; `reader` answers plain
+    // reads, listeners and the change poll under `readMutex`. In WAL mode a read sees the last commit
+    // without taking the write lock.
     std::recursive_mutex mutex;
     Connection db;
+    std::mutex readMutex;
+    Connection reader;
+    std::mutex seqMutex;           // lastSeenSeq, advanced by writers and by the poll
     std::int64_t lastSeenSeq = 0;
-    std::int64_t dataVersion = 0;
+    std::int64_t dataVersion = 0;  // of `reader`, under readMutex
 
     QObject* notifier = nullptr;
     QTimer* pollTimer = nullptr;
@@ -199,11 +206,13 @@ struct SqliteDocumentStore::Impl {
             throw;
         }
         lastSeenSeq = readSeq();
-        dataVersion = db.pragmaInt("PRAGMA data_version");
+        reader.setBusyTimeout(static_cast<int>(options.busyTimeout.count()));
+        dataVersion = reader.pragmaInt("PRAGMA data_version");
     }
 
-    std::int64_t readSeq() {
-        Statement& st = db.prepare("SELECT value FROM meta WHERE key = 'seq'");
+    std::int64_t readSeq() { return readSeq(db); }
+    static std::int64_t readSeq(Connection& c) {
+        Statement& st = c.prepare("SELECT value FROM meta WHERE key = 'seq'");
         const std::int64_t seq = st.step() ? st.columnInt(0) : 0;
         st.reset();
         return seq;
@@ -227,8 +236,8 @@ struct SqliteDocumentStore::Impl {
         return row;
     }
 
-    std::optional<Map> getLocked(const std::string& path) {
-        Statement& st = db.prepare("SELECT data FROM documents WHERE path = ?1");
+    static std::optional<Map> getLocked(Connection& c, const std::string& path) {
+        Statement& st = c.prepare("SELECT data FROM documents WHERE path = ?1");
         st.bind(1, path);
         if (!st.step()) return std::nullopt;
         Map data = store::decodeDocument(st.columnText(0));
@@ -337,7 +346,7 @@ struct SqliteDocumentStore::Impl {
         for (const auto& p : params) bindIndexValue(st, ++i, p);
     }
 
-    std::vector<DocumentSnapshot> queryLocked(const QuerySpec& querySpec) {
+    std::vector<DocumentSnapshot> queryLocked(Connection& c, const QuerySpec& querySpec) {
         cloud::validateQuery(querySpec);
         if (querySpec.collectionGroup) {
             if (querySpec.collectionPath.empty() || querySpec.collectionPath.find('/') != std::string::npos)
@@ -350,7 +359,7 @@ struct SqliteDocumentStore::Impl {
         if (plan.empty) return docs;
         std::unordered_set<std::string> seen;
         for (const auto& params : plan.runs) {
-            Statement& st = db.prepare(plan.sql);
+            Statement& st = c.prepare(plan.sql);
             bindAll(st, params);
             try {
                 while (st.step()) {
@@ -460,7 +469,10 @@ struct SqliteDocumentStore::Impl {
 
     void afterCommit(std::int64_t prev, const std::set<std::string>& touched) {
         if (touched.empty()) return;
-        if (lastSeenSeq == prev) lastSeenSeq = prev + 1;  // nobody else committed in between
+        {
+            std::lock_guard lock(seqMutex);
+            if (lastSeenSeq == prev) lastSeenSeq = prev + 1;  // nobody else committed in between
+        }
         notifyCollections(touched);
     }
 
@@ -629,13 +641,13 @@ const std::string& SqliteDocumentStore::filePath() const { return impl_->db.path
 
 std::optional<Map> SqliteDocumentStore::get(const std::string& path) {
     cloud::validatePath(path, true);
-    std::lock_guard lock(impl_->mutex);
-    return impl_->getLocked(path);
+    std::lock_guard lock(impl_->readMutex);
+    return Impl::getLocked(impl_->reader, path);
 }
 
 std::vector<DocumentSnapshot> SqliteDocumentStore::query(const QuerySpec& querySpec) {
-    std::lock_guard lock(impl_->mutex);
-    return impl_->queryLocked(querySpec);
+    std::lock_guard lock(impl_->readMutex);
+    return impl_->queryLocked(impl_->reader, querySpec);
 }
 
 void SqliteDocumentStore::commit(const std::vector<DocumentWrite>& writes) {
@@ -672,7 +684,7 @@ public:
     explicit LockedReader(SqliteDocumentStore::Impl& impl) : impl_(impl) {}
     std::optional<Map> get(const std::string& path) override {
         cloud::validatePath(path, true);
-        return impl_.getLocked(path);
+        return SqliteDocumentStore::Impl::getLocked(impl_.db, path);
     }
 
 private:
@@ -689,9 +701,14 @@ void SqliteDocumentStore::runTransaction(
     if (db.inTransaction()) throw Exception("failed-precondition", "Transactions of one store cannot nest");
     const auto deadline = clock::now() + options.timeout;
     const int attempts = std::max(1, options.maxAttempts);
+    bool outOfTime = false;
     for (int attempt = 0; attempt < attempts; ++attempt) {
         const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now());
-        if (remaining.count() <= 0) break;
+        // Less than a whole millisecond left counts as none: the time-out, not the attempts, ended it.
+        if (remaining.count() <= 0) {
+            outOfTime = true;
+            break;
+        }
         const auto wait = std::min<std::chrono::milliseconds>(remaining, options.attemptWait * (1LL << std::min(attempt, 20)));
         db.setBusyTimeout(static_cast<int>(std::max<std::int64_t>(1, wait.count())));
         const int rc = db.tryExec("BEGIN IMMEDIATE");
@@ -721,7 +738,7 @@ void SqliteDocumentStore::runTransaction(
         impl_->afterCommit(prev, touched);
         return;
     }
-    if (clock::now() >= deadline)
+    if (outOfTime || clock::now() >= deadline)
         throw Exception("deadline-exceeded", "Transaction did not finish within " + std::to_string(options.timeout.count()) +
                                                  " ms: the store stayed locked by another writer");
     throw Exception("aborted", "Transaction failed after " + std::to_string(attempts) +
@@ -757,27 +774,31 @@ cloud::ListenerRegistration SqliteDocumentStore::listenQuery(const QuerySpec& qu
 void SqliteDocumentStore::checkForChanges() {
     std::set<std::string> changed;
     {
-        std::lock_guard lock(impl_->mutex);
-        auto& db = impl_->db;
-        if (db.inTransaction()) return;
+        std::lock_guard lock(impl_->readMutex);
+        auto& db = impl_->reader;
         const auto version = db.pragmaInt("PRAGMA data_version");
         if (version == impl_->dataVersion) return;  // no other connection committed since the last look
         impl_->dataVersion = version;
-        const auto seq = impl_->readSeq();
-        if (seq == impl_->lastSeenSeq) return;
+        const auto seq = Impl::readSeq(db);
+        std::int64_t since = 0;
+        {
+            std::lock_guard seqLock(impl_->seqMutex);
+            if (seq <= impl_->lastSeenSeq) return;
+            since = impl_->lastSeenSeq;
+            impl_->lastSeenSeq = seq;
+        }
         Statement& st = db.prepare("SELECT collection FROM changes WHERE seq > ?1");
-        st.bind(1, impl_->lastSeenSeq);
+        st.bind(1, since);
         while (st.step()) changed.insert(std::string(st.columnText(0)));
-        impl_->lastSeenSeq = seq;
     }
     if (!changed.empty()) impl_->notifyCollections(changed);
 }
 
 std::string SqliteDocumentStore::explainQueryPlan(const QuerySpec& querySpec) {
-    std::lock_guard lock(impl_->mutex);
+    std::lock_guard lock(impl_->readMutex);
     const Plan plan = impl_->makePlan(querySpec);
     if (plan.empty) return "EMPTY";
-    Statement& st = impl_->db.prepare("EXPLAIN QUERY PLAN " + plan.sql);
+    Statement& st = impl_->reader.prepare("EXPLAIN QUERY PLAN " + plan.sql);
     Impl::bindAll(st, plan.runs.front());
     std::string out;
     while (st.step()) {

@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -143,9 +144,11 @@ TEST_F(AuthPagesTest, LoginLayoutsAtTheBreakpoints) {
                 ASSERT_NE(animation, nullptr);
                 EXPECT_EQ(animation->size(), QSize(180, 180));
                 EXPECT_EQ(find<QLabel>("LoginMediumTitle")->text(), "Bienvenido");
-                // Art on the left half, the card on the right half.
+                // Art on the left half, the card on the right half; at the narrowest medium widths the card
+                // takes what its single-line texts need and the art gives way.
                 EXPECT_LT(animation->mapTo(row, QPoint(0, 0)).x(), row->width() / 2);
-                EXPECT_GE(card->mapTo(row, QPoint(0, 0)).x(), row->width() / 2 - 12);
+                EXPECT_GE(card->mapTo(row, QPoint(0, 0)).x(),
+                          std::min(row->width() / 2 - 12, row->width() - card->minimumSizeHint().width()));
                 break;
             }
             case WidthLayout::Narrow:
@@ -432,6 +435,88 @@ TEST_F(AuthPagesTest, Screenshots) {
             QApplication::processEvents();
             EXPECT_TRUE(testsupport::saveScreen(
                 window_.get(), QString("%1_%2x760").arg(login ? "login_page" : "register_page").arg(width)));
+            TearDown();
+        }
+    }
+}
+
+namespace {
+
+// Where a screen test keeps its grabs.
+QString screensDir() {
+    QString dir = qEnvironmentVariable("CORVANE_SCREENS_DIR");
+    if (dir.isEmpty()) dir = QDir::current().absoluteFilePath("screens");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+// Why a visible text of `card` would be cut off at the size it was given; empty when none is.
+std::string clippedTexts(QWidget* window, QWidget* card) {
+    std::string out;
+    auto note = [&](QWidget* w, const QString& text, const char* why) {
+        out += (w->objectName().isEmpty() ? std::string(w->metaObject()->className()) : w->objectName().toStdString()) +
+               " \"" + text.toStdString() + "\": " + why + "\n";
+    };
+    // The card itself must fit across the window (horizontal scrolling is off).
+    const QRect cardInWindow(card->mapTo(window, QPoint(0, 0)), card->size());
+    if (cardInWindow.left() < 0 || cardInWindow.right() > window->width() - 1) note(card, "", "card wider than the window");
+    for (QWidget* w : card->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(card) || w->width() <= 0) continue;
+        const QRect inCard(w->mapTo(card, QPoint(0, 0)), w->size());
+        if (auto* label = qobject_cast<QLabel*>(w); label && !label->text().isEmpty()) {
+            if (!card->rect().contains(inCard)) note(w, label->text(), "outside the card");
+            if (label->wordWrap()) {
+                if (label->heightForWidth(label->width()) > label->height()) note(w, label->text(), "wrapped text cut at the bottom");
+            } else if (label->sizeHint().width() > label->width()) {
+                note(w, label->text(), "text wider than the label");
+            }
+        } else if (auto* my = qobject_cast<MyButton*>(w)) {
+            QFont f = my->font();
+            f.setBold(true);
+            f.setPixelSize(16);
+            if (QFontMetrics(f).horizontalAdvance(my->text()) + 2 * 25 + 16 > my->width()) note(w, my->text(), "label wider than the button");
+            if (!card->rect().contains(inCard)) note(w, my->text(), "outside the card");
+        } else if (auto* button = qobject_cast<QPushButton*>(w); button && !button->text().isEmpty()) {
+            if (button->sizeHint().width() > button->width()) note(w, button->text(), "text wider than the button");
+            if (button->sizeHint().height() > button->height()) note(w, button->text(), "text taller than the button");
+            if (!card->rect().contains(inCard)) note(w, button->text(), "outside the card");
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// From a phone-sized window to a wide screen, no text of the sign-in or sign-up card is cut off; the grabs
+// show the page at the sizes a cashier is likely to use.
+TEST_F(AuthPagesTest, NoTextIsClippedAtAnyWidth) {
+    struct Size {
+        int width, height;
+        bool grab;
+    };
+    const std::vector<Size> sizes{{360, 740, true},  {420, 740, false}, {520, 800, false}, {599, 900, false},
+                                  {600, 900, true},  {650, 900, false}, {700, 900, true},  {760, 720, false},
+                                  {850, 900, false}, {999, 900, false}, {1000, 720, false}, {1280, 720, true},
+                                  {1440, 900, false}, {1920, 1080, true}};
+    const QString dir = screensDir();
+    for (bool login : {true, false}) {
+        for (const Size& size : sizes) {
+            SetUp();
+            QWidget* page = login ? static_cast<QWidget*>(new LoginPage([] {})) : new RegisterPage([] {});
+            host(page, size.width, size.height);
+            QApplication::processEvents();
+            QWidget* card = shown(login ? "LoginCard" : "RegisterCard");
+            ASSERT_NE(card, nullptr);
+            EXPECT_EQ(clippedTexts(window_.get(), card), "")
+                << (login ? "login " : "register ") << size.width << "x" << size.height;
+            if (size.grab) {
+                if (auto* anim = qobject_cast<LottieView*>(shown("LoginAnimation"))) anim->showFrame(22);
+                const QString name = QString("%1/%2_%3x%4.png")
+                                         .arg(dir, login ? "login_page" : "register_page")
+                                         .arg(size.width)
+                                         .arg(size.height);
+                EXPECT_TRUE(window_->grab().save(name)) << name.toStdString();
+            }
             TearDown();
         }
     }

@@ -210,9 +210,22 @@ TEST_F(AuthRepoTest, SignUpWritesTheUserDocument) {
     EXPECT_TRUE(doc.get("branchId").isNull());
     EXPECT_TRUE(auth().currentUser());
 
-    const std::string failure = failureOf(repo->registerWithEmailPassword("A", "B", "otro@corvane.test", "short"));
-    EXPECT_EQ(failure.rfind("Register failed: ", 0), 0u) << failure;
-    EXPECT_NE(failure.find("weak-password"), std::string::npos) << failure;
+    // A failed sign-up shows its printed form: "Exception: Register failed: " and the cause.
+    struct Case {
+        const char* email;
+        const char* password;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"otro@corvane.test", "short", "weak-password"},
+        {"nuevo@corvane.test", "password123", "email-already-in-use"},
+        {"no-es-correo", "password123", "invalid-email"},
+    };
+    for (const auto& c : cases) {
+        const std::string failure = failureOf(repo->registerWithEmailPassword("A", "B", c.email, c.password));
+        EXPECT_EQ(failure.rfind("Exception: Register failed: ", 0), 0u) << failure;
+        EXPECT_NE(failure.find(c.cause), std::string::npos) << failure;
+    }
 }
 
 TEST_F(AuthRepoTest, UserDocumentUpdates) {

@@ -67,3 +67,23 @@ TEST(Timestamp, IsoUtcRoundTrip) {
     EXPECT_EQ(cloud::Timestamp::fromIsoUtc(text), t);
     EXPECT_FALSE(cloud::Timestamp::fromIsoUtc("2025-03-01T19:45:00"));
 }
+
+TEST(ValueJson, NestingIsBoundedWhenReadingOutsideJson) {
+    auto arrays = [](int depth) {
+        return cloud::Json::parse(std::string(static_cast<std::size_t>(depth), '[') + std::string(static_cast<std::size_t>(depth), ']'));
+    };
+    auto objects = [](int depth) {
+        std::string text;
+        for (int i = 0; i < depth; ++i) text += "{\"a\":";
+        text += "1";
+        text += std::string(static_cast<std::size_t>(depth), '}');
+        return cloud::Json::parse(text);
+    };
+    EXPECT_NO_THROW(cloud::fromJson(arrays(cloud::kMaxJsonDepth)));
+    EXPECT_NO_THROW(cloud::mapFromJson(objects(cloud::kMaxJsonDepth)));
+    EXPECT_THROW(cloud::fromJson(arrays(cloud::kMaxJsonDepth + 1)), cloud::TypeError);
+    EXPECT_THROW(cloud::mapFromJson(objects(cloud::kMaxJsonDepth + 1)), cloud::TypeError);
+    // Deep enough to overflow the stack of an unbounded reader.
+    EXPECT_THROW(cloud::fromJson(arrays(200'000)), cloud::TypeError);
+    EXPECT_THROW(cloud::parseJsonText(std::string(200'000, '[') + std::string(200'000, ']')), cloud::TypeError);
+}

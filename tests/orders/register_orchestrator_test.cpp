@@ -1,6 +1,9 @@
 #include "services/register_orchestrator.h"
 
+#include "cloud/auth.h"
+#include "cloud/auth_backend.h"
 #include "platform/log.h"
+#include "services/environment_config.h"
 #include "support/event_loop.h"
 
 #include <gtest/gtest.h>
@@ -160,4 +163,86 @@ TEST(RegisterOrchestrator, ConnectionFailureIsRaisedAsItComes) {
     } catch (const std::exception& e) {
         EXPECT_FALSE(std::string(e.what()).empty());
     }
+}
+
+namespace {
+
+// An auth provider whose sign-in hands out an ID token that is already stale, so that asking for a token
+// refreshes it, and the refresh fails as told.
+class StaleTokenBackend : public cloud::AuthBackend {
+public:
+    std::optional<std::string> refreshFailure;  // the code the refresh fails with; none: it succeeds
+    int expiresIn = 0;
+
+    QCoro::Task<cloud::TokenReply> signUp(std::string email, std::string password) override {
+        co_return co_await signInWithPassword(std::move(email), std::move(password));
+    }
+    QCoro::Task<cloud::TokenReply> signInWithPassword(std::string email, std::string) override {
+        co_return cloud::TokenReply{"u1", email, "tok-stale", "refresh-1", expiresIn};
+    }
+    QCoro::Task<cloud::TokenReply> signInWithCredential(cloud::OAuthCredential) override {
+        throw cloud::AuthException("operation-not-allowed", "no");
+        co_return cloud::TokenReply{};
+    }
+    QCoro::Task<cloud::TokenReply> refreshIdToken(std::string) override {
+        if (refreshFailure) throw cloud::AuthException(*refreshFailure, "refresh failed: " + *refreshFailure);
+        co_return cloud::TokenReply{"u1", "", "tok-fresh", "", 3600};
+    }
+    QCoro::Task<void> signOut(std::string) override { co_return; }
+};
+
+}  // namespace
+
+// The default instance asks the signed-in user of the auth client for the token: only a missing user is
+// "no session"; a token the auth client cannot give fails with the auth client's own failure.
+TEST(RegisterOrchestrator, TheDefaultTokenReportsTheAuthClientsOwnFailure) {
+    ScriptedServer server;
+    QString base = server.url().toString();
+    base.chop(QString("/updateRegisterOnCall").size());
+    EnvironmentConfig::setFunctionsBaseUrl(base);
+
+    struct Case {
+        const char* name;
+        bool withAuth;
+        bool signedIn;
+        std::optional<std::string> refreshFailure;
+        std::string expected;  // "" success; "auth:<code>" the auth client's failure; else the message
+        int requests;          // requests that leave the machine
+    };
+    const std::string noSession = "No hay una sesión autenticada para actualizar la caja.";
+    const std::vector<Case> cases{
+        {"no auth client", false, false, std::nullopt, noSession, 0},
+        {"nobody signed in", true, false, std::nullopt, noSession, 0},
+        {"the refresh cannot reach the provider", true, true, std::string("network-request-failed"),
+         "auth:network-request-failed", 0},
+        {"the provider refuses the refresh", true, true, std::string("internal-error"), "auth:internal-error", 0},
+        {"a fresh token", true, true, std::nullopt, "", 1},
+    };
+    for (const auto& c : cases) {
+        auto backend = std::make_shared<StaleTokenBackend>();
+        backend->refreshFailure = c.refreshFailure;
+        std::unique_ptr<cloud::Auth> auth;
+        if (c.withAuth) {
+            auth = std::make_unique<cloud::Auth>(backend);
+            cloud::Auth::setInstance(auth.get());
+            if (c.signedIn) testsupport::await(auth->signInWithEmailAndPassword("ana@x.mx", "secreto123"));
+        }
+        const int before = server.connections;
+        std::string got;
+        try {
+            RegisterOrchestrator o;
+            testsupport::await(o.update(openPayload()));
+        } catch (const RegisterOrchestratorException& e) {
+            got = e.message;
+        } catch (const cloud::AuthException& e) {
+            got = "auth:" + e.code();
+        } catch (const std::exception& e) {
+            got = std::string("other:") + e.what();
+        }
+        EXPECT_EQ(got, c.expected) << c.name;
+        testsupport::spinFor(20ms);
+        EXPECT_EQ(server.connections - before, c.requests) << c.name;
+        cloud::Auth::setInstance(nullptr);
+    }
+    EnvironmentConfig::setFunctionsBaseUrl({});
 }

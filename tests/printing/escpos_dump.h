@@ -53,6 +53,11 @@ inline std::string dumpEscPos(const QByteArray& bytes) {
             continue;
         }
         if (b == 0x1C && has1 && at(i + 1) == 0x2E) { out += "<FS.>"; i += 2; continue; }
+        if (b == 0x1B && has2 && at(i + 1) == 0x74) {
+            out += "<CODETABLE " + std::to_string(at(i + 2)) + ">";
+            i += 3;
+            continue;
+        }
         if (b == 0x1D && has2 && at(i + 1) == 0x56 && at(i + 2) == 0x30) { out += "<CUT>"; i += 3; continue; }
         if (b == 0x1B && has2 && at(i + 1) == 0x33) {
             out += "<LINESPACING " + std::to_string(at(i + 2)) + ">";

@@ -24,11 +24,12 @@ constexpr PosStyles kCenterBoldBig = styles(PosAlign::center, true, 2, 2);
 TEST(EscPosStyles, SendsOnlyWhatDiffersThenLeavesDoubleByteMode) {
     EscPosGenerator g;
     g.setStyles(kCenterBoldBig);
-    EXPECT_EQ(g.bytes(), bytesOf({0x1B, 0x61, 0x31, 0x1B, 0x45, 0x01, 0x1D, 0x21, 0x11, 0x1C, 0x2E}));
+    // The code table first (ESC t 16), then alignment, bold, size and FS .
+    EXPECT_EQ(g.bytes(), bytesOf({0x1B, 0x74, 0x10, 0x1B, 0x61, 0x31, 0x1B, 0x45, 0x01, 0x1D, 0x21, 0x11, 0x1C, 0x2E}));
 
     EscPosGenerator same;
     same.setStyles(PosStyles{});
-    EXPECT_EQ(same.bytes(), bytesOf({0x1C, 0x2E})) << "the default style against the default: only FS .";
+    EXPECT_EQ(same.bytes(), bytesOf({0x1B, 0x74, 0x10, 0x1C, 0x2E})) << "the default style against the default: only FS .";
 
     EscPosGenerator back;
     back.setStyles(kCenterBoldBig);
@@ -46,7 +47,7 @@ TEST(EscPosText, LineIsPositionStyleTextFeed) {
     g.hr();
     g.feedAndCut();
     EXPECT_EQ(dumpEscPos(g.bytes()),
-              "<RESET><POS 0><BOLD><FS.>Hola{0A}\n"
+              "<RESET><CODETABLE 16><POS 0><BOLD><FS.>Hola{0A}\n"
               "<POS 0><ALIGN C></BOLD><FS.>{0A}\n"
               "<POS 0><ALIGN L><FS.>------------------------------------------------{0A}\n"
               "{0A}\n{0A}\n{0A}\n{0A}\n{0A}\n<CUT>");
@@ -62,9 +63,11 @@ TEST(EscPosRow, EightAndFourColumnsAreLeftAtZeroAndRightEndingAt552) {
     // right column: 552 - 7 x 11.625 = 470.625 -> 471 = 0x01D7
     QByteArray expected = bytesOf({0x1B, 0x24, 0x00, 0x00, 0x1C, 0x2E});
     expected += "Hamburguesa";
-    expected += bytesOf({0x1B, 0x24, 0xD7, 0x01, 0x1B, 0x61, 0x32, 0x1C, 0x2E});
+    // placed by position; a justification here, mid-line, would be ignored by the printer
+    expected += bytesOf({0x1B, 0x24, 0xD7, 0x01, 0x1C, 0x2E});
     expected += "$120.00\n";
     EXPECT_EQ(g.bytes(), expected);
+    EXPECT_EQ(g.currentStyles().align, PosAlign::left) << "the printer still holds the row's left justification";
 }
 
 TEST(EscPosRow, LongTextContinuesInItsColumnOnFurtherRows) {
@@ -76,9 +79,9 @@ TEST(EscPosRow, LongTextContinuesInItsColumnOnFurtherRows) {
     // 31 characters fit the left column and 15 the right one; the rest goes to rows of their own in
     // the same columns, the other column empty (a right-aligned empty text sits at the column's end).
     EXPECT_EQ(dumpEscPos(g.bytes()),
-              "<POS 0><FS.>" + label + "<POS 378><ALIGN R><FS.>999999999999999{0A}\n"
-              "<POS 0><ALIGN L><FS.>" + std::string(31, 'b') + "<POS 540><ALIGN R><FS.>9{0A}\n"
-              "<POS 0><ALIGN L><FS.>cc<POS 552><ALIGN R><FS.>{0A}\n");
+              "<CODETABLE 16><POS 0><FS.>" + label + "<POS 378><FS.>999999999999999{0A}\n"
+              "<POS 0><FS.>" + std::string(31, 'b') + "<POS 540><FS.>9{0A}\n"
+              "<POS 0><FS.>cc<POS 552><FS.>{0A}\n");
 }
 
 TEST(EscPosRow, CentredColumnsAndDoubleWidthCapacity) {
@@ -86,14 +89,14 @@ TEST(EscPosRow, CentredColumnsAndDoubleWidthCapacity) {
     const PosStyles c = styles(PosAlign::center);
     g.row({{"abc", 6, c}, {"abc", 6, c}});
     // first: 0 + 273 / 2 - 17.4375 = 119.06 -> 119; second: 278 + 137 - 17.4375 = 397.56 -> 398
-    EXPECT_EQ(dumpEscPos(g.bytes()), "<POS 119><ALIGN C><FS.>abc<POS 398><FS.>abc{0A}\n");
+    EXPECT_EQ(dumpEscPos(g.bytes()), "<CODETABLE 16><POS 119><FS.>abc<POS 398><FS.>abc{0A}\n");
 
     EscPosGenerator wide;
     const PosStyles w2 = styles(PosAlign::left, false, 1, 2);
     wide.row({{std::string(12, 'x'), 6, w2}, {"", 6, PosStyles{}}});
     // 273 / 23.25 = 11.7 -> 11 double-width characters a row in half the line
     EXPECT_EQ(dumpEscPos(wide.bytes()),
-              "<POS 0><SIZE 1x2><FS.>xxxxxxxxxxx<POS 278><SIZE 1x1><FS.>{0A}\n"
+              "<CODETABLE 16><POS 0><SIZE 1x2><FS.>xxxxxxxxxxx<POS 278><SIZE 1x1><FS.>{0A}\n"
               "<POS 0><SIZE 1x2><FS.>x<POS 278><SIZE 1x1><FS.>{0A}\n");
 }
 
@@ -131,7 +134,7 @@ TEST(EscPosImage, BandsOf24DotsTopDotInHighBitPaddedWithBlank) {
     img.dots[9 * 2 + 0] = 1;    // (0, 9): second byte of column 0, bit 6
     EscPosGenerator g;
     g.image(img);
-    QByteArray expected = bytesOf({0x1B, 0x61, 0x31, 0x1C, 0x2E, 0x1B, 0x33, 0x10});
+    QByteArray expected = bytesOf({0x1B, 0x74, 0x10, 0x1B, 0x61, 0x31, 0x1C, 0x2E, 0x1B, 0x33, 0x10});
     expected += bytesOf({0x1B, 0x2A, 0x21, 0x02, 0x00, 0x80, 0x40, 0x00, 0x00, 0x00, 0x00, 0x0A});
     expected += bytesOf({0x1B, 0x2A, 0x21, 0x02, 0x00, 0x00, 0x00, 0x00, 0x80, 0x00, 0x00, 0x0A});
     expected += bytesOf({0x1B, 0x32});
@@ -145,7 +148,7 @@ TEST(EscPosImage, BandsOf24DotsTopDotInHighBitPaddedWithBlank) {
     h.image(exact);
     // two full bands and one whole blank band
     EXPECT_EQ(dumpEscPos(h.bytes()),
-              "<ALIGN C><FS.><LINESPACING 16><BAND24 1>FFFFFF{0A}\n<BAND24 1>FFFFFF{0A}\n<BAND24 1>000000{0A}\n"
+              "<CODETABLE 16><ALIGN C><FS.><LINESPACING 16><BAND24 1>FFFFFF{0A}\n<BAND24 1>FFFFFF{0A}\n<BAND24 1>000000{0A}\n"
               "<LINESPACING default>");
 }
 

@@ -139,7 +139,7 @@ TEST(InvoiceGolden, LogoOrderChangeAndFiscalProof) {
     EXPECT_TRUE(matchesGolden(bytes, "invoice_logo_qr"));
 
     const std::string d = dumpEscPos(bytes);
-    EXPECT_EQ(d.rfind("<ALIGN C><FS.><LINESPACING 16><BAND24 380>", 0), 0u) << "the logo comes first";
+    EXPECT_EQ(d.rfind("<CODETABLE 16><ALIGN C><FS.><LINESPACING 16><BAND24 380>", 0), 0u) << "the logo comes first";
     EXPECT_TRUE(contains(d, "<LINESPACING default><POS 0><BOLD><SIZE 2x2><FS.>VENTA #42{0A}\n"
                             "<POS 0><SIZE 1x1><FS.>Sucursal Centro{0A}\n<POS 0></BOLD><FS.>Calle 5 de Mayo 12{0A}\n"));
     EXPECT_TRUE(contains(d, "<POS 0><FS.>Fecha: 2025-03-01 14:05:09{0A}\n<POS 0><FS.>Sucursal: Sucursal Centro{0A}\n"
@@ -304,7 +304,7 @@ TEST(Invoice, LinesChangeAndMissingNames) {
     EXPECT_TRUE(contains(d, "VENTA #ord-123{0A}"));
     EXPECT_TRUE(contains(d, "<FS.>Sucursal: {0A}\n<POS 0><FS.>Cajero: {0A}"));
     EXPECT_TRUE(contains(d, "Servicio: Ventanilla{0A}"));
-    EXPECT_EQ(d.rfind("<POS 0><ALIGN C><BOLD><SIZE 2x2><FS.>VENTA #", 0), 0u);
+    EXPECT_EQ(d.rfind("<CODETABLE 16><POS 0><ALIGN C><BOLD><SIZE 2x2><FS.>VENTA #", 0), 0u);
 }
 
 struct InvoiceLogo : ::testing::Test {
@@ -352,7 +352,7 @@ TEST_F(InvoiceLogo, NoAddressOrOneThatIsNotAWebAddress) {
         log.clear();
         const QByteArray bytes = testsupport::await(
             generateInvoiceTicket(invoiceOrder(), {}, std::nullopt, std::nullopt, std::nullopt, false, false, url));
-        EXPECT_EQ(dumpEscPos(bytes).rfind("<POS 0><ALIGN C><BOLD><SIZE 2x2><FS.>VENTA #42", 0), 0u);
+        EXPECT_EQ(dumpEscPos(bytes).rfind("<CODETABLE 16><POS 0><ALIGN C><BOLD><SIZE 2x2><FS.>VENTA #42", 0), 0u);
         EXPECT_TRUE(log.containsLine("⚠️ No se pudo cargar el logo de la organización para factura"));
         EXPECT_FALSE(log.containsLine("🌐"));
     }

@@ -28,7 +28,7 @@ TEST(KitchenGolden, TakeawayOrderWithOptionsQuantitiesAndNotes) {
 
     const std::string d = dumpEscPos(bytes);
     const std::string rule(34, '-');
-    EXPECT_EQ(d.rfind("{0A}\n{0A}\n<POS 0><ALIGN C><BOLD><SIZE 2x2><FS.>Orden Cocina # 42{0A}\n"
+    EXPECT_EQ(d.rfind("<CODETABLE 16>{0A}\n{0A}\n<POS 0><ALIGN C><BOLD><SIZE 2x2><FS.>Orden Cocina # 42{0A}\n"
                       "<POS 0><ALIGN L><SIZE 2x1><FS.>Fecha: 2025-03-01 - Hora: 14:05{0A}\n"
                       "<POS 0><FS.>Origen: POS{0A}\n"
                       "<POS 0><REV><FS.>Servicio: Para Llevar{0A}\n"

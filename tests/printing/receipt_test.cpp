@@ -47,22 +47,22 @@ TEST(ReceiptGolden, CashSaleWithOptionsPackageLongNameAndDollars) {
 
     // The parts the layout fixes exactly, checked here without the golden file.
     const std::string d = dumpEscPos(bytes);
-    EXPECT_EQ(d.rfind("<RESET><ALIGN C><BOLD><SIZE 2x2><FS.><POS 0><FS.>Sucursal Centro{0A}\n", 0), 0u);
+    EXPECT_EQ(d.rfind("<RESET><CODETABLE 16><ALIGN C><BOLD><SIZE 2x2><FS.><POS 0><FS.>Sucursal Centro{0A}\n", 0), 0u);
     EXPECT_TRUE(contains(d, "<POS 0><ALIGN L><FS.>Fecha: 2025-03-01  Hora: 14:05{0A}\n"));
     EXPECT_TRUE(contains(d, "Venta: 1740859509000  Cajero: Ana L{F3}pez{0A}"));
     EXPECT_TRUE(contains(d, "<BOLD><FS.>Servicio: Para Llevar{0A}"));
     EXPECT_TRUE(contains(d, "<POS 0><FS.>ORDEN #17{0A}\n<POS 0><FS.>Mesa 4{0A}\n"));
     // 2x + 18-character cut + unit price is 34 characters: 31 on the row, the rest on the next
-    EXPECT_TRUE(contains(d, "<BOLD><FS.><POS 0><FS.>2x Papas a la fran... ($45.00 c<POS 482><ALIGN R><FS.>$90.00{0A}\n"
-                            "<POS 0><ALIGN L><FS.>/u)<POS 552><ALIGN R><FS.>{0A}\n"));
-    EXPECT_TRUE(contains(d, "Hamburguesa Doble<POS 471><ALIGN R><FS.>$145.00{0A}"));
+    EXPECT_TRUE(contains(d, "<BOLD><FS.><POS 0><FS.>2x Papas a la fran... ($45.00 c<POS 482><FS.>$90.00{0A}\n"
+                            "<POS 0><FS.>/u)<POS 552><FS.>{0A}\n"));
+    EXPECT_TRUE(contains(d, "Hamburguesa Doble<POS 471><FS.>$145.00{0A}"));
     EXPECT_TRUE(contains(d, "<FS.><POS 0><FS.>  + Queso extra ($15.00){0A}\n"));
     EXPECT_TRUE(contains(d, "<FS.><POS 0><FS.>    - Cheddar a{F1}ejo ($5.00){0A}\n"));
     EXPECT_FALSE(contains(d, "Salsa secreta")) << "third-level options only count in the price";
     EXPECT_TRUE(contains(d, "  + Aderezo chipotle de la ca... ($3.00){0A}"));
     EXPECT_TRUE(contains(d, "    - Picante nivel extra muy...{0A}"));
-    EXPECT_TRUE(contains(d, "3x Refresco ($25.00 c/u)<POS 482><ALIGN R><FS.>$75.00{0A}"));
-    EXPECT_TRUE(contains(d, "$75.00{0A}\n<POS 0><SIZE 2x1><FS.>Total de articulos: 7{0A}"));
+    EXPECT_TRUE(contains(d, "3x Refresco ($25.00 c/u)<POS 482><FS.>$75.00{0A}"));
+    EXPECT_TRUE(contains(d, "$75.00{0A}\n<POS 0><ALIGN R><SIZE 2x1><FS.>Total de articulos: 7{0A}"));
     EXPECT_TRUE(contains(d, "Subtotal: $518.52 MXN{0A}"));
     EXPECT_TRUE(contains(d, "IVA (8%): $41.48 MXN{0A}"));
     EXPECT_TRUE(contains(d, "<SIZE 2x1><FS.>TOTAL: $560.00 MXN{0A}"));
@@ -133,14 +133,14 @@ TEST(Receipt, LineLabelsAndAmounts) {
     };
     const std::string thirty(30, 'n');
     const Case cases[] = {
-        {line(thirty, 10, 1, product("a", thirty, 10)), thirty + "<POS 482><ALIGN R><FS.>$10.00"},
+        {line(thirty, 10, 1, product("a", thirty, 10)), thirty + "<POS 482><FS.>$10.00"},
         {line(thirty + "X", 10, 1, product("a", "", 10)), std::string(27, 'n') + "...<POS 482>"},
         // a line without a product prints its own price and no options
-        {line("Agua", 12.5, 2, std::nullopt), "2x Agua ($12.50 c/u)<POS 482><ALIGN R><FS.>$25.00{0A}\n<POS 0><SIZE 2x1><FS.>Total"},
+        {line("Agua", 12.5, 2, std::nullopt), "2x Agua ($12.50 c/u)<POS 482><FS.>$25.00{0A}\n<POS 0><ALIGN R><SIZE 2x1><FS.>Total"},
         // the product's price is the unit, options add to it
         {line("Taco", 99, 4, product("a", "Taco", 20, {product("o", "Salsa", 0), product("q", "Queso", 7)})),
-         "4x Taco ($20.00 c/u)<POS 471><ALIGN R><FS.>$108.00{0A}\n<ALIGN L></BOLD><FS.><POS 0><FS.>  + Salsa{0A}"},
-        {line("Zero", 5, 0, std::nullopt), "0x Zero ($5.00 c/u)<POS 494><ALIGN R><FS.>$0.00"},
+         "4x Taco ($20.00 c/u)<POS 471><FS.>$108.00{0A}\n</BOLD><FS.><POS 0><FS.>  + Salsa{0A}"},
+        {line("Zero", 5, 0, std::nullopt), "0x Zero ($5.00 c/u)<POS 494><FS.>$0.00"},
     };
     for (const Case& c : cases) {
         Sale s = cashSale();

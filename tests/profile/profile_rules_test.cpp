@@ -210,7 +210,7 @@ TEST(BuildUserTest, DefaultsAndFallbacks) {
     EXPECT_EQ(u.orgId, "org1");
     EXPECT_FALSE(u.lastOrgUsed);
     EXPECT_TRUE(u.active);  // not a boolean: the builder takes true (the rights check says AUT401)
-    EXPECT_EQ(u.cajaId, "[c1, c2]");
+    EXPECT_EQ(u.cajaId, "c1");  // a list gives its first id, as the branch switch reads it
     EXPECT_FALSE(u.employeerId);
 
     const AppUser none = build(reply(R"({"active": true})", "[]"));

@@ -1,6 +1,7 @@
 #include "features/auth/presentation/cubits/auth_cubit.h"
 
 #include "fake_auth_repo.h"
+#include "features/auth/data/firebase_auth_repo.h"
 #include "platform/log.h"
 #include "support/event_loop.h"
 
@@ -399,3 +400,39 @@ TEST_F(AuthCubitTest, NothingIsPublishedWhenTheCubitWasDestroyedMeanwhile) {
 }
 
 }  // namespace
+
+// Sign-in and the branch switch read the user's register from the membership's "cash" entry by one rule:
+// a list gives its first id, never the text of the whole list.
+TEST_F(AuthCubitTest, SignInAndBranchSwitchReadTheRegisterByOneRule) {
+    struct Case {
+        const char* name;
+        cloud::Value cash;
+        std::optional<std::string> expected;
+    };
+    const std::vector<Case> cases{
+        {"one id", cloud::Value("c1"), "c1"},
+        {"a list", cloud::Value(cloud::List{"c1", "c2"}), "c1"},
+        {"a list led by blanks", cloud::Value(cloud::List{"", " ", "c2"}), "c2"},
+        {"an empty list", cloud::Value(cloud::List{}), std::nullopt},
+        {"a padded id", cloud::Value(" c1 "), "c1"},
+        {"null", cloud::Value(), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const cloud::Map m{{"id", "u1_suc-norte"},
+                           {"orgId", "org-1"},
+                           {"branchId", "suc-norte"},
+                           {"roles", cloud::List{"cashier"}},
+                           {"registers", cloud::Map{{"cash", c.cash}}}};
+        const cloud::Map payload = profilePayload(true, {m});
+
+        const auto built = FirebaseAuthRepo::_buildUserFromProfilePayload(cloud::User{"u1", "cajero@corvane.test"}, payload);
+        ASSERT_TRUE(built) << c.name;
+        EXPECT_EQ(built->cajaId, c.expected) << c.name << " (sign-in)";
+
+        signedIn(cashier());
+        repo.profile = payload;
+        ASSERT_TRUE(await(cubit.setCurrentBranch("suc-norte"))) << c.name;
+        ASSERT_TRUE(cubit.currentUser()) << c.name;
+        EXPECT_EQ(cubit.currentUser()->cajaId, c.expected) << c.name << " (branch switch)";
+    }
+}

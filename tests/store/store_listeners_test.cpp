@@ -20,6 +20,7 @@ using namespace std::chrono_literals;
 struct DocEvents {
     std::vector<cloud::DocumentSnapshot> snaps;
     std::vector<std::string> errors;
+    int offThread = 0;  // deliveries that did not come on the registering thread
 };
 
 struct QueryEvents {
@@ -34,7 +35,12 @@ struct QueryEvents {
 };
 
 cloud::ListenerRegistration listen(const cloud::DocumentReference& ref, DocEvents& ev) {
-    return ref.onSnapshot([&ev](const cloud::DocumentSnapshot& s) { ev.snaps.push_back(s); },
+    QThread* registering = QThread::currentThread();
+    return ref.onSnapshot(
+        [&ev, registering](const cloud::DocumentSnapshot& s) {
+            if (QThread::currentThread() != registering) ++ev.offThread;
+            ev.snaps.push_back(s);
+        },
                           [&ev](const cloud::Exception& e) { ev.errors.push_back(e.code()); });
 }
 
@@ -57,7 +63,9 @@ TEST_F(StoreTest, DocumentListenerDeliversFirstSnapshotThenEveryChange) {
     ASSERT_TRUE(spinUntil([&] { return ev.snaps.size() == 1; }));
     EXPECT_EQ(ev.snaps[0].get("isOpen"), cloud::Value(true));
 
-    testsupport::await(db->doc("branches/b1").update(Map{{"isOpen", false}}));
+    // A write straight to the store: the change comes queued on this thread's loop, never inside the
+    // writer's call. (The client's own writes run on its worker thread; their changes come here too.)
+    store->commit({{cloud::DocumentWrite::Kind::Update, "branches/b1", Map{{"isOpen", false}}}});
     EXPECT_EQ(ev.snaps.size(), 1u) << "never delivered inside the writer's call";
     ASSERT_TRUE(spinUntil([&] { return ev.snaps.size() == 2; }));
     EXPECT_EQ(ev.snaps[1].get("isOpen"), cloud::Value(false));
@@ -71,6 +79,7 @@ TEST_F(StoreTest, DocumentListenerDeliversFirstSnapshotThenEveryChange) {
     testsupport::await(db->doc("branches/b1").remove());
     ASSERT_TRUE(spinUntil([&] { return ev.snaps.size() == 3; }));
     EXPECT_FALSE(ev.snaps[2].exists());
+    EXPECT_EQ(ev.offThread, 0) << "every delivery on the registering thread";
     EXPECT_TRUE(ev.errors.empty());
 }
 
@@ -140,7 +149,9 @@ TEST_F(StoreTest, SeveralWritesBeforeTheLoopRunsCoalesceIntoTheLatestResult) {
     QueryEvents ev;
     auto reg = listen(db->collection("orders"), ev);
     ASSERT_TRUE(spinUntil([&] { return ev.snaps.size() == 1; }));
-    for (int i = 0; i < 5; ++i) put("orders/o" + std::to_string(i), Map{{"i", i}});
+    // Straight to the store, without letting the loop run in between.
+    for (int i = 0; i < 5; ++i)
+        store->commit({{cloud::DocumentWrite::Kind::Set, "orders/o" + std::to_string(i), Map{{"i", i}}}});
     ASSERT_TRUE(spinUntil([&] { return ev.lastIds().size() == 5; }));
     spinFor(100ms);
     EXPECT_LE(ev.snaps.size(), 3u);

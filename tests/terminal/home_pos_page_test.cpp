@@ -233,8 +233,10 @@ TEST_F(HomePosPageTest, ABranchClosedElsewhereEmptiesTheCartAndShowsTheClosedPan
 
     home->findChild<QAbstractButton*>("BranchOpenNowButton")->click();
     ASSERT_TRUE(testsupport::spinUntil([&] { return home->findChild<QWidget*>("HomePosActionBar") != nullptr; }, 10s));
-    const auto snap = testsupport::await(other().doc("branches/suc-centro").get());
-    EXPECT_EQ(snap.data().get("isOpen"), cloud::Value(true));
+    // The write is awaited off the UI thread: the stored flag follows shortly after the optimistic view.
+    EXPECT_TRUE(testsupport::spinUntil([&] {
+        return testsupport::await(other().doc("branches/suc-centro").get()).data().get("isOpen") == cloud::Value(true);
+    }, 10s));
 }
 
 TEST_F(HomePosPageTest, TheCashLimitAlertShowsOnceWhenTheRegisterHoldsTooMuch) {

@@ -1,5 +1,7 @@
 #include "features/auth/data/firebase_auth_repo.h"
 
+#include "common/app_exception.h"
+
 #include "features/auth/data/deadline.h"
 
 #include "platform/log.h"
@@ -151,7 +153,9 @@ QCoro::Task<std::optional<AppUser>> FirebaseAuthRepo::registerWithEmailPassword(
         co_await db_.collection("users").doc(account.uid).set(user.toJson());
         co_return user;
     } catch (const std::exception& e) {
-        throw AuthRepoException(std::string("Register failed: ") + e.what());
+        // An exception of our own with this message: its printed form, which the sign-up page shows, is
+        // "Exception: Register failed: <cause>".
+        throw AppException(std::string("Register failed: ") + e.what());
     }
 }
 

@@ -79,7 +79,7 @@ std::optional<AppUser> FirebaseAuthRepo::_buildUserFromProfilePayload(const clou
     user.name = textAt(record, "firstname").value_or("");
     user.lastName = textAt(record, "lastname").value_or("");
     user.orgId = org;
-    user.cajaId = textOf(user.registersEntry("cash"));
+    user.cajaId = profiletext::firstIdOf(user.registersEntry("cash"));
     user.employeerId = textAt(record, "employeeId");
     const cloud::Value& active = record["active"];
     user.active = active.isBool() ? active.asBool() : true;

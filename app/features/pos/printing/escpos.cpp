@@ -63,13 +63,36 @@ QByteArray encodeTicketText(std::string_view utf8, int* replaced) {
     return out;
 }
 
-void EscPosGenerator::reset() { out_.append("\x1B\x40", 2); }
+void EscPosGenerator::reset() {
+    out_.append("\x1B\x40", 2);
+    // The printer is back to its defaults, its code table included.
+    current_ = PosStyles{};
+    codeTableSelected_ = false;
+    lineStart_ = true;
+    selectCodeTable();
+}
+
+void EscPosGenerator::selectCodeTable() {
+    if (codeTableSelected_) return;
+    // WPC1252 agrees with Latin-1 on every byte a ticket can carry (0x80-0x9F are control characters and
+    // never sent); the factory default, PC437, would print "ñ" as "±".
+    out_.append("\x1B\x74\x10", 3);
+    codeTableSelected_ = true;
+}
+
+void EscPosGenerator::latchAlignment(PosAlign align) {
+    // A printer takes a justification only at the start of a line and ignores it elsewhere; sent mid-line
+    // it would change nothing but our idea of the printer's state.
+    selectCodeTable();
+    if (!lineStart_ || align == current_.align) return;
+    out_.append("\x1B\x61", 2);
+    out_.append(align == PosAlign::left ? '0' : align == PosAlign::center ? '1' : '2');
+    current_.align = align;
+}
 
 void EscPosGenerator::setStyles(const PosStyles& s) {
-    if (s.align != current_.align) {
-        out_.append("\x1B\x61", 2);
-        out_.append(s.align == PosAlign::left ? '0' : s.align == PosAlign::center ? '1' : '2');
-    }
+    selectCodeTable();
+    latchAlignment(s.align);
     if (s.bold != current_.bold) {
         out_.append("\x1B\x45", 2);
         out_.append(s.bold ? '\x01' : '\x00');
@@ -83,30 +106,45 @@ void EscPosGenerator::setStyles(const PosStyles& s) {
         out_.append(char(16 * (s.width - 1) + (s.height - 1)));
     }
     out_.append("\x1C\x2E", 2);
+    const PosAlign held = current_.align;
     current_ = s;
+    current_.align = held;
 }
 
 void EscPosGenerator::position(int dots) {
+    selectCodeTable();
     out_.append("\x1B\x24", 2);
     out_.append(char(dots % 256));
     out_.append(char(dots / 256));
+    if (dots != 0) lineStart_ = false;  // the print position left the start of the line
+}
+
+void EscPosGenerator::printed(const QByteArray& text) {
+    out_.append(text);
+    if (!text.isEmpty()) lineStart_ = false;
+}
+
+void EscPosGenerator::newLine() {
+    out_.append('\n');
+    lineStart_ = true;
 }
 
 void EscPosGenerator::text(std::string_view utf8, const PosStyles& s) {
     position(0);
     setStyles(s);
-    out_.append(encodeTicketText(utf8, &replaced_));
-    out_.append('\n');
+    printed(encodeTicketText(utf8, &replaced_));
+    newLine();
 }
 
 void EscPosGenerator::hr() { text(std::string(kCharsPerLine, '-'), PosStyles{}); }
 
 void EscPosGenerator::lf(int count) {
-    for (int i = 0; i < count; ++i) out_.append('\n');
+    selectCodeTable();
+    for (int i = 0; i < count; ++i) newLine();
 }
 
 void EscPosGenerator::feedAndCut() {
-    lf(5);
+    lf(5);  // a line start again: nothing is left to print on the cut line
     out_.append("\x1D\x56\x30", 3);
 }
 
@@ -124,6 +162,9 @@ void EscPosGenerator::row(const std::vector<PosColumn>& columns) {
 
     const double dotsPerTwelfth = double(kPaperDots) / 12.0;
     for (;;) {
+        // The columns are placed by absolute position, from the left edge: the line is left-justified,
+        // and a column's own alignment only decides where its text starts.
+        latchAlignment(PosAlign::left);
         bool more = false;
         std::vector<QByteArray> rest(columns.size());
         int w0 = 0;
@@ -149,10 +190,10 @@ void EscPosGenerator::row(const std::vector<PosColumn>& columns) {
             if (p < 0) p = 0;
             position(int(std::floor(p + 0.5)));
             setStyles(col.styles);
-            out_.append(here);
+            printed(here);
             w0 = w1;
         }
-        out_.append('\n');
+        newLine();
         if (!more) break;
         texts = std::move(rest);
     }
@@ -164,6 +205,7 @@ void EscPosGenerator::image(const MonoImage& img) {
     const int bands = img.height / 24 + 1;  // the last band is padded; a whole blank one when it fits exactly
     for (int band = 0; band < bands; ++band) {
         out_.append("\x1B\x2A\x21", 3);
+        lineStart_ = false;  // a band is print data
         out_.append(char(img.width % 256));
         out_.append(char(img.width / 256));
         const int y0 = band * 24;
@@ -177,7 +219,7 @@ void EscPosGenerator::image(const MonoImage& img) {
                 out_.append(char(byte));
             }
         }
-        out_.append('\n');
+        newLine();
     }
     out_.append("\x1B\x32", 2);
 }

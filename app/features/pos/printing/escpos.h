@@ -1,7 +1,10 @@
 #pragma once
 // Our ESC/POS command generator for 80 mm receipt printers (558 printable dots, 48 characters a line in the
 // normal font). It builds one ticket in memory; nothing is ever read back from the printer, so the style the
-// printer is in is tracked here and only the differences are sent.
+// printer is in is tracked here and only the differences are sent. The tracker holds what the printer
+// holds: a justification (ESC a) is sent only at the start of a line, where printers take it; a row is
+// left-justified and places its columns by absolute position. Every ticket selects the code table WPC1252
+// (ESC t 16) before anything else it sends (after the reset, which forgets it).
 //
 //   printing::EscPosGenerator g;
 //   g.reset();
@@ -72,8 +75,9 @@ public:
 
     EscPosGenerator() { out_.reserve(4096); }
 
-    void reset();                                                  // ESC @
-    void setStyles(const PosStyles& s);                            // only the differences, then FS .
+    void reset();                                                  // ESC @, then ESC t 16
+    void setStyles(const PosStyles& s);                            // only the differences, then FS .;
+                                                                   // the alignment only at a line start
     void text(std::string_view utf8, const PosStyles& s = {});     // one text line
     void emptyLine(const PosStyles& s = {}) { text({}, s); }
     void hr();                                                     // 48 "-" in the default style
@@ -88,9 +92,15 @@ public:
     QByteArray takeBytes() { return std::move(out_); }
 
 private:
+    void selectCodeTable();
+    void latchAlignment(PosAlign align);
     void position(int dots);
+    void printed(const QByteArray& text);
+    void newLine();
     QByteArray out_;
     PosStyles current_;
+    bool lineStart_ = true;           // nothing printed and the position not moved since the last LF
+    bool codeTableSelected_ = false;
     int replaced_ = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "features/auth/presentation/cubits/auth_cubit.h"
 
 #include "platform/log.h"
+#include "services/user_profile_service.h"
 
 #include <QCoro/QCoroTimer>
 #include <QPointer>
@@ -71,17 +72,6 @@ cloud::Value asValueList(const std::vector<std::string>& items) {
     cloud::List l;
     for (const auto& i : items) l.emplace_back(i);
     return cloud::Value(std::move(l));
-}
-
-// The register id of a membership's "cash" entry: the entry itself when it is one id, the first non-empty
-// id when it is a list (the text of a whole list is no register id).
-std::optional<std::string> cashRegisterId(const cloud::Value& entry) {
-    if (entry.isList()) {
-        for (const auto& e : entry.asList())
-            if (auto id = asNonEmptyString(e)) return id;
-        return std::nullopt;
-    }
-    return asNonEmptyString(entry);
 }
 
 // The sign-in rights for a branch: the user record active (exactly true) and the branch's membership
@@ -424,7 +414,7 @@ QCoro::Task<bool> AuthCubit::setCurrentBranch(std::string branchId) {
         next.orgId = pick({"lastOrgUsed", "orgId"}).value_or(cur.orgId);
         next.branchId = branchId;
         const std::optional<cloud::Map> regs = asMap(membership->get("registers"));
-        next.cajaId = regs ? cashRegisterId(regs->get("cash")) : std::nullopt;
+        next.cajaId = regs ? profiletext::firstIdOf(regs->get("cash")) : std::nullopt;
         if (auto e = pick({"employeeId"})) next.employeerId = e;
         if (pu.get("active").isBool()) next.active = pu.get("active").asBool();
         if (auto l = pick({"lastOrgUsed"})) next.lastOrgUsed = l;

@@ -81,7 +81,7 @@ QWidget* AuthFrame::buildWide() {
     row->addWidget(side, 2);
 
     card_->setMaximumWidth(options_.cardMaxWidth);
-    card_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    card_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* cardHolder = new QWidget;
     auto* holderRow = new QHBoxLayout(cardHolder);
     holderRow->setContentsMargins(0, 0, 0, 0);
@@ -109,11 +109,13 @@ QWidget* AuthFrame::buildMedium() {
     artColumn->addWidget(art, 0, Qt::AlignHCenter);
     artColumn->addStretch(1);
     card_->setMaximumWidth(QWIDGETSIZE_MAX);
-    // Exact halves, whatever the contents would like.
+    // Halves, except that the card never gets less than its contents need (the link line and the Google
+    // button are single lines): the art gives way. The card is as tall as its width makes its wrapped
+    // texts, centred beside the art.
     artHalf->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    card_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Maximum);
+    card_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     row->addWidget(artHalf, 1);
-    row->addWidget(card_, 1);
+    row->addWidget(card_, 1, Qt::AlignVCenter);
 
     auto* centred = new QWidget;
     auto* centring = new QHBoxLayout(centred);
@@ -126,7 +128,7 @@ QWidget* AuthFrame::buildMedium() {
 
 QWidget* AuthFrame::buildNarrow() {
     card_->setMaximumWidth(options_.cardMaxWidth);
-    card_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    card_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* centred = new QWidget;
     auto* row = new QHBoxLayout(centred);
     row->setContentsMargins(0, 0, 0, 0);
