@@ -10,6 +10,7 @@
 #include "organization/store_fixture.h"
 #include "platform/clock.h"
 #include "platform/log.h"
+#include "support/screens.h"
 #include "viewkit/navigator.h"
 #include "viewkit/snack_bar.h"
 
