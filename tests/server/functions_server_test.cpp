@@ -124,8 +124,13 @@ TEST_F(ServerTest, AnAsyncFunctionMayAwaitTheStore) {
 
 TEST_F(ServerTest, EveryRefusalIsAJsonObjectWithTheCharset) {
     const QByteArray bearer = "Bearer " + QByteArray::fromStdString(token_);
+    // Spoil the signature's first character: the last one carries padding bits a decoder ignores, so
+    // changing it can leave the signature as it was.
     std::string wrongSig = token_;
-    wrongSig.back() = wrongSig.back() == 'A' ? 'B' : 'A';
+    {
+        char& first = wrongSig[token_.rfind('.') + 1];
+        first = first == 'A' ? 'B' : 'A';
+    }
     struct Case {
         const char* name;
         QByteArray verb;
@@ -161,7 +166,9 @@ TEST_F(ServerTest, EveryRefusalIsAJsonObjectWithTheCharset) {
         ASSERT_TRUE(j.is_object()) << r.body.left(200).toStdString();
         EXPECT_EQ(j["success"], false);
         EXPECT_EQ(j["message"], c.message);
-        if (c.status == 405) EXPECT_EQ(r.allow, "POST");
+        if (c.status == 405) {
+            EXPECT_EQ(r.allow, "POST");
+        }
     }
 }
 
