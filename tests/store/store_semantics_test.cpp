@@ -1,5 +1,5 @@
 // What the document database does with writes and queries, case by case, on the real SQLite store.
-#include "store_fixture.h"
+#include "support/store_fixture.h"
 
 #include <sqlite3.h>
 
