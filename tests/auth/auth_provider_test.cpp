@@ -148,7 +148,9 @@ TEST_F(ProviderTest, EveryErrorOfTheTableHasItsCodeAndMessage) {
             ADD_FAILURE() << "no error";
         } catch (const cloud::AuthException& e) {
             EXPECT_EQ(e.code(), c.code);
-            if (c.message) EXPECT_EQ(e.message(), c.message);
+            if (c.message) {
+                EXPECT_EQ(e.message(), c.message);
+            }
             EXPECT_EQ(AuthProvider::httpStatus(e.code()), 400);
         }
     }

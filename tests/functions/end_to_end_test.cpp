@@ -142,7 +142,7 @@ TEST_F(EndToEnd, AShiftAtTheCounter) {
     FunctionResult r = testsupport::await(sales_->createSale(counted));
     ASSERT_TRUE(isSuccess(r)) << cloud::toJsonText(r);
     const std::string countedId = r.get("createdSaleId").asString();
-    const SaleOrder& c1 = orderWhere(countedId, [](const SaleOrder& o) { return true; });
+    const SaleOrder& c1 = orderWhere(countedId, [](const SaleOrder&) { return true; });
     EXPECT_EQ(c1.orderNumber, 1);
     EXPECT_EQ(c1.status, "pending");
     EXPECT_DOUBLE_EQ(c1.outstandingBalance(), 0.0);

@@ -191,9 +191,12 @@ TEST_F(SalesFunctions, InvoiceOnlyForPaidOrdersAndOnlyOnce) {
     ASSERT_TRUE(first["data"].is_object());
     const std::string invoiceId = first["data"]["invoiceId"];
     EXPECT_EQ(invoiceId.rfind("TEST-", 0), 0u);
-    for (const auto& [k, v] : first["data"].items())
-        if (v.is_string())
-            for (unsigned char c : v.get<std::string>()) EXPECT_TRUE(c >= 0x20 && c < 0x7f) << k;
+    for (const auto& [k, v] : first["data"].items()) {
+        if (!v.is_string()) continue;
+        for (unsigned char c : v.get<std::string>()) {
+            EXPECT_TRUE(c >= 0x20 && c < 0x7f) << k;
+        }
+    }
     const auto before = cloud_.dump();
     EXPECT_EQ(ok("createInvoiceHttp", req), first);
     EXPECT_EQ(cloud_.dump(), before);

@@ -2,36 +2,22 @@
 // A fresh store file per test, seen through FaultyBackend, with the client over it as the default
 // database.
 
-#include "cloud/firestore.h"
-#include "localcloud/store/document_store.h"
 #include "organization/faulty_backend.h"
-#include "support/event_loop.h"
-
-#include <QTemporaryDir>
-
-#include <gtest/gtest.h>
+#include "support/store_fixture.h"
 
 #include <memory>
 
-class OrgStoreTest : public ::testing::Test {
+class OrgStoreTest : public StoreTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        backend = std::make_shared<FaultyBackend>(localcloud::openDocumentStore(dir.filePath("cloud.sqlite")));
-        db = std::make_unique<cloud::Firestore>(backend);
+        StoreTest::SetUp();
         cloud::Firestore::setInstance(db.get());
     }
     void TearDown() override { cloud::Firestore::setInstance(nullptr); }
-
-    void put(const std::string& path, cloud::Map data) { testsupport::await(db->doc(path).set(std::move(data))); }
-    void patch(const std::string& path, cloud::Map fields) { testsupport::await(db->doc(path).update(std::move(fields))); }
-    std::optional<cloud::Map> read(const std::string& path) {
-        auto snap = testsupport::await(db->doc(path).get());
-        if (!snap.exists()) return std::nullopt;
-        return snap.data();
+    std::shared_ptr<cloud::DocumentBackend> backendOver(std::shared_ptr<localcloud::SqliteDocumentStore> s) override {
+        backend = std::make_shared<FaultyBackend>(std::move(s));
+        return backend;
     }
 
-    QTemporaryDir dir;
     std::shared_ptr<FaultyBackend> backend;
-    std::unique_ptr<cloud::Firestore> db;
 };

@@ -3,37 +3,11 @@
 // FirebaseAuthRepo over it. The demo cashier is cajero@corvane.test, branch "suc-centro", register "caja-1".
 
 #include "features/auth/data/firebase_auth_repo.h"
-#include "localcloud/local_cloud.h"
-#include "services/environment_config.h"
-
 #include "platform/token_store.h"
+#include "support/local_cloud_fixture.h"
 
-#include "support/event_loop.h"
-
-#include <QRegularExpression>
-#include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
-#include <sstream>
-
-class LocalCloudTest : public ::testing::Test {
+class LocalCloudTest : public DemoCloudTest {
 protected:
-    void SetUp() override {
-        std::ostringstream out;
-        localcloud::LocalCloudOptions o;
-        o.dataDir = dir_.path();
-        o.seedOutput = &out;
-        o.installInstances = false;
-        o.writeFirstManifest = false;
-        cloud_ = testsupport::await(localcloud::LocalCloud::start(o));
-        const auto m = QRegularExpression("Contraseña: (\\S+)").match(QString::fromStdString(out.str()));
-        ASSERT_TRUE(m.hasMatch()) << out.str();
-        password_ = m.captured(1).toStdString();
-        EnvironmentConfig::setFunctionsBaseUrl(cloud_->functionsBaseUrl());
-    }
-    void TearDown() override { EnvironmentConfig::setFunctionsBaseUrl({}); }
-
     std::unique_ptr<FirebaseAuthRepo> makeRepo(FirebaseAuthRepoOptions options = {},
                                                std::shared_ptr<GoogleOAuthClient> google = nullptr) {
         return std::make_unique<FirebaseAuthRepo>(cloud_->auth(), cloud_->firestore(), std::move(google), options);
@@ -53,7 +27,4 @@ protected:
     }
 
     static constexpr const char* kCashier = "cajero@corvane.test";
-    QTemporaryDir dir_;
-    std::unique_ptr<localcloud::LocalCloud> cloud_;
-    std::string password_;
 };

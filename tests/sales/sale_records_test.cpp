@@ -97,9 +97,15 @@ TEST(SaleWriter, OptionalTextsWrittenOrLeftOut) {
         EXPECT_EQ(m.contains("clientId"), c.hasClient);
         EXPECT_EQ(m.contains("warehouseId"), c.hasWarehouse);
         EXPECT_EQ(m.contains("tableOrCustomerName"), c.hasTable);
-        if (c.hasClient) EXPECT_EQ(m.get("clientId"), cloud::Value(*c.clientId));  // untrimmed
-        if (c.hasWarehouse) EXPECT_EQ(m.get("warehouseId"), cloud::Value(*c.warehouseId));
-        if (c.hasTable) EXPECT_EQ(m.get("tableOrCustomerName"), cloud::Value(*c.table));
+        if (c.hasClient) {
+            EXPECT_EQ(m.get("clientId"), cloud::Value(*c.clientId));  // untrimmed
+        }
+        if (c.hasWarehouse) {
+            EXPECT_EQ(m.get("warehouseId"), cloud::Value(*c.warehouseId));
+        }
+        if (c.hasTable) {
+            EXPECT_EQ(m.get("tableOrCustomerName"), cloud::Value(*c.table));
+        }
     }
 }
 

@@ -165,7 +165,9 @@ TEST_F(ServerTest, EveryRefusalIsAJsonObjectWithTheCharset) {
         ASSERT_TRUE(j.is_object()) << r.body.left(200).toStdString();
         EXPECT_EQ(j["success"], false);
         EXPECT_EQ(j["message"], c.message);
-        if (c.status == 405) EXPECT_EQ(r.allow, "POST");
+        if (c.status == 405) {
+            EXPECT_EQ(r.allow, "POST");
+        }
     }
 }
 

@@ -1,5 +1,5 @@
 // The store file itself: damaged or foreign files, a full disk, a newer schema, the index plan.
-#include "store_fixture.h"
+#include "support/store_fixture.h"
 
 #include "cloud/document_rules.h"
 

@@ -1,5 +1,5 @@
 // Live listeners: first snapshot, changes, removal, errors, and commits made through another connection.
-#include "store_fixture.h"
+#include "support/store_fixture.h"
 
 #include <QThread>
 

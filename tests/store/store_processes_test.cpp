@@ -1,6 +1,6 @@
 // Two real processes on one store file: live listeners see the other's commits, contended transactions
 // commit exactly once each.
-#include "store_fixture.h"
+#include "support/store_fixture.h"
 
 #include <QProcess>
 

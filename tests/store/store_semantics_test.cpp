@@ -1,5 +1,5 @@
 // What the document database does with writes and queries, case by case, on the real SQLite store.
-#include "store_fixture.h"
+#include "support/store_fixture.h"
 
 #include <sqlite3.h>
 
@@ -54,7 +54,9 @@ TEST_P(WriteSemantics, StoresTheExpectedDocument) {
     }
     const auto stored = read("items/a");
     ASSERT_EQ(stored.has_value(), c.after.has_value());
-    if (c.after) EXPECT_EQ(Value(*stored), Value(*c.after)) << Value(*stored).toDisplayString();
+    if (c.after) {
+        EXPECT_EQ(Value(*stored), Value(*c.after)) << Value(*stored).toDisplayString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

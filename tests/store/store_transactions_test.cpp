@@ -1,5 +1,5 @@
 // Transactions: read-then-write rules, rollback, and what happens while another writer holds the store.
-#include "store_fixture.h"
+#include "support/store_fixture.h"
 
 #include <future>
 #include <thread>

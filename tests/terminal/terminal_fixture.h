@@ -17,6 +17,8 @@
 #include "localcloud/store/document_store.h"
 #include "services/environment_config.h"
 #include "support/event_loop.h"
+#include "support/local_cloud_fixture.h"
+#include "support/screens.h"
 #include "viewkit/navigator.h"
 #include "viewkit/snack_bar.h"
 
@@ -36,34 +38,18 @@ namespace terminaltest {
 
 using namespace std::chrono_literals;
 
-inline QString screensDir() {
-    QString dir = qEnvironmentVariable("CORVANE_SCREENS_DIR");
-    if (dir.isEmpty()) dir = QCoreApplication::applicationDirPath() + "/../screens";
-    QDir().mkpath(dir);
-    return dir;
-}
-
 // Saves what the widget shows as <screens>/<name>.png.
 inline void grab(QWidget* w, const QString& name) {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-    w->grab().save(screensDir() + "/" + name + ".png");
+    testsupport::saveScreen(w, name);
 }
 
-class TerminalTest : public ::testing::Test {
+class TerminalTest : public DemoCloudTest {
 protected:
     void SetUp() override {
         qputenv("CORVANE_DATA_DIR", dir_.path().toUtf8());
-        std::ostringstream out;
-        localcloud::LocalCloudOptions o;
-        o.dataDir = dir_.path();
-        o.seedOutput = &out;
-        o.installInstances = true;
-        o.writeFirstManifest = false;
-        cloud_ = testsupport::await(localcloud::LocalCloud::start(o));
-        const auto m = QRegularExpression("Contraseña: (\\S+)").match(QString::fromStdString(out.str()));
-        ASSERT_TRUE(m.hasMatch()) << out.str();
-        password_ = m.captured(1).toStdString();
-        EnvironmentConfig::setFunctionsBaseUrl(cloud_->functionsBaseUrl());
+        DemoCloudTest::SetUp();
+        if (HasFatalFailure()) return;
         otherStore_ = localcloud::openDocumentStore(dir_.filePath("localcloud/store.sqlite"));
         other_ = std::make_unique<cloud::Firestore>(otherStore_);
     }
@@ -72,7 +58,12 @@ protected:
         other_.reset();
         otherStore_.reset();
         cloud_.reset();
-        EnvironmentConfig::setFunctionsBaseUrl({});
+        DemoCloudTest::TearDown();
+    }
+    localcloud::LocalCloudOptions options() const override {
+        localcloud::LocalCloudOptions o = DemoCloudTest::options();
+        o.installInstances = true;
+        return o;
     }
 
     void makeApp(int width = 1280, int height = 720) {
@@ -146,11 +137,8 @@ protected:
     void setDoc(const std::string& path, cloud::Map data) { testsupport::await(other().doc(path).set(std::move(data))); }
     void updateDoc(const std::string& path, cloud::Map fields) { testsupport::await(other().doc(path).update(std::move(fields))); }
 
-    QTemporaryDir dir_;
-    std::unique_ptr<localcloud::LocalCloud> cloud_;
     std::shared_ptr<localcloud::SqliteDocumentStore> otherStore_;
     std::unique_ptr<cloud::Firestore> other_;
-    std::string password_;
     std::unique_ptr<MyApp> app;
 };
 

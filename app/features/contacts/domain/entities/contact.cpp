@@ -18,8 +18,6 @@ std::optional<std::string> twin(const cloud::Map& m, std::string_view camel, std
     return std::nullopt;
 }
 
-cloud::Value optional(const std::optional<std::string>& v) { return v ? cloud::Value(*v) : cloud::Value(); }
-
 }  // namespace
 
 FiscalAddress FiscalAddress::fromJson(const cloud::Map& json) {
@@ -37,11 +35,11 @@ FiscalAddress FiscalAddress::fromJson(const cloud::Map& json) {
 }
 
 cloud::Map FiscalAddress::toJson() const {
-    return cloud::Map{{"street", optional(street)},     {"exterior", optional(exterior)},
-                      {"interior", optional(interior)}, {"neighborhood", optional(neighborhood)},
-                      {"city", optional(city)},         {"municipality", optional(municipality)},
-                      {"state", optional(state)},       {"country", optional(country)},
-                      {"zip", optional(zip)}};
+    return cloud::Map{{"street", street},     {"exterior", exterior},
+                      {"interior", interior}, {"neighborhood", neighborhood},
+                      {"city", city},         {"municipality", municipality},
+                      {"state", state},       {"country", country},
+                      {"zip", zip}};
 }
 
 std::string FiscalAddress::toString() const {
@@ -94,10 +92,10 @@ cloud::Map Contact::toJson() const {
                       {"email", email},
                       {"imageUrl", imageUrl},
                       {"timestamp", timestamp.toTimestamp()},
-                      {"legalName", optional(legalName)},
-                      {"taxId", optional(taxId)},
-                      {"taxSystem", optional(taxSystem)},
-                      {"facturapiCustomerId", optional(facturapiCustomerId)},
+                      {"legalName", legalName},
+                      {"taxId", taxId},
+                      {"taxSystem", taxSystem},
+                      {"facturapiCustomerId", facturapiCustomerId},
                       {"hasFiscalData", hasFiscalData},
                       {"fiscal_address", fiscalAddress ? cloud::Value(fiscalAddress->toJson()) : cloud::Value()}};
 }

@@ -1,5 +1,6 @@
 #pragma once
-// A fresh store file per test, with the client over it.
+// A fresh store file per test, with the client over it. A test that needs to see or spoil what reaches
+// the store wraps it (backendOver); put/patch/read/ids write and read through the client.
 
 #include "cloud/firestore.h"
 #include "localcloud/store/document_store.h"
@@ -16,13 +17,18 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         store = localcloud::openDocumentStore(file(), options());
-        db = std::make_unique<cloud::Firestore>(store);
+        db = std::make_unique<cloud::Firestore>(backendOver(store));
     }
 
     virtual localcloud::StoreOptions options() const { return {}; }
+    // The backend the client talks to: the store itself unless a test puts something in between.
+    virtual std::shared_ptr<cloud::DocumentBackend> backendOver(std::shared_ptr<localcloud::SqliteDocumentStore> s) {
+        return s;
+    }
     QString file() const { return dir.filePath("cloud.sqlite"); }
 
     void put(const std::string& path, cloud::Map data) { testsupport::await(db->doc(path).set(std::move(data))); }
+    void patch(const std::string& path, cloud::Map fields) { testsupport::await(db->doc(path).update(std::move(fields))); }
     std::optional<cloud::Map> read(const std::string& path) {
         auto snap = testsupport::await(db->doc(path).get());
         if (!snap.exists()) return std::nullopt;
