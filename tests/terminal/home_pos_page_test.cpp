@@ -8,6 +8,8 @@
 #include "features/pos/presentation/cubits/cart_cubit.h"
 #include "features/pos/presentation/pages/home_pos_page.h"
 #include "features/pos/presentation/widgets/action_button.h"
+#include "features/pos/presentation/widgets/branch_status_button.h"
+#include "viewkit/completer.h"
 #include "features/pos/presentation/widgets/live_clock.h"
 #include "features/pos/presentation/widgets/order_pos_item.h"
 #include "features/pos/presentation/widgets/pos_header.h"
@@ -129,6 +131,36 @@ TEST(HomePosRules, ALockedActionButtonDropsPresses) {
     EXPECT_EQ(b.background(), QColor(0xFF, 0xC1, 0x07));
     b.setActive(true);
     EXPECT_EQ(b.foreground(), QColor(Qt::white));
+}
+
+TEST(HomePosRules, ASecondPressWhileTheBranchIsBeingWrittenDoesNothing) {
+    auto gate = std::make_shared<viewkit::Completer<bool>>();
+    int calls = 0;
+    BranchStatusButton open(false, [&](bool) -> QCoro::Task<void> {
+        ++calls;
+        co_await gate->future();
+    });
+    open.click();
+    open.click();
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(open.pending());
+    gate->complete(true);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !open.pending(); }));
+    open.click();
+    EXPECT_EQ(calls, 2);
+
+    auto panelGate = std::make_shared<viewkit::Completer<bool>>();
+    int opens = 0;
+    BranchClosedState panel([&]() -> QCoro::Task<void> {
+        ++opens;
+        co_await panelGate->future();
+    });
+    auto* button = panel.findChild<QAbstractButton*>("BranchOpenNowButton");
+    button->click();
+    button->click();
+    EXPECT_EQ(opens, 1);
+    panelGate->complete(true);
+    testsupport::spinFor(20ms);
 }
 
 TEST_F(HomePosPageTest, FrameShowsTheSessionTheCartAndItsTotals) {
