@@ -143,7 +143,7 @@ void PosPage::start() {
     const bool ready = branchId && !branchId->empty() && cajaId && !cajaId->empty();
     if (ready) {
         orderCubit_->watchOrdersByBranchId(*branchId);
-        // The branch's printer configuration and the chosen printers start here with the printing feature.
+        startPrinting(*branchId);
         orderSubscription_ = orderCubit_->listen([this](const OrdersStates& s) { onOrderStateChanged(s); });
         return;
     }
@@ -156,10 +156,6 @@ void PosPage::start() {
                                      .onAction = [] {},
                                      .objectName = "PosConfigurationNotice"});
     });
-}
-
-void PosPage::onOrderStateChanged(const OrdersStates& state) {
-    (void)state;  // the automatic printing of new orders joins here
 }
 
 void PosPage::updateBadge(const OrdersStates& state) {

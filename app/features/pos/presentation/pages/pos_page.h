@@ -53,8 +53,10 @@ private:
     QWidget* makePage(const QString& name);
     void updateBadge(const OrdersStates& state);
     void moveHighlight(bool animate);
-    // Each new state of the day's order list while the terminal is open: the automatic printing of new
-    // orders takes its orders from here (handledOrderIds_ keeps those already taken).
+    // The printing side of the terminal (pos_page_printing.cpp): started once for the branch when the
+    // terminal opens fully, then handed every state of the day's order list (handledOrderIds_ keeps the
+    // orders already taken).
+    void startPrinting(const std::string& branchId);
     void onOrderStateChanged(const OrdersStates& state);
 
     QString selected_ = QStringLiteral("Inicio");
