@@ -17,6 +17,7 @@
 
 #include <QDialog>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -207,9 +208,20 @@ TEST_F(HomePosPageTest, CartLineOperationsThroughTheWidgets) {
     cart().addToCart(kRefresco, {});
     ASSERT_EQ(items(home).size(), 3u);
 
-    // "Agregar" then "Restar" from the start side; the pane stays open between them.
+    // A drag towards the end side reveals "Agregar" and "Restar"; the pane stays open between them.
     auto* refresco = items(home)[2];
-    refresco->openStartActions();
+    QWidget* card = refresco->findChild<QWidget*>("OrderPosItemCard");
+    auto send = [card](QEvent::Type type, int x, Qt::MouseButtons buttons) {
+        const QPointF local(x, card->height() / 2.0);
+        QMouseEvent e(type, local, card->mapToGlobal(local), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(card, &e);
+    };
+    send(QEvent::MouseButtonPress, 20, Qt::LeftButton);
+    for (int x = 30; x <= 20 + refresco->width() / 2; x += 20) send(QEvent::MouseMove, x, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, 20 + refresco->width() / 2, Qt::NoButton);
+    EXPECT_EQ(refresco->openPane(), OrderPosItem::Pane::Start);
+    EXPECT_EQ(cart().state().items.size(), 3u);  // a drag is no tap: the editor stays closed
+    EXPECT_FALSE(home->editor().editingCartItem);
     refresco->findChild<QAbstractButton*>("OrderPosItemAdd")->click();
     EXPECT_EQ(cart().state().items[2]->quantity, 2);
     items(home)[2]->openStartActions();
@@ -242,10 +254,11 @@ TEST_F(HomePosPageTest, CartLineOperationsThroughTheWidgets) {
     // "Vaciar carrito" on an empty cart only tells so.
     home->findChild<QAbstractButton*>("HomePosEmptyCart")->click();
     EXPECT_TRUE(waitSnack("El carrito ya está vacío."));
+    viewkit::SnackBarHost::of(app.get())->clear();
     fillCart();
     home->findChild<QAbstractButton*>("HomePosEmptyCart")->click();
     EXPECT_TRUE(cart().state().items.empty());
-    EXPECT_TRUE(testsupport::spinUntil([&] { return snackText() == "Carrito vaciado"; }, 10s));
+    EXPECT_TRUE(waitSnack("Carrito vaciado"));
 }
 
 TEST_F(HomePosPageTest, ABranchClosedElsewhereEmptiesTheCartAndShowsTheClosedPanel) {
