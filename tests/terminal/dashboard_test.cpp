@@ -190,6 +190,14 @@ TEST_F(DashboardTest, SideMenuIsPermanentFrom800AndADrawerBelow) {
     permanent->findChild<QAbstractButton*>("DrawerTilePos")->click();
     ASSERT_TRUE(testsupport::spinUntil([&] { return findPos() != nullptr; }));
     EXPECT_EQ(nav()->depth(), 2);
+    nav()->pop();
+
+    // "A J U S T E S" opens the settings; their way back is the terminal, in the settings' place.
+    permanent->findChild<QAbstractButton*>("DrawerTileAjustes")->click();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return nav()->top() && nav()->top()->objectName() == "SettingsPos"; }));
+    nav()->top()->findChild<QAbstractButton*>("SettingsPosReturnButton")->click();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return findPos() != nullptr; }));
+    EXPECT_EQ(nav()->depth(), 2);
 }
 
 TEST_F(DashboardTest, AnUnreachableLogoShowsTheStoreIcon) {
