@@ -220,6 +220,9 @@ TEST_F(HomePosPageTest, CartLineOperationsThroughTheWidgets) {
     for (int x = 30; x <= 20 + refresco->width() / 2; x += 20) send(QEvent::MouseMove, x, Qt::LeftButton);
     send(QEvent::MouseButtonRelease, 20 + refresco->width() / 2, Qt::NoButton);
     EXPECT_EQ(refresco->openPane(), OrderPosItem::Pane::Start);
+    items(home)[0]->openEndActions();
+    grab(home->findChild<QWidget*>("HomePosLeftColumn"), "home_pos_page_cart_line_actions");
+    items(home)[0]->closeActions();
     EXPECT_EQ(cart().state().items.size(), 3u);  // a drag is no tap: the editor stays closed
     EXPECT_FALSE(home->editor().editingCartItem);
     refresco->findChild<QAbstractButton*>("OrderPosItemAdd")->click();

@@ -206,7 +206,11 @@ void SelectContactPage::rebuildList() {
             scroll->setObjectName("SelectContactList");
             scroll->setFrameShape(QFrame::NoFrame);
             scroll->setWidgetResizable(true);
-            scroll->setStyleSheet("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }");
+            scroll->setStyleSheet("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
+                          " QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
+                          " QScrollBar::handle:vertical { background: #3D4B5A; border-radius: 4px; min-height: 24px; }"
+                          " QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                          " QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }");
             auto* rows = new QWidget;
             auto* rowsCol = new QVBoxLayout(rows);
             rowsCol->setContentsMargins(0, 0, 8, 0);

@@ -393,10 +393,14 @@ void HomePosPage::rebuildCart() {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }");
+    scroll->setStyleSheet("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
+                          " QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
+                          " QScrollBar::handle:vertical { background: #3D4B5A; border-radius: 4px; min-height: 24px; }"
+                          " QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                          " QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }");
     auto* content = new QWidget;
     auto* col = new QVBoxLayout(content);
-    col->setContentsMargins(0, 0, 4, 0);
+    col->setContentsMargins(0, 0, 10, 0);
     col->setSpacing(8);
     QPointer<HomePosPage> self(this);
     for (const CartLine& line : cart.state().items) {
