@@ -164,6 +164,31 @@ TEST(HomePosRules, ASecondPressWhileTheBranchIsBeingWrittenDoesNothing) {
     testsupport::spinFor(20ms);
 }
 
+TEST_F(HomePosPageTest, WithoutAnyRegisterNothingIsLoadedAndTheScreenSaysSo) {
+    setDoc("user-memberships/EMP-0001_suc-centro",
+           Map{{"id", "EMP-0001_suc-centro"}, {"employeeId", "EMP-0001"}, {"orgId", "org-demo"}, {"branchId", "suc-centro"},
+               {"roles", List{"cashier"}}, {"registers", Map{}}, {"assignedWarehouses", List{"alm-centro"}},
+               {"defaultBranch", true}});
+    updateDoc("branches/suc-centro", Map{{"defaultRegisterId", cloud::Value()}});  // no register to fall back on
+    makeApp();
+    PosPage* pos = openTerminal(signIn());
+    ASSERT_NE(pos, nullptr);
+    // The shell's notice comes first and stays until "Cerrar"; then the sales screen's own.
+    ASSERT_TRUE(waitSnack(PosPage::configurationNotice(std::string("suc-centro"), std::nullopt)));
+    viewkit::SnackBarHost::of(app.get())->hideCurrent();
+    EXPECT_TRUE(waitSnack("❌ Error: No tienes sucursal o caja asignada.\nBranchId: suc-centro\nCajaId: null\n"
+                          "Contacta al administrador para que te asigne una sucursal y caja."));
+    EXPECT_TRUE(holder<CajaCubit>().is<CajaInitial>());
+    EXPECT_TRUE(holder<OrganizationCubit>().is<OrganizationLoaded>());  // loaded by the dashboard, not here
+    // "Caja" without any register opens nothing.
+    auto* home = static_cast<HomePosPage*>(pos->currentPage());
+    ASSERT_TRUE(testsupport::spinUntil([&] { return home->actionButton("Caja") != nullptr; }, 10s));
+    viewkit::SnackBarHost::of(app.get())->clear();
+    home->actionButton("Caja")->click();
+    EXPECT_TRUE(waitSnack("No tienes una caja asignada."));
+    EXPECT_EQ(nav()->top()->objectName(), "PosPage");
+}
+
 TEST_F(HomePosPageTest, FrameShowsTheSessionTheCartAndItsTotals) {
     HomePosPage* home = openSalesScreen();
     ASSERT_NE(home, nullptr);
