@@ -370,8 +370,12 @@ TEST_F(HomePosPageTest, TheCustomerComesFromThePicker) {
 }
 
 TEST_F(HomePosPageTest, RegisterButtonFollowsTheSessionAndOpensThePanel) {
+    updateDoc("registers/caja-1", Map{{"llevarPorDefault", cloud::Value()}});  // without the key: take away
     HomePosPage* home = openSalesScreen();
     ASSERT_NE(home, nullptr);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return home->takeawayDefaultApplied(); }));
+    EXPECT_TRUE(home->isTakeaway());
+    EXPECT_TRUE(home->actionButton("Para Llevar")->isActive());
     ActionButton* caja = home->actionButton("Caja");
     EXPECT_EQ(caja->iconKind(), IconKind::Lock);
     setDoc("register-sessions/s1", Map{{"id", "s1"}, {"registerId", "caja-1"}, {"status", "Opened"}});
@@ -381,10 +385,12 @@ TEST_F(HomePosPageTest, RegisterButtonFollowsTheSessionAndOpensThePanel) {
     ASSERT_TRUE(testsupport::spinUntil([&] { return nav()->top() && nav()->top()->objectName() == "RegisterDetailsWidget"; }));
     nav()->top()->findChild<QAbstractButton*>("RegisterDetailsBackButton")->click();
     ASSERT_TRUE(testsupport::spinUntil([&] { return nav()->top() && nav()->top()->objectName() == "PosPage"; }));
-    // "Para Llevar" inverts the flag and keeps the cashier's choice.
+    // "Para Llevar" inverts the flag, and a later read of the register keeps the cashier's choice.
     home->actionButton("Para Llevar")->click();
-    EXPECT_TRUE(home->isTakeaway());
-    EXPECT_TRUE(home->actionButton("Para Llevar")->isActive());
+    EXPECT_FALSE(home->isTakeaway());
+    EXPECT_FALSE(home->actionButton("Para Llevar")->isActive());
+    testsupport::await(holder<CajaCubit>().fetchCajasByCajaId("caja-1"));
+    EXPECT_FALSE(home->isTakeaway());
 }
 
 TEST_F(HomePosPageTest, TheClockTicksOnlyWhileShownAndRepaintsNothingElse) {
