@@ -2,6 +2,7 @@
 // widgets, the branch closed from another terminal, the cash-limit alert, the customer picker, the clock.
 #include "terminal_fixture.h"
 
+#include "common/model_widget_list.h"
 #include "features/cajas/presentation/cubits/caja_cubit.h"
 #include "features/contacts/presentation/pages/select_contact_page.h"
 #include "features/organization/presentation/cubits/organization_cubit.h"
@@ -69,9 +70,12 @@ protected:
         auto* l = w->findChild<QLabel*>(name);
         return l ? l->text() : QString("<none>");
     }
+    // The line views in the cart's order.
     std::vector<OrderPosItem*> items(HomePosPage* home) {
-        auto list = home->findChild<QWidget*>("HomePosCartList")->findChildren<OrderPosItem*>("OrderPosItem");
-        return {list.begin(), list.end()};
+        auto* rows = static_cast<ModelWidgetList*>(home->findChild<QWidget*>("HomePosCartRows"));
+        std::vector<OrderPosItem*> out;
+        for (int i = 0; i < rows->count(); ++i) out.push_back(rows->widgetAt(i)->findChild<OrderPosItem*>("OrderPosItem"));
+        return out;
     }
 };
 
@@ -250,8 +254,11 @@ TEST_F(HomePosPageTest, CartLineOperationsThroughTheWidgets) {
     items(home)[0]->closeActions();
     EXPECT_EQ(cart().state().items.size(), 3u);  // a drag is no tap: the editor stays closed
     EXPECT_FALSE(home->editor().editingCartItem);
+    QPointer<OrderPosItem> untouched = items(home)[0];
     refresco->findChild<QAbstractButton*>("OrderPosItemAdd")->click();
     EXPECT_EQ(cart().state().items[2]->quantity, 2);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(items(home)[0], untouched.data());  // only the changed line's entry is made again
     items(home)[2]->openStartActions();
     items(home)[2]->findChild<QAbstractButton*>("OrderPosItemSubtract")->click();
     EXPECT_EQ(cart().state().items[2]->quantity, 1);

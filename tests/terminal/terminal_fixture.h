@@ -17,6 +17,7 @@
 #include "localcloud/store/document_store.h"
 #include "services/environment_config.h"
 #include "support/event_loop.h"
+#include "support/screens.h"
 #include "viewkit/navigator.h"
 #include "viewkit/snack_bar.h"
 
@@ -36,18 +37,8 @@ namespace terminaltest {
 
 using namespace std::chrono_literals;
 
-inline QString screensDir() {
-    QString dir = qEnvironmentVariable("CORVANE_SCREENS_DIR");
-    if (dir.isEmpty()) dir = QCoreApplication::applicationDirPath() + "/../screens";
-    QDir().mkpath(dir);
-    return dir;
-}
-
 // Saves what the widget shows as <screens>/<name>.png.
-inline void grab(QWidget* w, const QString& name) {
-    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-    w->grab().save(screensDir() + "/" + name + ".png");
-}
+inline void grab(QWidget* w, const QString& name) { testsupport::saveScreen(w, name); }
 
 class TerminalTest : public ::testing::Test {
 protected:
