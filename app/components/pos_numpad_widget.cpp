@@ -68,8 +68,12 @@ PosNumpadWidget::PosNumpadWidget(PosNumpadOptions options, QWidget* parent) : QW
     back->setIcon(QIcon(PaintedIcon::pixmap(IconKind::Backspace, o_.fontSize, kDarkOrange)));
     back->setIconSize(QSize(o_.fontSize, o_.fontSize));
     key(1, 3, "NumpadKey_C", "C", amberColours, [this] { press(NumpadKey::Clear); }, true);
-    key(2, 3, "NumpadKey_Action", o_.actionLabel.isEmpty() ? QStringLiteral("Acción") : o_.actionLabel, primaryColours,
-        [this] { press(NumpadKey::Action); }, static_cast<bool>(o_.onAction));
+    const QString actionLabel = o_.actionLabel.isEmpty() ? QStringLiteral("Acción") : o_.actionLabel;
+    auto* action = key(2, 3, "NumpadKey_Action", actionLabel, primaryColours, [this] { press(NumpadKey::Action); },
+                       static_cast<bool>(o_.onAction));
+    // A word longer than a key's width steps down so that it stays whole.
+    if (actionLabel.size() > 4)
+        action->setStyleSheet(baseStyle.arg(o_.fontSize * 7 / 10).arg(primaryColours));
     key(3, 0, "NumpadKey_0", "0", digitColours, [this] { press(NumpadKey::Digit, '0'); }, true);
     key(3, 1, "NumpadKey_Dot", ".", digitColours, [this] { press(NumpadKey::Dot); }, o_.allowDecimal);
     key(3, 2, "NumpadKey_00", "00", digitColours, [this] { press(NumpadKey::DoubleZero); }, true);

@@ -3,6 +3,7 @@
 #include "terminal_fixture.h"
 
 #include "common/confirm_dialog.h"
+#include "common/network_image.h"
 #include "components/my_drawer.h"
 #include "features/cajas/presentation/cubits/caja_cubit.h"
 #include "features/catalog/presentation/cubits/branch_inventory_cubit.h"
@@ -189,6 +190,36 @@ TEST_F(DashboardTest, SideMenuIsPermanentFrom800AndADrawerBelow) {
     permanent->findChild<QAbstractButton*>("DrawerTilePos")->click();
     ASSERT_TRUE(testsupport::spinUntil([&] { return findPos() != nullptr; }));
     EXPECT_EQ(nav()->depth(), 2);
+    nav()->pop();
+
+    // "A J U S T E S" opens the settings; their way back is the terminal, in the settings' place.
+    permanent->findChild<QAbstractButton*>("DrawerTileAjustes")->click();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return nav()->top() && nav()->top()->objectName() == "SettingsPos"; }));
+    nav()->top()->findChild<QAbstractButton*>("SettingsPosReturnButton")->click();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return findPos() != nullptr; }));
+    EXPECT_EQ(nav()->depth(), 2);
+}
+
+TEST_F(DashboardTest, AnUnreachableLogoShowsTheStoreIcon) {
+    for (const char* address : {"http://127.0.0.1:9/logo.png", "file:///etc/hostname"}) {
+        SCOPED_TRACE(address);
+        updateDoc("organizations/org-demo", Map{{"logoUrl", address}});
+        if (app) {
+            testsupport::await(auth().logout());
+            app.reset();
+        }
+        DashboardPage* page = signIn();
+        ASSERT_NE(page, nullptr);
+        NetworkImage* logo = nullptr;
+        ASSERT_TRUE(testsupport::spinUntil(
+            [&] {
+                logo = page->findChild<QWidget*>("DashboardPermanentMenu")->findChild<NetworkImage*>("DrawerLogo");
+                return logo && logo->failed();
+            },
+            10s));
+        EXPECT_FALSE(logo->hasPicture());
+        EXPECT_TRUE(logo->findChild<QWidget*>("DrawerStoreIcon")->isVisibleTo(logo));
+    }
 }
 
 TEST_F(DashboardTest, LogoutEmptiesTheCartAndReturnsToSignIn) {

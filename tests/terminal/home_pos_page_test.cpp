@@ -2,12 +2,15 @@
 // widgets, the branch closed from another terminal, the cash-limit alert, the customer picker, the clock.
 #include "terminal_fixture.h"
 
+#include "common/model_widget_list.h"
 #include "features/cajas/presentation/cubits/caja_cubit.h"
 #include "features/contacts/presentation/pages/select_contact_page.h"
 #include "features/organization/presentation/cubits/organization_cubit.h"
 #include "features/pos/presentation/cubits/cart_cubit.h"
 #include "features/pos/presentation/pages/home_pos_page.h"
 #include "features/pos/presentation/widgets/action_button.h"
+#include "features/pos/presentation/widgets/branch_status_button.h"
+#include "viewkit/completer.h"
 #include "features/pos/presentation/widgets/live_clock.h"
 #include "features/pos/presentation/widgets/order_pos_item.h"
 #include "features/pos/presentation/widgets/pos_header.h"
@@ -15,6 +18,7 @@
 
 #include <QDialog>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -66,9 +70,12 @@ protected:
         auto* l = w->findChild<QLabel*>(name);
         return l ? l->text() : QString("<none>");
     }
+    // The line views in the cart's order.
     std::vector<OrderPosItem*> items(HomePosPage* home) {
-        auto list = home->findChild<QWidget*>("HomePosCartList")->findChildren<OrderPosItem*>("OrderPosItem");
-        return {list.begin(), list.end()};
+        auto* rows = static_cast<ModelWidgetList*>(home->findChild<QWidget*>("HomePosCartRows"));
+        std::vector<OrderPosItem*> out;
+        for (int i = 0; i < rows->count(); ++i) out.push_back(rows->widgetAt(i)->findChild<OrderPosItem*>("OrderPosItem"));
+        return out;
     }
 };
 
@@ -131,6 +138,61 @@ TEST(HomePosRules, ALockedActionButtonDropsPresses) {
     EXPECT_EQ(b.foreground(), QColor(Qt::white));
 }
 
+TEST(HomePosRules, ASecondPressWhileTheBranchIsBeingWrittenDoesNothing) {
+    auto gate = std::make_shared<viewkit::Completer<bool>>();
+    int calls = 0;
+    BranchStatusButton open(false, [&](bool) -> QCoro::Task<void> {
+        ++calls;
+        co_await gate->future();
+    });
+    open.click();
+    open.click();
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(open.pending());
+    gate->complete(true);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !open.pending(); }));
+    open.click();
+    EXPECT_EQ(calls, 2);
+
+    auto panelGate = std::make_shared<viewkit::Completer<bool>>();
+    int opens = 0;
+    BranchClosedState panel([&]() -> QCoro::Task<void> {
+        ++opens;
+        co_await panelGate->future();
+    });
+    auto* button = panel.findChild<QAbstractButton*>("BranchOpenNowButton");
+    button->click();
+    button->click();
+    EXPECT_EQ(opens, 1);
+    panelGate->complete(true);
+    testsupport::spinFor(20ms);
+}
+
+TEST_F(HomePosPageTest, WithoutAnyRegisterNothingIsLoadedAndTheScreenSaysSo) {
+    setDoc("user-memberships/EMP-0001_suc-centro",
+           Map{{"id", "EMP-0001_suc-centro"}, {"employeeId", "EMP-0001"}, {"orgId", "org-demo"}, {"branchId", "suc-centro"},
+               {"roles", List{"cashier"}}, {"registers", Map{}}, {"assignedWarehouses", List{"alm-centro"}},
+               {"defaultBranch", true}});
+    updateDoc("branches/suc-centro", Map{{"defaultRegisterId", cloud::Value()}});  // no register to fall back on
+    makeApp();
+    PosPage* pos = openTerminal(signIn());
+    ASSERT_NE(pos, nullptr);
+    // The shell's notice comes first and stays until "Cerrar"; then the sales screen's own.
+    ASSERT_TRUE(waitSnack(PosPage::configurationNotice(std::string("suc-centro"), std::nullopt)));
+    viewkit::SnackBarHost::of(app.get())->hideCurrent();
+    EXPECT_TRUE(waitSnack("❌ Error: No tienes sucursal o caja asignada.\nBranchId: suc-centro\nCajaId: null\n"
+                          "Contacta al administrador para que te asigne una sucursal y caja."));
+    EXPECT_TRUE(holder<CajaCubit>().is<CajaInitial>());
+    EXPECT_TRUE(holder<OrganizationCubit>().is<OrganizationLoaded>());  // loaded by the dashboard, not here
+    // "Caja" without any register opens nothing.
+    auto* home = static_cast<HomePosPage*>(pos->currentPage());
+    ASSERT_TRUE(testsupport::spinUntil([&] { return home->actionButton("Caja") != nullptr; }, 10s));
+    viewkit::SnackBarHost::of(app.get())->clear();
+    home->actionButton("Caja")->click();
+    EXPECT_TRUE(waitSnack("No tienes una caja asignada."));
+    EXPECT_EQ(nav()->top()->objectName(), "PosPage");
+}
+
 TEST_F(HomePosPageTest, FrameShowsTheSessionTheCartAndItsTotals) {
     HomePosPage* home = openSalesScreen();
     ASSERT_NE(home, nullptr);
@@ -175,11 +237,28 @@ TEST_F(HomePosPageTest, CartLineOperationsThroughTheWidgets) {
     cart().addToCart(kRefresco, {});
     ASSERT_EQ(items(home).size(), 3u);
 
-    // "Agregar" then "Restar" from the start side; the pane stays open between them.
+    // A drag towards the end side reveals "Agregar" and "Restar"; the pane stays open between them.
     auto* refresco = items(home)[2];
-    refresco->openStartActions();
+    QWidget* card = refresco->findChild<QWidget*>("OrderPosItemCard");
+    auto send = [card](QEvent::Type type, int x, Qt::MouseButtons buttons) {
+        const QPointF local(x, card->height() / 2.0);
+        QMouseEvent e(type, local, card->mapToGlobal(local), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(card, &e);
+    };
+    send(QEvent::MouseButtonPress, 20, Qt::LeftButton);
+    for (int x = 30; x <= 20 + refresco->width() / 2; x += 20) send(QEvent::MouseMove, x, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, 20 + refresco->width() / 2, Qt::NoButton);
+    EXPECT_EQ(refresco->openPane(), OrderPosItem::Pane::Start);
+    items(home)[0]->openEndActions();
+    grab(home->findChild<QWidget*>("HomePosLeftColumn"), "home_pos_page_cart_line_actions");
+    items(home)[0]->closeActions();
+    EXPECT_EQ(cart().state().items.size(), 3u);  // a drag is no tap: the editor stays closed
+    EXPECT_FALSE(home->editor().isEditing());
+    QPointer<OrderPosItem> untouched = items(home)[0];
     refresco->findChild<QAbstractButton*>("OrderPosItemAdd")->click();
     EXPECT_EQ(cart().state().items[2]->quantity, 2);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(items(home)[0], untouched.data());  // only the changed line's entry is made again
     items(home)[2]->openStartActions();
     items(home)[2]->findChild<QAbstractButton*>("OrderPosItemSubtract")->click();
     EXPECT_EQ(cart().state().items[2]->quantity, 1);
@@ -210,10 +289,11 @@ TEST_F(HomePosPageTest, CartLineOperationsThroughTheWidgets) {
     // "Vaciar carrito" on an empty cart only tells so.
     home->findChild<QAbstractButton*>("HomePosEmptyCart")->click();
     EXPECT_TRUE(waitSnack("El carrito ya está vacío."));
+    viewkit::SnackBarHost::of(app.get())->clear();
     fillCart();
     home->findChild<QAbstractButton*>("HomePosEmptyCart")->click();
     EXPECT_TRUE(cart().state().items.empty());
-    EXPECT_TRUE(testsupport::spinUntil([&] { return snackText() == "Carrito vaciado"; }, 10s));
+    EXPECT_TRUE(waitSnack("Carrito vaciado"));
 }
 
 TEST_F(HomePosPageTest, ABranchClosedElsewhereEmptiesTheCartAndShowsTheClosedPanel) {
@@ -299,8 +379,12 @@ TEST_F(HomePosPageTest, TheCustomerComesFromThePicker) {
 }
 
 TEST_F(HomePosPageTest, RegisterButtonFollowsTheSessionAndOpensThePanel) {
+    updateDoc("registers/caja-1", Map{{"llevarPorDefault", cloud::Value()}});  // without the key: take away
     HomePosPage* home = openSalesScreen();
     ASSERT_NE(home, nullptr);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return home->takeawayDefaultApplied(); }));
+    EXPECT_TRUE(home->isTakeaway());
+    EXPECT_TRUE(home->actionButton("Para Llevar")->isActive());
     ActionButton* caja = home->actionButton("Caja");
     EXPECT_EQ(caja->iconKind(), IconKind::Lock);
     setDoc("register-sessions/s1", Map{{"id", "s1"}, {"registerId", "caja-1"}, {"status", "Opened"}});
@@ -310,10 +394,12 @@ TEST_F(HomePosPageTest, RegisterButtonFollowsTheSessionAndOpensThePanel) {
     ASSERT_TRUE(testsupport::spinUntil([&] { return nav()->top() && nav()->top()->objectName() == "RegisterDetailsWidget"; }));
     nav()->top()->findChild<QAbstractButton*>("RegisterDetailsBackButton")->click();
     ASSERT_TRUE(testsupport::spinUntil([&] { return nav()->top() && nav()->top()->objectName() == "PosPage"; }));
-    // "Para Llevar" inverts the flag and keeps the cashier's choice.
+    // "Para Llevar" inverts the flag, and a later read of the register keeps the cashier's choice.
     home->actionButton("Para Llevar")->click();
-    EXPECT_TRUE(home->isTakeaway());
-    EXPECT_TRUE(home->actionButton("Para Llevar")->isActive());
+    EXPECT_FALSE(home->isTakeaway());
+    EXPECT_FALSE(home->actionButton("Para Llevar")->isActive());
+    testsupport::await(holder<CajaCubit>().fetchCajasByCajaId("caja-1"));
+    EXPECT_FALSE(home->isTakeaway());
 }
 
 TEST_F(HomePosPageTest, TheClockTicksOnlyWhileShownAndRepaintsNothingElse) {

@@ -1,5 +1,7 @@
 // The numeric pad's keys (a table over the plain key function, then the real widget) and the barcode
 // lookup on a real store.
+#include "terminal_fixture.h"
+
 #include "components/pos_numpad_widget.h"
 #include "localcloud/store/document_store.h"
 #include "platform/preferences.h"
@@ -68,6 +70,9 @@ TEST(Numpad, WidgetAppendsAtTheEndAndRunsItsActions) {
     pad.findChild<QAbstractButton*>("NumpadKey_Submit")->click();
     EXPECT_EQ(submitted, 1);
     EXPECT_EQ(pad.findChildren<QAbstractButton*>().size(), 16);
+    pad.resize(360, 270);
+    pad.show();
+    terminaltest::grab(&pad, "pos_numpad_widget");
 
     int toggled = 0;
     PosNumpadWidget cash({.controller = &field, .onAction = [&] { ++toggled; }, .actionLabel = "USD", .allowDecimal = true});

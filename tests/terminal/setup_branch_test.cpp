@@ -93,7 +93,7 @@ TEST_F(SetupBranchTest, ANewOrganisationGetsAWorkingBranch) {
     PosPage* pos = openTerminal(page);
     ASSERT_NE(pos, nullptr);
     EXPECT_TRUE(pos->started());
-    grab(app.get(), "dashboard_page_after_setup_branch");
+    grab(app.get(), "pos_page_after_setup_branch");
 }
 
 }  // namespace

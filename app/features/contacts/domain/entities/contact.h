@@ -45,4 +45,5 @@ struct Contact {
     static Contact fromJson(const cloud::Map& json);
     // Fourteen keys in a fixed order; absent values as null; the snake_case twins are never written.
     cloud::Map toJson() const;
+    bool operator==(const Contact&) const = default;
 };

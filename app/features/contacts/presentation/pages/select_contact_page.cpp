@@ -3,11 +3,13 @@
 #include "app/app_scope.h"
 #include "common/elided_label.h"
 #include "common/form_palette.h"
+#include "common/model_widget_list.h"
 #include "common/network_image.h"
 #include "common/painted_icon.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/contacts/presentation/cubits/contact_cubit.h"
 #include "viewkit/bindings.h"
+#include "viewkit/list_model.h"
 #include "viewkit/navigator.h"
 #include "viewkit/progress.h"
 #include "viewkit/snack_bar.h"
@@ -164,17 +166,43 @@ SelectContactPage::SelectContactPage(QWidget* parent) : QWidget(parent) {
     bodyCol->addWidget(listHolder, 1);
     col->addWidget(body, 1);
 
+    buildList();
     viewkit::listen(this, *cubit_, [this](const ContactState&) { rebuildList(); });
     rebuildList();
 }
 
+void SelectContactPage::buildList() {
+    model_ = new viewkit::ListModel<Contact>([](const Contact& c) { return c.id; }, nullptr, this);
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName("SelectContactList");
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setStyleSheet("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
+                          " QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
+                          " QScrollBar::handle:vertical { background: #3D4B5A; border-radius: 4px; min-height: 24px; }"
+                          " QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                          " QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }");
+    auto* content = new QWidget;
+    auto* col = new QVBoxLayout(content);
+    col->setContentsMargins(0, 0, 8, 0);
+    rows_ = new ModelWidgetList(model_, [this](int row) { return contactRow(model_->at(row)); }, content, 10);
+    rows_->setObjectName("SelectContactRows");
+    col->addWidget(rows_);
+    col->addStretch(1);
+    scroll->setWidget(content);
+    list_ = scroll;
+    listArea_->addWidget(scroll);
+    scroll->hide();
+}
+
 void SelectContactPage::rebuildList() {
     if (listContent_) viewkit::discardWidget(listContent_);
+    listContent_ = nullptr;
     auto* content = new QWidget;
     auto centred = [content](IconKind icon, const QColor& iconColour, const QString& message, const QString& name) {
         auto* l = new QVBoxLayout(content);
         l->addStretch(1);
-        if (icon != IconKind::Heart) l->addWidget(new PaintedIcon(icon, 56, iconColour, content), 0, Qt::AlignHCenter);
+        l->addWidget(new PaintedIcon(icon, 56, iconColour, content), 0, Qt::AlignHCenter);
         auto* label = text(message, 16, false, fp::kMuted, content, name);
         label->setAlignment(Qt::AlignCenter);
         label->setWordWrap(true);
@@ -194,31 +222,21 @@ void SelectContactPage::rebuildList() {
         centred(IconKind::ErrorMark, viewkit::kRed, "Error: " + QString::fromStdString(error->message),
                 "SelectContactMessage");
     } else if (const auto* loaded = std::get_if<ContactsLoaded>(&state)) {
-        const std::vector<Contact> shown = filterContacts(loaded->contacts, search_);
-        if (shown.empty()) {
-            centred(IconKind::People, fp::kMuted,
-                    search_.isEmpty() ? "No hay contactos en la organización" : "No se encontraron contactos",
-                    "SelectContactMessage");
-        } else {
-            auto* outer = new QVBoxLayout(content);
-            outer->setContentsMargins(0, 0, 0, 0);
-            auto* scroll = new QScrollArea(content);
-            scroll->setObjectName("SelectContactList");
-            scroll->setFrameShape(QFrame::NoFrame);
-            scroll->setWidgetResizable(true);
-            scroll->setStyleSheet("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }");
-            auto* rows = new QWidget;
-            auto* rowsCol = new QVBoxLayout(rows);
-            rowsCol->setContentsMargins(0, 0, 8, 0);
-            rowsCol->setSpacing(10);
-            for (const auto& c : shown) rowsCol->addWidget(contactRow(c));
-            rowsCol->addStretch(1);
-            scroll->setWidget(rows);
-            outer->addWidget(scroll);
+        std::vector<Contact> shown = filterContacts(loaded->contacts, search_);
+        if (!shown.empty()) {
+            // The rows follow the filtered list one by one: a narrower search removes rows, it rebuilds none.
+            model_->setItems(std::move(shown));
+            list_->show();
+            delete content;
+            return;
         }
+        centred(IconKind::People, fp::kMuted,
+                search_.isEmpty() ? "No hay contactos en la organización" : "No se encontraron contactos",
+                "SelectContactMessage");
     } else {
         centred(IconKind::Search, fp::kMuted, "Inicia la búsqueda de contactos.", "SelectContactMessage");
     }
+    list_->hide();
     listContent_ = content;
     listArea_->addWidget(content);
     content->show();

@@ -11,7 +11,13 @@
 
 #include <vector>
 
+namespace viewkit {
+template <typename Item>
+class ListModel;
+}
+
 class ContactCubit;
+class ModelWidgetList;
 class QLineEdit;
 class QVBoxLayout;
 
@@ -25,6 +31,7 @@ public:
     const QString& searchText() const { return search_; }
 
 private:
+    void buildList();
     void rebuildList();
     QWidget* contactRow(const Contact& c);
     void choose(const Contact& c);
@@ -33,5 +40,8 @@ private:
     QString search_;
     QLineEdit* field_ = nullptr;
     QVBoxLayout* listArea_ = nullptr;
-    QWidget* listContent_ = nullptr;
+    QWidget* listContent_ = nullptr;  // the message shown instead of the list
+    viewkit::ListModel<Contact>* model_ = nullptr;
+    ModelWidgetList* rows_ = nullptr;
+    QWidget* list_ = nullptr;
 };

@@ -437,9 +437,11 @@ QCoro::Task<void> DashboardPage::switchBranch(std::string branchId, bool require
     const size_t lines = cart.state().items.size();
     console(std::string(kTag) + "cart items before switch=" + std::to_string(lines));
     if (requireConfirm && lines > 0) {
-        const bool yes = co_await askConfirmation(this, "Cambiar sucursal",
-                                                  "¿Deseas cambiar de sucursal? Los productos en el carrito se desestimarán.",
-                                                  "Cancelar", "Cambiar", fp::kGoldDeep);
+        // Arguments built first: GCC 12 mishandles temporaries made inside a co_await expression.
+        const QString title = "Cambiar sucursal";
+        const QString question = "¿Deseas cambiar de sucursal? Los productos en el carrito se desestimarán.";
+        const QString cancel = "Cancelar", accept = "Cambiar";
+        const bool yes = co_await askConfirmation(this, title, question, cancel, accept, fp::kGoldDeep);
         if (!self) co_return;
         console(std::string(kTag) + "confirmation result=" + flag(yes));
         if (!yes) co_return;

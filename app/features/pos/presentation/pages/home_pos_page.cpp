@@ -2,7 +2,6 @@
 
 #include "app/app_scope.h"
 #include "common/elided_label.h"
-#include "common/flow_layout.h"
 #include "common/form_palette.h"
 #include "common/money.h"
 #include "common/painted_icon.h"
@@ -20,7 +19,6 @@
 #include "features/pos/presentation/widgets/action_button.h"
 #include "features/pos/presentation/widgets/branch_status_button.h"
 #include "features/pos/presentation/widgets/live_clock.h"
-#include "features/pos/presentation/widgets/order_pos_item.h"
 #include "features/pos/presentation/widgets/pos_header.h"
 #include "features/pos/presentation/widgets/register_open_watch.h"
 #include "features/pos/services/ticket_printing.h"
@@ -253,10 +251,7 @@ void HomePosPage::listenToStateHolders() {
         rebuildBranchArea();
         rebuildScannerSlot();
     });
-    viewkit::listen(this, cart, [this](const CartState&) {
-        rebuildCart();
-        rebuildSummary();
-    });
+    viewkit::listen(this, cart, [this](const CartState&) { rebuildSummary(); });
     viewkit::listen(this, *authCubit_, [this](const AuthState&) {
         watchRegisters();
         rebuildHeader();
@@ -278,11 +273,11 @@ QWidget* HomePosPage::buildLeftColumn() {
     scannerSlot_ = slot(col);
     customerSlot_ = slot(col);
     cartSlot_ = slot(col, 1);
+    buildCartList();
     summarySlot_ = slot(col);
     rebuildHeader();
     rebuildScannerSlot();
     rebuildCustomerBar();
-    rebuildCart();
     rebuildSummary();
     return column;
 }
@@ -386,91 +381,6 @@ void HomePosPage::rebuildCustomerBar() {
     connect(close, &QToolButton::clicked, this, [this] { setCustomer(std::nullopt); });
     row->addWidget(close);
     replace(customerSlot_, customerBar_, bar);
-}
-
-void HomePosPage::rebuildCart() {
-    if (!cartSlot_) return;
-    CartCubit& cart = AppScope::of(this).get<CartCubit>();
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName("HomePosCartList");
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }");
-    auto* content = new QWidget;
-    auto* col = new QVBoxLayout(content);
-    col->setContentsMargins(0, 0, 4, 0);
-    col->setSpacing(8);
-    QPointer<HomePosPage> self(this);
-    for (const CartLine& line : cart.state().items) {
-        // Each operation ends the editing of the line it touched: the line object is gone from the new cart.
-        auto closing = [self, line](std::function<void(CartCubit&)> op) {
-            return [self, line, op] {
-                if (!self) return;
-                op(AppScope::of(self).get<CartCubit>());
-                if (self && self->editor_->editingItem() == line) self->cancelCartItemEdit();
-            };
-        };
-        OrderPosItemData data;
-        data.imageUrl = QString::fromStdString(line->product.imageUrl);
-        data.name = QString::fromStdString(line->product.name);
-        data.quantityText = QString::number(line->quantity);
-        data.unitPriceText = money(line->product.price);
-        data.totalText = money(lineTotal(*line));
-        data.onAdd = closing([line](CartCubit& c) { c.increaseQuantity(line); });
-        data.onSubtract = closing([line](CartCubit& c) { c.decreaseQuantity(line); });
-        data.onDelete = closing([line](CartCubit& c) { c.removeFromCart(line); });
-        data.onTap = [self, line] {
-            if (self) self->editCartLine(line);
-        };
-        data.isEditing = editor_->editingItem() == line;
-        auto* entry = new QWidget(content);
-        entry->setObjectName("HomePosCartEntry");
-        auto* entryCol = new QVBoxLayout(entry);
-        entryCol->setContentsMargins(0, 0, 0, 0);
-        entryCol->setSpacing(4);
-        entryCol->addWidget(new OrderPosItem(std::move(data), entry));
-        if (!line->toppings.empty()) {
-            auto* chips = new QWidget(entry);
-            auto* flow = new FlowLayout(chips, 6, 6);
-            for (const Product& option : line->toppings) {
-                auto* chip = new QFrame(chips);
-                chip->setObjectName("HomePosOptionChip");
-                chip->setStyleSheet("QFrame#HomePosOptionChip { background: rgba(255,152,0,51); border: 1px solid rgba(255,152,0,128);"
-                                    " border-radius: 8px; }");
-                auto* chipRow = new QHBoxLayout(chip);
-                chipRow->setContentsMargins(2, 1, 8, 1);
-                chipRow->setSpacing(4);
-                auto* remove = new QToolButton(chip);
-                remove->setObjectName("HomePosOptionChipRemove");
-                remove->setToolTip("Quitar " + QString::fromStdString(option.name));
-                remove->setIcon(QIcon(PaintedIcon::pixmap(IconKind::Close, 14, QColor(0xEF, 0x53, 0x50))));
-                remove->setFixedSize(28, 28);
-                remove->setAutoRaise(true);
-                remove->setCursor(Qt::PointingHandCursor);
-                connect(remove, &QToolButton::clicked, this,
-                        closing([line, option](CartCubit& c) { c.removeTopping(line, option); }));
-                chipRow->addWidget(remove);
-                chipRow->addWidget(text(chipLabel(option), "color: white; font-size: 12px; border: none; background: transparent;",
-                                        "HomePosOptionChipName"));
-                chipRow->addWidget(text(money(chipPrice(option)),
-                                        "color: #FFCC80; font-size: 12px; font-weight: bold; border: none; background: transparent;",
-                                        "HomePosOptionChipPrice"));
-                flow->addWidget(chip);
-            }
-            entryCol->addWidget(chips);
-        }
-        col->addWidget(entry);
-    }
-    if (cart.state().items.empty()) {
-        auto* empty = text("El carrito está vacío", "color: #6B7785; font-size: 14px;", "HomePosCartEmpty");
-        empty->setAlignment(Qt::AlignCenter);
-        col->addSpacing(24);
-        col->addWidget(empty);
-    }
-    col->addStretch(1);
-    scroll->setWidget(content);
-    replace(cartSlot_, cartList_, scroll);
 }
 
 void HomePosPage::rebuildSummary() {

@@ -32,7 +32,13 @@
 #include <QCoro/QCoroTask>
 #endif
 
+namespace viewkit {
+template <typename Item>
+class ListModel;
+}
+
 class ActionButton;
+class ModelWidgetList;
 class AuthCubit;
 class PosHeader;
 class QVBoxLayout;
@@ -118,6 +124,10 @@ private:
     QWidget* buildActionBar();
     void rebuildHeader();
     void rebuildCustomerBar();
+    // The cart list (home_pos_cart.cpp): one entry per line, kept in step with the cart row by row.
+    void buildCartList();
+    QWidget* makeCartEntry(const CartLine& line);
+    // Redraws the entries after the edited line changed.
     void rebuildCart();
     void rebuildSummary();
     void rebuildBranchBar();
@@ -148,6 +158,9 @@ private:
     QWidget* customerBar_ = nullptr;
     QVBoxLayout* cartSlot_ = nullptr;
     QWidget* cartList_ = nullptr;
+    viewkit::ListModel<CartLine>* cartModel_ = nullptr;
+    ModelWidgetList* cartRows_ = nullptr;
+    QWidget* cartEmpty_ = nullptr;
     QVBoxLayout* summarySlot_ = nullptr;
     QWidget* summary_ = nullptr;
     QVBoxLayout* branchBarSlot_ = nullptr;

@@ -28,9 +28,11 @@ QCoro::Task<void> BranchStatusButton::handleBranchStatusAction() {
     pending_ = true;
     const bool wasOpen = open_;
     if (wasOpen) {
-        const bool yes = co_await askConfirmation(
-            this, "Cerrar sucursal", "¿Estás seguro de que deseas cerrar la sucursal? No se podrán registrar más ventas.",
-            "Cancelar", "Cerrar Sucursal", viewkit::kRed);
+        // Arguments built first: GCC 12 mishandles temporaries made inside a co_await expression.
+        const QString title = "Cerrar sucursal";
+        const QString question = "¿Estás seguro de que deseas cerrar la sucursal? No se podrán registrar más ventas.";
+        const QString cancel = "Cancelar", accept = "Cerrar Sucursal";
+        const bool yes = co_await askConfirmation(this, title, question, cancel, accept, viewkit::kRed);
         if (!self) co_return;
         if (!yes) {
             pending_ = false;

@@ -7,7 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -47,8 +47,8 @@ OrderPosItem::OrderPosItem(OrderPosItemData data, QWidget* parent) : QWidget(par
     card_->setStyleSheet(QString("QWidget#OrderPosItemCard { background: #26313D; border-radius: 14px; border: %1; }")
                              .arg(d_.isEditing ? "2px solid #FFB300" : "1px solid #34414F"));
     auto* row = new QHBoxLayout(card_);
-    row->setContentsMargins(10, 8, 14, 8);
-    row->setSpacing(12);
+    row->setContentsMargins(8, 8, 10, 8);
+    row->setSpacing(8);
     auto* placeholder = new QLabel(card_);
     placeholder->setFixedSize(60, 60);
     placeholder->setStyleSheet("background: #34414F; border-radius: 10px;");
@@ -76,16 +76,18 @@ OrderPosItem::OrderPosItem(OrderPosItemData data, QWidget* parent) : QWidget(par
     card_->installEventFilter(this);
 }
 
-QPushButton* OrderPosItem::action(const QString& name, const QString& text, int icon, const QString& colour,
-                                  std::function<void()> run, bool closeAfter) {
-    auto* b = new QPushButton(text);
+QAbstractButton* OrderPosItem::action(const QString& name, const QString& text, int icon, const QString& colour,
+                                      std::function<void()> run, bool closeAfter) {
+    auto* b = new QToolButton;
     b->setObjectName(name);
-    b->setIcon(QIcon(PaintedIcon::pixmap(static_cast<IconKind>(icon), 20, Qt::white)));
-    b->setIconSize(QSize(20, 20));
+    b->setText(text);
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    b->setIcon(QIcon(PaintedIcon::pixmap(static_cast<IconKind>(icon), 22, Qt::white)));
+    b->setIconSize(QSize(22, 22));
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QString("QPushButton { background: %1; color: white; border: none; font-weight: bold; font-size: 13px; }").arg(colour));
-    connect(b, &QPushButton::clicked, this, [this, run, closeAfter] {
+    b->setStyleSheet(QString("QToolButton { background: %1; color: white; border: none; font-weight: bold; font-size: 12px; }").arg(colour));
+    connect(b, &QToolButton::clicked, this, [this, run, closeAfter] {
         if (closeAfter) closeActions();
         if (run) run();
     });

@@ -9,7 +9,7 @@
 
 #include <functional>
 
-class QPushButton;
+class QAbstractButton;
 
 struct OrderPosItemData {
     QString imageUrl;
@@ -41,7 +41,7 @@ protected:
 private:
     void setPane(Pane p);
     void place(int offset);
-    QPushButton* action(const QString& name, const QString& label, int icon, const QString& colour,
+    QAbstractButton* action(const QString& name, const QString& label, int icon, const QString& colour,
                         std::function<void()> run, bool closeAfter);
 
     OrderPosItemData d_;

@@ -1,0 +1,37 @@
+#pragma once
+// A column of widgets that follows a list model row by row: an inserted row gets a new widget, a removed
+// row loses its own, a moved row's widget moves, and a changed row's widget alone is made again. The
+// other rows' widgets stay as they are (their state, their place, no repaint).
+//
+//   auto* list = new ModelWidgetList(model, [model](int row) { return makeEntry(model->at(row)); });
+//   list->refreshRow(3);   // something outside the model changed how row 3 looks
+
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QAbstractItemModel;
+class QVBoxLayout;
+
+class ModelWidgetList : public QWidget {
+public:
+    using Make = std::function<QWidget*(int row)>;
+    ModelWidgetList(QAbstractItemModel* model, Make make, QWidget* parent = nullptr, int spacing = 8);
+
+    int count() const { return static_cast<int>(rows_.size()); }
+    QWidget* widgetAt(int row) const { return rows_.at(static_cast<std::size_t>(row)); }
+    void refreshRow(int row);
+    void refreshAll();
+
+private:
+    void insert(int first, int last);
+    void remove(int first, int last);
+    void move(int from, int last, int to);
+    void reset();
+
+    QAbstractItemModel* model_;
+    Make make_;
+    QVBoxLayout* layout_;
+    std::vector<QWidget*> rows_;
+};
