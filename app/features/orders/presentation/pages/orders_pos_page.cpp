@@ -525,7 +525,10 @@ void OrdersPosPage::_showInvoiceInfo(const SaleOrder& order) {
     dialog->setObjectName("InvoiceInfoDialog");
     dialog->setWindowTitle("Factura Generada");
     dialog->setStyleSheet("QDialog#InvoiceInfoDialog { background: white; }"
-                          "QPushButton { font-size: 15px; padding: 10px 16px; border-radius: 8px; }");
+                          "QPushButton { font-size: 15px; padding: 10px 16px; border-radius: 8px; min-height: 24px;"
+                          "  border: 1px solid #CFD8DC; background: #FAFAFA; }"
+                          "QPushButton#closeInvoiceInfoButton { background: #6A1B9A; color: white; border: none; }");
+    dialog->setMinimumWidth(460);
     auto* col = new QVBoxLayout(dialog);
     col->setContentsMargins(24, 20, 24, 16);
     col->setSpacing(10);
@@ -543,7 +546,7 @@ void OrdersPosPage::_showInvoiceInfo(const SaleOrder& order) {
     auto _buildInfoRow = [&](const QString& label, const QString& value) {
         auto* row = new QHBoxLayout;
         auto* l = new QLabel(label);
-        l->setFixedWidth(80);
+        l->setMinimumWidth(80);
         l->setStyleSheet("font-weight: 700; font-size: 14px;");
         auto* v = new QLabel(value);
         v->setObjectName("invoiceInfoValue");
@@ -560,7 +563,9 @@ void OrdersPosPage::_showInvoiceInfo(const SaleOrder& order) {
     _buildInfoRow("Total:", q(corvane::money::formatPesos(order.total)));
     _buildInfoRow("Estado:", q(order.invoiceStatus.value_or("N/A")));
 
+    col->addSpacing(8);
     auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
     buttons->addStretch();
     QPointer<OrdersPosPage> self(this);
     if (order.invoiceId) {

@@ -26,10 +26,10 @@ CancelOrderDialog::CancelOrderDialog(std::string saleId, std::string currentStat
     setWindowTitle("Cancelar orden");
     setStyleSheet(
         "QDialog#CancelOrderDialog { background: white; }"
-        "QPushButton[chip=\"true\"] { border: 1px solid #BDBDBD; border-radius: 18px; padding: 8px 16px;"
-        "  background: #F5F5F5; color: #212121; font-size: 14px; min-height: 22px; }"
-        "QPushButton[chip=\"true\"]:checked { background: #FFEBEE; border: 2px solid #D32F2F; color: #B71C1C;"
-        "  font-weight: 600; }"
+        "QScrollArea, QScrollArea > QWidget > QWidget { background: white; }"
+        "QPushButton[chip=\"true\"] { border: 2px solid #CFD8DC; border-radius: 20px; padding: 8px 16px;"
+        "  background: #F5F5F5; color: #212121; font-size: 14px; min-height: 24px; }"
+        "QPushButton[chip=\"true\"]:checked { background: #FFEBEE; border: 2px solid #D32F2F; color: #B71C1C; }"
         "QPushButton#abortCancelButton { border: none; color: #424242; font-size: 15px; padding: 10px 18px; }"
         "QPushButton#confirmCancelButton { background: #D32F2F; color: white; border: none; border-radius: 8px;"
         "  font-size: 15px; font-weight: 600; padding: 10px 18px; }"
