@@ -5,6 +5,7 @@
 
 #include "app/app_registry.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
+#include "features/cajas/domain/entities/caja.h"
 #include "features/orders/presentation/cubits/order_cubit.h"
 #include "features/orders/presentation/pages/orders_pos_page.h"
 #include "features/pos/services/printer_config_service.h"
@@ -167,6 +168,11 @@ protected:
                 return true;
             },
             10s);
+    }
+    // The order as its card shows it now.
+    SaleOrder card_(const std::string& id) {
+        OrderCard* c = card(id);
+        return c ? c->model().order : SaleOrder{};
     }
     OrderCard* card(const std::string& id) {
         for (int i = 0; i < 3; ++i)

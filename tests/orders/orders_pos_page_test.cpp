@@ -247,3 +247,85 @@ TEST_F(OrdersPageTest, Screens) {
     testscreens::save(&host_, "orders_pos_page_1920x1080");
     EXPECT_FALSE(b.empty());
 }
+
+TEST_F(OrdersPageTest, PaymentsRecordPrintAndMoveTheCard) {
+    const std::string byCard = placePending(80);
+    const std::string cents = placePending(41.25);
+    finish(byCard);
+    finish(cents);
+    openPage();
+    ASSERT_TRUE(cardIn(byCard, Column::toPay));
+    ASSERT_TRUE(cardIn(cents, Column::toPay));
+    auto caja = [&](const std::string& id) {
+        Caja c = Caja::fromJson(*cloud_.store->get("registers/" + id));
+        c.id = id;
+        return c;
+    };
+
+    // By card on the card terminal: no cash keys, the receipt names the method.
+    ordersview::PaymentCapture credit;
+    credit.amount = 80;
+    credit.method = "card";
+    credit.paymentForm = "04";
+    credit.cardType = "credit";
+    credit.referenceNumber = "V-9";
+    testsupport::await(page_->submitPayment(card_(byCard), caja("tarjeta-1"), credit));
+    ASSERT_TRUE(snackShows("✅ Pago registrado correctamente."));
+    ASSERT_TRUE(cardIn(byCard, Column::paid));
+    EXPECT_EQ(stored(byCard).get("paymentStatus"), cloud::Value("paid"));
+    ASSERT_EQ(spooler_.documents().size(), 1u);
+    EXPECT_EQ(spooler_.documents()[0].printer, "Caja");
+    viewkit::SnackBarHost::of(page_)->clear();
+
+    // 41.25 in cash: 41 whole pesos first (an account statement for the 0.25 left), then the cents.
+    ordersview::PaymentCapture cash;
+    cash.amount = ordersview::cashDue(41.25);
+    EXPECT_DOUBLE_EQ(cash.amount, 41);
+    cash.method = "cash";
+    cash.paymentForm = "01";
+    cash.received = 50;
+    cash.change = 9;
+    cash.cashBreakdown = CashBreakdown{.bill50 = 1}.toJson();
+    cash.changeBreakdown = CashBreakdown{.coin5 = 1, .coin2 = 2}.toJson();
+    testsupport::await(page_->submitPayment(card_(cents), caja("caja-1"), cash));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return card_(cents).outstandingBalance() == 0.25; }, 10s));
+    EXPECT_TRUE(cardIn(cents, Column::toPay));
+    EXPECT_EQ(card(cents)->findChild<QLabel*>("orderPending")->text(), "Pendiente: $0.25 MXN  /  $0.01 USD");
+    ASSERT_EQ(spooler_.documents().size(), 2u);
+
+    ordersview::PaymentCapture rest;
+    rest.amount = ordersview::cashDue(card_(cents).outstandingBalance());
+    EXPECT_DOUBLE_EQ(rest.amount, 0.25);
+    rest.method = "cash";
+    rest.paymentForm = "01";
+    rest.received = 1;
+    rest.change = 0;
+    rest.cashBreakdown = CashBreakdown{.coin1 = 1}.toJson();
+    testsupport::await(page_->submitPayment(card_(cents), caja("caja-1"), rest));
+    ASSERT_TRUE(cardIn(cents, Column::paid));
+    EXPECT_DOUBLE_EQ(stored(cents).get("totalPaid").numberOr(0), 41.25);
+    EXPECT_EQ(stored(cents).get("paymentStatus"), cloud::Value("paid"));
+    EXPECT_DOUBLE_EQ(sumOfRows(cloud_, "saleId", cents), 41.25);  // the drawer took exactly what was owed
+}
+
+TEST_F(OrdersPageTest, ARefusedPaymentSaysWhyAndKeepsTheBalance) {
+    const std::string id = placePending(30);
+    finish(id);
+    openPage();
+    ASSERT_TRUE(cardIn(id, Column::toPay));
+    Caja caja = Caja::fromJson(*cloud_.store->get("registers/tarjeta-1"));
+    caja.id = "tarjeta-1";
+    ordersview::PaymentCapture tooMuch;
+    tooMuch.amount = 45;
+    tooMuch.method = "card";
+    tooMuch.paymentForm = "28";
+    tooMuch.cardType = "debit";
+    testsupport::await(page_->submitPayment(card_(id), caja, tooMuch));
+    ASSERT_TRUE(snackShows("No se pudo registrar el pago: El monto excede el saldo pendiente."));
+    EXPECT_TRUE(spooler_.documents().empty());
+    EXPECT_TRUE(cardIn(id, Column::toPay));
+    auto* pay = button(card(id), "payOrderButton");
+    ASSERT_TRUE(pay);
+    EXPECT_TRUE(pay->isEnabled());
+    EXPECT_DOUBLE_EQ(card_(id).outstandingBalance(), 30);
+}

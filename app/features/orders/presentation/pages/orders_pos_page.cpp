@@ -24,6 +24,7 @@
 
 #include <QDialog>
 #include <QFontDatabase>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -543,19 +544,24 @@ void OrdersPosPage::_showInvoiceInfo(const SaleOrder& order) {
     col->addLayout(titleRow);
 
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(8);
+    grid->setColumnMinimumWidth(0, 80);
+    grid->setColumnStretch(1, 1);
+    col->addLayout(grid);
+    int nextRow = 0;
     auto _buildInfoRow = [&](const QString& label, const QString& value) {
-        auto* row = new QHBoxLayout;
+        const int row = nextRow++;
         auto* l = new QLabel(label);
-        l->setMinimumWidth(80);
         l->setStyleSheet("font-weight: 700; font-size: 14px;");
         auto* v = new QLabel(value);
         v->setObjectName("invoiceInfoValue");
         v->setFont(mono);
         v->setTextInteractionFlags(Qt::TextSelectableByMouse);
         v->setWordWrap(true);
-        row->addWidget(l, 0, Qt::AlignTop);
-        row->addWidget(v, 1);
-        col->addLayout(row);
+        grid->addWidget(l, row, 0, Qt::AlignTop);
+        grid->addWidget(v, row, 1);
     };
     _buildInfoRow("Orden:", q(ordersview::orderNumberText(order)));
     _buildInfoRow("ID Factura:", q(order.invoiceId.value_or("N/A")));
