@@ -4,7 +4,7 @@
 #include "common/line_icons.h"
 #include "common/money.h"
 #include "common/network_image.h"
-#include "common/progress_spinner.h"
+#include "viewkit/progress.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -243,7 +243,8 @@ QWidget* OrderCard::buildHeader() {
         if (model_.paying) {
             pay->setEnabled(false);
             pay->setIcon(QIcon());
-            auto* spin = new ProgressSpinner(22, QColor(0x15, 0x65, 0xC0), pay);
+            auto* spin = new viewkit::CircularProgressIndicator(pay);
+            spin->setFixedSize(22, 22);
             spin->setObjectName("payProgress");
             spin->move(11, 11);
         }
@@ -259,7 +260,8 @@ QWidget* OrderCard::buildLines() {
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(4);
     if (!model_.categoriesLoaded) {
-        auto* spin = new ProgressSpinner(20, QColor(0x9E, 0x9E, 0x9E));
+        auto* spin = new viewkit::CircularProgressIndicator;
+        spin->setFixedSize(24, 24);
         spin->setObjectName("linesProgress");
         col->addWidget(spin, 0, Qt::AlignHCenter);
         return w;

@@ -4,7 +4,7 @@
 #include "cloud/firestore.h"
 #include "common/line_icons.h"
 #include "common/money.h"
-#include "common/progress_spinner.h"
+#include "viewkit/progress.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/cajas/domain/entities/caja.h"
 #include "features/cajas/presentation/cubits/caja_cubit.h"
@@ -90,7 +90,8 @@ OrdersPosPage::OrdersPosPage(QWidget* parent) : QWidget(parent) {
 
     loading_ = new QWidget;
     auto* lc = new QVBoxLayout(loading_);
-    auto* spin = new ProgressSpinner(40, QColor(0x19, 0x76, 0xD2));
+    auto* spin = new viewkit::CircularProgressIndicator;
+    spin->setFixedSize(48, 48);
     spin->setObjectName("ordersLoading");
     lc->addWidget(spin, 0, Qt::AlignCenter);
     body_->addWidget(loading_);
