@@ -425,15 +425,15 @@ QCoro::Task<void> OrdersPosPage::_printSaleReceipt(Sale sale, bool isAccountStat
 }
 
 QCoro::Task<void> OrdersPosPage::_finishOrder(SaleOrder order) {
-    QPointer<OrdersPosPage> self(this);
+    // The tree's state holders outlive this page: once the change is counted the writes go on.
     OrderCubit* orders = orders_;
+    CajaCubit* cajas = &AppScope::of(this).get<CajaCubit>();
     if (order.changeRemaining > 0) {
         const auto& user = auth_->currentUser();
         const std::optional<std::string> registerId = user ? user->cajaId : std::nullopt;
         auto counted = co_await captureChange(order.changeRemaining);
         if (!counted || !registerId || registerId->empty()) co_return;
-        CajaCubit& cajas = AppScope::of(this).get<CajaCubit>();
-        auto subtract = cajas.subtractCashFromCaja(*counted, *registerId);
+        auto subtract = cajas->subtractCashFromCaja(*counted, *registerId);
         co_await std::move(subtract);
         SaleOrder changed = order.copyWith({.changeBreakdown = *counted});
         std::vector<std::string> keys{"changeBreakdown"};
