@@ -2,8 +2,7 @@
 
 #include <QWidget>
 
-FlowLayout::FlowLayout(QWidget* parent, int hSpacing, int vSpacing)
-    : QLayout(parent), hSpacing_(hSpacing), vSpacing_(vSpacing) {
+FlowLayout::FlowLayout(QWidget* parent, int hSpacing, int vSpacing) : QLayout(parent), hSpacing_(hSpacing), vSpacing_(vSpacing) {
     setContentsMargins(0, 0, 0, 0);
 }
 
@@ -27,40 +26,24 @@ QSize FlowLayout::minimumSize() const {
 
 void FlowLayout::setGeometry(const QRect& rect) {
     QLayout::setGeometry(rect);
-    arrange(rect, true);
+    arrange(rect, false);
 }
 
-int FlowLayout::arrange(const QRect& rect, bool apply) const {
+int FlowLayout::arrange(const QRect& rect, bool measureOnly) const {
     const QMargins m = contentsMargins();
     const QRect area = rect.adjusted(m.left(), m.top(), -m.right(), -m.bottom());
-    int y = area.y();
-    QList<QLayoutItem*> line;
-    int lineWidth = 0;
-    int lineHeight = 0;
-    // Items of one line are centred on the line's height.
-    auto place = [&] {
-        int x = area.x();
-        for (QLayoutItem* item : line) {
-            const QSize hint = item->sizeHint();
-            if (apply) item->setGeometry(QRect(QPoint(x, y + (lineHeight - hint.height()) / 2), hint));
-            x += hint.width() + hSpacing_;
-        }
-    };
+    int x = area.x(), y = area.y(), rowHeight = 0;
     for (QLayoutItem* item : items_) {
-        if (item->widget() && item->widget()->isHidden()) continue;
+        if (item->widget() && !item->widget()->isVisibleTo(item->widget()->parentWidget())) continue;
         const QSize hint = item->sizeHint();
-        const int needed = line.isEmpty() ? hint.width() : lineWidth + hSpacing_ + hint.width();
-        if (!line.isEmpty() && needed > area.width()) {
-            place();
-            y += lineHeight + vSpacing_;
-            line.clear();
-            lineWidth = 0;
-            lineHeight = 0;
+        if (x + hint.width() > area.right() + 1 && rowHeight > 0) {
+            x = area.x();
+            y += rowHeight + vSpacing_;
+            rowHeight = 0;
         }
-        lineWidth = line.isEmpty() ? hint.width() : lineWidth + hSpacing_ + hint.width();
-        lineHeight = std::max(lineHeight, hint.height());
-        line.append(item);
+        if (!measureOnly) item->setGeometry(QRect(QPoint(x, y), hint));
+        x += hint.width() + hSpacing_;
+        rowHeight = std::max(rowHeight, hint.height());
     }
-    if (!line.isEmpty()) place();
-    return y + lineHeight - rect.y() + m.bottom();
+    return y + rowHeight - rect.y() + m.bottom();
 }

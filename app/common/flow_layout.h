@@ -1,6 +1,7 @@
 #pragma once
-// A layout that places its items left to right and wraps onto a new line when the width runs out (chips,
-// tags). Items keep their size hints.
+// A layout that places its items left to right and wraps them onto new rows when the width runs out
+// (cards on narrow windows, option chips under a cart line).
+
 #include <QLayout>
 #include <QList>
 
@@ -15,14 +16,13 @@ public:
     QLayoutItem* takeAt(int index) override;
     Qt::Orientations expandingDirections() const override { return {}; }
     bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
+    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), true); }
     QSize minimumSize() const override;
     QSize sizeHint() const override { return minimumSize(); }
     void setGeometry(const QRect& rect) override;
 
 private:
-    int arrange(const QRect& rect, bool apply) const;
+    int arrange(const QRect& rect, bool measureOnly) const;
     QList<QLayoutItem*> items_;
-    int hSpacing_;
-    int vSpacing_;
+    int hSpacing_, vSpacing_;
 };

@@ -1,31 +1,40 @@
 #pragma once
-// A picture loaded from an http(s) address, cropped to fill its fixed size, with a fallback widget shown
-// while it loads and when it cannot be loaded. Other schemes (file:, qrc:, plain paths) are never read:
-// addresses come from documents anyone with write access could change.
+// A picture from a web address, loaded in the background: only http(s) addresses are fetched, with a
+// time-out; until it arrives, and on any failure, the fallback widget shows instead. Never blocks the view.
 //
-//   auto* img = new NetworkImage(QSize(45, 45), fallbackWidget);
-//   img->setUrl(QString::fromStdString(product.imageUrl));
-#include <QPixmap>
-#include <QPointer>
-#include <QUrl>
+//   auto* logo = new NetworkImage(org.logoUrl, QSize(180, 72), storeIcon);   // fitted inside the box
+//   auto* avatar = new NetworkImage(url, QSize(48, 48), letter, NetworkImage::Cover);
+
+#include <QSize>
+#include <QString>
 #include <QWidget>
 
+#include <chrono>
+
+class QLabel;
+class QStackedLayout;
+
 class NetworkImage : public QWidget {
+    Q_OBJECT
 public:
-    // `fallback` (owned) is shown until a picture arrives and whenever none can be loaded.
-    NetworkImage(QSize size, QWidget* fallback, int radius = 6, QWidget* parent = nullptr);
-    void setUrl(const QString& address);
-    bool hasPicture() const { return !picture_.isNull(); }
+    enum Fit { Contain, Cover };
+    NetworkImage(const QString& url, QSize box, QWidget* fallback, Fit fit = Contain, QWidget* parent = nullptr,
+                 std::chrono::milliseconds timeout = std::chrono::seconds(8));
 
-    // True for an absolute http or https address with a host.
-    static bool isLoadable(const QUrl& url);
+    bool hasPicture() const { return loaded_; }
+    bool failed() const { return failed_; }
 
-protected:
-    void paintEvent(QPaintEvent* e) override;
+signals:
+    void finished(bool loaded);
 
 private:
-    void setPicture(const QPixmap& pm);
-    QWidget* fallback_;
-    QPixmap picture_;
-    int radius_;
+    void showPicture(const QByteArray& bytes);
+    void fail();
+
+    QSize box_;
+    Fit fit_;
+    QStackedLayout* stack_;
+    QLabel* picture_;
+    bool loaded_ = false;
+    bool failed_ = false;
 };

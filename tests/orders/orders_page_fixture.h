@@ -14,6 +14,7 @@
 #include "platform/printing/recording_raw_printer.h"
 #include "services/functions_client.h"
 #include "services/register_orchestrator.h"
+#include "viewkit/navigator.h"
 #include "viewkit/snack_bar.h"
 
 #include "screens.h"
@@ -57,7 +58,7 @@ protected:
         PrinterConfigService::setKitchenPrinter("Cocina");
     }
     void TearDown() override {
-        delete page_;
+        delete nav_;  // the page is its home
         PrinterConfigService::resetForTests();
         corvane::printing::setRawPrinter(nullptr);
     }
@@ -78,8 +79,10 @@ protected:
     }
 
     OrdersPosPage* openPage() {
+        nav_ = new viewkit::Navigator;
+        host_.layout()->addWidget(nav_);
         page_ = new OrdersPosPage;
-        host_.layout()->addWidget(page_);
+        nav_->setHome(page_);
         EXPECT_TRUE(testsupport::spinUntil([&] { return orders().is<OrdersLoaded>(); }, 10s));
         return page_;
     }
@@ -200,6 +203,7 @@ protected:
     testcloud::LocalCloud cloud_;
     AppScope scope_;
     QWidget host_;
+    viewkit::Navigator* nav_ = nullptr;
     OrdersPosPage* page_ = nullptr;
     corvane::printing::RecordingRawPrinter spooler_{{"Caja", "Cocina"}};
     int saleSeq_ = 0;

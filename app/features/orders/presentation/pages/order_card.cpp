@@ -293,9 +293,8 @@ QWidget* OrderCard::buildLine(const SaleProduct& line, bool shaded) {
         fallback->setAlignment(Qt::AlignCenter);
         fallback->setPixmap(linePixmap(LineIcon::ImageMissing, 22, QColor(0x9E, 0x9E, 0x9E)));
         fallback->setStyleSheet("background: #E0E0E0; border-radius: 6px;");
-        auto* img = new NetworkImage(QSize(45, 45), fallback);
+        auto* img = new NetworkImage(q(line.product->imageUrl), QSize(45, 45), fallback, NetworkImage::Cover);
         img->setObjectName("lineImage");
-        img->setUrl(q(line.product->imageUrl));
         h->addWidget(img, 0, Qt::AlignTop);
     }
     auto* info = new QVBoxLayout;

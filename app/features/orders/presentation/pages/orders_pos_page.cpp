@@ -10,6 +10,7 @@
 #include "features/cajas/presentation/cubits/caja_cubit.h"
 #include "features/catalog/presentation/cubits/branch_inventory_cubit.h"
 #include "features/catalog/presentation/cubits/category_cubit.h"
+#include "features/contacts/presentation/cubits/contact_cubit.h"
 #include "features/orders/presentation/cubits/order_cubit.h"
 #include "features/organization/presentation/cubits/branch_cubit.h"
 #include "features/organization/presentation/cubits/organization_cubit.h"
@@ -148,6 +149,7 @@ OrdersPosPage::OrdersPosPage(QWidget* parent) : QWidget(parent) {
     organization_ = &scope.get<OrganizationCubit>();
     categories_ = &scope.get<CategoryCubit>();
     inventory_ = &scope.get<BranchInventoryCubit>();
+    contacts_ = &scope.get<ContactCubit>();
 
     viewkit::listen(this, *orders_, [this](const OrdersStates&) { build(); });
     viewkit::listen(this, *organization_, [this](const OrganizationState& s) {
@@ -156,6 +158,7 @@ OrdersPosPage::OrdersPosPage(QWidget* parent) : QWidget(parent) {
     });
     viewkit::listen(this, *categories_, [this](const CategoryStates&) { build(); });
     viewkit::listen(this, *inventory_, [this](const BranchInventoryState&) { build(); });
+    viewkit::listen(this, *contacts_, [this](const ContactState&) { build(); });
 
     initState();
     build();
@@ -169,6 +172,7 @@ void OrdersPosPage::initState() {
     (void)organization_->fetchMyOrganization(orgId);
     if (user && user->branchId) orders_->watchOrdersByBranchId(*user->branchId);
     if (user && !user->orgId.empty() && user->branchId) {
+        (void)contacts_->fetchContactsByOrgId(user->orgId);
         (void)categories_->fetchCategoriesByBranchId(*user->branchId);
         (void)inventory_->fetchBranchInventory(*user->branchId);
     }
@@ -205,7 +209,7 @@ OrderCardModel OrdersPosPage::modelFor(const SaleOrder& order, Column column, do
     m.expanded = _expandedOrderIds.count(order.id) > 0;
     m.paying = _payingOrderIds.count(order.id) > 0;
     m.dollarPrice = price;
-    if (order.clientId && !order.clientId->empty()) m.clientName = ordersview::clientDisplayName(*order.clientId, nullptr);
+    if (order.clientId && !order.clientId->empty()) m.clientName = ordersview::clientDisplayName(*order.clientId, contactNames_ ? &*contactNames_ : nullptr);
     m.linesShown = column == Column::inProgress || m.expanded;
     if (m.linesShown) {
         const auto* cats = categories_->as<CategoriesLoaded>();
@@ -253,6 +257,11 @@ const SaleOrder* OrdersPosPage::findShown(const std::string& orderId) const {
 }
 
 void OrdersPosPage::buildColumns() {
+    contactNames_.reset();
+    if (auto* contacts = contacts_->as<ContactsLoaded>()) {
+        contactNames_.emplace();
+        for (const Contact& c : contacts->contacts) contactNames_->push_back({c.id, c.name});
+    }
     const auto* loaded = orders_->as<OrdersLoaded>();
     const std::vector<std::string> hidden(_hiddenOrderIds.begin(), _hiddenOrderIds.end());
     const ordersview::Columns split = ordersview::splitColumns(loaded->orders, corvane::Clock::now(), hidden);

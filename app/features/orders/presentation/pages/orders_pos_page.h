@@ -28,6 +28,7 @@ class OrderCubit;
 class OrganizationCubit;
 class CategoryCubit;
 class BranchInventoryCubit;
+class ContactCubit;
 class QLabel;
 class QStackedWidget;
 class QVBoxLayout;
@@ -89,6 +90,8 @@ private:
     OrganizationCubit* organization_ = nullptr;
     CategoryCubit* categories_ = nullptr;
     BranchInventoryCubit* inventory_ = nullptr;
+    ContactCubit* contacts_ = nullptr;
+    std::optional<std::vector<ordersview::ContactName>> contactNames_;  // while the contacts are loaded
 
     std::set<std::string> _expandedOrderIds;
     std::set<std::string> _hiddenOrderIds;
