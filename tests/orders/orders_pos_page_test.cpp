@@ -329,3 +329,36 @@ TEST_F(OrdersPageTest, ARefusedPaymentSaysWhyAndKeepsTheBalance) {
     EXPECT_TRUE(pay->isEnabled());
     EXPECT_DOUBLE_EQ(card_(id).outstandingBalance(), 30);
 }
+
+TEST_F(OrdersPageTest, AssignACustomerWhileAPaymentLands) {
+    const std::string id = placePending(60);
+    finish(id);
+    openPage();
+    ASSERT_TRUE(cardIn(id, Column::toPay));
+    EXPECT_EQ(card(id)->findChild<QLabel*>("orderClient"), nullptr);
+    button(card(id), "assignClientButton")->click();
+    QAbstractButton* row = nullptr;
+    ASSERT_TRUE(testsupport::spinUntil([&] {
+        row = nav_->top() ? nav_->top()->findChild<QAbstractButton*>("ContactRow_cli-0001") : nullptr;
+        return row != nullptr;
+    }, 10s));
+
+    // While the picker is open, another terminal records the payment of the whole balance.
+    FunctionResult r = testsupport::await(sales().createPayment(cloud::Map{
+        {"orgId", "org-demo"}, {"branchId", "suc-centro"}, {"saleId", id}, {"registerId", "tarjeta-1"}, {"amount", 60.0},
+        {"paymentForm", "03"}, {"paymentMethod", "transfer"}, {"changeGiven", 0.0}, {"cardType", cloud::Value()},
+        {"referenceNumber", "SPEI-1"}}));
+    ASSERT_TRUE(isSuccess(r)) << cloud::toJsonText(r);
+    row->click();
+
+    // Both survive: the customer the cashier picked and the payment the function wrote.
+    ASSERT_TRUE(testsupport::spinUntil([&] { return stored(id).get("clientId") == cloud::Value("cli-0001"); }, 10s));
+    EXPECT_EQ(stored(id).get("paymentStatus"), cloud::Value("paid"));
+    EXPECT_DOUBLE_EQ(stored(id).get("totalPaid").numberOr(0), 60.0);
+    ASSERT_TRUE(cardIn(id, Column::paid));
+    ASSERT_TRUE(testsupport::spinUntil([&] {
+        auto* client = card(id) ? card(id)->findChild<QLabel*>("orderClient") : nullptr;
+        return client && client->toolTip() == "Cliente: Comercial del Norte";
+    }, 10s));
+    EXPECT_EQ(button(card(id), "assignClientButton"), nullptr);  // a card with a customer offers no assignment
+}
