@@ -362,3 +362,16 @@ TEST_F(OrdersPageTest, AssignACustomerWhileAPaymentLands) {
     }, 10s));
     EXPECT_EQ(button(card(id), "assignClientButton"), nullptr);  // a card with a customer offers no assignment
 }
+
+TEST_F(OrdersPageTest, FinishWithoutChangeWritesOnlyTheStatus) {
+    const std::string id = placePaid(100);
+    openPage();
+    ASSERT_TRUE(cardIn(id, Column::inProgress));
+    const cloud::Map before = stored(id);
+    button(card(id), "finishOrderButton")->click();
+    ASSERT_TRUE(cardIn(id, Column::paid));
+    cloud::Map after = stored(id);
+    EXPECT_EQ(after.get("status"), cloud::Value("finished"));
+    after.set("status", before.get("status"));
+    EXPECT_EQ(after, before);  // nothing else changed
+}
