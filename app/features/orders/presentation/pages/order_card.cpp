@@ -1,5 +1,6 @@
 #include "features/orders/presentation/pages/order_card.h"
 
+#include "common/elided_label.h"
 #include "common/flow_layout.h"
 #include "common/line_icons.h"
 #include "common/money.h"
@@ -30,27 +31,6 @@ std::string trimmed(const std::string& s) {
     if (b == std::string::npos) return {};
     return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
 }
-
-// A one-line label that cuts its text with an ellipsis at its width.
-class ElidedLabel : public QLabel {
-public:
-    explicit ElidedLabel(QString text) : full_(std::move(text)) {
-        setMinimumWidth(10);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setToolTip(full_);
-        QLabel::setText(full_);
-    }
-    QString fullText() const { return full_; }
-
-protected:
-    void resizeEvent(QResizeEvent* e) override {
-        QLabel::resizeEvent(e);
-        QLabel::setText(fontMetrics().elidedText(full_, Qt::ElideRight, width()));
-    }
-
-private:
-    QString full_;
-};
 
 // A row that runs an action when tapped.
 class TapRow : public QWidget {
