@@ -2,7 +2,7 @@
 #include "features/pos/presentation/dialogs/cancel_order_dialog.h"
 #include "viewkit/dialog.h"
 
-#include "screens.h"
+#include "support/screens.h"
 #include "support/event_loop.h"
 
 #include <QFrame>
@@ -79,7 +79,7 @@ TEST(CancelOrderDialogView, ChooseUnchooseConfirm) {
     EXPECT_EQ(dialog->findChild<QLabel*>("cancelCurrentStatus")->text(), "Estado actual: finished");
     EXPECT_FALSE(confirm->isEnabled());
     EXPECT_FALSE(box->isVisible());
-    testscreens::save(dialog, "cancel_order_dialog_empty");
+    testsupport::saveScreen(dialog, "cancel_order_dialog_empty");
 
     auto chip = [&](int i) { return dialog->findChild<QPushButton*>(QStringLiteral("cancelReasonChip_%1").arg(i)); };
     EXPECT_EQ(chip(4)->text(), "Producto dañado (Merma)");
@@ -97,7 +97,7 @@ TEST(CancelOrderDialogView, ChooseUnchooseConfirm) {
     EXPECT_TRUE(chip(4)->isChecked());
     EXPECT_FALSE(chip(3)->isChecked());
     testsupport::spinFor(std::chrono::milliseconds(50));
-    testscreens::save(dialog, "cancel_order_dialog_damaged");
+    testsupport::saveScreen(dialog, "cancel_order_dialog_damaged");
     confirm->click();
     ASSERT_TRUE(testsupport::spinUntil([&] { return result.has_value(); }));
     ASSERT_TRUE(result->has_value());

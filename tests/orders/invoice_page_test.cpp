@@ -57,7 +57,7 @@ TEST_F(OrdersPageTest, InvoiceFromAPaidOrder) {
     EXPECT_EQ(invoicePage->findChild<QLabel*>("invoiceOrderNumber")->text(),
               "Orden #" + QString::number(*shown.orderNumber));
     testsupport::spinFor(900ms);  // the entrance has played
-    testscreens::save(&host_, "select_contact_for_invoice_page_1280x720");
+    testsupport::saveScreen(&host_, "select_contact_for_invoice_page_1280x720");
 
     auto* search = invoicePage->findChild<QLineEdit*>("invoiceSearchField");
     search->setText("zzz");
@@ -78,7 +78,7 @@ TEST_F(OrdersPageTest, InvoiceFromAPaidOrder) {
     EXPECT_EQ(forms->currentData().toString(), "01");
     EXPECT_EQ(uses->currentData().toString(), "G03");
     EXPECT_EQ(options->findChild<QLabel*>("invoiceOptionsClient")->text(), "Cliente: Comercial del Norte");
-    testscreens::save(options, "invoice_options_dialog");
+    testsupport::saveScreen(options, "invoice_options_dialog");
     forms->setCurrentIndex(forms->findData("28"));
     uses->setCurrentIndex(uses->findData("D01"));
     options->findChild<QPushButton*>("invoiceOptionsGenerate")->click();

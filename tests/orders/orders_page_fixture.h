@@ -17,7 +17,7 @@
 #include "viewkit/navigator.h"
 #include "viewkit/snack_bar.h"
 
-#include "screens.h"
+#include "support/screens.h"
 
 #include <QFrame>
 #include <QLabel>

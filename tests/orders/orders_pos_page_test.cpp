@@ -183,7 +183,7 @@ TEST_F(OrdersPageTest, InvoiceInfoDialog) {
     QStringList values;
     for (auto* l : dialog->findChildren<QLabel*>("invoiceInfoValue")) values << l->text();
     EXPECT_EQ(values, (QStringList{"#" + QString::number(stored(id).get("orderNumber").asInt()), "INV-77", "$100.00", "issued"}));
-    testscreens::save(dialog, "invoice_info_dialog");
+    testsupport::saveScreen(dialog, "invoice_info_dialog");
     dialog->findChild<QPushButton*>("downloadInvoicePdfButton")->click();
     ASSERT_TRUE(snackShows("Descarga de PDF próximamente"));
 }
@@ -241,10 +241,10 @@ TEST_F(OrdersPageTest, Screens) {
     ASSERT_TRUE(cardIn(c, Column::toPay));
     ASSERT_TRUE(cardIn(e, Column::paid));
     testsupport::spinFor(300ms);
-    testscreens::save(&host_, "orders_pos_page_1280x720");
+    testsupport::saveScreen(&host_, "orders_pos_page_1280x720");
     host_.resize(1920, 1080);
     testsupport::spinFor(300ms);
-    testscreens::save(&host_, "orders_pos_page_1920x1080");
+    testsupport::saveScreen(&host_, "orders_pos_page_1920x1080");
     EXPECT_FALSE(b.empty());
 }
 

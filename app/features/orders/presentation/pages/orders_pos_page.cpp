@@ -130,14 +130,14 @@ OrdersPosPage::OrdersPosPage(QWidget* parent) : QWidget(parent) {
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setStyleSheet("QScrollArea { background: transparent; }");
-        auto* inner = new QWidget;
-        inner->setObjectName("columnInner");
-        inner->setStyleSheet("QWidget#columnInner { background: transparent; }");
-        views_[c].list = new QVBoxLayout(inner);
-        views_[c].list->setContentsMargins(0, 0, 6, 0);
-        views_[c].list->setSpacing(12);
-        views_[c].list->addStretch();
-        scroll->setWidget(inner);
+        views_[c].model = new OrderCardListModel([](const OrderCardModel& m) { return m.order.id; }, nullptr, this);
+        views_[c].cards = new OrderColumn(views_[c].model, [this](const OrderCardModel& m) {
+            ++cardsBuilt_;
+            return new OrderCard(m, actionsFor(m.order.id));
+        });
+        views_[c].cards->setObjectName("columnInner");
+        views_[c].cards->setStyleSheet("QWidget#columnInner { background: transparent; }");
+        scroll->setWidget(views_[c].cards);
         lists->addWidget(scroll, 1);
     }
     cv->addLayout(lists, 1);
@@ -252,8 +252,9 @@ OrderCardActions OrdersPosPage::actionsFor(const std::string& orderId) {
 }
 
 const SaleOrder* OrdersPosPage::findShown(const std::string& orderId) const {
-    auto it = cards_.find(orderId);
-    return it != cards_.end() && it->second ? &it->second->model().order : nullptr;
+    for (const ColumnView& view : views_)
+        if (const int row = view.model->rowOf(orderId); row >= 0) return &view.model->at(row).order;
+    return nullptr;
 }
 
 void OrdersPosPage::buildColumns() {
@@ -267,58 +268,17 @@ void OrdersPosPage::buildColumns() {
     const ordersview::Columns split = ordersview::splitColumns(loaded->orders, corvane::Clock::now(), hidden);
     const std::array<const std::vector<const SaleOrder*>*, 3> lists{&split.inProgress, &split.toPay, &split.paid};
     const double price = dollarPrice();
-
-    std::unordered_map<std::string, QPointer<OrderCard>> next;
     for (int c = 0; c < 3; ++c) {
-        ColumnView& view = views_[c];
-        std::vector<std::string> ids;
-        std::vector<OrderCard*> cards;
-        std::vector<std::pair<OrderCard*, OrderCard*>> replaced;  // old, new (same place)
-        for (const SaleOrder* o : *lists[c]) {
-            OrderCardModel model = modelFor(*o, static_cast<Column>(c), price);
-            OrderCard* card = nullptr;
-            auto it = cards_.find(o->id);
-            OrderCard* old = it != cards_.end() ? it->second.data() : nullptr;
-            if (old && old->model() == model) {
-                card = old;
-            } else {
-                card = new OrderCard(std::move(model), actionsFor(o->id));
-                ++cardsBuilt_;
-                if (old) replaced.emplace_back(old, card);
-            }
-            ids.push_back(o->id);
-            cards.push_back(card);
-            next[o->id] = card;
-        }
-        if (ids == view.ids) {
-            // Same orders in the same places: swap only the cards that changed.
-            for (auto [old, fresh] : replaced) {
-                delete view.list->replaceWidget(old, fresh);
-                cards_.erase(old->model().order.id);
-                viewkit::discardWidget(old);
-            }
-        } else {
-            while (view.list->count() > 0) delete view.list->takeAt(0);
-            for (OrderCard* card : cards) view.list->addWidget(card);
-            view.list->addStretch();
-            view.ids = std::move(ids);
-        }
-        view.count->setText(QString::number(cards.size()));
+        std::vector<OrderCardModel> models;
+        models.reserve(lists[c]->size());
+        for (const SaleOrder* o : *lists[c]) models.push_back(modelFor(*o, static_cast<Column>(c), price));
+        views_[c].count->setText(QString::number(models.size()));
+        views_[c].model->setItems(std::move(models));
     }
-    // Cards no longer shown (moved column, changed, hidden, gone) leave.
-    for (auto& [id, card] : cards_) {
-        auto it = next.find(id);
-        if (card && (it == next.end() || it->second != card)) viewkit::discardWidget(card);
-    }
-    cards_ = std::move(next);
 }
 
 std::vector<OrderCard*> OrdersPosPage::cardsOf(Column column) const {
-    std::vector<OrderCard*> out;
-    const ColumnView& view = views_[static_cast<int>(column)];
-    for (int i = 0; i < view.list->count(); ++i)
-        if (auto* card = dynamic_cast<OrderCard*>(view.list->itemAt(i)->widget())) out.push_back(card);
-    return out;
+    return views_[static_cast<int>(column)].cards->cards();
 }
 
 // ---- actions ------------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 //
 //   pos->setContent(new OrdersPosPage);
 #include "features/orders/presentation/pages/order_card.h"
+#include "features/orders/presentation/pages/order_column.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -63,9 +64,9 @@ public:
 
 private:
     struct ColumnView {
-        QVBoxLayout* list = nullptr;
+        OrderCardListModel* model = nullptr;  // the column's cards, kept in step row by row
+        OrderColumn* cards = nullptr;
         QLabel* count = nullptr;
-        std::vector<std::string> ids;
     };
 
     void initState();
@@ -103,7 +104,6 @@ private:
     QWidget* columns_ = nullptr;
     QWidget* empty_ = nullptr;
     std::array<ColumnView, 3> views_;
-    std::unordered_map<std::string, QPointer<OrderCard>> cards_;
     int cardsBuilt_ = 0;
     bool buildQueued_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
