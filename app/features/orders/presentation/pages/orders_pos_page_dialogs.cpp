@@ -8,6 +8,9 @@
 #include "platform/log.h"
 #include "viewkit/navigator.h"
 
+// The payment dialogs ("Pago en Efectivo", "Devolver Cambio", the light payment modal) are not part of
+// the module yet: until they are, no count is taken, so paying and finishing an order that owes change
+// stop here without writing anything.
 QCoro::Task<std::optional<ordersview::PaymentCapture>> OrdersPosPage::captureCountedCash(double, double) {
     co_return std::nullopt;
 }
