@@ -5,12 +5,18 @@
 #include "cloud/firestore.h"
 #include "features/orders/data/firebase_order_repo.h"
 #include "features/orders/presentation/cubits/order_cubit.h"
+#include "features/pos/data/firebase_printer_config_repo.h"
+#include "features/pos/presentation/cubits/printer_config_cubit.h"
+#include "features/pos/presentation/pages/pos_auto_printing.h"
+#include "features/pos/services/printer_config_service.h"
 #include "features/sales/data/firebase_sale_repo.h"
 #include "features/sales/presentation/cubits/sales_cubit.h"
 #include "localcloud/auth/auth_provider.h"
 #include "localcloud/auth/local_auth_backend.h"
 #include "localcloud/server/functions_server.h"
 #include "localcloud/store/document_store.h"
+#include "platform/preferences.h"
+#include "platform/printing/recording_raw_printer.h"
 #include "services/environment_config.h"
 #include "services/functions_client.h"
 #include "services/register_orchestrator.h"
@@ -185,5 +191,55 @@ void BM_LoopbackPostFloor(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LoopbackPostFloor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// From the sale function call to the kitchen ticket's bytes at the recording spooler of a terminal in the
+// same process (its automatic printing claims the new order and prints it). Goal: within 10x the floor.
+void BM_OrderToKitchenTicket(benchmark::State& state) {
+    BenchCloud cloud;
+    const QByteArray oldData = qgetenv("CORVANE_DATA_DIR");
+    qputenv("CORVANE_DATA_DIR", cloud.dir.path().toUtf8());
+    corvane::Preferences::setString("selectedSalesPrinter", "Caja");
+    corvane::Preferences::setString("selectedKitchenPrinter", "Cocina");
+    corvane::printing::RecordingRawPrinter spooler({"Caja", "Cocina"});
+    corvane::printing::ScopedRawPrinter use(spooler);
+    FirebaseSalesRepo repo;
+    SalesCubit sales(repo);
+    OrderCubit orders(std::make_shared<FirebaseOrderRepo>());
+    PrinterConfigCubit config(std::make_shared<FirebasePrinterConfigRepo>());
+    QObject page;
+    PosAutoPrinting::Sources sources;
+    sources.orders = &orders;
+    sources.printerConfig = &config;
+    sources.context = [] {
+        AutoPrintContext c;
+        AppUser user;
+        user.branchId = "suc-centro";
+        c.user = user;
+        return c;
+    };
+    auto* printing = new PosAutoPrinting(std::move(sources), &page);
+    printing->start("suc-centro");
+    spinUntil([&] { return orders.is<OrdersLoaded>() && config.is<PrinterConfigLoaded>(); });
+    std::int64_t n = 0;
+    for (auto _ : state) {
+        const auto before = spooler.documents().size();
+        Sale sale = countedCashSale(std::to_string(1'700'000'500'000 + (++n)));
+        sale.printKitchenOnly = true;  // the kitchen ticket alone: no receipt in front of it
+        auto post = [](SalesCubit& s, Sale sale) -> QCoro::Task<void> { (void)co_await s.createSale(std::move(sale)); };
+        post(sales, std::move(sale));
+        const bool printed = spinUntil([&] {
+            const auto docs = spooler.documents();
+            return docs.size() > before && docs.back().printer == "Cocina" && docs.back().finished;
+        });
+        if (!printed) {
+            state.SkipWithError("no kitchen ticket");
+            break;
+        }
+    }
+    PrinterConfigService::resetForTests();
+    if (oldData.isEmpty()) qunsetenv("CORVANE_DATA_DIR");
+    else qputenv("CORVANE_DATA_DIR", oldData);
+}
+BENCHMARK(BM_OrderToKitchenTicket)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

@@ -54,4 +54,4 @@ read -r bare_median bare_mean < <(measure "$bare")
 echo "platform: $platform, runs: $runs"
 printf 'corvane-pos  median %7.1f ms  mean %7.1f ms\n' "$pos_median" "$pos_mean"
 printf 'bare window  median %7.1f ms  mean %7.1f ms\n' "$bare_median" "$bare_mean"
-awk -v a="$pos_median" -v b="$bare_median" 'BEGIN {printf "ratio (median): %.2fx (goal: within 2x)\n", a/b}'
+awk -v a="$pos_median" -v b="$bare_median" 'BEGIN {printf "ratio (median): %.2fx (goal: within 1.5x)\n", a/b}'

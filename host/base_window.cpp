@@ -4,6 +4,10 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#ifdef _WIN32
+#include "platform/win/desktop.h"
+#endif
+
 namespace host {
 
 BaseWindow::BaseWindow() : QWidget(nullptr) {}
@@ -19,6 +23,18 @@ bool BaseWindow::createNativeWindow(const QString& title, QPoint origin, QSize s
     // Logical pixels: Qt scales them to the monitor's DPI.
     setGeometry(QRect(origin, size));
     winId();  // the native window exists from here on, still hidden
+#ifdef _WIN32
+    {
+        // The frame at the origin and size times the DPI of the monitor nearest the origin, truncated,
+        // and the title bar in the system's theme.
+        void* hwnd = reinterpret_cast<void*>(winId());
+        const unsigned dpi = corvane::win::monitorDpiNearest(origin.x(), origin.y());
+        corvane::win::enableNonClientDpiScaling(hwnd);
+        corvane::win::placeWindow(
+            hwnd, corvane::win::scaleToDpi({origin.x(), origin.y(), size.width(), size.height()}, dpi));
+        corvane::win::applySystemTheme(hwnd);
+    }
+#endif
     created_ = true;
     if (!onWindowCreated()) {
         destroyNativeWindow();
@@ -60,6 +76,19 @@ void BaseWindow::closeEvent(QCloseEvent* e) {
 void BaseWindow::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     if (child_) child_->setGeometry(clientArea());
+}
+
+bool BaseWindow::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
+#ifdef _WIN32
+    // The title bar follows the system's colours when they change (Qt 6.4 does not do it).
+    if (eventType == "windows_generic_MSG") {
+        if (corvane::win::handleThemeMessage(reinterpret_cast<void*>(winId()), message)) {
+            *result = 0;
+            return true;
+        }
+    }
+#endif
+    return QWidget::nativeEvent(eventType, message, result);
 }
 
 void BaseWindow::changeEvent(QEvent* e) {

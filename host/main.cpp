@@ -1,37 +1,57 @@
 // corvane-pos: the desktop program. Opens the main window, starts the engine on the application module
-// in the folder "data" beside the program, and runs the event loop until the window closes.
+// in the folder "data" beside the program, and runs the event loop until the window closes (exit code 0;
+// 1 when the window cannot be made).
 //
 // CORVANE_EXIT_AFTER_FIRST_FRAME=1 ends the program (exit code 0) right after the first frame the visible
 // window has rendered (cold-start measurements).
 
 #include "host/host_window.h"
 #include "host/utils.h"
+#include "platform/app_version.h"
 
 #include <QApplication>
+
+#ifdef _WIN32
+#include "platform/win/desktop.h"
+#endif
 
 namespace {
 constexpr int kOriginX = 10, kOriginY = 10, kWidth = 1280, kHeight = 720;
 }
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    // Diagnostics go to the parent's console, or to a console of our own under a debugger; COM for the
+    // UI thread before anything else uses it.
+    corvane::win::attachConsole();
+    corvane::win::initializeCom();
+#endif
+    // The web-view module (loaded on demand) shares the UI's OpenGL contexts; Qt needs this before the app.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);  // the main window decides when the program ends
+    QApplication::setApplicationVersion(QString::fromUtf8(corvane::builtProductVersion()));
 
     engine::Project project(QStringLiteral("data"), host::commandLineArgumentsUtf8(argc, argv));
-    host::HostWindow window(project);
-    if (!window.createNativeWindow(QStringLiteral("Corvane POS"), QPoint(kOriginX, kOriginY), QSize(kWidth, kHeight)))
-        return 1;
-    window.setQuitWhenClosed(true);
+    auto window = std::make_unique<host::HostWindow>(project);
+    if (!window->createNativeWindow(QStringLiteral("Corvane POS"), QPoint(kOriginX, kOriginY), QSize(kWidth, kHeight)))
+        return 1;  // COM stays initialised: the process ends here
+    window->setQuitWhenClosed(true);
 
     if (qEnvironmentVariable("CORVANE_EXIT_AFTER_FIRST_FRAME") == QLatin1String("1")) {
         // The window is shown by the first frame's callback; the frame after that is its first on screen.
-        window.engine()->addNextFrameCallback([&window] {
-            window.engine()->addNextFrameCallback([] { QCoreApplication::exit(0); });
-            window.engine()->scheduleFrame();
+        host::HostWindow* w = window.get();
+        w->engine()->addNextFrameCallback([w] {
+            w->engine()->addNextFrameCallback([] { QCoreApplication::exit(0); });
+            w->engine()->scheduleFrame();
         });
     }
 
     app.exec();
-    window.destroyNativeWindow();
+    window->destroyNativeWindow();
+#ifdef _WIN32
+    corvane::win::uninitializeCom();
+#endif
+    window.reset();
     return 0;
 }

@@ -2,6 +2,9 @@
 
 #include "platform/log.h"
 #include "platform/token_store_backends.h"
+#ifdef _WIN32
+#include "platform/win/dpapi.h"
+#endif
 
 #include <QDir>
 #include <QStandardPaths>
@@ -34,7 +37,20 @@ std::shared_ptr<TokenStore> TokenStore::platformDefault(const QString& dataDir) 
     const QString dir = dataDir.isEmpty() ? defaultDataDir() : dataDir;
     QDir().mkpath(dir);
 #ifdef _WIN32
-    return detail::makeDpapiTokenStore(QDir(dir).filePath(QStringLiteral("tokens.dpapi")));
+    detail::Sealer dpapi;
+    dpapi.seal = [](const std::string& plain, std::string* sealed) {
+        std::uint32_t error = 0;
+        return win::dpapiProtect(plain, "Corvane POS tokens", sealed, &error);
+    };
+    dpapi.unseal = [](const std::string& sealed, std::string* plain) {
+        std::uint32_t error = 0;
+        if (win::dpapiUnprotect(sealed, plain, &error)) return true;
+        log::record("Corvane.tokenStore", "The token file could not be decrypted; it reads as empty", log::kWarning,
+                    std::to_string(error));
+        return false;
+    };
+    dpapi.kind = "dpapi-file";
+    return detail::makeSealedFileTokenStore(QDir(dir).filePath(QStringLiteral("tokens.dpapi")), std::move(dpapi));
 #else
 #ifdef CORVANE_HAVE_LIBSECRET
     // Only where a session bus exists: without one there is no Secret Service to ask.

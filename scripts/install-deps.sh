@@ -9,8 +9,10 @@ packages=(
   qcoro-qt6-dev nlohmann-json3-dev libsqlite3-dev sqlite3 libsodium-dev librlottie-dev libqrcodegencpp-dev
   libcups2-dev cups cups-client cups-bsd libsecret-1-dev qtkeychain-qt6-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  zbar-tools xvfb fonts-dejavu-core
+  zbar-tools xvfb fonts-dejavu-core fonts-noto-color-emoji
+  g++-mingw-w64-x86-64
 )
+# Optional, not installed here: wine64 lets scripts/windows-check.sh run the Windows check program.
 
 missing=()
 for p in "${packages[@]}"; do

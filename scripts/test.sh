@@ -7,6 +7,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${CORVANE_BUILD_DIR:-$root/build}
 "$root/scripts/build.sh"
+# The Windows-only units under wine, when wine is installed (the script says so when it skips the run).
+"$root/scripts/windows-check.sh"
 export QT_QPA_PLATFORM=offscreen
 cd "$build"
 jobs=${CORVANE_JOBS:-$(nproc)}

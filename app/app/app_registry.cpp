@@ -13,14 +13,22 @@
 #include "features/cajas/presentation/cubits/caja_cubit.h"
 #include "features/catalog/data/firebase_branch_inventory.h"
 #include "features/catalog/data/firebase_category_repo.h"
+#include "features/catalog/data/firebase_product_request_repo.h"
 #include "features/catalog/presentation/cubits/branch_inventory_cubit.h"
+#include "features/catalog/presentation/cubits/cart_kiosk_cubit.h"
 #include "features/catalog/presentation/cubits/catalog_cubit.h"
 #include "features/catalog/presentation/cubits/category_cubit.h"
+#include "features/catalog/presentation/cubits/product_request_cubit.h"
+#include "features/catalog/presentation/cubits/restaurant_cubit.h"
 #include "features/contacts/data/firebase_contact_repo.h"
 #include "features/contacts/presentation/cubits/contact_cubit.h"
 #include "features/orders/data/firebase_order_repo.h"
 #include "features/orders/presentation/cubits/order_cubit.h"
+#include "features/pos/data/firebase_printer_config_repo.h"
 #include "features/pos/presentation/cubits/cart_cubit.h"
+#include "features/pos/presentation/cubits/printer_config_cubit.h"
+#include "features/search/data/firebase_search_repo.h"
+#include "features/search/presentation/cubits/search_cubit.h"
 #include "features/sales/data/firebase_invoice_repo.h"
 #include "features/sales/data/firebase_sale_repo.h"
 #include "features/sales/presentation/cubits/sales_cubit.h"
@@ -50,10 +58,11 @@ void registerRepositories(AppScope& scope) {
     scope.put<BranchesRepo>(std::make_unique<FirebaseBranchRepo>());                    // 6
     scope.put<BranchInventoryRepo>(std::make_unique<FirebaseBranchInventoryRepo>(db));  // 7
     scope.put<CategoryRepo>(std::make_unique<FirebaseCategoryRepo>(db));                // 8
-    // 9 SearchRepo, 10 ProductRequestRepo: with their features.
+    scope.put<SearchRepo>(std::make_unique<FirebaseSearchRepo>());                      // 9
+    scope.put<ProductRequestRepo>(std::make_unique<FirebaseProductRequestRepo>(db));    // 10
     scope.put<ContactRepo>(std::make_unique<FirebaseContactRepo>(db));                  // 11
     scope.put<InvoiceRepo>(std::make_unique<FirebaseInvoiceRepo>());                    // 12
-    // 13 PrinterConfigRepo: with its feature.
+    scope.put<PrinterConfigRepo>(std::make_unique<FirebasePrinterConfigRepo>(db));       // 13
 }
 
 void registerStateHolders(AppScope& scope) {
@@ -63,9 +72,9 @@ void registerStateHolders(AppScope& scope) {
         (void)cubit->checkAuth();
         return cubit;
     });
-    // 2 RestaurantCubit: with its feature.
+    scope.provide<RestaurantCubit>([](AppScope&) { return std::make_unique<RestaurantCubit>(); });  // 2
     scope.provide<CartCubit>([](AppScope&) { return std::make_unique<CartCubit>(); });  // 3
-    // 4 CartKioskCubit: with its feature.
+    scope.provide<CartKioskCubit>([](AppScope&) { return std::make_unique<CartKioskCubit>(); });  // 4
     scope.provide<SalesCubit>([](AppScope& s) { return std::make_unique<SalesCubit>(s.get<SaleRepo>()); });  // 5
     scope.provide<CajaCubit>([](AppScope& s) { return std::make_unique<CajaCubit>(borrowed(s.get<CajasRepo>())); });  // 6
     scope.provide<CatalogCubit>([](AppScope&) { return std::make_unique<CatalogCubit>(); });  // 7, its own repository
@@ -78,5 +87,10 @@ void registerStateHolders(AppScope& scope) {
     scope.provide<BranchInventoryCubit>(
         [](AppScope& s) { return std::make_unique<BranchInventoryCubit>(s.get<BranchInventoryRepo>()); });  // 12
     scope.provide<CategoryCubit>([](AppScope& s) { return std::make_unique<CategoryCubit>(s.get<CategoryRepo>()); });  // 13
-    // 14 ProductRequestCubit, 15 SearchCubit, 16 PrinterConfigCubit: with their features.
+    scope.provide<ProductRequestCubit>([](AppScope& s) {  // 14
+        return std::make_unique<ProductRequestCubit>(s.get<ProductRequestRepo>(), s.get<BranchInventoryRepo>());
+    });
+    scope.provide<SearchCubit>([](AppScope&) { return std::make_unique<SearchCubit>(); });  // 15, made without its repository
+    scope.provide<PrinterConfigCubit>(  // 16
+        [](AppScope& s) { return std::make_unique<PrinterConfigCubit>(borrowed(s.get<PrinterConfigRepo>())); });
 }

@@ -4,6 +4,7 @@
 #include "app/home_pages.h"
 #include "features/organization/presentation/cubits/branch_cubit.h"
 #include "features/organization/presentation/cubits/organization_cubit.h"
+#include "services/windows_update_dialog.h"
 #include "viewkit/frame.h"
 
 #include <QVBoxLayout>
@@ -28,7 +29,6 @@ void AuthenticatedAppWrapper::mount() {
         (void)scope.get<BranchCubit>().fetchBranchById(*user_.branchId);
     if (!user_.orgId.empty() && scope.knows<OrganizationCubit>())
         (void)scope.get<OrganizationCubit>().fetchMyOrganization(user_.orgId);
-    viewkit::addPostFrameCallback(this, [] {
-        // The update check runs here once it is part of the module.
-    });
+    // Once per wrapper, after its first frame, without waiting for it.
+    viewkit::addPostFrameCallback(this, [this] { (void)checkForWindowsUpdates(this); });
 }

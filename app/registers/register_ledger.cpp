@@ -1,8 +1,12 @@
 #include "registers/register_ledger.h"
 
 #include "common/date_time.h"
+#include "common/money.h"
+
+#include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 
 namespace registers {
 
@@ -73,6 +77,106 @@ double transactionsTotal(const std::vector<Map>& transactions) {
 
 double theoreticalCash(const Map& session, const std::vector<Map>& scopedTransactions) {
     return session.get("baseCashMXN").numberOr(0) + transactionsTotal(scopedTransactions);
+}
+
+std::int64_t transactionsTotalCents(const std::vector<Map>& transactions) {
+    std::int64_t total = 0;
+    for (const auto& t : transactions) {
+        const std::int64_t amount = corvane::money::toCents(t.get("amount").numberOr(0));
+        total += isIncome(t.get("type").stringOr("")) ? amount : -amount;
+    }
+    return total;
+}
+
+std::int64_t theoreticalCashCents(const Map& session, const std::vector<Map>& scopedTransactions) {
+    return corvane::money::toCents(session.get("baseCashMXN").numberOr(0)) + transactionsTotalCents(scopedTransactions);
+}
+
+std::optional<double> parseAmount(const QString& entry) {
+    static const QRegularExpression plain(QStringLiteral(R"(^[+-]?(\d+\.?\d*|\.\d+)$)"));
+    QString text = entry.trimmed();
+    text.replace(',', '.');
+    if (!plain.match(text).hasMatch()) return std::nullopt;
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+Map breakdownForCents(std::int64_t cents) {
+    // Whole pesos, halves away from zero.
+    std::int64_t remaining = cents >= 0 ? (cents + 50) / 100 : -((-cents + 50) / 100);
+    if (remaining < 0) remaining = 0;
+    static const std::pair<const char*, std::int64_t> kDenominations[] = {
+        {"bill1000", 1000}, {"bill500", 500}, {"bill200", 200}, {"bill100", 100}, {"bill50", 50},
+        {"bill20", 20},     {"coin10", 10},   {"coin5", 5},     {"coin2", 2},     {"coin1", 1}};
+    Map out;
+    for (const auto& [key, value] : kDenominations) {
+        out.set(key, remaining / value);
+        remaining %= value;
+    }
+    return out;
+}
+
+std::string money(double amount) { return corvane::money::formatPesos(amount); }
+
+std::string formatDateTime(const std::optional<QDateTime>& time) {
+    if (!time) return "—";
+    const QDateTime local = time->toLocalTime();
+    const QDate d = local.date();
+    const QTime t = local.time();
+    return QString::asprintf("%02d/%02d/%d %02d:%02d", d.day(), d.month(), d.year(), t.hour(), t.minute()).toStdString();
+}
+
+namespace {
+// A value read as text; none for a missing or null value.
+std::optional<std::string> textOf(const Value& v) {
+    if (v.isNull()) return std::nullopt;
+    return v.isString() ? v.asString() : v.toDisplayString();
+}
+bool blank(const std::string& s) { return QString::fromStdString(s).trimmed().isEmpty(); }
+}  // namespace
+
+std::string openedByLabel(const Value& openedBy) {
+    if (openedBy.isNull()) return "Desconocido";
+    if (openedBy.isMap()) {
+        for (const char* key : {"name", "employeeId"}) {
+            const auto text = textOf(openedBy.asMap().get(key));
+            if (text && !blank(*text)) return *text;
+        }
+        return "Desconocido";
+    }
+    const QString text = QString::fromStdString(*textOf(openedBy)).trimmed();
+    return text.isEmpty() ? "Desconocido" : text.toStdString();
+}
+
+std::string categoryLabel(const std::string& category) {
+    const QString c = QString::fromStdString(category);
+    if (c.toLower() == "sale") return "Venta";
+    if (c.isEmpty()) return "Movimiento";
+    return (c.left(1).toUpper() + c.mid(1)).toStdString();
+}
+
+std::string shortId(const std::string& id) {
+    const QString s = QString::fromStdString(id);
+    return s.size() > 5 ? s.right(5).toStdString() : id;
+}
+
+MovementRow movementRow(const Map& t) {
+    const std::string type = t.get("type").stringOr("");
+    const std::string category = textOf(t.get("category")).value_or("Movimiento");
+    const bool inflow = isIncome(type);
+    MovementRow row;
+    const bool transfer = QString::fromStdString(type).toLower().contains("transfer") ||
+                          QString::fromStdString(category).toLower().contains("transfer");
+    row.kind = transfer ? MovementKind::Transfer : inflow ? MovementKind::Inflow : MovementKind::Outflow;
+    std::optional<std::string> ref = textOf(t.get("saleId"));
+    if (!ref) ref = textOf(t.get("referenceId"));
+    const std::string label = categoryLabel(category);
+    row.title = ref && !ref->empty() ? "Venta #" + shortId(*ref) : label;
+    row.subtitle = label + " · " + formatDateTime(toDate(t.get("timestamp")));
+    row.amount = (inflow ? "+" : "-") + money(t.get("amount").numberOr(0));
+    return row;
 }
 
 }  // namespace registers

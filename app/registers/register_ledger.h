@@ -11,7 +11,9 @@
 #include "cloud/value.h"
 
 #include <QDateTime>
+#include <QString>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,5 +45,36 @@ double theoreticalCash(const cloud::Map& session, const std::vector<cloud::Map>&
 
 // What may be transferred: the theoretical cash, raised to 0 when negative.
 inline double availableAmount(double theoretical) { return theoretical < 0 ? 0.0 : theoretical; }
+
+// The same sums in whole cents: each amount goes to cents before it is added, so that the figure shown,
+// the "TODO" amount and the check against it are one value (0.7 + 0.1 is 80 cents, not 0.7999...).
+std::int64_t transactionsTotalCents(const std::vector<cloud::Map>& transactions);
+std::int64_t theoreticalCashCents(const cloud::Map& session, const std::vector<cloud::Map>& scopedTransactions);
+inline std::int64_t availableCents(std::int64_t theoreticalCents) { return theoreticalCents < 0 ? 0 : theoreticalCents; }
+
+// An amount typed by the cashier: trimmed, "," read as ".", then a plain decimal ("5", "5.", ".5",
+// "12.30", a leading sign); none for anything else (blank, a lone ".", exponents, "nan").
+std::optional<double> parseAmount(const QString& entry);
+
+// A transfer's amount split greedily over the peso bills and coins (1000 ... 1), after taking it to the
+// nearest whole peso, halves away from zero. Ten counts under the peso keys, no dollars.
+cloud::Map breakdownForCents(std::int64_t cents);
+
+// Texts of the register panel.
+std::string money(double amount);                  // "$1234.50", "$-3.00"
+std::string formatDateTime(const std::optional<QDateTime>& time);  // "05/03/2025 09:07", "—" for none
+std::string openedByLabel(const cloud::Value& openedBy);           // name, else employee id, else "Desconocido"
+std::string categoryLabel(const std::string& category);           // "sale" -> "Venta", "" -> "Movimiento"
+std::string shortId(const std::string& id);                        // the last five characters
+
+// How the panel shows one movement.
+enum class MovementKind { Transfer, Inflow, Outflow };
+struct MovementRow {
+    MovementKind kind;
+    std::string title;     // "Venta #23456", else the category label
+    std::string subtitle;  // category label, " · ", date and time
+    std::string amount;    // "+$10.00" / "-$10.00"
+};
+MovementRow movementRow(const cloud::Map& transaction);
 
 }  // namespace registers

@@ -221,7 +221,16 @@ std::vector<Doc> demoDocuments(Timestamp now, const std::string& isoNow) {
     const Map comboMap = productDoc(combo, isoNow, Value(),
                                     List{Map{{"product", hamburguesaMap}, {"quantity", 1.0}}, Map{{"product", refrescoMap}, {"quantity", 1.0}}});
     const Map domicilioMap = productDoc(domicilio, isoNow);
-    for (const Map* m : {&hamburguesaMap, &quesoMap, &papasMap, &salsaMap, &panMap, &refrescoMap, &comboMap, &domicilioMap})
+    // Two products whose codes the scanner refuses on a fresh start: one sold out in the warehouse, one
+    // switched off at the branch.
+    const Product agua{"prod-agua", "Producto", "Agua natural 1 L", "Agua purificada 1 L", "cat-bebidas", "pieza",
+                       6.0, 18.0, std::string("7501000000035"), std::nullopt};
+    const Product malteada{"prod-malteada", "Producto", "Malteada de vainilla", "Malteada de vainilla 400 ml", "cat-bebidas",
+                           "pieza", 15.0, 45.0, std::string("7501000000042"), std::nullopt};
+    const Map aguaMap = productDoc(agua, isoNow);
+    const Map malteadaMap = productDoc(malteada, isoNow);
+    for (const Map* m : {&hamburguesaMap, &quesoMap, &papasMap, &salsaMap, &panMap, &refrescoMap, &comboMap, &domicilioMap,
+                         &aguaMap, &malteadaMap})
         docs.push_back({"products/" + m->get("id").asString(), *m});
 
     struct Inventory {
@@ -232,6 +241,7 @@ std::vector<Doc> demoDocuments(Timestamp now, const std::string& isoNow) {
     const Inventory inventory[] = {
         {&hamburguesaMap, true, 40.0}, {&refrescoMap, true, 100.0}, {&comboMap, true, 40.0}, {&domicilioMap, true, 0.0},
         {&quesoMap, false, 50.0},      {&papasMap, false, 50.0},     {&salsaMap, false, 50.0},
+        {&aguaMap, true, 0.0},         {&malteadaMap, false, 20.0},
     };
     for (const auto& inv : inventory) {
         const std::string productId = inv.product->get("id").asString();
@@ -250,7 +260,29 @@ std::vector<Doc> demoDocuments(Timestamp now, const std::string& isoNow) {
                                                  }});
     }
 
-    const std::pair<const char*, double> stock[] = {{"prod-hamburguesa", 40.0}, {"prod-refresco", 100.0}};
+    // An approved request from the warehouse, so that "Recibir Pedido" has something on a fresh start:
+    // new prices for a product the branch has and one it does not carry yet.
+    auto requestItem = [](const Map& product, double quantity, double unitPrice) {
+        return Value(Map{{"productId", product.get("id")}, {"productName", product.get("name")}, {"productImage", ""},
+                         {"requestedQuantity", quantity}, {"approvedQuantity", quantity}, {"shippedQuantity", Value()},
+                         {"unitPrice", unitPrice}, {"unit", product.get("unidad")}, {"notes", Value()},
+                         {"currentStock", 0.0}, {"requestedStock", quantity}});
+    };
+    docs.push_back({"productRequests/1733420000417",
+                    Map{{"id", "1733420000417"}, {"orgId", kOrg}, {"branchId", kBranch}, {"branchName", "Sucursal"},
+                        {"requestedByUserId", ""}, {"requestedByName", "Ana Demo"},
+                        {"items", List{requestItem(refrescoMap, 24.0, 26.0), requestItem(panMap, 50.0, 3.5)}},
+                        {"status", "approved"}, {"rejectionReason", Value()}, {"approvedByUserId", ""},
+                        {"approvedByName", "Almacén Central"}, {"shippedByUserId", Value()}, {"shippedByName", Value()},
+                        {"timestamp", isoNow}, {"approvedAt", isoNow}, {"shippedAt", Value()}, {"deliveredAt", Value()},
+                        {"notes", "Surtido semanal"}, {"totalAmount", 24.0 * 26.0 + 50.0 * 3.5}}});
+
+    // One stock row per product of the catalogue (the service holds none to sell; the water is sold out).
+    const std::pair<const char*, double> stock[] = {
+        {"prod-hamburguesa", 40.0}, {"prod-refresco", 100.0}, {"paq-combo", 40.0}, {"serv-domicilio", 0.0},
+        {"prod-queso-extra", 50.0}, {"prod-papas", 50.0},     {"prod-salsa-bbq", 50.0}, {"prod-pan", 50.0},
+        {"prod-agua", 0.0},         {"prod-malteada", 20.0},
+    };
     for (const auto& [productId, unrestricted] : stock) {
         const std::string id = std::string(kWarehouse) + "_" + productId;
         docs.push_back({"warehouse-stock/" + id,

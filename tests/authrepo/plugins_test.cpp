@@ -69,18 +69,22 @@ TEST_F(PluginTest, SecureStorageRoundTrip) {
 }
 
 TEST_F(PluginTest, WebViewRefusesBadAddressesAndClearsSession) {
+    plugins::setWebViewModuleDir(CORVANE_TEST_BIN_DIR);
     plugins::webViewPluginRegisterWithRegistrar(controller.engine()->registrarForPlugin(plugins::kWebViewRegistrar));
     std::string error;
     call(plugins::kWebViewChannel, "openAuthWindow",
          QVariantMap{{"url", "file:///etc/passwd"}, {"callbackScheme", "com.example"}}, &error);
-#ifdef CORVANE_HAVE_WEBENGINE
     EXPECT_EQ(error, "PlatformException(Bad arguments, Expected an http(s) address and a callback scheme)");
-#else
-    EXPECT_EQ(error, "PlatformException(no-webview, This build has no web view)");
-#endif
     error.clear();
     call(plugins::kWebViewChannel, "clearSession", QVariantMap{}, &error);
     EXPECT_EQ(error, "");
+    // Neither a refused address nor forgetting a session that never existed starts the web engine.
+    EXPECT_FALSE(plugins::webViewModuleLoaded());
+#ifdef CORVANE_HAVE_WEBENGINE
+    // The module the sign-in window needs is there and loads.
+    EXPECT_TRUE(plugins::loadWebViewModule());
+    EXPECT_TRUE(plugins::webViewModuleLoaded());
+#endif
 }
 
 // A stand-in for the host's web-view plug-in: records the call and answers as scripted.

@@ -6,7 +6,9 @@
 #include "features/pos/presentation/dialogs/cancel_order_dialog.h"
 #include "viewkit/dialog.h"
 
+#include <QLineEdit>
 #include <QPushButton>
+#include <QtTest/QTest>
 
 using ordersview::Column;
 
@@ -374,4 +376,140 @@ TEST_F(OrdersPageTest, FinishWithoutChangeWritesOnlyTheStatus) {
     EXPECT_EQ(after.get("status"), cloud::Value("finished"));
     after.set("status", before.get("status"));
     EXPECT_EQ(after, before);  // nothing else changed
+}
+
+namespace {
+
+template <typename T = QDialog>
+T* openDialogNamed(const char* name) {
+    T* found = nullptr;
+    testsupport::spinUntil([&] {
+        for (QDialog* d : viewkit::openDialogs())
+            if (d->objectName() == name && d->isVisible()) found = dynamic_cast<T*>(d);
+        return found != nullptr;
+    }, 10s);
+    return found;
+}
+
+void typeCount(QWidget* dialog, const char* key, const char* count) {
+    auto* field = dialog->findChild<QLineEdit*>(QString("CountField_") + key);
+    ASSERT_TRUE(field) << key;
+    field->selectAll();
+    QTest::keyClicks(field, count);
+}
+
+}  // namespace
+
+TEST_F(OrdersPageTest, PayAPendingOrderInCountedCash) {
+    const std::string id = placePending(125.5);
+    finish(id);
+    openPage();
+    ASSERT_TRUE(cardIn(id, Column::toPay));
+    const double before = sumOfRows(cloud_, "saleId", id);
+    button(card(id), "payOrderButton")->click();
+
+    QDialog* cash = openDialogNamed("CashBreakdownDialog");
+    ASSERT_TRUE(cash);
+    auto* confirm = cash->findChild<QPushButton*>("ConfirmButton");
+    EXPECT_FALSE(confirm->isEnabled());
+    typeCount(cash, "200", "1");
+    ASSERT_TRUE(confirm->isEnabled());
+    confirm->click();
+
+    QDialog* change = openDialogNamed("ChangeBreakdownDialog");
+    ASSERT_TRUE(change);
+    typeCount(change, "50", "1");
+    typeCount(change, "20", "1");
+    typeCount(change, "5", "1");
+    auto* give = change->findChild<QPushButton*>("ConfirmButton");
+    ASSERT_TRUE(give->isEnabled());
+    give->click();
+
+    ASSERT_TRUE(snackShows("✅ Pago registrado correctamente."));
+    const cloud::Map o = stored(id);
+    EXPECT_DOUBLE_EQ(o.get("totalPaid").numberOr(0), 125.0);
+    EXPECT_EQ(o.get("paymentStatus"), cloud::Value("partial"));
+    EXPECT_DOUBLE_EQ(sumOfRows(cloud_, "saleId", id) - before, 125.0);
+    const auto payments = cloud_.docs("order-payments", {{"orderId", cloud::Op::Eq, id}});
+    ASSERT_EQ(payments.size(), 1u);
+    EXPECT_DOUBLE_EQ(payments[0].get("cashReceived").numberOr(0), 200.0);
+    EXPECT_DOUBLE_EQ(payments[0].get("changeGiven").numberOr(0), 75.0);
+    ASSERT_EQ(spooler_.documents().size(), 1u);  // the account statement for the 0.50 left
+    EXPECT_TRUE(testsupport::spinUntil([&] { return card_(id).outstandingBalance() == 0.5; }, 10s));
+}
+
+TEST_F(OrdersPageTest, PayAPendingOrderByCard) {
+    const std::string id = placePending(80);
+    finish(id);
+    // This register takes payments through the light payment modal.
+    testsupport::await(cloud_.db->collection("registers").doc("caja-1").update(cloud::Map{{"requireCashBreakdown", false}}));
+    openPage();
+    ASSERT_TRUE(cardIn(id, Column::toPay));
+    button(card(id), "payOrderButton")->click();
+    QDialog* modal = openDialogNamed("LightPaymentModal");
+    ASSERT_TRUE(modal);
+    modal->findChild<QPushButton*>("MethodChip_card")->click();
+    modal->findChild<QPushButton*>("CardType_credit")->click();
+    modal->findChild<QPushButton*>("ConfirmButton")->click();
+    ASSERT_TRUE(snackShows("✅ Pago registrado correctamente."));
+    ASSERT_TRUE(cardIn(id, Column::paid));
+    const auto payments = cloud_.docs("order-payments", {{"orderId", cloud::Op::Eq, id}});
+    ASSERT_EQ(payments.size(), 1u);
+    EXPECT_EQ(payments[0].get("paymentMethod"), cloud::Value("card"));
+    EXPECT_EQ(payments[0].get("cardType"), cloud::Value("credit"));
+    EXPECT_EQ(payments[0].get("paymentForm"), cloud::Value("04"));
+}
+
+TEST_F(OrdersPageTest, FinishWithTheChangeCountedFromTheRegister) {
+    testsupport::await(cloud_.db->collection("registers").doc("caja-1").update(
+        cloud::Map{{"cashBreakdown", CashBreakdown{.bill20 = 5, .coin10 = 5, .coin5 = 5}.toJson()}}));
+    Sale s;
+    s.id = "1700000009001";
+    s.orgId = "org-demo";
+    s.branchId = "suc-centro";
+    s.cajaId = "caja-1";
+    s.warehouseId = "alm-centro";
+    s.type = "Efectivo";
+    s.products = {line("prod-hamburguesa", "Hamburguesa clásica", 165, 1, "cat-hamb")};
+    s.total = 165;
+    s.totalPaid = 165;
+    s.cashReceived = 200.0;
+    s.cashChange = 0.0;
+    s.changeRemaining = 35;
+    s.paymentMethod = "cash";
+    s.paymentForm = "01";
+    s.cashBreakdown = CashBreakdown{.bill200 = 1};
+    s.timestamp = corvane::DateTime::now();
+    s.createdBy = SaleCreatedBy{"Ana EMP-0001", "EMP-0001"};
+    FunctionResult r = testsupport::await(sales().createSale(s));
+    ASSERT_TRUE(isSuccess(r)) << cloud::toJsonText(r);
+    const std::string id = r.get("createdSaleId").asString();
+    openPage();
+    ASSERT_TRUE(cardIn(id, Column::inProgress));
+    EXPECT_EQ(card(id)->findChild<QLabel*>("orderChange")->text(), "Cambio: $35.00");
+    const CashBreakdown held = CashBreakdown::fromJson(cloud_.store->get("registers/caja-1")->get("cashBreakdown").asMap());
+
+    // Closing the change dialog writes nothing.
+    button(card(id), "finishOrderButton")->click();
+    QDialog* change = openDialogNamed("ChangeBreakdownDialog");
+    ASSERT_TRUE(change);
+    change->reject();
+    testsupport::spinFor(300ms);
+    EXPECT_EQ(stored(id).get("status"), cloud::Value("pending"));
+
+    button(card(id), "finishOrderButton")->click();
+    change = openDialogNamed("ChangeBreakdownDialog");
+    ASSERT_TRUE(change);
+    typeCount(change, "20", "1");
+    typeCount(change, "10", "1");
+    typeCount(change, "5", "1");
+    change->findChild<QPushButton*>("ConfirmButton")->click();
+    ASSERT_TRUE(cardIn(id, Column::paid));
+    EXPECT_EQ(stored(id).get("status"), cloud::Value("finished"));
+    EXPECT_EQ(CashBreakdown::fromJson(stored(id).get("changeBreakdown").asMap()),
+              (CashBreakdown{.bill20 = 1, .coin10 = 1, .coin5 = 1}));
+    const CashBreakdown after = CashBreakdown::fromJson(cloud_.store->get("registers/caja-1")->get("cashBreakdown").asMap());
+    EXPECT_EQ(after.bill20, held.bill20 - 1);
+    EXPECT_EQ(after.coin10, held.coin10 - 1);
+    EXPECT_EQ(after.coin5, held.coin5 - 1);
 }

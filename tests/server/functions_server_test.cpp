@@ -124,8 +124,12 @@ TEST_F(ServerTest, AnAsyncFunctionMayAwaitTheStore) {
 
 TEST_F(ServerTest, EveryRefusalIsAJsonObjectWithTheCharset) {
     const QByteArray bearer = "Bearer " + QByteArray::fromStdString(token_);
+    // Spoil the signature's first character: the last one carries two padding bits a decoder ignores.
     std::string wrongSig = token_;
-    wrongSig.back() = wrongSig.back() == 'A' ? 'B' : 'A';
+    {
+        char& first = wrongSig[token_.rfind('.') + 1];
+        first = first == 'A' ? 'B' : 'A';
+    }
     struct Case {
         const char* name;
         QByteArray verb;

@@ -198,14 +198,14 @@ TEST_F(HomePosPageTest, CartLineOperationsThroughTheWidgets) {
 
     // Editing a line, then "Eliminar" on it: the line goes and the editor closes.
     QTest::mouseClick(items(home)[0]->findChild<QWidget*>("OrderPosItemCard"), Qt::LeftButton);
-    ASSERT_TRUE(home->editor().editingCartItem);
+    ASSERT_TRUE(home->editor().isEditing());
     EXPECT_TRUE(items(home)[0]->isEditing());
-    EXPECT_EQ(home->editor().selectedToppingIds, std::vector<std::string>{"prod-papas"});
-    EXPECT_EQ(home->editor().nestedSelections.at("prod-papas"), std::set<std::string>{"prod-salsa-bbq"});
+    EXPECT_EQ(home->editor().selectedToppingIds().ids(), std::vector<std::string>{"prod-papas"});
+    EXPECT_EQ(home->editor().nestedSelections().at("prod-papas").ids(), std::vector<std::string>{"prod-salsa-bbq"});
     items(home)[0]->openEndActions();
     items(home)[0]->findChild<QAbstractButton*>("OrderPosItemDelete")->click();
     EXPECT_TRUE(cart().state().items.empty());
-    EXPECT_FALSE(home->editor().editingCartItem);
+    EXPECT_FALSE(home->editor().isEditing());
 
     // "Vaciar carrito" on an empty cart only tells so.
     home->findChild<QAbstractButton*>("HomePosEmptyCart")->click();

@@ -70,3 +70,38 @@ QCoro::Task<void> FirebaseBranchInventoryRepo::updateAvailability(std::string br
                                                                   bool active) {
     co_await collection().doc(branchId + "_" + productId).update(activeOnly(active));
 }
+
+static cloud::Map priceFields(double price, corvane::DateTime at) {
+    cloud::Map m;
+    m.set("price", price);
+    m.set("updatedAt", at.toTimestamp());
+    return m;
+}
+
+QCoro::Task<std::optional<BranchInventory>> FirebaseBranchInventoryRepo::findBranchInventory(std::string branchId,
+                                                                                           std::string productId) {
+    std::string cause;
+    try {
+        const cloud::QuerySnapshot snap = co_await collection()
+                                              .where("branchId", cloud::Op::Eq, branchId)
+                                              .where("productId", cloud::Op::Eq, productId)
+                                              .get();
+        if (snap.empty()) co_return std::nullopt;
+        co_return BranchInventory::fromJson(snap.docs().front().data());
+    } catch (const std::exception& e) {
+        cause = e.what();
+    }
+    throw AppException("Error fetching branch inventory by ID: " + cause);
+}
+
+QCoro::Task<void> FirebaseBranchInventoryRepo::updatePrice(std::string rowId, double price, corvane::DateTime updatedAt) {
+    std::string cause;
+    try {
+        const cloud::Map fields = priceFields(price, updatedAt);
+        co_await collection().doc(rowId).update(fields);
+        co_return;
+    } catch (const std::exception& e) {
+        cause = e.what();
+    }
+    throw AppException("Error updating branch inventory: " + cause);
+}

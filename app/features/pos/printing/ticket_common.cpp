@@ -1,9 +1,9 @@
 #include "features/pos/printing/ticket_common.h"
 
 #include "common/money.h"
+#include "platform/app_version.h"
 #include "platform/log.h"
 
-#include <QCoreApplication>
 
 #include <cstdio>
 #include <mutex>
@@ -28,11 +28,8 @@ std::mutex g_versionMutex;
 VersionReader g_versionReader;
 
 std::pair<std::string, std::string> defaultVersion() {
-    const QString full = QCoreApplication::applicationVersion();
-    const qsizetype plus = full.indexOf(QLatin1Char('+'));
-    const QString version = plus < 0 ? full : full.left(plus);
-    const QString build = plus < 0 ? QString() : full.mid(plus + 1);
-    return {version.toStdString(), build.toStdString()};
+    corvane::AppVersion v = corvane::appVersion();
+    return {std::move(v.version), std::move(v.build)};
 }
 
 std::string two(int v) {

@@ -132,3 +132,16 @@ PrinterDetection detectPrinters() {
     }
     return result;
 }
+
+PrinterDetection findPrinters() {
+    PrinterDetection result;
+    try {
+        const std::vector<std::string> names = listInstalledPrinters();
+        result.entries = names.empty() ? std::vector<std::string>{kNoPrinters} : names;
+    } catch (const std::exception& e) {
+        corvane::log::console(std::string("❌ Error detectando impresoras: ") + e.what());
+        result.entries = {std::string("Error detecting printers: ") + e.what()};
+        result.failed = true;
+    }
+    return result;
+}

@@ -49,6 +49,11 @@ struct PrinterDetection {
 // order. Throws corvane::printing::PrinterEnumerationError.
 std::vector<std::string> listInstalledPrinters();
 
+// The printers of this computer as the category printer page offers them: the names without repeats, or
+// "No se encontraron impresoras", or "Error detecting printers: <error>" (with the console line). Hands
+// nothing to PrinterConfigService.
+PrinterDetection findPrinters();
+
 // The settings screen's detection: lists the printers, hands them to PrinterConfigService (which keeps
 // its previous list when the detection fails) and writes the console line.
 PrinterDetection detectPrinters();

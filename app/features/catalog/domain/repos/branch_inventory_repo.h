@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,4 +22,10 @@ public:
     // Sets only "active" on the document "<branchId>_<productId>". The database's failure is raised
     // unchanged (a missing document among them).
     virtual QCoro::Task<void> updateAvailability(std::string branchId, std::string productId, bool active) = 0;
+    // The first row of the branch and product, none when there is none; a failed read fails. The default
+    // asks fetchBranchInventoryById and takes its "not found" for none.
+    virtual QCoro::Task<std::optional<BranchInventory>> findBranchInventory(std::string branchId, std::string productId);
+    // Sets only "price" and "updatedAt" (a cloud timestamp) of the row's document; fails when it does not
+    // exist. Other fields (availability, category, stock) stay as stored.
+    virtual QCoro::Task<void> updatePrice(std::string rowId, double price, corvane::DateTime updatedAt);
 };

@@ -152,6 +152,9 @@ HomePosPage::HomePosPage(QWidget* parent) : QWidget(parent) {
     pal.setColor(QPalette::Window, fp::kBackground);
     setPalette(pal);
     authCubit_ = &AppScope::of(this).get<AuthCubit>();
+    editor_ = std::make_unique<OptionEditor>([this](std::string id) {
+        return AppScope::of(this).get<CatalogCubit>().fetchProductRecipe(std::move(id));
+    });
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 12, 16, 12);
@@ -243,7 +246,7 @@ void HomePosPage::listenToStateHolders() {
                                                                  loaded->branches.front().isOpen != true) {
             // A branch closed from another terminal empties this terminal's sale too.
             if (!cart.state().items.empty()) cart.clearCart();
-            if (!editor_.empty()) resetCartItemEditor();
+            if (!editor_->isIdle() || editor_->isEditing()) resetCartItemEditor();
         }
         rebuildHeader();
         rebuildBranchBar();
@@ -405,7 +408,7 @@ void HomePosPage::rebuildCart() {
             return [self, line, op] {
                 if (!self) return;
                 op(AppScope::of(self).get<CartCubit>());
-                if (self && self->editor_.editingCartItem == line) self->cancelCartItemEdit();
+                if (self && self->editor_->editingItem() == line) self->cancelCartItemEdit();
             };
         };
         OrderPosItemData data;
@@ -420,7 +423,7 @@ void HomePosPage::rebuildCart() {
         data.onTap = [self, line] {
             if (self) self->editCartLine(line);
         };
-        data.isEditing = editor_.editingCartItem == line;
+        data.isEditing = editor_->editingItem() == line;
         auto* entry = new QWidget(content);
         entry->setObjectName("HomePosCartEntry");
         auto* entryCol = new QVBoxLayout(entry);
@@ -641,6 +644,7 @@ void HomePosPage::updateActionBar() {
         caja->setIcon(cajaOpen ? IconKind::LockOpen : IconKind::Lock);
     }
     if (auto* takeaway = actionButton("Para Llevar")) takeaway->setActive(isTakeaway_);
+    refreshAddButton();
 }
 
 std::string HomePosPage::cajaButtonRegisterId() const {
@@ -672,26 +676,13 @@ double HomePosPage::dollarPrice() const {
 // ---- operations ------------------------------------------------------------------------------------------
 
 void HomePosPage::resetCartItemEditor() {
-    editor_ = OptionEditor{};
+    editor_->reset();
     rebuildCart();
 }
 
 void HomePosPage::editCartLine(const CartLine& line) {
-    OptionEditor next;
-    next.editingCartItem = line;
-    next.selectedProduct = line->product;
-    for (const Product& t : line->toppings) {
-        if (!next.toppingQuantities.count(t.id)) next.selectedToppingIds.push_back(t.id);
-        ++next.toppingQuantities[t.id];
-        if (!t.toppings.empty()) {
-            std::set<std::string> nested;
-            for (const Product& n : t.toppings) nested.insert(n.id);
-            next.nestedSelections[t.id] = std::move(nested);  // a later unit replaces an earlier one
-        }
-    }
-    editor_ = std::move(next);
+    editor_->startEditing(line);  // loads the recipes without defaults: the line's nested choices stay
     rebuildCart();
-    (void)loadSelectedToppingRecipes(line->product, false);
 }
 
 void HomePosPage::setCustomer(std::optional<Contact> contact) {

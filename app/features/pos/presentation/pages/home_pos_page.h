@@ -15,12 +15,14 @@
 #include "features/catalog/domain/entities/product.h"
 #include "features/contacts/domain/entities/contact.h"
 #include "features/pos/presentation/cubits/cart_states.h"
+#include "features/pos/presentation/options/option_editor.h"
 
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -36,9 +38,11 @@ class PosHeader;
 class QVBoxLayout;
 class QToolButton;
 class RegisterOpenWatch;
+class SalesCatalogPanel;
 struct AppUser;
 struct CashBreakdown;
 struct CajaLoaded;
+struct SalesScreenHooks;
 
 class HomePosPage : public QWidget {
 public:
@@ -47,19 +51,7 @@ public:
 
     // --- the sale being prepared ---------------------------------------------------------------------
     // The option editor: the product whose options are chosen, or the cart line whose options are edited.
-    struct OptionEditor {
-        std::optional<Product> selectedProduct;
-        CartLine editingCartItem;
-        std::optional<std::string> selectedToppingCategory;
-        std::vector<std::string> selectedToppingIds;  // in the order of choosing
-        std::map<std::string, std::int64_t> toppingQuantities;
-        std::map<std::string, std::set<std::string>> nestedSelections;
-        bool empty() const {
-            return !selectedProduct && !editingCartItem && selectedToppingIds.empty() && toppingQuantities.empty() &&
-                   nestedSelections.empty();
-        }
-    };
-    const OptionEditor& editor() const { return editor_; }
+    const OptionEditor& editor() const { return *editor_; }
     const std::optional<Contact>& selectedContact() const { return selectedContact_; }
     bool isTakeaway() const { return isTakeaway_; }
     bool takeawayDefaultApplied() const { return takeawayDefaultApplied_; }
@@ -113,6 +105,9 @@ private:
     std::function<void()> payAction();
     std::function<void()> addToCartAction();
     QString addButtonLabel() const;
+    SalesScreenHooks checkoutHooks();
+    void onEditorChanged();
+    void refreshAddButton();
     void handleScannedProduct(const Product& product);
     QCoro::Task<void> loadSelectedToppingRecipes(Product product, bool applyDefaults);
 
@@ -136,10 +131,9 @@ private:
     bool branchOpen() const;
 
     AuthCubit* authCubit_ = nullptr;
-    OptionEditor editor_;
-    std::string selectedCategoryId_;
-    std::map<std::string, Product> toppingRecipes_;
-    std::set<std::string> loadingToppingRecipes_;
+    std::unique_ptr<OptionEditor> editor_;
+    QPointer<SalesCatalogPanel> catalogPanel_;
+    CartLine shownEditingLine_;  // the edited line the cart list last highlighted
     std::optional<Contact> selectedContact_;
     bool cashLimitAlertShown_ = false;
     bool isTakeaway_ = false;

@@ -1,5 +1,7 @@
 #include "features/pos/presentation/pages/pos_page.h"
 
+#include "features/pos/presentation/pages/pos_auto_printing.h"
+
 #include "app/app_scope.h"
 #include "common/form_palette.h"
 #include "common/painted_icon.h"
@@ -143,7 +145,8 @@ void PosPage::start() {
     const bool ready = branchId && !branchId->empty() && cajaId && !cajaId->empty();
     if (ready) {
         orderCubit_->watchOrdersByBranchId(*branchId);
-        // The branch's printer configuration and the chosen printers start here with the printing feature.
+        autoPrinting_ = new PosAutoPrinting(PosAutoPrinting::fromScope(scope), this);
+        autoPrinting_->prepare(*branchId);
         orderSubscription_ = orderCubit_->listen([this](const OrdersStates& s) { onOrderStateChanged(s); });
         return;
     }
@@ -158,8 +161,12 @@ void PosPage::start() {
     });
 }
 
+const std::set<std::string>& PosPage::handledOrderIds() const {
+    return autoPrinting_ ? autoPrinting_->handledOrderIds() : handledOrderIds_;
+}
+
 void PosPage::onOrderStateChanged(const OrdersStates& state) {
-    (void)state;  // the automatic printing of new orders joins here
+    if (autoPrinting_) (void)autoPrinting_->onOrderStateChanged(state);
 }
 
 void PosPage::updateBadge(const OrdersStates& state) {

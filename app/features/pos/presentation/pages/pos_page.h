@@ -24,6 +24,8 @@ class QFrame;
 class QVBoxLayout;
 class QAbstractButton;
 
+class PosAutoPrinting;
+
 class PosPage : public QWidget {
 public:
     explicit PosPage(QWidget* parent = nullptr);
@@ -42,7 +44,7 @@ public:
     void selectEntry(const QString& name);
     QWidget* currentPage() const { return page_; }
     bool started() const { return orderSubscription_.active(); }
-    const std::set<std::string>& handledOrderIds() const { return handledOrderIds_; }
+    const std::set<std::string>& handledOrderIds() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -58,7 +60,8 @@ private:
     void onOrderStateChanged(const OrdersStates& state);
 
     QString selected_ = QStringLiteral("Inicio");
-    std::set<std::string> handledOrderIds_;
+    std::set<std::string> handledOrderIds_;  // empty while the automatic printing is not running
+    QPointer<PosAutoPrinting> autoPrinting_;
     QPointer<OrderCubit> orderCubit_;
     QPointer<OrganizationCubit> organizationCubit_;
     viewkit::Subscription orderSubscription_;

@@ -1,7 +1,9 @@
 #include "features/pos/presentation/pages/pos_sections.h"
 
 #include "features/orders/presentation/pages/orders_pos_page.h"
-
+#include "features/pos/presentation/pages/pos_menu_page.h"
+#include "registers/register_details/register_details_widget.h"
+#include "features/settings/presentation/pages/settings_pos.h"
 #include "viewkit/navigator.h"
 
 #include <QLabel>
@@ -24,21 +26,11 @@ QWidget* placeholder(const QString& objectName, const QString& title) {
 }
 }  // namespace
 
-QWidget* makePosMenuPage() { return placeholder("PosMenuPage", "PosMenuPage"); }
+QWidget* makePosMenuPage() { return new PosMenuPage; }
 
 QWidget* makeOrdersPosPage() { return new OrdersPosPage; }
 
-QWidget* makeSettingsPos(std::function<void()> onReturnToHome) {
-    QWidget* page = placeholder("SettingsPos", "SettingsPos");
-    auto* back = new QPushButton("Volver al Inicio", page);
-    back->setObjectName("SettingsPosReturnButton");
-    back->setMinimumHeight(48);
-    QObject::connect(back, &QPushButton::clicked, page, [onReturnToHome] {
-        if (onReturnToHome) onReturnToHome();
-    });
-    static_cast<QVBoxLayout*>(page->layout())->addWidget(back, 0, Qt::AlignHCenter);
-    return page;
-}
+QWidget* makeSettingsPos(std::function<void()> onReturnToHome) { return new SettingsPos(std::move(onReturnToHome)); }
 
 QWidget* makePromosPage() {
     auto* page = new QWidget;
@@ -47,13 +39,14 @@ QWidget* makePromosPage() {
 }
 
 QWidget* makeRegisterDetailsPage(const RegisterPanelArgs& args) {
-    QWidget* page = placeholder("RegisterDetailsWidget",
-                                "RegisterDetailsWidget\n" + QString::fromStdString(args.registerId));
-    page->setAutoFillBackground(true);
-    auto* back = new QPushButton("Volver", page);
-    back->setObjectName("RegisterDetailsBackButton");
-    back->setMinimumHeight(48);
-    QObject::connect(back, &QPushButton::clicked, page, [page] { viewkit::Navigator::of(page)->pop(); });
-    static_cast<QVBoxLayout*>(page->layout())->addWidget(back, 0, Qt::AlignHCenter);
-    return page;
+    RegisterDetailsConfig config;
+    config.registerId = args.registerId;
+    config.orgId = args.orgId;
+    config.branchId = args.branchId;
+    config.employeeId = args.employeeId;
+    config.baseCashUSD = args.dollarBaseCash;
+    config.exchangeRate = args.exchangeRate;
+    config.latitude = args.latitude;
+    config.longitude = args.longitude;
+    return new RegisterDetailsWidget(std::move(config));
 }

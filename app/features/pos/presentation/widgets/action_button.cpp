@@ -65,6 +65,6 @@ void ActionButton::paintEvent(QPaintEvent*) {
     f.setBold(true);
     p.setFont(f);
     p.setPen(fg);
-    const QString label = QFontMetrics(f).elidedText(o_.label, Qt::ElideRight, width() - 6);
+    const QString label = QFontMetrics(f).elidedText(text(), Qt::ElideRight, width() - 6);
     p.drawText(QRectF(3, height() / 2.0 + 4, width() - 6, 16), Qt::AlignHCenter | Qt::AlignTop, label);
 }

@@ -1,7 +1,5 @@
-// Windows: the token file encrypted with the data-protection interface for the current user.
+// The token file sealed as a whole (on Windows with the data-protection interface).
 #include "platform/token_store_backends.h"
-
-#include "platform/log.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,18 +8,17 @@
 
 #include <nlohmann/json.hpp>
 
-#include <windows.h>
-#include <dpapi.h>
-
-#pragma comment(lib, "crypt32.lib")
-
 namespace corvane::detail {
-
 namespace {
 
-class DpapiTokenStore : public TokenStore {
+void wipe(std::string& s) {
+    volatile char* p = s.data();
+    for (std::size_t i = 0; i < s.size(); ++i) p[i] = 0;
+}
+
+class SealedFileTokenStore : public TokenStore {
 public:
-    explicit DpapiTokenStore(QString filePath) : filePath_(std::move(filePath)) {}
+    SealedFileTokenStore(QString filePath, Sealer sealer) : filePath_(std::move(filePath)), sealer_(std::move(sealer)) {}
 
     std::optional<std::string> read(const std::string& key) override {
         std::lock_guard lock(mutex_);
@@ -44,27 +41,20 @@ public:
         if (entries->erase(key) == 0) return true;
         return saveAll(*entries);
     }
-    std::string kind() const override { return "dpapi-file"; }
+    std::string kind() const override { return sealer_.kind; }
 
 private:
+    // None when the file exists but cannot be read; an unopenable seal reads as empty.
     std::optional<std::map<std::string, std::string>> loadAll() {
         std::map<std::string, std::string> entries;
         QFile file(filePath_);
         if (!file.exists()) return entries;
         if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-        QByteArray sealed = file.readAll();
-        DATA_BLOB in{static_cast<DWORD>(sealed.size()), reinterpret_cast<BYTE*>(sealed.data())};
-        DATA_BLOB out{};
-        if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out)) {
-            log::record("Corvane.tokenStore", "The token file could not be decrypted; it reads as empty", log::kWarning,
-                        std::to_string(GetLastError()));
-            return entries;
-        }
-        std::string plain(reinterpret_cast<const char*>(out.pbData), out.cbData);
-        SecureZeroMemory(out.pbData, out.cbData);
-        LocalFree(out.pbData);
+        const QByteArray bytes = file.readAll();
+        std::string plain;
+        if (!sealer_.unseal(bytes.toStdString(), &plain)) return entries;
         auto json = nlohmann::json::parse(plain, nullptr, false);
-        SecureZeroMemory(plain.data(), plain.size());
+        wipe(plain);
         if (!json.is_object()) return entries;
         for (auto& [k, v] : json.items())
             if (v.is_string()) entries[k] = v.get<std::string>();
@@ -75,18 +65,15 @@ private:
         nlohmann::json json = nlohmann::json::object();
         for (const auto& [k, v] : entries) json[k] = v;
         std::string plain = json.dump();
-        DATA_BLOB in{static_cast<DWORD>(plain.size()), reinterpret_cast<BYTE*>(plain.data())};
-        DATA_BLOB out{};
-        const BOOL ok = CryptProtectData(&in, L"Corvane POS tokens", nullptr, nullptr, nullptr,
-                                         CRYPTPROTECT_UI_FORBIDDEN, &out);
-        SecureZeroMemory(plain.data(), plain.size());
+        std::string sealed;
+        const bool ok = sealer_.seal(plain, &sealed);
+        wipe(plain);
         if (!ok) return false;
-        QByteArray sealed(reinterpret_cast<const char*>(out.pbData), static_cast<qsizetype>(out.cbData));
-        LocalFree(out.pbData);
         QDir().mkpath(QFileInfo(filePath_).absolutePath());
         QSaveFile file(filePath_);
         if (!file.open(QIODevice::WriteOnly)) return false;
-        if (file.write(sealed) != sealed.size()) {
+        const QByteArray bytes = QByteArray::fromStdString(sealed);
+        if (file.write(bytes) != bytes.size()) {
             file.cancelWriting();
             return false;
         }
@@ -95,12 +82,13 @@ private:
 
     std::mutex mutex_;
     QString filePath_;
+    Sealer sealer_;
 };
 
 }  // namespace
 
-std::shared_ptr<TokenStore> makeDpapiTokenStore(const QString& filePath) {
-    return std::make_shared<DpapiTokenStore>(filePath);
+std::shared_ptr<TokenStore> makeSealedFileTokenStore(const QString& filePath, Sealer sealer) {
+    return std::make_shared<SealedFileTokenStore>(filePath, std::move(sealer));
 }
 
 }  // namespace corvane::detail

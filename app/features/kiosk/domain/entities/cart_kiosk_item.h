@@ -1,0 +1,4 @@
+#pragma once
+// A line of the kiosk cart (the kiosk is not offered; the type keeps the kiosk state holders whole).
+
+struct CartKioskItem {};

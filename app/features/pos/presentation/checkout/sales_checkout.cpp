@@ -1,0 +1,480 @@
+#include "features/pos/presentation/checkout/sales_checkout.h"
+
+#include "app/app_scope.h"
+#include "cloud/firestore.h"
+#include "common/money.h"
+#include "features/auth/presentation/cubits/auth_cubit.h"
+#include "features/cajas/presentation/cubits/caja_cubit.h"
+#include "features/organization/presentation/cubits/branch_cubit.h"
+#include "features/organization/presentation/cubits/organization_cubit.h"
+#include "features/pos/presentation/checkout/order_details_dialog.h"
+#include "features/pos/presentation/cubits/cart_cubit.h"
+#include "features/pos/presentation/payment/cash_count_dialogs.h"
+#include "features/pos/presentation/payment/light_payment_modal.h"
+#include "features/pos/services/ticket_printing.h"
+#include "features/sales/presentation/cubits/sales_cubit.h"
+#include "platform/clock.h"
+#include "platform/log.h"
+#include "viewkit/dialog.h"
+#include "viewkit/snack_bar.h"
+
+#include <QMessageBox>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+// One sale at a time on this terminal, whichever sales screen started it.
+bool g_busy = false;
+
+class BusyGuard {
+public:
+    explicit BusyGuard(SalesCheckout* owner) : owner_(owner) {
+        g_busy = true;
+        emit owner_->busyChanged(true);
+    }
+    ~BusyGuard() {
+        g_busy = false;
+        if (owner_) emit owner_->busyChanged(false);
+    }
+    BusyGuard(const BusyGuard&) = delete;
+    BusyGuard& operator=(const BusyGuard&) = delete;
+
+private:
+    QPointer<SalesCheckout> owner_;
+};
+
+std::string nowId() { return std::to_string(corvane::Clock::now().toMSecsSinceEpoch()); }
+
+bool nonEmpty(const std::optional<std::string>& s) { return s && !s->empty(); }
+
+// A server's id becomes a document path only when it is one path segment.
+bool isOneSegment(const std::string& id) {
+    return !id.empty() && id.find('/') == std::string::npos && id != "." && id != "..";
+}
+
+// A number is truncated; text is parsed as a decimal whole number; anything else gives none.
+std::optional<std::int64_t> orderNumberOf(const cloud::Value& v) {
+    if (v.isInt()) return v.asInt();
+    if (v.isDouble()) {
+        const double d = v.toDouble();
+        if (!std::isfinite(d) || std::fabs(d) > 9e18) return std::nullopt;
+        return static_cast<std::int64_t>(std::trunc(d));
+    }
+    if (v.isString()) {
+        const std::string s = v.asString();
+        if (s.empty()) return std::nullopt;
+        std::size_t i = (s[0] == '-' || s[0] == '+') ? 1 : 0;
+        if (i == s.size()) return std::nullopt;
+        for (std::size_t k = i; k < s.size(); ++k)
+            if (s[k] < '0' || s[k] > '9') return std::nullopt;
+        errno = 0;
+        const long long n = std::strtoll(s.c_str(), nullptr, 10);
+        if (errno == ERANGE) return std::nullopt;
+        return n;
+    }
+    return std::nullopt;
+}
+
+std::optional<Caja> registerWithId(AppScope& scope, const std::optional<std::string>& id) {
+    if (!nonEmpty(id)) return std::nullopt;
+    auto* cajas = scope.find<CajaCubit>();
+    if (!cajas) return std::nullopt;
+    if (const auto* loaded = std::get_if<CajaLoaded>(&cajas->state()))
+        for (const Caja& c : loaded->cajas)
+            if (c.id == *id) return c;
+    return std::nullopt;
+}
+
+// The takeaway default after a sale: the user's own register's flag; on when it is unknown.
+bool takeawayDefault(AppScope& scope) {
+    const auto& user = scope.get<AuthCubit>().currentUser();
+    if (!user) return true;
+    const std::optional<Caja> own = registerWithId(scope, user->cajaId);
+    return own ? own->llevarPorDefault.value_or(true) : true;
+}
+
+std::optional<std::string> orNone(const std::string& s) { return s; }
+
+void notice(QWidget* screen, const QString& text, const QColor& colour,
+            std::chrono::milliseconds duration = std::chrono::seconds(4)) {
+    if (screen) viewkit::showSnackBar(screen, {.message = text, .background = colour, .duration = duration});
+}
+
+QString messageOr(const FunctionResult& r, const QString& fallback) {
+    const cloud::Value& m = r.get("message");
+    if (m.isString() && !m.asString().empty()) return QString::fromStdString(m.asString());
+    if (!m.isNull() && !m.isString()) return QString::fromStdString(cloud::toJsonText(m));
+    return fallback;
+}
+
+}  // namespace
+
+LightSaleArgs LightSaleArgs::from(const LightPaymentResult& r, bool isDriveThru, std::optional<std::string> table,
+                                  std::optional<std::string> notes) {
+    LightSaleArgs a;
+    if (r.method == LightPaymentMethod::card && r.cardType)
+        a.cardType = *r.cardType == kCardCredit ? "credit" : *r.cardType == kCardDebit ? "debit" : std::optional<std::string>();
+    if (r.method == LightPaymentMethod::cash) {
+        a.change = r.change;
+        a.received = r.received;
+    }
+    a.isDriveThru = isDriveThru;
+    a.total = r.amount;
+    a.notes = std::move(notes);
+    a.paymentForm = r.paymentForm();
+    a.paymentMethod = r.paymentMethodText();
+    a.referenceNumber = r.referenceNumber;
+    a.tableOrCustomerName = std::move(table);
+    a.saleType = r.saleType();
+    return a;
+}
+
+SalesCheckout::SalesCheckout(QWidget* screen, SalesScreenHooks hooks, QObject* parent)
+    : QObject(parent), screen_(screen), hooks_(std::move(hooks)) {}
+
+bool SalesCheckout::isBusy() { return g_busy; }
+
+double SalesCheckout::cashTotalFromBreakdown(const std::optional<CashBreakdown>& b, double dollarPrice) {
+    if (!b) return 0;
+    const double pesos = static_cast<double>(b->pesoTotal());
+    const double dollars = b->dollar1 == 0 ? 0 : corvane::money::ceilPesos(static_cast<double>(b->dollar1) * dollarPrice);
+    return pesos + dollars;
+}
+
+double SalesCheckout::cartTotal() const {
+    double total = 0;
+    for (const CartLine& line : AppScope::of(screen_).get<CartCubit>().state().items)
+        total += line->unitPrice() * static_cast<double>(line->quantity);
+    return total;
+}
+
+double SalesCheckout::activeDollarPrice() const { return loadedDollarPrice(screen_); }
+
+bool SalesCheckout::hasActiveWarehouse() const {
+    if (nonEmpty(AppScope::of(screen_).get<AuthCubit>().activeWarehouse())) return true;
+    notice(screen_, "No tienes un almacén asignado para descontar inventario.", viewkit::kRed);
+    return false;
+}
+
+QCoro::Task<void> SalesCheckout::pay() {
+    if (g_busy || !screen_) co_return;
+    BusyGuard guard(this);
+    co_await payUnguarded();
+}
+
+QCoro::Task<void> SalesCheckout::payUnguarded() {
+    AppScope& scope = AppScope::of(screen_);
+    auto& auth = scope.get<AuthCubit>();
+    if (!hasActiveWarehouse()) co_return;
+    const std::optional<AppUser> user = auth.currentUser();
+    if (!user || !nonEmpty(user->employeerId)) {
+        notice(screen_, "El usuario no tiene un empleado asociado para crear ventas.", viewkit::kRed);
+        co_return;
+    }
+    const std::optional<Caja> reg = registerWithId(scope, auth.activeCash());
+    const bool isDriveThru = reg && reg->isDriveThru.value_or(false);
+    if (scope.get<CartCubit>().state().items.empty()) {
+        notice(screen_, "El carrito está vacío. Agrega productos antes de pagar.", viewkit::kOrange);
+        co_return;
+    }
+    std::optional<std::string> table, notes;
+    const bool takeaway = hooks_.isTakeaway && hooks_.isTakeaway();
+    if (takeaway || isDriveThru) {
+        std::optional<OrderDetails> details = co_await askOrderDetails(screen_);
+        if (!details || !shown()) co_return;
+        table = details->tableOrCustomerName;
+        notes = details->notes;
+    }
+    const double total = cartTotal();
+    const double charged = total > 0 ? corvane::money::floorPesos(total) : 0.0;
+
+    if (reg && !reg->requiresCashBreakdown()) {
+        const double price = activeDollarPrice();
+        std::optional<LightPaymentResult> result = co_await showLightPaymentModal(screen_, price, charged);
+        if (!result || !shown()) co_return;
+        LightSaleArgs args = LightSaleArgs::from(*result, isDriveThru, table, notes);
+        co_await handleCreateSale(std::move(args));
+        co_return;
+    }
+    co_await cashPath(isDriveThru, table, notes, charged);
+}
+
+QCoro::Task<void> SalesCheckout::cashPath(bool isDriveThru, std::optional<std::string> table,
+                                          std::optional<std::string> notes, double charged) {
+    AppScope& scope = AppScope::of(screen_);
+    auto& auth = scope.get<AuthCubit>();
+    auto& cart = scope.get<CartCubit>();
+    auto& sales = scope.get<SalesCubit>();
+    QPointer<QWidget> screen = screen_;
+    SalesScreenHooks hooks = hooks_;
+
+    std::optional<CashBreakdown> paid = co_await showCashBreakdownDialog(screen_, charged);
+    if (!paid || !screen) co_return;
+    const double received = cashTotalFromBreakdown(paid, activeDollarPrice());
+    const double change = corvane::money::ceilPesos(std::max(0.0, received - charged));
+    double changeOwed = 0;
+    double changeGiven = 0;
+    std::optional<CashBreakdown> changeCount;
+    if (isDriveThru) {
+        changeOwed = change;  // handed out when the order is finished
+    } else if (change > 0) {
+        changeCount = co_await showChangeBreakdownDialog(screen_, change);
+        if (!changeCount || !screen) co_return;
+        const double given = cashTotalFromBreakdown(changeCount, activeDollarPrice());
+        changeOwed = std::fabs(change - given);
+        changeGiven = std::max(0.0, change - changeOwed);
+    }
+
+    const std::optional<AppUser> user = auth.currentUser();
+    Sale sale;
+    sale.id = nowId();
+    sale.orgId = user ? user->orgId : "";
+    sale.branchId = user ? user->branchId.value_or("") : "";
+    sale.clientId = hooks.selectedContactId ? hooks.selectedContactId() : std::nullopt;
+    sale.cajaId = auth.activeCash().value_or("");
+    sale.warehouseId = auth.activeWarehouse();
+    sale.type = "Efectivo";
+    for (const CartLine& line : cart.state().items) sale.products.push_back(SaleProduct::fromCartPosItem(*line));
+    sale.total = charged;
+    sale.totalPaid = charged;
+    sale.cashBreakdown = paid;
+    sale.cashReceived = received;
+    sale.cashChange = changeGiven;
+    sale.cashChangeBreakdown = changeCount;
+    sale.tableOrCustomerName = table;
+    sale.notes = notes;
+    sale.paymentMethod = "cash";
+    sale.paymentForm = "01";
+    sale.printKitchenOnly = false;
+    sale.from = "POS";
+    sale.timestamp = corvane::DateTime::now();
+    sale.isTakeaway = hooks.isTakeaway && hooks.isTakeaway();
+    sale.changeRemaining = changeOwed;
+    sale.isDriveThru = isDriveThru;
+    sale.createdBy = SaleCreatedBy{user ? user->fullName() : "", user ? user->employeerId.value_or("") : ""};
+
+    corvane::log::console("📤 [homePosPage][Efectivo] Payload createSale:\n" + cloud::toJsonText(sale.toJson()));
+    FunctionResult result = co_await sales.createSale(sale);
+    corvane::log::console("📥 [homePosPage][Efectivo] Respuesta createSale:\n" + cloud::toJsonText(result));
+    corvane::log::console("🧾 [homePosPage][Efectivo] id nueva venta: " + SalesCubit::createdSaleId(result, sale.id));
+
+    if (isSuccess(result)) {
+        cart.clearCart();
+        if (screen && screen->isVisible()) {
+            if (hooks.resetOptionEditor) hooks.resetOptionEditor();
+            if (hooks.clearContact) hooks.clearContact();
+            // As after a light payment: back to the register's default, not always off.
+            if (hooks.setTakeaway) hooks.setTakeaway(takeawayDefault(scope));
+        }
+        co_return;
+    }
+    if (!screen || !screen->isVisible()) co_return;
+    auto* box = new QMessageBox(QMessageBox::NoIcon, "Error", messageOr(result, "No se pudo crear la venta"),
+                                QMessageBox::Ok, screen);
+    box->setObjectName("SaleErrorDialog");
+    box->button(QMessageBox::Ok)->setText("OK");
+    co_await viewkit::showDialog(box);
+}
+
+QCoro::Task<void> SalesCheckout::handleCreateSale(LightSaleArgs args) {
+    AppScope& scope = AppScope::of(screen_);
+    auto& auth = scope.get<AuthCubit>();
+    auto& cart = scope.get<CartCubit>();
+    auto& sales = scope.get<SalesCubit>();
+    QPointer<QWidget> screen = screen_;
+    SalesScreenHooks hooks = hooks_;
+
+    const std::optional<AppUser> user = auth.currentUser();
+    if (!user || !nonEmpty(user->employeerId)) co_return;
+
+    Sale sale;
+    sale.id = nowId();
+    sale.orgId = user->orgId;
+    sale.branchId = user->branchId.value_or("");
+    sale.clientId = hooks.selectedContactId ? hooks.selectedContactId() : std::nullopt;
+    sale.cajaId = nonEmpty(auth.activeCash()) ? *auth.activeCash() : user->cajaId.value_or("");
+    sale.warehouseId = auth.activeWarehouse();
+    sale.type = "Pendiente";
+    for (const CartLine& line : cart.state().items) sale.products.push_back(SaleProduct::fromCartPosItem(*line));
+    sale.total = args.total;
+    sale.totalPaid = 0;
+    sale.cashReceived = args.received;
+    sale.cashChange = args.change;
+    sale.tableOrCustomerName = args.tableOrCustomerName;
+    sale.notes = args.notes;
+    sale.paymentStatus = "pending";
+    sale.balance = args.total;
+    sale.paymentMethod = args.paymentMethod;
+    sale.paymentForm = args.paymentForm;
+    sale.printKitchenOnly = true;
+    sale.from = "POS";
+    sale.timestamp = corvane::DateTime::now();
+    sale.isTakeaway = hooks.isTakeaway && hooks.isTakeaway();
+    sale.changeRemaining = 0;
+    sale.isDriveThru = args.isDriveThru;
+    sale.createdBy = SaleCreatedBy{user->fullName(), *user->employeerId};
+
+    FunctionResult created = co_await sales.createSale(sale);
+    if (!isSuccess(created)) {
+        if (screen && screen->isVisible()) notice(screen, messageOr(created, "No se pudo crear la venta."), viewkit::kRed);
+        co_return;
+    }
+    // From here on the order exists: its payment is posted whether or not the screen is still shown.
+    std::string saleId = sale.id;
+    if (const auto id = created.get("createdSaleId").optString(); id && !id->empty()) saleId = *id;
+
+    cloud::Map payment;
+    payment.set("orgId", sale.orgId);
+    payment.set("branchId", sale.branchId);
+    payment.set("saleId", saleId);
+    payment.set("registerId", *sale.cajaId);
+    payment.set("amount", args.total);
+    payment.set("paymentForm", args.paymentForm);
+    payment.set("paymentMethod", args.paymentMethod);
+    payment.set("cashReceived", args.paymentMethod == "cash" ? cloud::Value(args.received.value_or(args.total)) : cloud::Value());
+    payment.set("changeGiven", args.paymentMethod == "cash" ? args.change.value_or(0.0) : 0.0);
+    payment.set("cardType", args.cardType ? cloud::Value(*args.cardType) : cloud::Value());
+    payment.set("referenceNumber", args.referenceNumber ? cloud::Value(*args.referenceNumber) : cloud::Value());
+    payment.set("cashBreakdown", cloud::Value());
+    payment.set("changeBreakdown", cloud::Value());
+    FunctionResult paid = co_await sales.createPayment(payment);
+
+    if (!isSuccess(paid)) {
+        cart.clearCart();
+        if (screen && screen->isVisible()) {
+            if (hooks.clearContact) hooks.clearContact();
+            if (hooks.resetOptionEditor) hooks.resetOptionEditor();
+            notice(screen, "La orden quedó pendiente de pago: " + messageOr(paid, "no se pudo registrar el pago."),
+                   viewkit::kOrange, std::chrono::seconds(8));
+        }
+        co_return;
+    }
+
+    std::string orderId = sale.id;
+    if (const auto id = created.get("createdSaleId").optString(); id && !id->empty())
+        orderId = *id;
+    else if (const auto id2 = created.get("sale_id").optString(); id2 && !id2->empty())
+        orderId = *id2;
+    std::optional<std::int64_t> orderNumber = orderNumberOf(created.get("orderNumber"));
+    if (!orderNumber) orderNumber = orderNumberOf(created.get("order_number"));
+    if (!orderNumber && isOneSegment(orderId)) {
+        try {
+            QCoro::Task<cloud::DocumentSnapshot> read = cloud::Firestore::instance().collection("orders").doc(orderId).get();
+            cloud::DocumentSnapshot doc = co_await std::move(read);
+            orderNumber = orderNumberOf(doc.get("orderNumber"));
+        } catch (const std::exception& e) {
+            corvane::log::console(std::string("No se pudo leer el número de orden para el ticket: ") + e.what());
+        }
+    }
+
+    Sale::Changes changes;
+    changes.id = orderId;
+    changes.orderNumber = orderNumber;
+    changes.type = args.saleType;
+    changes.totalPaid = args.total;
+    changes.balance = 0.0;
+    changes.paymentStatus = std::string("paid");
+    Sale paidSale = sale.copyWith(changes);
+    if (!orderNumber) paidSale.orderNumber.reset();
+
+    std::optional<Branch> branch;
+    if (auto* b = scope.find<BranchCubit>())
+        if (const auto* loaded = std::get_if<BranchLoaded>(&b->state()); loaded && !loaded->branches.empty())
+            branch = loaded->branches.front();
+    std::optional<Organization> org;
+    if (auto* o = scope.find<OrganizationCubit>())
+        if (const auto* loaded = std::get_if<OrganizationLoaded>(&o->state())) org = loaded->organization;
+    try {
+        QCoro::Task<void> print = printTicket(
+            paidSale, branch ? branch->email : std::nullopt, branch ? branch->location : std::nullopt,
+            branch ? orNone(branch->name) : std::nullopt, branch ? branch->phoneNumber : std::nullopt,
+            branch ? branch->website : std::nullopt, org ? org->dollarPrice : 20.0, user->fullName(),
+            org ? orNone(org->fiscalAddress()) : std::nullopt, org ? orNone(org->companyName) : std::nullopt,
+            org ? orNone(org->taxId) : std::nullopt, paidSale.isDriveThru, paidSale.isTakeaway,
+            org ? orNone(org->name) : std::nullopt);
+        co_await std::move(print);
+    } catch (const std::exception& e) {
+        corvane::log::console(std::string("Pago registrado; error al imprimir recibo: ") + e.what());
+    }
+
+    cart.clearCart();
+    if (screen && screen->isVisible()) {
+        if (hooks.setTakeaway) hooks.setTakeaway(takeawayDefault(scope));
+        if (hooks.clearContact) hooks.clearContact();
+        if (hooks.resetOptionEditor) hooks.resetOptionEditor();
+    }
+}
+
+QCoro::Task<void> SalesCheckout::sendOrderToKitchen() {
+    if (g_busy || !screen_) co_return;
+    BusyGuard guard(this);
+    co_await sendUnguarded();
+}
+
+QCoro::Task<void> SalesCheckout::sendUnguarded() {
+    AppScope& scope = AppScope::of(screen_);
+    auto& auth = scope.get<AuthCubit>();
+    auto& cart = scope.get<CartCubit>();
+    auto& sales = scope.get<SalesCubit>();
+    QPointer<QWidget> screen = screen_;
+    SalesScreenHooks hooks = hooks_;
+
+    if (!hasActiveWarehouse()) co_return;
+    const std::optional<AppUser> user = auth.currentUser();
+    if (!user || !nonEmpty(user->employeerId)) {
+        notice(screen, "El usuario no tiene un empleado asociado.", viewkit::kRed);
+        co_return;
+    }
+    const std::string registerId = nonEmpty(auth.activeCash()) ? *auth.activeCash() : user->cajaId.value_or("");
+    if (registerId.empty()) {
+        notice(screen, "No hay una caja activa para enviar la orden.", viewkit::kRed);
+        co_return;
+    }
+    if (cart.state().items.empty()) {
+        notice(screen, "El carrito está vacío. Agrega productos primero.", viewkit::kOrange);
+        co_return;
+    }
+    std::optional<OrderDetails> details = co_await askOrderDetails(screen_);
+    if (!details || !screen || !screen->isVisible()) co_return;
+
+    Sale sale;
+    sale.id = nowId();
+    sale.orgId = user->orgId;
+    sale.branchId = user->branchId.value_or("");
+    sale.cajaId = registerId;
+    sale.warehouseId = auth.activeWarehouse();
+    sale.type = "Pendiente";
+    double total = 0;
+    for (const CartLine& line : cart.state().items) {
+        sale.products.push_back(SaleProduct::fromCartPosItem(*line));
+        total += line->unitPrice() * static_cast<double>(line->quantity);
+    }
+    sale.total = total;
+    sale.totalPaid = 0;
+    sale.tableOrCustomerName = details->tableOrCustomerName;
+    sale.notes = details->notes;
+    sale.paymentStatus = "pending";
+    sale.balance = total;
+    sale.printKitchenOnly = false;
+    sale.from = "POS";
+    sale.timestamp = corvane::DateTime::now();
+    sale.isTakeaway = hooks.isTakeaway && hooks.isTakeaway();
+    sale.changeRemaining = 0;
+    sale.isDriveThru = false;
+    sale.createdBy = SaleCreatedBy{user->fullName(), *user->employeerId};
+
+    FunctionResult result = co_await sales.createSale(sale);
+    if (!screen || !screen->isVisible()) co_return;
+    if (isSuccess(result)) {
+        cart.clearCart();
+        if (hooks.clearContact) hooks.clearContact();
+        if (hooks.resetOptionEditor) hooks.resetOptionEditor();
+        const QString ref = QString::fromStdString(details->tableOrCustomerName);
+        notice(screen, ref.isEmpty() ? "📋 Orden enviada a cocina" : "📋 Orden enviada a cocina (Mesa: " + ref + ")",
+               viewkit::kGreen);
+        co_return;
+    }
+    notice(screen, messageOr(result, "No se pudo enviar la orden."), viewkit::kRed);
+}

@@ -1,0 +1,319 @@
+#include "features/pos/presentation/pages/pos_auto_printing.h"
+
+#include "app/app_scope.h"
+#include "common/date_time.h"
+#include "features/auth/presentation/cubits/auth_cubit.h"
+#include "features/cajas/presentation/cubits/caja_cubit.h"
+#include "features/orders/presentation/cubits/order_cubit.h"
+#include "features/organization/presentation/cubits/branch_cubit.h"
+#include "features/organization/presentation/cubits/organization_cubit.h"
+#include "features/pos/printing/kitchen_ticket.h"
+#include "features/pos/presentation/cubits/printer_config_cubit.h"
+#include "features/pos/services/printer_config_service.h"
+#include "features/pos/services/ticket_printing.h"
+#include "platform/clock.h"
+#include "platform/log.h"
+
+#include <QDate>
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+using corvane::log::console;
+
+namespace {
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+// The receipt's record of an order.
+Sale saleForReceipt(const SaleOrder& o, const std::string& registerLabel) {
+    Sale s;
+    s.id = o.id;
+    s.orgId = o.orgId;
+    s.branchId = o.branchId;
+    s.orderNumber = o.orderNumber;
+    s.clientId = o.clientId;
+    s.products = o.products;
+    s.total = o.total;
+    s.totalPaid = o.totalPaid;
+    s.cashReceived = o.cashReceived;
+    s.cashChange = o.cashChange;
+    s.tableOrCustomerName = o.tableOrCustomerName;
+    s.notes = o.notes;
+    s.paymentStatus = o.paymentStatus;
+    s.paymentMethod = o.paymentMethod;
+    s.timestamp = o.timestamp;
+    s.isTakeaway = o.isTakeaway;
+    s.isDriveThru = o.isDriveThru;
+    s.cajaId = registerLabel;
+    s.type = o.paymentMethod.value_or(o.source);
+    s.balance = o.outstandingBalance();
+    s.from = o.source;
+    s.printKitchenOnly = false;
+    s.changeRemaining = 0;
+    return s;
+}
+
+// A copy of the order holding only some of its lines, for one printer's kitchen ticket.
+SaleOrder kitchenCopy(const SaleOrder& o, std::vector<SaleProduct> lines) {
+    SaleOrder c;
+    c.id = o.id;
+    c.orderNumber = o.orderNumber;
+    c.orgId = o.orgId;
+    c.branchId = o.branchId;
+    c.clientId = o.clientId;
+    c.status = o.status;
+    c.total = o.total;
+    c.totalPaid = o.totalPaid;
+    c.tableOrCustomerName = o.tableOrCustomerName;
+    c.notes = o.notes;
+    c.paymentStatus = o.paymentStatus;
+    c.balance = o.balance;
+    c.change = o.change;
+    c.source = o.source;
+    c.timestamp = o.timestamp;
+    c.isTakeaway = o.isTakeaway;
+    c.isDriveThru = o.isDriveThru;
+    c.products = std::move(lines);
+    c.printKitchenOnly = false;
+    c.changeRemaining = 0;
+    return c;
+}
+
+bool receiptIsDue(const SaleOrder& o) {
+    if (o.outstandingBalance() > 0) return false;
+    const std::string status = lower(o.paymentStatus.value_or(""));
+    if (status == "pending" || status == "partial") return false;
+    return !o.printKitchenOnly;
+}
+
+}  // namespace
+
+PosAutoPrinting::PosAutoPrinting(Sources sources, QObject* owner)
+    : QObject(owner), sources_(std::move(sources)), owner_(owner) {
+    midnight_.setSingleShot(true);
+    connect(&midnight_, &QTimer::timeout, this, [this] {
+        // The day's list follows the calendar: the new day's orders must reach the kitchen too.
+        if (!branchId_.empty() && sources_.orders) sources_.orders->watchOrdersByBranchId(branchId_);
+        armMidnight();
+    });
+}
+
+PosAutoPrinting::~PosAutoPrinting() { *alive_ = false; }
+
+PosAutoPrinting::Sources PosAutoPrinting::fromScope(viewkit::Scope& scope) {
+    Sources s;
+    s.orders = &scope.get<OrderCubit>();
+    s.printerConfig = &scope.get<PrinterConfigCubit>();
+    AppScope* sc = &scope;
+    s.context = [sc] {
+        AutoPrintContext c;
+        if (auto* org = sc->get<OrganizationCubit>().as<OrganizationLoaded>()) c.organization = org->organization;
+        c.user = sc->get<AuthCubit>().currentUser();
+        if (auto* b = sc->get<BranchCubit>().as<BranchLoaded>(); b && !b->branches.empty()) c.branch = b->branches.front();
+        const auto* cajas = sc->get<CajaCubit>().as<CajaLoaded>();
+        if (c.user && c.user->cajaId && !c.user->cajaId->empty() && cajas) {
+            c.registerLabel = "Sin nombre";
+            for (const auto& caja : cajas->cajas)
+                if (caja.id == *c.user->cajaId && caja.description) c.registerLabel = *caja.description;
+        }
+        return c;
+    };
+    return s;
+}
+
+void PosAutoPrinting::start(const std::string& branchId) {
+    sources_.orders->watchOrdersByBranchId(branchId);
+    prepare(branchId);
+    std::weak_ptr<bool> alive = alive_;
+    ordersSub_ = sources_.orders->listen([this, alive](const OrdersStates& state) {
+        if (auto a = alive.lock(); a && *a) (void)onOrderStateChanged(state);
+    });
+}
+
+void PosAutoPrinting::prepare(const std::string& branchId) {
+    branchId_ = branchId;
+    sources_.printerConfig->watchPrinterConfig(branchId);
+    (void)PrinterConfigService::loadConfigurations();
+    armMidnight();
+}
+
+void PosAutoPrinting::armMidnight() {
+    const QDateTime now = corvane::Clock::now();
+    const QDateTime next(now.date().addDays(1), QTime(0, 0), Qt::LocalTime);
+    // A few milliseconds past midnight, so that "now" is already the new day when the list restarts.
+    const qint64 ms = std::max<qint64>(now.msecsTo(next), 0) + 50;
+    midnight_.start(static_cast<int>(std::min<qint64>(ms, 24LL * 3600 * 1000 + 60'000)));
+}
+
+QCoro::Task<void> PosAutoPrinting::onOrderStateChanged(OrdersStates state) {
+    const std::shared_ptr<bool> alive = alive_;
+    if (!shown()) co_return;
+    const auto* loaded = std::get_if<OrdersLoaded>(&state);
+    if (!loaded) co_return;
+    const std::vector<SaleOrder> orders = loaded->orders;
+    for (const SaleOrder& order : orders) {
+        if (!*alive || !shown()) co_return;
+        const std::string status = lower(order.status);
+        if (status != "pending" && status != "new") continue;
+        if (handledOrderIds_.count(order.id) || order.printed.value_or(false)) continue;
+        handledOrderIds_.insert(order.id);  // tested and filled with no pause in between
+
+        bool won = false;
+        std::string claimError;
+        try {
+            won = co_await sources_.orders->repo().claimOrderForPrinting(order.id);
+        } catch (const std::exception& e) {
+            claimError = e.what();
+        }
+        if (!*alive) co_return;
+        if (!claimError.empty()) {
+            handledOrderIds_.erase(order.id);  // tried again on a later state
+            console("Error reclamando la orden " + order.id + " para impresión: " + claimError);
+            continue;
+        }
+        if (!won) continue;  // another terminal has it, or it is gone
+
+        std::string printError;
+        try {
+            co_await printOrder(order);
+        } catch (const std::exception& e) {
+            printError = e.what();
+        }
+        if (!*alive) co_return;
+        if (!printError.empty()) {
+            // The claim stands: the order is not printed automatically again; the orders view's manual
+            // print is the way to recover it.
+            console("Error imprimiendo la orden " + order.id + ": " + printError);
+            continue;
+        }
+        if (!shown()) co_return;
+    }
+}
+
+QCoro::Task<void> PosAutoPrinting::printOrder(SaleOrder order) {
+    const std::shared_ptr<bool> alive = alive_;
+    if (!shown()) co_return;
+    const AutoPrintContext ctx = sources_.context ? sources_.context() : AutoPrintContext{};
+    if (receiptIsDue(order)) {
+        const Sale sale = saleForReceipt(order, ctx.registerLabel);
+        const auto& b = ctx.branch;
+        const auto& org = ctx.organization;
+        const double dollarPrice = org ? org->dollarPrice : 20.0;
+        const std::string cashier = ctx.user ? ctx.user->fullName() : std::string("Cajero");
+        std::optional<std::string> fiscalAddress, companyName, taxId, orgName;
+        if (org) {
+            fiscalAddress = org->fiscalAddress();
+            companyName = org->companyName;
+            taxId = org->taxId;
+            orgName = org->name;
+        }
+        std::optional<std::string> email, location, name, phone, website;
+        if (b) {
+            email = b->email;
+            location = b->location;
+            name = b->name;
+            phone = b->phoneNumber;
+            website = b->website;
+        }
+        co_await printTicket(sale, email, location, name, phone, website, dollarPrice, cashier, fiscalAddress,
+                             companyName, taxId, order.isDriveThru, order.isTakeaway, orgName);
+        if (!*alive) co_return;
+    }
+    std::optional<std::string> branchId;
+    if (ctx.user) branchId = ctx.user->branchId;
+    co_await printKitchenTicketsByCategory(std::move(order), branchId);
+}
+
+QCoro::Task<void> PosAutoPrinting::printKitchenTicketsByCategory(SaleOrder order, std::optional<std::string> branchId) {
+    const std::shared_ptr<bool> alive = alive_;
+    if (!shown()) co_return;
+    if (!branchId) {
+        console("⚠️ No hay branchId disponible");
+        co_return;
+    }
+    co_await PrinterConfigService::loadConfigurations();  // choices saved on the settings page since
+    if (!*alive) co_return;
+
+    const auto* loaded = sources_.printerConfig->as<PrinterConfigLoaded>();
+    if (!loaded) {
+        console("⚠️ Configuración de impresoras no cargada, usando impresora por defecto");
+        co_await printKitchenTicket(order, order.isDriveThru, order.isTakeaway);
+        co_return;
+    }
+    // Copies: the state may change while tickets print.
+    const std::vector<Printer> printers = loaded->printers;
+    const std::map<std::string, CategoryPrinterConfig> routes = loaded->categoryPrinters;
+    if (printers.empty()) {
+        const std::string kitchen = PrinterConfigService::getKitchenPrinter();
+        if (!kitchen.empty()) {
+            console("Sin impresoras de categoría; usando impresora de cocina \"" + kitchen + "\".");
+            co_await printKitchenTicket(order, order.isDriveThru, order.isTakeaway);
+        } else {
+            console("No hay impresoras de categoría ni impresora de cocina predeterminada.");
+        }
+        co_return;
+    }
+
+    // Groups by printer id ("default" for the kitchen printer), in order of first appearance.
+    std::vector<std::pair<std::string, std::vector<SaleProduct>>> groups;
+    for (const SaleProduct& line : order.products) {
+        std::string key = "default";
+        if (line.product && !line.product->categoria.empty()) {
+            auto it = routes.find(line.product->categoria);
+            if (it != routes.end()) key = it->second.printerId;
+        }
+        auto g = std::find_if(groups.begin(), groups.end(), [&](const auto& e) { return e.first == key; });
+        if (g == groups.end()) groups.push_back({key, {line}});
+        else g->second.push_back(line);
+    }
+
+    int printed = 0;
+    for (std::size_t gi = 0; gi < groups.size(); ++gi) {
+        const std::string key = groups[gi].first;
+        std::vector<SaleProduct> lines = std::move(groups[gi].second);
+        const std::size_t n = lines.size();
+        std::string target;
+        if (key == "default") {
+            target = PrinterConfigService::getKitchenPrinter();
+            if (target.empty()) {
+                console("⚠️ No hay impresora de cocina configurada para " + std::to_string(n) + " productos");
+                continue;
+            }
+            console("🖨️ Imprimiendo " + std::to_string(n) + " productos en impresora de cocina por defecto: " + target);
+        } else {
+            // An assignment to a deleted or inactive printer goes to the branch's first printer.
+            auto p = std::find_if(printers.begin(), printers.end(), [&](const Printer& x) { return x.id == key; });
+            const Printer& printer = p != printers.end() ? *p : printers.front();
+            target = printer.name;
+            console("🖨️ Imprimiendo " + std::to_string(n) + " productos en \"" + printer.displayName + "\" (" +
+                    printer.name + ")");
+        }
+        SaleOrder copy = kitchenCopy(order, std::move(lines));
+        const QByteArray bytes =
+            co_await printing::generateKitchenOrderTicket(std::move(copy), order.isDriveThru, order.isTakeaway);
+        if (!*alive) co_return;
+        // Only printers of this computer receive jobs: a name not installed here fails like any print.
+        std::string failure;
+        try {
+            co_await printUsbTicketWindows(bytes, target);
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+        if (!*alive) co_return;
+        if (!failure.empty()) {
+            console("❌ Error imprimiendo en \"" + target + "\": " + failure);
+            continue;
+        }
+        ++printed;
+    }
+    if (printed > 0) {
+        console("✅ Tickets de cocina impresos en " + std::to_string(printed) + " impresora(s)");
+    } else if (!groups.empty()) {
+        console("⚠️ No se pudo imprimir en ninguna impresora. Configura las impresoras en Ajustes.");
+    }
+}

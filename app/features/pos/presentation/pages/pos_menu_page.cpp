@@ -1,0 +1,621 @@
+#include "features/pos/presentation/pages/pos_menu_page.h"
+
+#include "app/app_scope.h"
+#include "common/money.h"
+#include "viewkit/progress.h"
+#include "features/auth/presentation/cubits/auth_cubit.h"
+#include "features/catalog/presentation/cubits/branch_inventory_cubit.h"
+#include "features/catalog/presentation/cubits/catalog_cubit.h"
+#include "features/catalog/presentation/cubits/category_cubit.h"
+#include "features/catalog/presentation/cubits/product_request_cubit.h"
+#include "features/pos/presentation/widgets/menu_product_tile.h"
+#include "viewkit/bindings.h"
+#include "viewkit/snack_bar.h"
+
+#include <QDateTime>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTextEdit>
+
+#include <QCoro/QCoroTimer>
+
+#include <algorithm>
+#include <map>
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+QLabel* label(const QString& text, const QString& style, QWidget* parent = nullptr, const char* name = nullptr) {
+    auto* l = new QLabel(text, parent);
+    if (name) l->setObjectName(name);
+    l->setStyleSheet(style);
+    l->setWordWrap(true);
+    return l;
+}
+
+QWidget* centred(QWidget* w) {
+    auto* box = new QWidget;
+    auto* l = new QVBoxLayout(box);
+    l->addStretch(1);
+    l->addWidget(w, 0, Qt::AlignCenter);
+    l->addStretch(1);
+    return box;
+}
+
+// The page's dark ground shows through a scrolling list.
+void clearScrollGround(QScrollArea* scroll) {
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->widget()->setAutoFillBackground(false);
+}
+
+QWidget* spinner() { return centred(new viewkit::CircularProgressIndicator(40, QColor(0xF5, 0xC5, 0x42))); }
+
+QWidget* message(const QString& text, const char* name, const QString& colour = QStringLiteral("#A7B1BD")) {
+    auto* l = label(text, QStringLiteral("font-size: 17px; color: %1;").arg(colour), nullptr, name);
+    l->setAlignment(Qt::AlignCenter);
+    return centred(l);
+}
+
+// The last six characters of an id (all of it when shorter).
+QString lastSix(const std::string& id) {
+    const QString s = q(id);
+    return s.size() > 6 ? s.right(6) : s;
+}
+
+// A time as "2025-03-05 09:07".
+QString minuteText(const corvane::DateTime& t) { return t.toQDateTime().toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")); }
+
+// A quantity as a real's default text: 3 reads "3.0".
+QString realText(double v) { return q(cloud::Value(v).toDisplayString()); }
+
+struct StatusLook {
+    const char* text;
+    const char* colour;
+};
+StatusLook lookOf(RequestStatus s) {
+    switch (s) {
+        case RequestStatus::pending: return {"Pendiente", "#FB8C00"};
+        case RequestStatus::approved: return {"Aprobado", "#1E88E5"};
+        case RequestStatus::rejected: return {"Rechazado", "#E53935"};
+        case RequestStatus::delivered: return {"Entregado", "#43A047"};
+        case RequestStatus::shipped: return {"Enviado", "#8E24AA"};
+    }
+    return {"", "#FFFFFF"};
+}
+
+QPushButton* smallButton(const QString& text, const QString& background, const char* name) {
+    auto* b = new QPushButton(text);
+    b->setObjectName(name);
+    b->setFixedSize(44, 40);
+    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px; font-size: 18px;"
+                                    " font-weight: 700; }")
+                         .arg(background));
+    return b;
+}
+
+}  // namespace
+
+PosMenuPage::PosMenuPage(QWidget* parent) : QWidget(parent) {
+    setObjectName("PosMenuPage");
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(QStringLiteral("#PosMenuPage { background: #1E2833; }"));
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(16, 12, 16, 12);
+    col->setSpacing(12);
+
+    auto* bar = new QWidget(this);
+    tabBar_ = new QHBoxLayout(bar);
+    tabBar_->setContentsMargins(0, 0, 0, 0);
+    tabBar_->setSpacing(16);
+    tabBar_->addWidget(_buildTabButton(QStringLiteral("Catálogo"), QStringLiteral("catalog"), QStringLiteral("▤")));
+    tabBar_->addWidget(_buildTabButton(QStringLiteral("Solicitar Productos"), QStringLiteral("requests"), QStringLiteral("✚")));
+    tabBar_->addWidget(_buildTabButton(QStringLiteral("Recibir Pedido"), QStringLiteral("receive"), QStringLiteral("⇩")));
+    tabBar_->addStretch(1);
+    send_ = new QPushButton(QStringLiteral("➤  Enviar Solicitud"), bar);
+    send_->setObjectName("MenuSendRequest");
+    send_->setMinimumHeight(48);
+    send_->setStyleSheet(QStringLiteral("QPushButton { background: #2E7D32; color: white; border: none; border-radius: 10px;"
+                                        " padding: 0 20px; font-size: 16px; font-weight: 700; }"));
+    connect(send_, &QPushButton::clicked, this, [this] { _createProductRequest(); });
+    tabBar_->addWidget(send_);
+    col->addWidget(bar);
+
+    body_ = new QVBoxLayout;
+    col->addLayout(body_, 1);
+}
+
+void PosMenuPage::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (started_) return;
+    started_ = true;
+    // The page reaches the shared state holders once it is in the tree.
+    AppScope& scope = AppScope::of(this);
+    auto again = [this](const auto&) { rebuild(); };
+    viewkit::listen(this, scope.get<CatalogCubit>(), again);
+    viewkit::listen(this, scope.get<CategoryCubit>(), again);
+    viewkit::listen(this, scope.get<BranchInventoryCubit>(), again);
+    viewkit::listen(this, scope.get<ProductRequestCubit>(), again);
+    rebuild();
+    // The loads the page shows, when the user has a branch and an organisation.
+    const auto& user = scope.get<AuthCubit>().currentUser();
+    if (!user || !user->branchId) return;
+    const std::string branch = *user->branchId;
+    (void)scope.get<BranchInventoryCubit>().fetchBranchInventory(branch);
+    (void)scope.get<CategoryCubit>().fetchCategoriesByBranchId(branch);
+    (void)scope.get<CatalogCubit>().fetchProductsByOrgId(user->orgId);
+    (void)scope.get<ProductRequestCubit>().fetchProductRequestsByBranchId(branch);
+}
+
+QPushButton* PosMenuPage::_buildTabButton(const QString& text, const QString& key, const QString& icon) {
+    auto* b = new QPushButton(icon + QStringLiteral("  ") + text);
+    b->setObjectName(QStringLiteral("MenuTab_") + key);
+    b->setMinimumHeight(48);
+    b->setCursor(Qt::PointingHandCursor);
+    connect(b, &QPushButton::clicked, this, [this, key] { setCurrentTab(key); });
+    tabButtons_.emplace_back(key, b);
+    return b;
+}
+
+void PosMenuPage::setCurrentTab(const QString& key) {
+    tab_ = key;
+    rebuild();
+}
+
+void PosMenuPage::rebuild() {
+    if (!started_) return;
+    for (auto& [key, b] : tabButtons_) {
+        const bool on = key == tab_;
+        b->setStyleSheet(on ? QStringLiteral("QPushButton { background: #E64A19; color: white; border: 2px solid #E64A19;"
+                                             " border-radius: 10px; padding: 0 18px; font-size: 16px; font-weight: 700; }")
+                            : QStringLiteral("QPushButton { background: transparent; color: #A7B1BD; border: 2px solid #52606D;"
+                                             " border-radius: 10px; padding: 0 18px; font-size: 16px; }"));
+    }
+    send_->setVisible(tab_ == QLatin1String("requests") && !selection_.empty());
+    if (content_) viewkit::discardWidget(content_);
+    noteEntry_ = nullptr;
+    content_ = _buildTabContent();
+    body_->addWidget(content_);
+    content_->show();
+}
+
+QWidget* PosMenuPage::_buildTabContent() {
+    if (tab_ == QLatin1String("requests")) return _buildRequestsTab();
+    if (tab_ == QLatin1String("receive")) return _buildReceiveTab();
+    return _buildCatalogTab();
+}
+
+// ---- catalogue --------------------------------------------------------------------------------------------
+
+QWidget* PosMenuPage::_buildCatalogTab() {
+    auto* tab = new QWidget;
+    tab->setObjectName("MenuCatalogTab");
+    auto* col = new QVBoxLayout(tab);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(10);
+    col->addWidget(buildCategoryBar());
+    col->addWidget(buildProductGrid(), 1);
+    return tab;
+}
+
+QWidget* PosMenuPage::buildCategoryBar() {
+    auto* bar = new QWidget;
+    bar->setObjectName("MenuCategoryBar");
+    bar->setFixedHeight(70);
+    AppScope& scope = AppScope::of(this);
+    const auto& inventory = scope.get<BranchInventoryCubit>();
+    const auto& categories = scope.get<CategoryCubit>();
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    if (inventory.is<BranchInventoryLoading>() || categories.is<CategoryLoading>()) {
+        row->addWidget(new viewkit::CircularProgressIndicator(28, QColor(0xF5, 0xC5, 0x42)));
+        row->addStretch(1);
+        return bar;
+    }
+    const auto* loadedCats = categories.as<CategoriesLoaded>();
+    const auto* rows = inventory.as<BranchInventoryLoaded>();
+    if (!loadedCats || !rows) return bar;
+    std::vector<Category> shown;
+    for (const auto& c : loadedCats->categories) {
+        const bool used = std::any_of(rows->inventory.begin(), rows->inventory.end(),
+                                      [&](const BranchInventory& r) { return r.categoryId && *r.categoryId == c.id; });
+        if (used) shown.push_back(c);
+    }
+    std::stable_sort(shown.begin(), shown.end(), [](const Category& a, const Category& b) { return a.name < b.name; });
+    auto chip = [&](const QString& text, const std::string& id) {
+        auto* b = new QPushButton(text, bar);
+        b->setObjectName("MenuCategoryChip");
+        b->setProperty("categoryId", q(id));
+        b->setMinimumHeight(46);
+        const bool on = id == category_;
+        b->setStyleSheet(on ? QStringLiteral("QPushButton { background: #F5C542; color: black; font-weight: 700; border: none;"
+                                             " border-radius: 23px; padding: 0 20px; font-size: 15px; }")
+                            : QStringLiteral("QPushButton { background: #3E4C59; color: white; border: none; border-radius: 23px;"
+                                             " padding: 0 20px; font-size: 15px; }"));
+        connect(b, &QPushButton::clicked, this, [this, id] {
+            category_ = id;
+            rebuild();
+        });
+        row->addWidget(b);
+    };
+    chip(QStringLiteral("Todos"), "");
+    for (const auto& c : shown) chip(q(c.name), c.id);
+    row->addStretch(1);
+    return bar;
+}
+
+QWidget* PosMenuPage::buildProductGrid() {
+    AppScope& scope = AppScope::of(this);
+    const auto& catalog = scope.get<CatalogCubit>();
+    const auto& inventory = scope.get<BranchInventoryCubit>();
+    const auto* products = catalog.as<CatalogLoaded>();
+    const auto* rows = inventory.as<BranchInventoryLoaded>();
+    if (!products || !rows) {
+        if (catalog.is<CatalogLoading>() || inventory.is<BranchInventoryLoading>()) return spinner();
+        return message(QStringLiteral("No hay productos disponibles"), "MenuNoProducts");
+    }
+    std::map<std::string, const BranchInventory*> byProduct;
+    for (const auto& r : rows->inventory) byProduct[r.productId] = &r;  // a later row for one product wins
+    std::vector<const Product*> shown;
+    for (const auto& p : products->products) {
+        auto it = byProduct.find(p.id);
+        if (it == byProduct.end()) continue;
+        if (!category_.empty() && it->second->categoryId.value_or("") != category_) continue;
+        shown.push_back(&p);
+    }
+    std::stable_sort(shown.begin(), shown.end(), [](const Product* a, const Product* b) { return a->name < b->name; });
+
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName("MenuProductGrid");
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    auto* gridHost = new QWidget;
+    gridHost->setStyleSheet(QStringLiteral("background: transparent;"));
+    auto* grid = new QGridLayout(gridHost);
+    grid->setContentsMargins(0, 0, 6, 0);
+    grid->setSpacing(12);
+    constexpr int kColumns = 6;
+    // Tiles 5 wide by 7 high: the height follows the column width of the page.
+    const int columnWidth = std::max(120, (width() - 32 - 12 * (kColumns - 1) - 6) / kColumns);
+    int i = 0;
+    for (const Product* p : shown) {
+        const std::string id = p->id;
+        const bool selected = quantityOf(id) > 0;
+        auto* tile = new MenuProductTile(*p, 0, byProduct[id]->active, selected, [this, id, selected] {
+            if (selected) _removeFromRequest(id);
+            else _addToRequest(id);
+        });
+        tile->setFixedHeight(columnWidth * 7 / 5);
+        grid->addWidget(tile, i / kColumns, i % kColumns);
+        ++i;
+    }
+    for (int c = 0; c < kColumns; ++c) grid->setColumnStretch(c, 1);
+    grid->setRowStretch(i / kColumns + 1, 1);
+    scroll->setWidget(gridHost);
+    clearScrollGround(scroll);
+    return scroll;
+}
+
+// ---- selection ----------------------------------------------------------------------------------------------
+
+double PosMenuPage::quantityOf(const std::string& productId) const {
+    for (const auto& [id, qty] : selection_)
+        if (id == productId) return qty;
+    return 0;
+}
+
+void PosMenuPage::_addToRequest(const std::string& productId) {
+    auto it = std::find_if(selection_.begin(), selection_.end(), [&](const auto& e) { return e.first == productId; });
+    if (it != selection_.end()) it->second += 1;
+    else selection_.emplace_back(productId, 1.0);
+    rebuild();
+}
+
+void PosMenuPage::_removeFromRequest(const std::string& productId) {
+    std::erase_if(selection_, [&](const auto& e) { return e.first == productId; });
+    rebuild();
+}
+
+void PosMenuPage::_updateQuantity(const std::string& productId, double quantity) {
+    if (quantity <= 0) return _removeFromRequest(productId);
+    auto it = std::find_if(selection_.begin(), selection_.end(), [&](const auto& e) { return e.first == productId; });
+    if (it != selection_.end()) it->second = quantity;
+    rebuild();
+}
+
+// ---- requests -------------------------------------------------------------------------------------------------
+
+QWidget* PosMenuPage::_buildRequestsTab() {
+    auto* tab = new QWidget;
+    tab->setObjectName("MenuRequestsTab");
+    auto* col = new QVBoxLayout(tab);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(12);
+    AppScope& scope = AppScope::of(this);
+
+    if (!selection_.empty()) {
+        auto* panel = new QFrame;
+        panel->setObjectName("MenuSelectionPanel");
+        panel->setStyleSheet(QStringLiteral("#MenuSelectionPanel { background: #273340; border-radius: 12px; }"));
+        auto* pl = new QVBoxLayout(panel);
+        pl->setContentsMargins(16, 12, 16, 12);
+        pl->setSpacing(8);
+        pl->addWidget(label(QStringLiteral("Productos Seleccionados:"), QStringLiteral("color: white; font-size: 17px; font-weight: 700;")));
+        const auto* products = scope.get<CatalogCubit>().as<CatalogLoaded>();
+        const bool inventoryLoaded = scope.get<BranchInventoryCubit>().is<BranchInventoryLoaded>();
+        for (const auto& [id, qty] : selection_) {
+            if (!products || !inventoryLoaded) continue;
+            auto pit = std::find_if(products->products.begin(), products->products.end(), [&](const Product& p) { return p.id == id; });
+            if (pit == products->products.end()) continue;
+            auto* row = new QWidget;
+            row->setObjectName("MenuSelectionRow");
+            row->setProperty("productId", q(id));
+            auto* r = new QHBoxLayout(row);
+            r->setContentsMargins(0, 0, 0, 0);
+            auto* text = new QVBoxLayout;
+            text->addWidget(label(q(pit->name), QStringLiteral("color: white; font-size: 15px; font-weight: 600;")));
+            text->addWidget(label(QStringLiteral("Stock actual: 0 ") + q(pit->unidad), QStringLiteral("color: #A7B1BD; font-size: 13px;")));
+            r->addLayout(text, 1);
+            const std::string pid = id;
+            const double current = qty;
+            auto* minus = smallButton(QStringLiteral("−"), QStringLiteral("#3E4C59"), "MenuSelectionMinus");
+            connect(minus, &QPushButton::clicked, this, [this, pid, current] { _updateQuantity(pid, current - 1); });
+            auto* amount = label(QString::number(qty, 'f', 0), QStringLiteral("color: white; font-size: 17px; font-weight: 700;"), nullptr,
+                                 "MenuSelectionQuantity");
+            amount->setMinimumWidth(40);
+            amount->setAlignment(Qt::AlignCenter);
+            auto* plus = smallButton(QStringLiteral("+"), QStringLiteral("#3E4C59"), "MenuSelectionPlus");
+            connect(plus, &QPushButton::clicked, this, [this, pid, current] { _updateQuantity(pid, current + 1); });
+            auto* bin = smallButton(QStringLiteral("✕"), QStringLiteral("#C62828"), "MenuSelectionRemove");
+            connect(bin, &QPushButton::clicked, this, [this, pid] { _removeFromRequest(pid); });
+            r->addWidget(minus);
+            r->addWidget(amount);
+            r->addWidget(plus);
+            r->addWidget(bin);
+            pl->addWidget(row);
+        }
+        noteEntry_ = new QTextEdit;
+        noteEntry_->setObjectName("MenuRequestNote");
+        noteEntry_->setPlaceholderText(QStringLiteral("Notas adicionales (opcional)"));
+        noteEntry_->setPlainText(note_);
+        noteEntry_->setFixedHeight(noteEntry_->fontMetrics().lineSpacing() * 3 + 20);
+        noteEntry_->setStyleSheet(QStringLiteral("QTextEdit { background: #313E4C; color: white; border-radius: 8px; font-size: 15px; padding: 4px; }"));
+        connect(noteEntry_, &QTextEdit::textChanged, this, [this] {
+            if (noteEntry_) note_ = noteEntry_->toPlainText();
+        });
+        pl->addWidget(noteEntry_);
+        col->addWidget(panel);
+    }
+
+    const auto& requests = scope.get<ProductRequestCubit>();
+    QWidget* list = nullptr;
+    if (requests.is<ProductRequestLoading>()) {
+        list = spinner();
+    } else if (const auto* error = requests.as<ProductRequestError>()) {
+        list = message(QStringLiteral("Error: ") + q(error->message), "MenuRequestsError", QStringLiteral("#EF5350"));
+    } else if (const auto* loaded = requests.as<ProductRequestLoaded>()) {
+        if (loaded->requests.empty()) {
+            list = message(QStringLiteral("No hay solicitudes de productos"), "MenuNoRequests");
+        } else {
+            auto* scroll = new QScrollArea;
+            scroll->setObjectName("MenuRequestList");
+            scroll->setWidgetResizable(true);
+            scroll->setFrameShape(QFrame::NoFrame);
+            scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+            auto* host = new QWidget;
+            host->setStyleSheet(QStringLiteral("background: transparent;"));
+            auto* hl = new QVBoxLayout(host);
+            hl->setContentsMargins(0, 0, 6, 0);
+            hl->setSpacing(10);
+            for (const auto& r : loaded->requests) hl->addWidget(buildRequestCard(r));
+            hl->addStretch(1);
+            scroll->setWidget(host);
+            clearScrollGround(scroll);
+            list = scroll;
+        }
+    } else {
+        list = message(QStringLiteral("No hay solicitudes disponibles"), "MenuRequestsNone");
+    }
+    col->addWidget(list, 1);
+    return tab;
+}
+
+QWidget* PosMenuPage::buildRequestCard(const ProductRequest& r) {
+    const StatusLook look = lookOf(r.status);
+    auto* card = new QFrame;
+    card->setObjectName("MenuRequestCard");
+    card->setProperty("requestId", q(r.id));
+    card->setStyleSheet(QStringLiteral("#MenuRequestCard { background: #273340; border: 2px solid %1; border-radius: 12px; }").arg(look.colour));
+    auto* col = new QVBoxLayout(card);
+    col->setContentsMargins(16, 12, 16, 12);
+    col->setSpacing(4);
+    auto* top = new QHBoxLayout;
+    top->addWidget(label(QStringLiteral("Solicitud #") + lastSix(r.id), QStringLiteral("color: white; font-size: 16px; font-weight: 700; border: none;"),
+                         nullptr, "MenuRequestTitle"),
+                   1);
+    top->addWidget(label(q(look.text), QStringLiteral("color: white; background: %1; border-radius: 10px; padding: 3px 12px; font-size: 13px;"
+                                                     " font-weight: 600; border: none;")
+                                           .arg(look.colour),
+                         nullptr, "MenuRequestStatus"));
+    col->addLayout(top);
+    const QString plain = QStringLiteral("color: #CBD2D9; font-size: 14px; border: none;");
+    col->addWidget(label(QStringLiteral("Fecha: ") + minuteText(r.timestamp), plain));
+    if (r.notes && !r.notes->empty()) col->addWidget(label(QStringLiteral("Notas: ") + q(*r.notes), plain));
+    col->addWidget(label(QStringLiteral("Productos:"), QStringLiteral("color: white; font-size: 14px; font-weight: 600; border: none;")));
+    for (const auto& item : r.items) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(label(q(item.productName), plain), 1);
+        row->addWidget(label(realText(item.requestedQuantity) + QStringLiteral(" ") + q(item.unit), plain));
+        col->addLayout(row);
+    }
+    return card;
+}
+
+void PosMenuPage::_createProductRequest() {
+    if (selection_.empty()) {
+        notice(QStringLiteral("Selecciona al menos un producto para solicitar"), viewkit::kOrange);
+        return;
+    }
+    AppScope& scope = AppScope::of(this);
+    const auto* products = scope.get<CatalogCubit>().as<CatalogLoaded>();
+    if (!products || !scope.get<BranchInventoryCubit>().is<BranchInventoryLoaded>()) return;
+    const auto& user = scope.get<AuthCubit>().currentUser();
+
+    ProductRequest request;
+    const corvane::DateTime now = corvane::DateTime::now();
+    request.id = std::to_string(now.toMillis());
+    request.orgId = user ? user->orgId : "";
+    request.branchId = user && user->branchId ? *user->branchId : "";
+    request.branchName = "Sucursal";
+    request.requestedByUserId = user ? user->uid : "";
+    request.requestedByName = user ? user->name : "Usuario";
+    request.status = RequestStatus::pending;
+    request.timestamp = now;
+    request.notes = (noteEntry_ ? noteEntry_->toPlainText() : note_).trimmed().toStdString();
+    double total = 0;
+    for (const auto& [id, qty] : selection_) {
+        auto pit = std::find_if(products->products.begin(), products->products.end(), [&](const Product& p) { return p.id == id; });
+        if (pit == products->products.end()) continue;
+        ProductRequestItem item;
+        item.productId = id;
+        item.productName = pit->name;
+        item.productImage = pit->imageUrl;
+        item.requestedQuantity = qty;
+        item.unitPrice = pit->price;
+        item.unit = pit->unidad;
+        item.currentStock = 0;
+        item.requestedStock = qty;
+        total += item.unitPrice * qty;
+        request.items.push_back(std::move(item));
+    }
+    request.totalAmount = total;
+
+    [](QPointer<PosMenuPage> self, ProductRequestCubit* cubit, ProductRequest request) -> QCoro::Task<void> {
+        co_await cubit->createProductRequest(std::move(request));
+        if (!self) co_return;
+        // Only a stored request empties the selection; after a failure it stays for another try, and the
+        // list shows the error.
+        if (!cubit->is<ProductRequestCreated>()) co_return;
+        self->selection_.clear();
+        self->note_.clear();
+        self->rebuild();
+        self->notice(QStringLiteral("Solicitud de productos enviada correctamente"), viewkit::kGreen);
+    }(QPointer<PosMenuPage>(this), &scope.get<ProductRequestCubit>(), std::move(request));
+}
+
+// ---- receive ------------------------------------------------------------------------------------------------
+
+QWidget* PosMenuPage::_buildReceiveTab() {
+    const auto& requests = AppScope::of(this).get<ProductRequestCubit>();
+    if (requests.is<ProductRequestLoading>()) return spinner();
+    const auto* loaded = requests.as<ProductRequestLoaded>();
+    if (!loaded) return message(QStringLiteral("No hay pedidos para recibir"), "MenuNothingToReceive");
+    std::vector<const ProductRequest*> approved;
+    for (const auto& r : loaded->requests)
+        if (r.status == RequestStatus::approved) approved.push_back(&r);
+    if (approved.empty()) {
+        auto* box = new QWidget;
+        box->setObjectName("MenuNoApproved");
+        auto* l = new QVBoxLayout(box);
+        l->addStretch(1);
+        auto* icon = label(QStringLiteral("⇩"), QStringLiteral("font-size: 48px; color: #A7B1BD;"));
+        icon->setAlignment(Qt::AlignCenter);
+        l->addWidget(icon);
+        auto* text = label(QStringLiteral("No hay pedidos aprobados para recibir"), QStringLiteral("font-size: 17px; color: #A7B1BD;"));
+        text->setAlignment(Qt::AlignCenter);
+        l->addWidget(text);
+        l->addStretch(1);
+        return box;
+    }
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName("MenuReceiveTab");
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    auto* host = new QWidget;
+    host->setStyleSheet(QStringLiteral("background: transparent;"));
+    auto* hl = new QVBoxLayout(host);
+    hl->setContentsMargins(0, 0, 6, 0);
+    hl->setSpacing(10);
+    for (const ProductRequest* r : approved) hl->addWidget(buildReceiveCard(*r));
+    hl->addStretch(1);
+    scroll->setWidget(host);
+    clearScrollGround(scroll);
+    return scroll;
+}
+
+QWidget* PosMenuPage::buildReceiveCard(const ProductRequest& r) {
+    auto* card = new QFrame;
+    card->setObjectName("MenuReceiveCard");
+    card->setProperty("requestId", q(r.id));
+    card->setStyleSheet(QStringLiteral("#MenuReceiveCard { background: #273340; border: 2px solid #1E88E5; border-radius: 12px; }"));
+    auto* col = new QVBoxLayout(card);
+    col->setContentsMargins(16, 12, 16, 12);
+    col->setSpacing(4);
+    auto* top = new QHBoxLayout;
+    top->addWidget(label(QStringLiteral("Pedido #") + lastSix(r.id), QStringLiteral("color: white; font-size: 16px; font-weight: 700; border: none;"),
+                         nullptr, "MenuReceiveTitle"),
+                   1);
+    auto* receiveButton = new QPushButton(QStringLiteral("✓  Recibir"));
+    receiveButton->setObjectName("MenuReceiveButton");
+    receiveButton->setMinimumHeight(44);
+    receiveButton->setStyleSheet(QStringLiteral("QPushButton { background: #2E7D32; color: white; border: none; border-radius: 10px;"
+                                                " padding: 0 20px; font-size: 15px; font-weight: 700; }"));
+    const ProductRequest copy = r;
+    connect(receiveButton, &QPushButton::clicked, this, [this, copy] { receive(copy); });
+    top->addWidget(receiveButton);
+    col->addLayout(top);
+    const QString plain = QStringLiteral("color: #CBD2D9; font-size: 14px; border: none;");
+    col->addWidget(label(QStringLiteral("Aprobado el: ") + (r.approvedAt ? minuteText(*r.approvedAt) : QStringLiteral("N/A")), plain));
+    if (r.notes && !r.notes->empty()) col->addWidget(label(QStringLiteral("Notas: ") + q(*r.notes), plain));
+    col->addWidget(label(QStringLiteral("Productos a recibir:"), QStringLiteral("color: white; font-size: 14px; font-weight: 600; border: none;")));
+    for (const auto& item : r.items) {
+        auto* row = new QHBoxLayout;
+        auto* text = new QVBoxLayout;
+        text->addWidget(label(q(item.productName), QStringLiteral("color: white; font-size: 14px; border: none;")));
+        text->addWidget(label(QStringLiteral("Stock actual: ") + QString::number(item.currentStock, 'f', 0) + QStringLiteral(" ") + q(item.unit),
+                              QStringLiteral("color: #A7B1BD; font-size: 12px; border: none;")));
+        row->addLayout(text, 1);
+        row->addWidget(label(realText(item.requestedQuantity) + QStringLiteral(" ") + q(item.unit),
+                             QStringLiteral("color: white; background: #1E88E5; border-radius: 10px; padding: 3px 10px; font-size: 13px; border: none;")));
+        col->addLayout(row);
+    }
+    return card;
+}
+
+void PosMenuPage::receive(const ProductRequest& r) {
+    [](QPointer<PosMenuPage> self, ProductRequestCubit* cubit, ProductRequest request) -> QCoro::Task<void> {
+        self->notice(QStringLiteral("Procesando entrega..."), viewkit::kBlue, 2000);
+        try {
+            co_await cubit->deliverProductRequest(std::move(request));
+            if (!self) co_return;
+            if (const auto* error = cubit->as<ProductRequestError>()) {
+                self->notice(QStringLiteral("Error: ") + q(error->message), viewkit::kRed);
+                co_return;
+            }
+            co_await QCoro::sleepFor(std::chrono::milliseconds(500));
+            if (!self) co_return;
+            self->_refreshAllData();
+            self->notice(QStringLiteral("Pedido marcado como entregado e inventario actualizado"), viewkit::kGreen);
+        } catch (const std::exception& e) {
+            if (self) self->notice(QStringLiteral("Error: ") + QString::fromUtf8(e.what()), viewkit::kRed);
+        }
+    }(QPointer<PosMenuPage>(this), &AppScope::of(this).get<ProductRequestCubit>(), r);
+}
+
+void PosMenuPage::_refreshAllData() {
+    AppScope& scope = AppScope::of(this);
+    const auto& user = scope.get<AuthCubit>().currentUser();
+    if (!user || !user->branchId) return;
+    (void)scope.get<BranchInventoryCubit>().fetchBranchInventory(*user->branchId);
+    (void)scope.get<ProductRequestCubit>().fetchProductRequestsByBranchId(*user->branchId);
+}
+
+void PosMenuPage::notice(const QString& text, const QColor& colour, int ms) {
+    viewkit::showSnackBar(this, {.message = text, .background = colour, .duration = std::chrono::milliseconds(ms)});
+}

@@ -1,0 +1,330 @@
+#include "features/pos/presentation/payment/cash_count_dialogs.h"
+
+#include "common/money.h"
+#include "viewkit/dialog.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const char* kGreen = "#2E7D32";
+const char* kRed = "#C62828";
+
+QString pesos(double v) { return QString::fromStdString(corvane::money::formatPesos(v)); }
+
+QLabel* label(const QString& text, int size, bool bold, const QString& colour = "#1F2933") {
+    auto* l = new QLabel(text);
+    l->setStyleSheet(QString("font-size: %1px; font-weight: %2; color: %3;").arg(size).arg(bold ? 700 : 400).arg(colour));
+    return l;
+}
+
+QPushButton* roundButton(const QString& text, const QString& bg, const QString& name) {
+    auto* b = new QPushButton(text);
+    b->setObjectName(name);
+    b->setFixedSize(44, 44);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(QString("QPushButton { background: %1; color: white; border: none; border-radius: 22px;"
+                             " font-size: 22px; font-weight: 700; }"
+                             "QPushButton:pressed { background: #37474F; }")
+                         .arg(bg));
+    return b;
+}
+
+QString setColour(QLabel* l, const QString& colour, int size, bool bold) {
+    l->setStyleSheet(QString("font-size: %1px; font-weight: %2; color: %3;").arg(size).arg(bold ? 700 : 400).arg(colour));
+    return colour;
+}
+
+QFrame* panel(const QString& name, const QString& bg, const QString& border) {
+    auto* f = new QFrame;
+    f->setObjectName(name);
+    f->setStyleSheet(QString("#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }").arg(name, bg, border));
+    return f;
+}
+
+}  // namespace
+
+CashCountDialog::CashCountDialog(QWidget* opener, Kind kind, double amount, std::function<double()> dollarPrice)
+    : ModalCard(opener, kind == Kind::received, kind == Kind::received ? QSize(948, 760) : QSize(748, 760)),
+      kind_(kind),
+      amount_(amount),
+      dollarPrice_(std::move(dollarPrice)) {
+    const bool received = kind == Kind::received;
+    setObjectName(received ? "CashBreakdownDialog" : "ChangeBreakdownDialog");
+    auto* outer = new QVBoxLayout(card());
+    outer->setContentsMargins(24, 20, 24, 20);
+    outer->setSpacing(16);
+
+    // Title.
+    auto* title = new QHBoxLayout;
+    auto* icon = label(received ? "$" : "⇪", 22, true, "white");
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setFixedSize(40, 40);
+    icon->setStyleSheet(QString("background: %1; color: white; border-radius: 20px; font-size: 22px; font-weight: 700;")
+                            .arg(received ? "#1565C0" : kGreen));
+    title->addWidget(icon);
+    title->addSpacing(8);
+    auto* titleText = label(received ? "Pago en Efectivo" : "Devolver Cambio", 24, true);
+    titleText->setObjectName("DialogTitle");
+    title->addWidget(titleText, 1);
+    if (!received) {
+        auto* close = new QPushButton("✕");
+        close->setObjectName("CloseButton");
+        close->setToolTip("Cancelar devolución de cambio");
+        close->setFixedSize(44, 44);
+        close->setStyleSheet("QPushButton { border: none; font-size: 22px; color: #455A64; border-radius: 22px; }"
+                             "QPushButton:pressed { background: #ECEFF1; }");
+        connect(close, &QPushButton::clicked, this, &QDialog::reject);
+        title->addWidget(close);
+    }
+    outer->addLayout(title);
+
+    // Body: tabs on the left, figures on the right.
+    auto* body = new QHBoxLayout;
+    body->setSpacing(20);
+    auto* tabs = new QTabWidget;
+    tabs->setObjectName("CountTabs");
+    tabs->setStyleSheet("QTabBar::tab { min-width: 120px; min-height: 40px; font-size: 16px; font-weight: 600; }");
+
+    auto* pesosPage = new QWidget;
+    auto* pesosLayout = new QVBoxLayout(pesosPage);
+    pesosLayout->setContentsMargins(8, 12, 8, 8);
+    pesosLayout->addWidget(label(received ? "Denominaciones en Pesos" : "Billetes y Monedas en Pesos", 16, true));
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* rows = new QWidget;
+    auto* rowsLayout = new QVBoxLayout(rows);
+    rowsLayout->setContentsMargins(0, 0, 8, 0);
+    rowsLayout->setSpacing(6);
+    for (const char* key : CashCount::kKeys)
+        if (!CashCount::isDollarKey(key)) rowsLayout->addWidget(buildRow(key));
+    rowsLayout->addStretch(1);
+    scroll->setWidget(rows);
+    pesosLayout->addWidget(scroll, 1);
+    tabs->addTab(pesosPage, "Pesos");
+
+    auto* dollarPage = new QWidget;
+    auto* dollarLayout = new QVBoxLayout(dollarPage);
+    dollarLayout->setContentsMargins(8, 12, 8, 8);
+    dollarLayout->addWidget(label("Billetes de Dólar", 16, true));
+    dollarLayout->addWidget(buildRow("dollar1"));
+    dollarLayout->addStretch(1);
+    tabs->addTab(dollarPage, "Dólares");
+
+    body->addWidget(tabs, 1);
+    body->addWidget(buildFigures(), 1);
+    outer->addLayout(body, 1);
+
+    if (received) {
+        auto* foot = new QHBoxLayout;
+        foot->setSpacing(16);
+        auto* cancel = new QPushButton("Cancelar");
+        cancel->setObjectName("CancelButton");
+        cancel->setMinimumHeight(52);
+        cancel->setStyleSheet("QPushButton { font-size: 18px; border: 1px solid #90A4AE; border-radius: 10px;"
+                              " background: white; color: #37474F; padding: 0 28px; }");
+        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+        foot->addStretch(1);
+        foot->addWidget(cancel);
+        foot->addWidget(confirm_);
+        outer->addLayout(foot);
+        setPreferredCardHeight(600 + 40 + 52 + 16 * 2 + 40);
+    }
+    if (!received) setPreferredCardHeight(600);
+    refresh();
+}
+
+QWidget* CashCountDialog::buildRow(const std::string& key) {
+    const bool dollar = CashCount::isDollarKey(key);
+    const QString k = QString::fromStdString(key);
+    const QString shown = dollar ? "1" : k;
+    auto* row = new QFrame;
+    row->setObjectName("CountRow_" + k);
+    row->setStyleSheet(QString("#CountRow_%1 { background: #F7F9FA; border-radius: 10px; }").arg(k));
+    auto* l = new QHBoxLayout(row);
+    l->setContentsMargins(8, 4, 8, 4);
+    l->setSpacing(8);
+    auto* icon = new QLabel(dollar ? "US" : "$");
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setFixedSize(32, 32);
+    icon->setStyleSheet(QString("background: %1; color: white; border-radius: 16px; font-weight: 700; font-size: 13px;")
+                            .arg(dollar ? kGreen : "#1E88E5"));
+    l->addWidget(icon);
+    l->addWidget(label(kind_ == Kind::received ? "$" + shown : shown, 18, true), 1);
+
+    auto* field = new QLineEdit("0");
+    field->setObjectName("CountField_" + k);
+    field->setFixedSize(80, 40);
+    field->setAlignment(Qt::AlignCenter);
+    field->setInputMethodHints(Qt::ImhDigitsOnly);
+    field->setStyleSheet("QLineEdit { font-size: 18px; border: 1px solid #B0BEC5; border-radius: 8px; background: white; }");
+    fields_[key] = field;
+    connect(field, &QLineEdit::textEdited, this, [this, key](const QString& text) {
+        if (count_.setFromText(key, text.toStdString())) refresh();
+    });
+    connect(field, &QLineEdit::returnPressed, this, [this, key, field] {
+        count_.setFromText(key, field->text().toStdString());
+        field->setText(QString::number(count_.count(key)));
+        refresh();
+    });
+    auto* minus = roundButton("−", "#E53935", "CountMinus_" + k);
+    connect(minus, &QPushButton::clicked, this, [this, key, field] {
+        count_.minus(key);
+        field->setText(QString::number(count_.count(key)));
+        refresh();
+    });
+    auto* plus = roundButton("+", "#43A047", "CountPlus_" + k);
+    connect(plus, &QPushButton::clicked, this, [this, key, field] {
+        count_.plus(key);
+        field->setText(QString::number(count_.count(key)));
+        refresh();
+    });
+    l->addWidget(field);
+    l->addWidget(minus);
+    l->addWidget(plus);
+    return row;
+}
+
+QWidget* CashCountDialog::buildFigures() {
+    auto* col = new QWidget;
+    auto* l = new QVBoxLayout(col);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(14);
+    entered_ = new QLabel;
+    entered_->setObjectName("EnteredTotal");
+    difference_ = new QLabel;
+    difference_->setObjectName(kind_ == Kind::received ? "DifferenceLine" : "StatusLine");
+    confirm_ = new QPushButton(kind_ == Kind::received ? "Confirmar" : "Confirmar Entrega");
+    confirm_->setObjectName("ConfirmButton");
+    confirm_->setMinimumHeight(52);
+    confirm_->setStyleSheet("QPushButton { font-size: 18px; font-weight: 700; color: white; background: #2E7D32;"
+                            " border: none; border-radius: 10px; padding: 0 32px; }"
+                            "QPushButton:disabled { background: #B0BEC5; color: #ECEFF1; }");
+    connect(confirm_, &QPushButton::clicked, this, &CashCountDialog::confirm);
+
+    if (kind_ == Kind::received) {
+        priceLine_ = label("", 16, false, "#546E7A");
+        priceLine_->setObjectName("DollarPriceLine");
+        l->addWidget(priceLine_);
+
+        auto* due = panel("DuePanel", "#E3F2FD", "#90CAF9");
+        auto* dl = new QVBoxLayout(due);
+        dl->setContentsMargins(18, 14, 18, 14);
+        dl->addWidget(label("Total a pagar", 16, true, "#1565C0"));
+        auto* amount = label(pesos(amount_), 34, true, "#0D47A1");
+        amount->setObjectName("AmountToPay");
+        dl->addWidget(amount);
+        usdLine_ = label("", 16, false, "#1565C0");
+        usdLine_->setObjectName("UsdLine");
+        dl->addWidget(usdLine_);
+        l->addWidget(due);
+
+        auto* summary = panel("SummaryPanel", "#FAFAFA", "#CFD8DC");
+        auto* sl = new QGridLayout(summary);
+        sl->setContentsMargins(18, 14, 18, 14);
+        sl->setVerticalSpacing(10);
+        sl->addWidget(label("Total ingresado:", 18, true), 0, 0);
+        sl->addWidget(entered_, 0, 1, Qt::AlignRight);
+        pesos_ = label("", 16, false);
+        pesos_->setObjectName("PesosLine");
+        dollars_ = label("", 16, false);
+        dollars_->setObjectName("DollarsLine");
+        sl->addWidget(label("Pesos:", 16, false, "#546E7A"), 1, 0);
+        sl->addWidget(pesos_, 1, 1, Qt::AlignRight);
+        sl->addWidget(label("Dólares:", 16, false, "#546E7A"), 2, 0);
+        sl->addWidget(dollars_, 2, 1, Qt::AlignRight);
+        auto* rule = new QFrame;
+        rule->setFrameShape(QFrame::HLine);
+        rule->setStyleSheet("color: #CFD8DC;");
+        sl->addWidget(rule, 3, 0, 1, 2);
+        sl->addWidget(difference_, 4, 0, 1, 2);
+        l->addWidget(summary);
+        l->addStretch(1);
+    } else {
+        l->addWidget(label("Cambio a entregar", 18, true, "#37474F"), 0, Qt::AlignHCenter);
+        auto* change = label(pesos(amount_), 44, true, kGreen);
+        change->setObjectName("ChangeToGive");
+        l->addWidget(change, 0, Qt::AlignHCenter);
+        auto* status = panel("StatusPanel", "#FAFAFA", "#CFD8DC");
+        auto* sl = new QVBoxLayout(status);
+        sl->setContentsMargins(18, 14, 18, 14);
+        sl->setSpacing(8);
+        auto* top = new QHBoxLayout;
+        top->addWidget(label("Total ingresado:", 18, true));
+        top->addStretch(1);
+        top->addWidget(entered_);
+        sl->addLayout(top);
+        sl->addWidget(difference_);
+        l->addWidget(status);
+        l->addWidget(confirm_, 0, Qt::AlignHCenter);
+        l->addStretch(1);
+    }
+    return col;
+}
+
+void CashCountDialog::refresh() {
+    const double price = dollarPrice_ ? dollarPrice_() : 20.0;
+    const std::int64_t entered = count_.enteredTotal(price);
+    // The fields keep what the cashier types (an empty field while retyping a count); the buttons and
+    // Enter write the stored count back.
+    if (kind_ == Kind::received) {
+        const bool enough = cashcount::canConfirmReceived(entered, amount_);
+        const QString colour = enough ? kGreen : kRed;
+        priceLine_->setText("Precio del dólar: " + pesos(price));
+        usdLine_->setText("≈ $" + QString::fromStdString(corvane::money::twoDecimals(price > 0 ? amount_ / price : 0)) +
+                          " USD");
+        entered_->setText(pesos(static_cast<double>(entered)));
+        setColour(entered_, colour, 20, true);
+        pesos_->setText(pesos(static_cast<double>(count_.pesoPart())));
+        dollars_->setText(QString("$%1 (%2)")
+                              .arg(count_.count("dollar1"))
+                              .arg(pesos(static_cast<double>(count_.dollarPart(price)))));
+        difference_->setText((enough ? "Cambio: " : "Faltan: ") +
+                             pesos(cashcount::receivedDifference(entered, amount_)));
+        setColour(difference_, colour, 22, true);
+        confirm_->setEnabled(enough);
+    } else {
+        const auto status = cashcount::changeStatus(entered, amount_);
+        const bool ready = status == cashcount::ChangeStatus::ready;
+        entered_->setText(pesos(static_cast<double>(entered)));
+        setColour(entered_, ready ? kGreen : kRed, 20, true);
+        QString text = ready ? "Listo para entregar" : status == cashcount::ChangeStatus::over ? "Sobra" : "Faltan";
+        difference_->setText(text + " " + pesos(cashcount::changeDifference(entered, amount_)));
+        setColour(difference_, ready ? kGreen : kRed, 20, true);
+        confirm_->setEnabled(ready);
+    }
+}
+
+void CashCountDialog::confirm() {
+    const double price = dollarPrice_ ? dollarPrice_() : 20.0;
+    const std::int64_t entered = count_.enteredTotal(price);
+    const bool ok = kind_ == Kind::received ? cashcount::canConfirmReceived(entered, amount_)
+                                            : cashcount::canConfirmChange(entered, amount_);
+    if (ok) viewkit::closeDialog(this, count_.toBreakdown());
+}
+
+QCoro::Task<std::optional<CashBreakdown>> showCashBreakdownDialog(QWidget* context, double amountToPay) {
+    QPointer<QWidget> ctx(context);
+    auto* dialog = new CashCountDialog(context, CashCountDialog::Kind::received, amountToPay,
+                                       [ctx] { return ctx ? loadedDollarPrice(ctx) : 20.0; });
+    std::optional<CashBreakdown> r = co_await viewkit::showDialog<CashBreakdown>(dialog);
+    co_return r;
+}
+
+QCoro::Task<std::optional<CashBreakdown>> showChangeBreakdownDialog(QWidget* context, double change) {
+    QPointer<QWidget> ctx(context);
+    auto* dialog = new CashCountDialog(context, CashCountDialog::Kind::change, change,
+                                       [ctx] { return ctx ? loadedDollarPrice(ctx) : 20.0; });
+    std::optional<CashBreakdown> r = co_await viewkit::showDialog<CashBreakdown>(dialog);
+    co_return r;
+}

@@ -1,0 +1,119 @@
+#include "features/pos/presentation/payment/light_payment.h"
+
+#include "common/money.h"
+
+#include <cmath>
+#include <cstdlib>
+
+std::string LightPaymentResult::paymentForm() const {
+    switch (method) {
+        case LightPaymentMethod::cash: return "01";
+        case LightPaymentMethod::transfer: return "03";
+        case LightPaymentMethod::card: return cardType && *cardType == kCardCredit ? "04" : "28";
+    }
+    return "01";
+}
+
+std::string LightPaymentResult::saleType() const {
+    switch (method) {
+        case LightPaymentMethod::cash: return "Efectivo";
+        case LightPaymentMethod::card: return "Tarjeta";
+        case LightPaymentMethod::transfer: return "Transferencia";
+    }
+    return "Efectivo";
+}
+
+std::string LightPaymentResult::paymentMethodText() const {
+    switch (method) {
+        case LightPaymentMethod::cash: return "cash";
+        case LightPaymentMethod::card: return "card";
+        case LightPaymentMethod::transfer: return "transfer";
+    }
+    return "cash";
+}
+
+namespace lightpay {
+
+std::string trimmed(const std::string& text) {
+    const char* ws = " \t\r\n\f\v";
+    const auto first = text.find_first_not_of(ws);
+    if (first == std::string::npos) return {};
+    const auto last = text.find_last_not_of(ws);
+    return text.substr(first, last - first + 1);
+}
+
+double effectiveDollarPrice(double dollarPrice) {
+    return std::isfinite(dollarPrice) && dollarPrice > 0 ? dollarPrice : 1.0;
+}
+
+double chargedAmount(LightPaymentMethod method, double total) {
+    if (method != LightPaymentMethod::cash) return total;
+    return total > 0 ? corvane::money::floorPesos(total) : 0.0;
+}
+
+double receivedPesos(const std::string& amountText, bool dollarInput, double dollarPrice) {
+    const std::string text = trimmed(amountText);
+    if (text.empty()) return 0;
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || !std::isfinite(value)) return 0;
+    if (!(value > 0)) return 0;
+    return dollarInput ? value * effectiveDollarPrice(dollarPrice) : value;
+}
+
+double changeFor(double received, double charged) {
+    const double diff = received - charged;
+    return diff > 0 ? corvane::money::ceilPesos(diff) : 0.0;
+}
+
+std::vector<double> cashQuickSuggestions(double charged) {
+    std::vector<double> out{charged};
+    for (double v : {100.0, 200.0, 500.0}) {
+        bool present = false;
+        for (double e : out) present = present || e == v;
+        if (!present) out.push_back(v);
+    }
+    return out;
+}
+
+std::string quickAmountText(double value) {
+    if (value == std::floor(value) && std::fabs(value) < 1e15) {
+        return std::to_string(static_cast<long long>(value));
+    }
+    return corvane::money::twoDecimals(value);
+}
+
+std::string quickSuggestionLabel(std::size_t index, double value) {
+    if (index == 0) return "Exacto";
+    return "$" + std::to_string(static_cast<long long>(std::llround(value)));
+}
+
+bool canConfirm(const LightPaymentInputs& in, double total, double dollarPrice) {
+    switch (in.method) {
+        case LightPaymentMethod::cash:
+            return receivedPesos(in.amountText, in.dollarInput, dollarPrice) + 0.0001 >=
+                   chargedAmount(LightPaymentMethod::cash, total);
+        case LightPaymentMethod::card: return true;
+        case LightPaymentMethod::transfer: return !trimmed(in.referenceText).empty();
+    }
+    return false;
+}
+
+LightPaymentResult buildResult(const LightPaymentInputs& in, double total, double dollarPrice) {
+    LightPaymentResult r;
+    r.method = in.method;
+    r.amount = chargedAmount(in.method, total);
+    if (in.method == LightPaymentMethod::cash) {
+        r.received = receivedPesos(in.amountText, in.dollarInput, dollarPrice);
+        r.change = changeFor(r.received, r.amount);
+    } else {
+        r.received = r.amount;
+        r.change = 0;
+    }
+    if (in.method == LightPaymentMethod::card) r.cardType = in.cardType;
+    const std::string ref = trimmed(in.referenceText);
+    if (!ref.empty()) r.referenceNumber = ref;
+    return r;
+}
+
+}  // namespace lightpay

@@ -1,0 +1,426 @@
+#include "features/pos/presentation/payment/light_payment_modal.h"
+
+#include "common/money.h"
+#include "components/pos_numpad_widget.h"
+#include "viewkit/dialog.h"
+#include "viewkit/responsive.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kGold = "#F5C542";
+const QString kDark = "#1F2933";
+
+QString money2(double v) { return QString::fromStdString(corvane::money::twoDecimals(v)); }
+
+QLabel* text(const QString& t, int size, bool bold, const QString& colour, const QString& name = {}) {
+    auto* l = new QLabel(t);
+    if (!name.isEmpty()) l->setObjectName(name);
+    QFont f = l->font();
+    f.setPixelSize(size);
+    f.setBold(bold);
+    l->setFont(f);
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, QColor(colour));
+    l->setPalette(pal);
+    return l;
+}
+
+// The modal's one style sheet: parsed once, instead of one sheet per widget.
+const char* const kSheet = R"(
+#TotalHeader { background: #263238; border-radius: 14px; }
+#ReceivedPanel, #CardReferencePanel, #TransferReferencePanel { background: #F7F9FA; border: 1px solid #CFD8DC; border-radius: 14px; }
+#ChangeBanner { background: #E8F5E9; border: 1px solid #81C784; border-radius: 14px; }
+#LightPaymentDetails, #LightPaymentColumn { background: white; }
+QScrollArea { background: transparent; }
+QPushButton[chip="true"] { background: #F1F3F6; color: #37474F; border: 1px solid #CFD8DC; border-radius: 12px; font-size: 16px; font-weight: 600; padding: 0 6px; }
+QPushButton[chip="true"]:pressed { background: #E0E0E0; }
+QPushButton[chip="true"][selected="true"] { background: #F5C542; color: #1F2933; border: 2px solid #D9A21B; font-weight: 700; }
+QPushButton[quick="true"] { background: #E3F2FD; color: #0D47A1; border: 1px solid #90CAF9; border-radius: 10px; font-size: 17px; font-weight: 700; }
+QPushButton[quick="true"]:pressed { background: #BBDEFB; }
+#CancelButton { background: white; color: #37474F; border: 1px solid #90A4AE; border-radius: 12px; font-size: 18px; }
+#CancelButton:pressed { background: #ECEFF1; }
+#ConfirmButton { background: #2E7D32; color: white; border: none; border-radius: 12px; font-size: 19px; font-weight: 700; }
+#ConfirmButton:pressed { background: #1B5E20; }
+#ConfirmButton:disabled { background: #B0BEC5; color: #ECEFF1; }
+)";
+
+void markSelected(QPushButton* b, bool selected) {
+    if (b->property("selected").toBool() == selected && b->property("styled").toBool()) return;
+    b->setProperty("selected", selected);
+    b->setProperty("styled", true);
+    b->style()->unpolish(b);
+    b->style()->polish(b);
+}
+
+
+QPushButton* button(const QString& label, const QString& name, int height) {
+    auto* b = new QPushButton(label);
+    b->setObjectName(name);
+    b->setMinimumHeight(height);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return b;
+}
+
+QFrame* panel(const QString& name, const QString& bg, const QString& border = "transparent") {
+    auto* f = new QFrame;
+    f->setObjectName(name);
+    (void)bg;
+    (void)border;
+    return f;
+}
+
+}  // namespace
+
+LightPaymentModal::LightPaymentModal(QWidget* opener, double dollarPrice, double total, LightPaymentOptions options)
+    : ModalCard(opener, /*barrierDismissible=*/false, QSize(1040, 720)),
+      dollarPrice_(lightpay::effectiveDollarPrice(dollarPrice)),
+      total_(total),
+      options_(std::move(options)) {
+    setObjectName("LightPaymentModal");
+    card()->setStyleSheet(card()->styleSheet() + kSheet);
+    auto* outer = new QVBoxLayout(card());
+    outer->setContentsMargins(24, 24, 24, 20);
+    outer->setSpacing(16);
+
+    details_ = buildDetails();
+    padHolder_ = new QWidget;
+    padLayout_ = new QVBoxLayout(padHolder_);
+    padLayout_->setContentsMargins(0, 0, 0, 0);
+    content_ = new viewkit::WidthSwitch(kTwoColumnWidth, [this](bool wide) {
+        // Re-arranging inside the resize would fight the layout pass that is running.
+        QTimer::singleShot(0, this, [this, wide] { arrange(wide); });
+    });
+    content_->setObjectName("LightPaymentContent");
+    content_->setMinimumHeight(200);
+    outer->addWidget(content_, 1);
+    arrange(true);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
+    auto* cancel = button("Cancelar", "CancelButton", 56);
+    connect(cancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
+    confirm_ = button("Confirmar pago", "ConfirmButton", 56);
+    connect(confirm_, &QPushButton::clicked, this, &LightPaymentModal::confirm);
+    buttons->addWidget(cancel, 1);
+    buttons->addWidget(confirm_, 2);
+    outer->addLayout(buttons);
+
+    setPreferredCardHeight(720);
+    rebuildPad();
+    refresh();
+}
+
+QWidget* LightPaymentModal::buildDetails() {
+    auto* col = new QWidget;
+    col->setObjectName("LightPaymentDetails");
+    col->setAttribute(Qt::WA_StyledBackground);
+    auto* l = new QVBoxLayout(col);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(14);
+
+    auto* header = panel("TotalHeader", "#263238");
+    auto* hl = new QVBoxLayout(header);
+    hl->setContentsMargins(20, 14, 20, 14);
+    hl->setSpacing(2);
+    hl->addWidget(text("TOTAL A PAGAR", 14, true, "#B0BEC5"));
+    totalMxn_ = text("", 34, true, "white", "TotalMxn");
+    hl->addWidget(totalMxn_);
+    totalUsd_ = text("", 16, false, "#FFD54F", "TotalUsd");
+    hl->addWidget(totalUsd_);
+    l->addWidget(header);
+
+    auto* chips = new QHBoxLayout;
+    chips->setSpacing(10);
+    const std::pair<LightPaymentMethod, QString> methods[] = {{LightPaymentMethod::cash, "💵 Efectivo"},
+                                                              {LightPaymentMethod::card, "💳 Tarjeta"},
+                                                              {LightPaymentMethod::transfer, "🔄 Transferencia"}};
+    for (const auto& [m, label] : methods) {
+        static const char* names[] = {"MethodChip_cash", "MethodChip_card", "MethodChip_transfer"};
+        auto* chip = button(label, names[static_cast<int>(m)], 52);
+        chip->setProperty("chip", true);
+        connect(chip, &QPushButton::clicked, this, [this, m = m] { selectMethod(m); });
+        chips->addWidget(chip, 1);
+        chips_.push_back(chip);
+    }
+    l->addLayout(chips);
+
+    cash_ = buildCash();
+    card_ = buildCard();
+    transfer_ = buildReference("Transfer", transferRefLabel_, transferRef_);
+    transferRefLabel_->setText("Referencia de transferencia");
+    transfer_->setObjectName("TransferSection");
+    l->addWidget(cash_);
+    l->addWidget(card_);
+    l->addWidget(transfer_);
+    l->addStretch(1);
+    return col;
+}
+
+QWidget* LightPaymentModal::buildCash() {
+    auto* w = new QWidget;
+    w->setObjectName("CashSection");
+    auto* l = new QVBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(12);
+
+    // The quick amounts depend only on the charged cash amount, which the modal never changes.
+    const double charged = lightpay::chargedAmount(LightPaymentMethod::cash, total_);
+    const auto suggestions = lightpay::cashQuickSuggestions(charged);
+    auto* quick = new QGridLayout;
+    quick->setSpacing(8);
+    const int perRow = 5;
+    int i = 0;
+    for (std::size_t k = 0; k < suggestions.size(); ++k, ++i) {
+        const double value = suggestions[k];
+        auto* b = button(QString::fromStdString(lightpay::quickSuggestionLabel(k, value)),
+                         QString("QuickAmount_%1").arg(k), 48);
+        b->setProperty("quick", true);
+        connect(b, &QPushButton::clicked, this, [this, value] {
+            const bool wasDollar = in_.dollarInput;
+            in_.dollarInput = false;
+            in_.amountText = lightpay::quickAmountText(value);
+            syncControllers();
+            if (wasDollar) rebuildPad();
+            refresh();
+        });
+        quick->addWidget(b, i / perRow, i % perRow);
+    }
+    auto* other = button("Otro", "QuickAmountOther", 48);
+    other->setProperty("quick", true);
+    connect(other, &QPushButton::clicked, this, [this] {
+        const bool wasDollar = in_.dollarInput;
+        in_.dollarInput = false;
+        in_.amountText.clear();
+        syncControllers();
+        if (wasDollar) rebuildPad();
+        refresh();
+    });
+    quick->addWidget(other, i / perRow, i % perRow);
+    l->addLayout(quick);
+
+    auto* received = panel("ReceivedPanel", "#F7F9FA", "#CFD8DC");
+    auto* rl = new QVBoxLayout(received);
+    rl->setContentsMargins(18, 12, 18, 12);
+    rl->setSpacing(2);
+    receivedLabel_ = text("", 14, true, "#546E7A", "ReceivedLabel");
+    receivedDisplay_ = text("", 32, true, kDark, "ReceivedDisplay");
+    receivedPesos_ = text("", 16, false, "#546E7A", "ReceivedPesosLine");
+    rl->addWidget(receivedLabel_);
+    rl->addWidget(receivedDisplay_);
+    rl->addWidget(receivedPesos_);
+    l->addWidget(received);
+
+    auto* banner = panel("ChangeBanner", "#E8F5E9", "#81C784");
+    auto* bl = new QHBoxLayout(banner);
+    bl->setContentsMargins(18, 12, 18, 12);
+    bl->addWidget(text("CAMBIO A DEVOLVER", 15, true, "#2E7D32"));
+    bl->addStretch(1);
+    change_ = text("", 28, true, "#1B5E20", "ChangeDisplay");
+    bl->addWidget(change_);
+    l->addWidget(banner);
+    return w;
+}
+
+QWidget* LightPaymentModal::buildCard() {
+    auto* w = new QWidget;
+    w->setObjectName("CardSection");
+    auto* l = new QVBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(12);
+    auto* types = new QHBoxLayout;
+    types->setSpacing(10);
+    debit_ = button(QString::fromStdString(kCardDebit), "CardType_debit", 52);
+    credit_ = button(QString::fromStdString(kCardCredit), "CardType_credit", 52);
+    debit_->setProperty("chip", true);
+    credit_->setProperty("chip", true);
+    connect(debit_, &QPushButton::clicked, this, [this] {
+        in_.cardType = kCardDebit;
+        refresh();
+    });
+    connect(credit_, &QPushButton::clicked, this, [this] {
+        in_.cardType = kCardCredit;
+        refresh();
+    });
+    types->addWidget(debit_, 1);
+    types->addWidget(credit_, 1);
+    l->addLayout(types);
+    QLabel* unusedLabel = nullptr;
+    auto* ref = buildReference("Card", unusedLabel, cardRef_);
+    cardRefLabel_ = unusedLabel;
+    cardRefLabel_->setText("Voucher / Autorización (opcional)");
+    l->addWidget(ref);
+    return w;
+}
+
+QWidget* LightPaymentModal::buildReference(const QString& name, QLabel*& label, QLabel*& display) {
+    auto* p = panel(name + "ReferencePanel", "#F7F9FA", "#CFD8DC");
+    auto* l = new QVBoxLayout(p);
+    l->setContentsMargins(18, 12, 18, 12);
+    l->setSpacing(4);
+    label = text("", 14, true, "#546E7A", name + "ReferenceLabel");
+    display = text("", 28, true, kDark, name + "ReferenceDisplay");
+    l->addWidget(label);
+    l->addWidget(display);
+    return p;
+}
+
+void LightPaymentModal::arrange(bool twoColumn) {
+    if (arranged_ && twoColumn == twoColumn_) return;
+    arranged_ = true;
+    twoColumn_ = twoColumn;
+    details_->setParent(nullptr);
+    padHolder_->setParent(nullptr);
+    // Drop the previous arrangement (its scroll areas and layout), keeping the two parts.
+    for (QObject* child : content_->children())
+        if (child->isWidgetType()) static_cast<QWidget*>(child)->deleteLater();
+    delete content_->layout();
+
+    auto scrolling = [](QWidget* inner) {
+        auto* s = new QScrollArea;
+        s->setWidgetResizable(true);
+        s->setFrameShape(QFrame::NoFrame);
+        s->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        s->setWidget(inner);
+        return s;
+    };
+    if (twoColumn) {
+        auto* row = new QHBoxLayout(content_);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(20);
+        auto* detailsScroll = scrolling(details_);
+        detailsScroll->setObjectName("DetailsScroll");
+        row->addWidget(detailsScroll, 1);
+        auto* right = new QWidget;
+        auto* rl = new QVBoxLayout(right);
+        rl->setContentsMargins(0, 0, 0, 0);
+        rl->addWidget(padHolder_);
+        rl->addStretch(1);
+        row->addWidget(right, 1);
+    } else {
+        auto* one = new QVBoxLayout(content_);
+        one->setContentsMargins(0, 0, 0, 0);
+        auto* column = new QWidget;
+        column->setObjectName("LightPaymentColumn");
+        column->setAttribute(Qt::WA_StyledBackground);
+        auto* cl = new QVBoxLayout(column);
+        cl->setContentsMargins(0, 0, 12, 0);
+        cl->setSpacing(20);
+        cl->addWidget(details_);
+        cl->addWidget(padHolder_);
+        auto* s = scrolling(column);
+        s->setObjectName("SingleColumnScroll");
+        one->addWidget(s);
+    }
+    details_->show();
+    padHolder_->show();
+}
+
+void LightPaymentModal::syncControllers() {
+    if (!amountEdit_) return;
+    const QSignalBlocker a(amountEdit_), r(referenceEdit_);
+    amountEdit_->setText(QString::fromStdString(in_.amountText));
+    referenceEdit_->setText(QString::fromStdString(in_.referenceText));
+}
+
+void LightPaymentModal::rebuildPad() {
+    if (!amountEdit_) {
+        // The pad edits a text entry; the modal keeps one per text, hidden, and follows their changes.
+        amountEdit_ = new QLineEdit(this);
+        referenceEdit_ = new QLineEdit(this);
+        amountEdit_->hide();
+        referenceEdit_->hide();
+        connect(amountEdit_, &QLineEdit::textChanged, this, [this](const QString& t) {
+            in_.amountText = t.toStdString();
+            refresh();
+        });
+        connect(referenceEdit_, &QLineEdit::textChanged, this, [this](const QString& t) {
+            in_.referenceText = t.toStdString();
+            refresh();
+        });
+    }
+    syncControllers();
+    if (pad_) {
+        padLayout_->removeWidget(pad_);
+        pad_->hide();
+        pad_->setParent(nullptr);
+        pad_->deleteLater();  // the pad may be running the key that asked for this
+    }
+    PosNumpadOptions o;
+    o.buttonHeight = 60;
+    o.fontSize = 22;
+    if (in_.method == LightPaymentMethod::cash) {
+        o.controller = amountEdit_;
+        o.allowDecimal = true;
+        o.actionLabel = in_.dollarInput ? "USD" : "MXN";
+        o.onAction = [this] {
+            in_.dollarInput = !in_.dollarInput;
+            rebuildPad();
+            refresh();
+        };
+    } else {
+        o.controller = referenceEdit_;
+        o.allowDecimal = false;
+    }
+    pad_ = new PosNumpadWidget(std::move(o));
+    padLayout_->addWidget(pad_);
+}
+
+void LightPaymentModal::selectMethod(LightPaymentMethod m) {
+    if (in_.method == m) return;
+    in_.method = m;
+    rebuildPad();
+    refresh();
+}
+
+void LightPaymentModal::refresh() {
+    const double charged = lightpay::chargedAmount(in_.method, total_);
+    totalMxn_->setText("$" + money2(charged) + " MXN");
+    totalUsd_->setText("≈ $" + money2(charged / dollarPrice_) + " USD");
+    for (std::size_t i = 0; i < chips_.size(); ++i)
+        markSelected(chips_[i], static_cast<int>(in_.method) == static_cast<int>(i));
+    cash_->setVisible(in_.method == LightPaymentMethod::cash);
+    card_->setVisible(in_.method == LightPaymentMethod::card);
+    transfer_->setVisible(in_.method == LightPaymentMethod::transfer);
+
+    receivedLabel_->setText(QString("MONTO RECIBIDO (%1)").arg(in_.dollarInput ? "USD" : "MXN"));
+    receivedDisplay_->setText(in_.amountText.empty() ? "0" : QString::fromStdString(in_.amountText));
+    const double received = lightpay::receivedPesos(in_.amountText, in_.dollarInput, dollarPrice_);
+    receivedPesos_->setVisible(in_.dollarInput);
+    receivedPesos_->setText("≈ $" + money2(received) + " MXN");
+    change_->setText("$" + money2(lightpay::changeFor(received, lightpay::chargedAmount(LightPaymentMethod::cash, total_))));
+
+    markSelected(debit_, in_.cardType == kCardDebit);
+    markSelected(credit_, in_.cardType == kCardCredit);
+    const QString ref = in_.referenceText.empty() ? "—" : QString::fromStdString(in_.referenceText);
+    cardRef_->setText(ref);
+    transferRef_->setText(ref);
+
+    confirm_->setEnabled(lightpay::canConfirm(in_, total_, dollarPrice_));
+}
+
+void LightPaymentModal::confirm() {
+    if (!lightpay::canConfirm(in_, total_, dollarPrice_)) return;
+    confirm_->setEnabled(false);  // one result per modal, whatever the presses
+    viewkit::closeDialog(this, lightpay::buildResult(in_, total_, dollarPrice_));
+}
+
+QCoro::Task<std::optional<LightPaymentResult>> showLightPaymentModal(QWidget* context, double dollarPrice, double total,
+                                                                     LightPaymentOptions options) {
+    auto* modal = new LightPaymentModal(context, dollarPrice, total, std::move(options));
+    std::optional<LightPaymentResult> r = co_await viewkit::showDialog<LightPaymentResult>(modal);
+    co_return r;
+}

@@ -1,0 +1,93 @@
+#pragma once
+// The light payment modal: one payment of a known amount in cash, by card or by transfer, typed on the
+// on-screen pad. It records nothing; it closes with the cashier's LightPaymentResult or nothing.
+//
+//   std::optional<LightPaymentResult> r = co_await showLightPaymentModal(this, dollarPrice, total);
+//   if (!self) co_return;          // the opener may be gone
+//   if (!r) co_return;             // "Cancelar"
+
+#include "features/pos/presentation/payment/light_payment.h"
+#include "features/pos/presentation/payment/modal_card.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+#ifndef Q_MOC_RUN
+#include <QCoro/QCoroTask>
+#endif
+
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+class PosNumpadWidget;
+class QLineEdit;
+
+struct LightPaymentOptions {
+    bool isExistingSale = false;
+    std::optional<std::string> saleId;
+};
+
+class LightPaymentModal : public ModalCard {
+public:
+    // The content switches to two columns at this width.
+    static constexpr int kTwoColumnWidth = 760;
+
+    LightPaymentModal(QWidget* opener, double dollarPrice, double total, LightPaymentOptions options = {});
+
+    const LightPaymentInputs& inputs() const { return in_; }
+    double dollarPrice() const { return dollarPrice_; }
+    bool isTwoColumn() const { return twoColumn_; }
+    PosNumpadWidget* pad() const { return pad_; }
+
+private:
+    QWidget* buildDetails();
+    QWidget* buildCash();
+    QWidget* buildCard();
+    QWidget* buildReference(const QString& name, QLabel*& label, QLabel*& display);
+    void arrange(bool twoColumn);
+    void rebuildPad();
+    void syncControllers();
+    void selectMethod(LightPaymentMethod m);
+    void refresh();
+    void confirm();
+
+    double dollarPrice_;
+    double total_;
+    LightPaymentOptions options_;
+    LightPaymentInputs in_;
+    bool twoColumn_ = false;
+    bool arranged_ = false;
+
+    QWidget* content_ = nullptr;
+    QWidget* details_ = nullptr;
+    QWidget* padHolder_ = nullptr;
+    QVBoxLayout* padLayout_ = nullptr;
+    PosNumpadWidget* pad_ = nullptr;
+    QLineEdit* amountEdit_ = nullptr;     // the pad's controller under cash (the amount text)
+    QLineEdit* referenceEdit_ = nullptr;  // the pad's controller under card and transfer (the reference)
+    QLabel* totalMxn_ = nullptr;
+    QLabel* totalUsd_ = nullptr;
+    std::vector<QPushButton*> chips_;
+    QWidget* cash_ = nullptr;
+    QWidget* card_ = nullptr;
+    QWidget* transfer_ = nullptr;
+    QLabel* receivedLabel_ = nullptr;
+    QLabel* receivedDisplay_ = nullptr;
+    QLabel* receivedPesos_ = nullptr;
+    QLabel* change_ = nullptr;
+    QPushButton* debit_ = nullptr;
+    QPushButton* credit_ = nullptr;
+    QLabel* cardRefLabel_ = nullptr;
+    QLabel* cardRef_ = nullptr;
+    QLabel* transferRefLabel_ = nullptr;
+    QLabel* transferRef_ = nullptr;
+    QPushButton* confirm_ = nullptr;
+};
+
+// Shows the modal over the opener's window. A dollar price that is not above 0 counts as 1. The modal is
+// not dismissible by a tap outside; "Cancelar" gives nothing.
+QCoro::Task<std::optional<LightPaymentResult>> showLightPaymentModal(QWidget* context, double dollarPrice, double total,
+                                                                     LightPaymentOptions options = {});

@@ -1,0 +1,85 @@
+#include "features/pos/presentation/payment/modal_card.h"
+
+#include "app/app_scope.h"
+#include "features/organization/presentation/cubits/organization_cubit.h"
+
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+
+ModalCard::ModalCard(QWidget* opener, bool barrierDismissible, QSize maxCard, int margin)
+    : QDialog(opener ? opener->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint),
+      openerWindow_(opener ? opener->window() : nullptr),
+      card_(new QFrame(this)),
+      dismissible_(barrierDismissible),
+      maxCard_(maxCard),
+      margin_(margin) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    card_->setObjectName("ModalCardBody");
+    card_->setStyleSheet("#ModalCardBody { background: #FFFFFF; border-radius: 16px; }");
+    if (openerWindow_) {
+        resize(openerWindow_->size());
+    } else {
+        resize(1280, 720);
+    }
+}
+
+void ModalCard::showEvent(QShowEvent* e) {
+    if (openerWindow_) setGeometry(openerWindow_->geometry());
+    QDialog::showEvent(e);
+    placeCard();
+}
+
+void ModalCard::resizeEvent(QResizeEvent* e) {
+    QDialog::resizeEvent(e);
+    placeCard();
+}
+
+void ModalCard::placeCard() {
+    const int w = std::max(0, std::min(maxCard_.width(), width() - 2 * margin_));
+    const int hint = card_->layout() ? card_->layout()->sizeHint().height() : maxCard_.height();
+    const int maxH = std::max(0, std::min(maxCard_.height(), height() - 2 * margin_));
+    const int h = std::min(maxH, preferredHeight_ > 0 ? preferredHeight_ : hint);
+    card_->setGeometry((width() - w) / 2, (height() - h) / 2, w, h);
+}
+
+void ModalCard::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0, 0, 0, 138));
+}
+
+void ModalCard::mousePressEvent(QMouseEvent* e) {
+    if (!card_->geometry().contains(e->position().toPoint()) && dismissible_) {
+        reject();
+        return;
+    }
+    QDialog::mousePressEvent(e);
+}
+
+void ModalCard::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape && !dismissible_) {
+        e->accept();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+QPixmap ModalCard::grabWithOpener() const {
+    QPixmap base = openerWindow_ ? openerWindow_->grab() : QPixmap(size());
+    if (!openerWindow_) base.fill(Qt::white);
+    QPainter p(&base);
+    p.drawPixmap(0, 0, const_cast<ModalCard*>(this)->grab());
+    return base;
+}
+
+double loadedDollarPrice(const QObject* context) {
+    if (auto* scope = AppScope::maybeOf(context)) {
+        if (auto* org = scope->find<OrganizationCubit>()) {
+            if (auto* loaded = std::get_if<OrganizationLoaded>(&org->state())) return loaded->organization.dollarPrice;
+        }
+    }
+    return 20.0;
+}

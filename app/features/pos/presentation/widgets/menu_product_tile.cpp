@@ -1,0 +1,151 @@
+#include "features/pos/presentation/widgets/menu_product_tile.h"
+
+#include "app/app_scope.h"
+#include "common/money.h"
+#include "common/painted_icon.h"
+#include "features/catalog/presentation/cubits/branch_inventory_cubit.h"
+#include "viewkit/snack_bar.h"
+
+#include <QAbstractButton>
+#include <QPainter>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+// A small on/off switch: a pill, green when on, with its knob at the right (on) or left (off).
+class ToggleSwitch : public QAbstractButton {
+public:
+    explicit ToggleSwitch(QWidget* parent) : QAbstractButton(parent) {
+        setCheckable(true);
+        setCursor(Qt::PointingHandCursor);
+        setFixedSize(48, 28);
+    }
+    QSize sizeHint() const override { return {48, 28}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(isChecked() ? QColor(0x2E, 0x7D, 0x32) : QColor(0x6B, 0x75, 0x80));
+        p.drawRoundedRect(QRectF(0, 3, 48, 22), 11, 11);
+        p.setBrush(Qt::white);
+        p.drawEllipse(QRectF(isChecked() ? 26 : 2, 5, 18, 18));
+    }
+};
+}  // namespace
+
+MenuProductTile::MenuProductTile(Product product, int stock, bool available, bool selected, std::function<void()> onTap,
+                                 QWidget* parent)
+    : QFrame(parent), product_(std::move(product)), stock_(stock), available_(available), selected_(selected), onTap_(std::move(onTap)) {
+    setObjectName("MenuProductTile");
+    setProperty("productId", QString::fromStdString(product_.id));
+    setCursor(available_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setStyleSheet(QStringLiteral("#MenuProductTile { background: #273340; border-radius: 12px; border: 2px solid %1; }")
+                      .arg(selected_ ? QStringLiteral("#2E7D32") : QStringLiteral("transparent")));
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    image_ = _buildProductImage();
+    col->addWidget(image_, 3);
+    col->addWidget(_buildProductDetails(), 2);
+    if (!available_) {
+        auto* dim = new QGraphicsOpacityEffect(this);
+        dim->setOpacity(0.5);
+        setGraphicsEffect(dim);
+    }
+
+    switch_ = new ToggleSwitch(this);
+    switch_->setObjectName("MenuProductAvailability");
+    switch_->setChecked(available_);
+    switch_->setToolTip(available_ ? QStringLiteral("Disponible") : QStringLiteral("No disponible"));
+    connect(switch_, &QAbstractButton::clicked, this, [this] { _toggleAvailability(); });
+}
+
+QWidget* MenuProductTile::_buildProductImage() {
+    if (!product_.imageUrl.empty()) {
+        // Pictures are read from the local installation; an address that cannot be loaded shows the placeholder.
+        QPixmap pm(QString::fromStdString(product_.imageUrl));
+        if (!pm.isNull()) {
+            auto* l = new QLabel(this);
+            l->setObjectName("MenuProductImage");
+            l->setPixmap(pm);
+            l->setScaledContents(true);
+            return l;
+        }
+    }
+    return _buildImagePlaceholder();
+}
+
+QWidget* MenuProductTile::_buildImagePlaceholder() {
+    auto* box = new QWidget(this);
+    box->setObjectName("MenuProductPlaceholder");
+    box->setAttribute(Qt::WA_StyledBackground, true);
+    box->setStyleSheet(QStringLiteral("#MenuProductPlaceholder { background: #3E4C59; border-top-left-radius: 10px;"
+                                      " border-top-right-radius: 10px; }"));
+    auto* l = new QVBoxLayout(box);
+    l->addWidget(new PaintedIcon(IconKind::FastFood, 40, Qt::white, box), 0, Qt::AlignCenter);
+    return box;
+}
+
+QWidget* MenuProductTile::_buildProductDetails() {
+    auto* box = new QWidget(this);
+    auto* col = new QVBoxLayout(box);
+    col->setContentsMargins(10, 6, 10, 8);
+    col->setSpacing(2);
+    auto* name = new QLabel(box);
+    name->setObjectName("MenuProductName");
+    name->setStyleSheet(QStringLiteral("color: white; font-weight: 700; font-size: 14px;"));
+    name->setText(QFontMetrics(name->font()).elidedText(QString::fromStdString(product_.name), Qt::ElideRight, 150));
+    name->setToolTip(QString::fromStdString(product_.name));
+    col->addWidget(name);
+    auto* price = new QLabel(QString::fromStdString(corvane::money::formatPesos(product_.price)), box);
+    price->setObjectName("MenuProductPrice");
+    price->setStyleSheet(QStringLiteral("color: #F5C542; font-size: 14px; font-weight: 600;"));
+    col->addWidget(price);
+    auto* stock = new QLabel(QStringLiteral("Stock: %1").arg(stock_), box);
+    stock->setStyleSheet(QStringLiteral("color: #EF5350; font-size: 12px;"));
+    col->addWidget(stock);
+    auto* button = new QPushButton(selected_ ? QStringLiteral("Seleccionado") : QStringLiteral("Agregar"), box);
+    button->setObjectName("MenuProductSelect");
+    button->setMinimumHeight(30);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 6px;"
+                                         " font-size: 13px; font-weight: 600; }")
+                              .arg(selected_ ? QStringLiteral("#2E7D32") : QStringLiteral("#E64A19")));
+    // The button is part of the card: its tap is the card's tap.
+    button->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    col->addWidget(button);
+    return box;
+}
+
+void MenuProductTile::resizeEvent(QResizeEvent* e) {
+    QFrame::resizeEvent(e);
+    switch_->adjustSize();
+    switch_->move(width() - switch_->width() - 8, 8);
+    switch_->raise();
+}
+
+void MenuProductTile::mouseReleaseEvent(QMouseEvent* e) {
+    QFrame::mouseReleaseEvent(e);
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && available_ && onTap_) onTap_();
+}
+
+void MenuProductTile::_toggleAvailability() {
+    switch_->setChecked(available_);  // the list that comes back shows the new value
+    [](QPointer<MenuProductTile> self, BranchInventoryCubit* inventory, std::string productId, bool shown) -> QCoro::Task<void> {
+        bool failed = false;
+        try {
+            co_await inventory->toggleProductAvailability(productId, shown);
+        } catch (const std::exception&) {
+            failed = true;
+        }
+        if (failed && self)
+            viewkit::showSnackBar(self, {.message = QStringLiteral("No se pudo actualizar la disponibilidad del producto."),
+                                         .background = viewkit::kRed});
+    }(QPointer<MenuProductTile>(this), &AppScope::of(this).get<BranchInventoryCubit>(), product_.id, available_);
+}

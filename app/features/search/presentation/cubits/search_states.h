@@ -1,0 +1,6 @@
+#pragma once
+
+#include <variant>
+
+struct SearchInitial {};
+using SearchState = std::variant<SearchInitial>;

@@ -1,0 +1,751 @@
+#include "features/settings/presentation/pages/settings_pos.h"
+
+#include "app/app_scope.h"
+#include "common/confirm_dialog.h"
+#include "features/auth/presentation/cubits/auth_cubit.h"
+#include "features/cajas/presentation/cubits/caja_cubit.h"
+#include "features/orders/domain/entities/sale_order.h"
+#include "features/pos/presentation/cubits/cart_cubit.h"
+#include "features/pos/printing/kitchen_ticket.h"
+#include "features/pos/printing/receipt_ticket.h"
+#include "features/pos/services/printer_config_service.h"
+#include "features/pos/services/ticket_printing.h"
+#include "features/settings/presentation/pages/printer_category_config_page.h"
+#include "platform/app_version.h"
+#include "platform/clock.h"
+#include "platform/log.h"
+#include "platform/preferences.h"
+#include "viewkit/bindings.h"
+#include "viewkit/dialog.h"
+#include "viewkit/navigator.h"
+#include "viewkit/snack_bar.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QFrame>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+constexpr const char* kNoPrinters = "No se encontraron impresoras";
+constexpr int kSideBySide = 900;  // width from which the first two cards stand side by side
+
+const char* kStyle = R"(
+QWidget#SettingsPos { background: #F4F5F7; }
+QFrame#settingsTitleBar { background: #FFFFFF; border-bottom: 1px solid #DDE1E6; }
+QLabel#settingsTitle { font-size: 22px; font-weight: 600; color: #1F2933; }
+QFrame[card="section"] { background: #FFFFFF; border: 1px solid #DDE1E6; border-radius: 12px; }
+QLabel[role="cardTitle"] { font-size: 18px; font-weight: 600; color: #1F2933; }
+QLabel[role="title"] { font-size: 16px; color: #1F2933; }
+QLabel[role="sub"] { font-size: 13px; color: #7B8794; }
+QLabel[role="help"] { font-size: 13px; color: #7B8794; }
+QLabel[role="blocked"] { font-size: 13px; color: #D32F2F; }
+QLabel[role="restricted"] { font-size: 14px; color: #D32F2F; font-weight: 700; }
+QFrame[role="divider"] { background: #E4E7EB; max-height: 1px; min-height: 1px; border: none; }
+QComboBox { min-height: 44px; font-size: 15px; padding: 0 10px; border: 1px solid #CBD2D9; border-radius: 8px; background: #FFFFFF; }
+QComboBox:disabled { color: #D32F2F; background: #FAFBFC; }
+QPushButton { min-height: 48px; padding: 0 18px; font-size: 15px; border-radius: 8px; border: 1px solid #CBD2D9; background: #FFFFFF; color: #1F2933; }
+QPushButton[kind="primary"] { background: #1976D2; color: white; border: none; }
+QPushButton[kind="link"] { min-height: 32px; border: none; background: transparent; color: #9AA5B1; font-size: 13px; }
+QPushButton[kind="tool"] { min-width: 48px; max-width: 48px; padding: 0; font-size: 20px; border: none; background: transparent; }
+QFrame[role="tile"] { background: #FFFFFF; border: 1px solid #DDE1E6; border-radius: 12px; }
+QFrame[role="tile"]:hover { background: #F8FAFC; }
+QLabel[role="tileTitle"] { font-size: 17px; font-weight: 600; color: #1F2933; }
+QCheckBox { spacing: 0; }
+QCheckBox::indicator { width: 52px; height: 30px; border-radius: 15px; }
+QCheckBox::indicator:unchecked { background: #CBD2D9; }
+QCheckBox::indicator:checked { background: #1976D2; }
+)";
+
+QLabel* text(const QString& t, const char* role) {
+    auto* l = new QLabel(t);
+    l->setProperty("role", role);
+    l->setWordWrap(true);
+    return l;
+}
+
+QFrame* divider() {
+    auto* d = new QFrame;
+    d->setProperty("role", "divider");
+    return d;
+}
+
+QPushButton* button(const QString& t, const char* kind, const QString& name) {
+    auto* b = new QPushButton(t);
+    b->setProperty("kind", kind);
+    b->setObjectName(name);
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+
+// A card with a header (symbol and title) above its rows; the rows go into the returned layout.
+QFrame* sectionCard(const QString& title, const QString& objectName, QVBoxLayout** rows) {
+    auto* card = new QFrame;
+    card->setObjectName(objectName);
+    card->setProperty("card", "section");
+    auto* col = new QVBoxLayout(card);
+    col->setContentsMargins(20, 16, 20, 18);
+    col->setSpacing(12);
+    col->addWidget(text(title, "cardTitle"));
+    *rows = col;
+    return card;
+}
+
+// One row: title, a smaller grey subtitle, and an optional control at its end.
+QWidget* settingItem(const QString& title, const QString& subtitle, QWidget* trailing = nullptr) {
+    auto* row = new QWidget;
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(12);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(text(title, "title"));
+    auto* sub = text(subtitle, "sub");
+    sub->setObjectName(QStringLiteral("subtitle"));
+    texts->addWidget(sub);
+    h->addLayout(texts, 1);
+    if (trailing) h->addWidget(trailing, 0, Qt::AlignVCenter);
+    return row;
+}
+
+QCheckBox* switchControl(const QString& name, bool on) {
+    auto* s = new QCheckBox;
+    s->setObjectName(name);
+    s->setChecked(on);
+    s->setCursor(Qt::PointingHandCursor);
+    return s;
+}
+
+Sale testSale() {
+    const std::string ms = std::to_string(corvane::Clock::nowMillis());
+    Sale s;
+    s.id = "test-" + ms;
+    s.orgId = "test-org";
+    s.branchId = "test-branch";
+    s.cajaId = "test-caja";
+    s.clientId = "test-client";
+    s.type = "Efectivo";
+    SaleProduct a;
+    a.id = "test-product-1";
+    a.name = "Hamburguesa Clásica";
+    a.price = 12.99;
+    a.quantity = 2;
+    SaleProduct b;
+    b.id = "test-product-2";
+    b.name = "Refresco Cola";
+    b.price = 2.5;
+    b.quantity = 1;
+    s.products = {a, b};
+    s.total = 28.48;
+    s.totalPaid = 30;
+    s.changeRemaining = 0;
+    s.printKitchenOnly = false;
+    s.from = "POS";
+    s.timestamp = corvane::DateTime::now();
+    return s;
+}
+
+SaleOrder testOrder() {
+    const Sale sale = testSale();
+    SaleOrder o;
+    o.id = "test-order-" + std::to_string(corvane::Clock::nowMillis());
+    o.orderNumber = 999;
+    o.orgId = "test-org";
+    o.branchId = "test-branch";
+    o.status = "pending";
+    o.products = sale.products;
+    o.total = 28.48;
+    o.totalPaid = 30;
+    o.change = 1.52;
+    o.changeRemaining = 0;
+    o.source = "POS";
+    o.timestamp = corvane::DateTime::now();
+    return o;
+}
+
+}  // namespace
+
+SettingsPos::SettingsPos(std::function<void()> onReturnToHome, QWidget* parent)
+    : QWidget(parent), onReturnToHome_(std::move(onReturnToHome)) {
+    setObjectName(QStringLiteral("SettingsPos"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(kStyle);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto* bar = new QFrame;
+    bar->setObjectName(QStringLiteral("settingsTitleBar"));
+    bar->setFixedHeight(64);
+    auto* barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(24, 0, 12, 0);
+    auto* title = new QLabel(QStringLiteral("Configuración del POS"));
+    title->setObjectName(QStringLiteral("settingsTitle"));
+    barRow->addWidget(title, 1);
+    auto* save = button(QStringLiteral("💾"), "tool", QStringLiteral("saveSettingsButton"));
+    save->setToolTip(QStringLiteral("Guardar"));
+    connect(save, &QPushButton::clicked, this, [this] { (void)saveSettings(); });
+    barRow->addWidget(save);
+    outer->addWidget(bar);
+
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("settingsContent"));
+    content->setStyleSheet(QStringLiteral("QWidget#settingsContent { background: #F4F5F7; }"));
+    auto* col = new QVBoxLayout(content);
+    col->setContentsMargins(24, 20, 24, 24);
+    col->setSpacing(16);
+
+    auto* top = new QWidget;
+    topRow_ = new QBoxLayout(QBoxLayout::TopToBottom, top);
+    topRow_->setContentsMargins(0, 0, 0, 0);
+    topRow_->setSpacing(16);
+    topRow_->addWidget(buildOperationalParametersCard(), 1, Qt::AlignTop);
+    topRow_->addWidget(buildCardPaymentsCard(), 1, Qt::AlignTop);
+    col->addWidget(top);
+    col->addWidget(buildRegisterCard());
+    auto* advanced = buildTile(QStringLiteral("Configuración Avanzada"), QStringLiteral("Asignar impresoras por categoría de productos"),
+                               QStringLiteral("advancedTile"), QStringLiteral("›"));
+    col->addWidget(advanced);
+    col->addWidget(buildPrinterCard());
+    col->addWidget(buildPrintOptionsCard());
+    col->addWidget(buildSystemCard());
+    auto* debug = button(QStringLiteral("Debug: getUserProfile"), "link", QStringLiteral("debugProfileButton"));
+    connect(debug, &QPushButton::clicked, this, [this] { (void)showRawProfile(); });
+    col->addWidget(debug, 0, Qt::AlignRight);
+    col->addWidget(buildTile(QStringLiteral("Volver al Inicio"), QStringLiteral("Regresar a la pantalla principal del POS"),
+                             QStringLiteral("SettingsPosReturnButton"), QStringLiteral("⌂")));
+    col->addWidget(buildTile(QStringLiteral("Cerrar Sesión"), QStringLiteral("Salir de tu cuenta y volver al inicio"),
+                             QStringLiteral("logoutTile"), QStringLiteral("⎋")));
+    col->addStretch(1);
+    scroll->setWidget(content);
+    outer->addWidget(scroll, 1);
+
+    // Start, without waiting on any step.
+    loadAppVersion();
+    (void)initializeSettings();
+    auto& auth = AppScope::of(this).get<AuthCubit>();
+    if (auth.activeCash()) (void)AppScope::of(this).get<CajaCubit>().fetchCajasByCajaId(*auth.activeCash());
+}
+
+void SettingsPos::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    // The column's width, without the page's side margins.
+    const int available = e->size().width() - 48;
+    topRow_->setDirection(available >= kSideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+}
+
+QWidget* SettingsPos::buildTile(const QString& title, const QString& line, const QString& objectName, const QString& symbol) {
+    auto* tile = new QPushButton;
+    tile->setObjectName(objectName);
+    tile->setCursor(Qt::PointingHandCursor);
+    tile->setMinimumHeight(72);
+    tile->setStyleSheet(QStringLiteral("QPushButton { min-height: 72px; background: #FFFFFF; border: 1px solid #DDE1E6; border-radius: 12px; text-align: left; }"
+                                       "QPushButton:pressed { background: #EEF2F6; }"));
+    auto* h = new QHBoxLayout(tile);
+    h->setContentsMargins(20, 10, 20, 10);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* t = text(title, "tileTitle");
+    t->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* l = text(line, "sub");
+    l->setAttribute(Qt::WA_TransparentForMouseEvents);
+    texts->addWidget(t);
+    texts->addWidget(l);
+    h->addLayout(texts, 1);
+    auto* arrow = text(symbol, "tileTitle");
+    arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
+    h->addWidget(arrow);
+    QPointer<SettingsPos> self(this);
+    connect(tile, &QPushButton::clicked, this, [self, objectName] {
+        if (!self) return;
+        if (objectName == QLatin1String("advancedTile")) {
+            if (auto* nav = viewkit::Navigator::of(self)) nav->push(new PrinterCategoryConfigPage);
+        } else if (objectName == QLatin1String("SettingsPosReturnButton")) {
+            if (self->onReturnToHome_) self->onReturnToHome_();
+        } else {
+            (void)self->confirmLogout();
+        }
+    });
+    return tile;
+}
+
+QWidget* SettingsPos::buildOperationalParametersCard() {
+    QVBoxLayout* rows = nullptr;
+    QFrame* card = sectionCard(QStringLiteral("Parametros de Operacion"), QStringLiteral("operationalCard"), &rows);
+    auto* body = new QWidget;
+    auto* bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    rows->addWidget(body);
+    auto& auth = AppScope::of(this).get<AuthCubit>();
+    AuthCubit* a = &auth;
+    auto build = [body, bodyLayout, a] {
+        while (QLayoutItem* item = bodyLayout->takeAt(0)) {
+            viewkit::discardWidget(item->widget());
+            delete item;
+        }
+        struct Row {
+            QString label, help, name;
+            const std::vector<std::string>* ids;
+            std::optional<std::string> active;
+            bool warehouse;
+            void (AuthCubit::*select)(const std::optional<std::string>&);
+        };
+        const Row rows[] = {
+            {"Almacén Activo", "Define el almacén del que se descontará el inventario de cada venta.", "warehouseCombo",
+             &a->availableWarehouses(), a->activeWarehouse(), true, &AuthCubit::selectWarehouse},
+            {"Caja de Efectivo", "Se utiliza exclusivamente para cobros y movimientos en efectivo.", "cashCombo",
+             &a->cashRegisters(), a->activeCash(), false, &AuthCubit::selectCashRegister},
+            {"Caja de Tarjeta", "Se utiliza exclusivamente para ventas cobradas con tarjeta.", "debitCombo",
+             &a->debitRegisters(), a->activeDebit(), false, &AuthCubit::selectDebitRegister},
+            {"Caja de Transferencia", "Se utiliza exclusivamente para pagos mediante transferencia.", "transferCombo",
+             &a->transferRegisters(), a->activeTransfer(), false, &AuthCubit::selectTransferRegister},
+        };
+        for (const Row& r : rows) {
+            auto* box = new QWidget;
+            auto* v = new QVBoxLayout(box);
+            v->setContentsMargins(0, 0, 0, 6);
+            v->setSpacing(4);
+            v->addWidget(text(r.label, "title"));
+            auto* combo = new QComboBox;
+            combo->setObjectName(r.name);
+            const std::vector<std::string> ids = *r.ids;
+            for (const std::string& id : ids)
+                combo->addItem(QString::fromStdString(r.warehouse ? a->warehouseName(id) : a->registerName(id)),
+                               QString::fromStdString(id));
+            int selected = -1;
+            for (std::size_t i = 0; i < ids.size(); ++i)
+                if (r.active && ids[i] == *r.active) selected = static_cast<int>(i);
+            combo->setCurrentIndex(selected);
+            if (ids.empty()) {
+                combo->setEnabled(false);
+                combo->setPlaceholderText(QStringLiteral("Sin asignación"));
+            }
+            auto select = r.select;
+            QObject::connect(combo, qOverload<int>(&QComboBox::activated), combo, [a, combo, select](int i) {
+                (a->*select)(combo->itemData(i).toString().toStdString());
+            });
+            v->addWidget(combo);
+            QLabel* help = ids.empty() ? text("🔒 " + r.help + " Sin asignación: esta operación estará bloqueada.", "blocked")
+                                       : text("ℹ️ " + r.help, "help");
+            v->addWidget(help);
+            bodyLayout->addWidget(box);
+        }
+        if (a->availableWarehouses().empty() ||
+            (a->cashRegisters().empty() && a->debitRegisters().empty() && a->transferRegisters().empty())) {
+            auto* notice = text(QStringLiteral("Sin almacén/caja asignada. Operación restringida."), "restricted");
+            notice->setObjectName(QStringLiteral("restrictedNotice"));
+            bodyLayout->addWidget(notice);
+        }
+        (void)body;
+    };
+    build();
+    viewkit::listen(body, auth, [build](const AuthState&) { build(); });
+    return card;
+}
+
+QWidget* SettingsPos::buildCardPaymentsCard() {
+    QVBoxLayout* rows = nullptr;
+    QFrame* card = sectionCard(QStringLiteral("Pagos Con Tarjeta"), QStringLiteral("cardPaymentsCard"), &rows);
+    auto* enable = switchControl(QStringLiteral("cardPaymentsSwitch"), false);
+    connect(enable, &QCheckBox::toggled, enable, [enable](bool) {
+        QSignalBlocker block(enable);
+        enable->setChecked(false);  // changes nothing
+    });
+    rows->addWidget(settingItem(QStringLiteral("Habilitar Pago Con Tarjetas"),
+                                QStringLiteral("Permitir pagos con tarjeta de crédito/débito"), enable));
+    auto fixedCombo = [](const QStringList& items) {
+        auto* c = new QComboBox;
+        c->addItems(items);
+        c->setMinimumWidth(180);
+        QObject::connect(c, qOverload<int>(&QComboBox::activated), c, [c](int) { c->setCurrentIndex(0); });
+        return c;
+    };
+    rows->addWidget(settingItem(QStringLiteral("Banco"), QStringLiteral("Seleccionar banco"),
+                                fixedCombo({QStringLiteral("Mercado Libre"), QStringLiteral("Otro Banco")})));
+    rows->addWidget(settingItem(QStringLiteral("Terminal"), QStringLiteral("Seleccionar terminal"),
+                                fixedCombo({QStringLiteral("Modelo Serial"), QStringLiteral("Otro Modelo")})));
+    rows->addWidget(button(QStringLiteral("Guardar"), "primary", QStringLiteral("cardPaymentsSave")));
+    return card;
+}
+
+QWidget* SettingsPos::buildRegisterCard() {
+    QVBoxLayout* rows = nullptr;
+    QFrame* card = sectionCard(QStringLiteral("Configuracion Del POS"), QStringLiteral("registerCard"), &rows);
+    auto& scope = AppScope::of(this);
+    CajaCubit* cajas = &scope.get<CajaCubit>();
+    AuthCubit* auth = &scope.get<AuthCubit>();
+    QPointer<SettingsPos> self(this);
+    auto* flags = new viewkit::BlocBuilder<CajaState>(*cajas, [cajas, auth](const CajaState& s, QWidget*) -> QWidget* {
+        std::optional<std::string> target;
+        bool llevar = true, outOfStock = true, driveThru = false;
+        const auto* loaded = std::get_if<CajaLoaded>(&s);
+        if (loaded && !loaded->cajas.empty()) {
+            const Caja& c = loaded->cajas.front();
+            target = c.id;
+            llevar = c.llevarPorDefault.value_or(true);
+            outOfStock = c.showOutOfStock.value_or(true);
+            driveThru = c.isDriveThru.value_or(false);
+        } else if (const auto& user = auth->currentUser()) {
+            target = user->cajaId;
+        }
+        auto* box = new QWidget;
+        auto* v = new QVBoxLayout(box);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->setSpacing(10);
+        struct Flag {
+            const char* key;
+            QString title, subtitle;
+            bool value;
+        };
+        const Flag items[] = {
+            {"llevarPorDefault", "Llevar por Default", "Las ventas serán para llevar por defecto", llevar},
+            {"showOutOfStock", "Mostrar Productos Sin Stock", "Mostrar productos agotados en el catálogo del POS", outOfStock},
+            {"isDriveThru", "Es DriveThru", "Seleccionar si la caja es de ventanilla", driveThru},
+        };
+        bool first = true;
+        for (const Flag& f : items) {
+            if (!first) v->addWidget(divider());
+            first = false;
+            auto* sw = switchControl(QString::fromLatin1(f.key) + "Switch", f.value);
+            const std::string key = f.key;
+            const bool shown = f.value;
+            QObject::connect(sw, &QCheckBox::toggled, sw, [sw, cajas, target, key, shown](bool on) {
+                // The switch follows the register document, not the tap: it moves when the reloaded register
+                // arrives.
+                {
+                    QSignalBlocker block(sw);
+                    sw->setChecked(shown);
+                }
+                if (!target || target->empty()) return;
+                cloud::Map data;
+                data.set(key, on);
+                (void)cajas->updateCaja(*target, data);
+            });
+            v->addWidget(settingItem(f.title, f.subtitle, sw));
+        }
+        return box;
+    });
+    rows->addWidget(flags);
+    rows->addWidget(divider());
+    scannerSwitch_ = switchControl(QStringLiteral("scannerSwitch"), scanner_);
+    connect(scannerSwitch_, &QCheckBox::toggled, this, [self](bool on) {
+        if (!self) return;
+        self->scanner_ = on;
+        (void)self->saveSettings();
+    });
+    rows->addWidget(settingItem(QStringLiteral("Escáner de Códigos de Barras"),
+                                QStringLiteral("Activar escáner para buscar productos por código"), scannerSwitch_));
+    return card;
+}
+
+QWidget* SettingsPos::buildPrinterCard() {
+    QVBoxLayout* rows = nullptr;
+    QFrame* card = sectionCard(QStringLiteral("🖨️ Configuración de Impresoras"), QStringLiteral("printerCard"), &rows);
+    printerBody_ = new QWidget;
+    new QVBoxLayout(printerBody_);
+    printerBody_->layout()->setContentsMargins(0, 0, 0, 0);
+    rows->addWidget(printerBody_);
+    refreshPrinterCard();
+    return card;
+}
+
+void SettingsPos::refreshPrinterCard() {
+    auto* layout = static_cast<QVBoxLayout*>(printerBody_->layout());
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        viewkit::discardWidget(item->widget());
+        delete item;
+    }
+    QPointer<SettingsPos> self(this);
+    QWidget* trailing = nullptr;
+    if (detecting_) {
+        trailing = text(QStringLiteral("…"), "title");
+        trailing->setObjectName(QStringLiteral("detectingIndicator"));
+    } else {
+        auto* refresh = button(QStringLiteral("⟳"), "tool", QStringLiteral("refreshPrintersButton"));
+        connect(refresh, &QPushButton::clicked, this, [self] {
+            if (self) self->detectPrinters();
+        });
+        trailing = refresh;
+    }
+    auto* salesRow = settingItem(QStringLiteral("Impresora para Tickets de Venta"), sales_, trailing);
+    salesRow->setObjectName(QStringLiteral("salesPrinterRow"));
+    layout->addWidget(salesRow);
+    if (!loaded_ || detecting_) return;
+
+    auto combo = [this, self](const QString& name, const QString& chosen, bool sales) {
+        auto* c = new QComboBox;
+        c->setObjectName(name);
+        c->addItems(entries_);
+        c->setCurrentIndex(static_cast<int>(entries_.indexOf(chosen)));
+        connect(c, qOverload<int>(&QComboBox::activated), this, [self, c, sales](int i) {
+            if (!self) return;
+            (sales ? self->sales_ : self->kitchen_) = c->itemText(i);
+            QMetaObject::invokeMethod(self, [self] {
+                if (!self) return;
+                self->refreshPrinterCard();
+                self->refreshSystemCard();
+            }, Qt::QueuedConnection);
+        });
+        return c;
+    };
+    layout->addWidget(combo(QStringLiteral("salesPrinterCombo"), sales_, true));
+    auto* testSales = button(QStringLiteral("Probar Tickets de Venta"), "", QStringLiteral("testSalesButton"));
+    connect(testSales, &QPushButton::clicked, this, [self] {
+        if (self) (void)self->testPrinter(self->sales_, QStringLiteral("tickets de venta"));
+    });
+    layout->addWidget(testSales);
+    layout->addSpacing(8);
+    auto* kitchenRow = settingItem(QStringLiteral("Impresora para Órdenes de Cocina"), kitchen_);
+    kitchenRow->setObjectName(QStringLiteral("kitchenPrinterRow"));
+    layout->addWidget(kitchenRow);
+    layout->addWidget(combo(QStringLiteral("kitchenPrinterCombo"), kitchen_, false));
+    auto* testKitchen = button(QStringLiteral("Probar Órdenes de Cocina"), "", QStringLiteral("testKitchenButton"));
+    connect(testKitchen, &QPushButton::clicked, this, [self] {
+        if (self) (void)self->testPrinter(self->kitchen_, QStringLiteral("órdenes de cocina"));
+    });
+    layout->addWidget(testKitchen);
+}
+
+QWidget* SettingsPos::buildPrintOptionsCard() {
+    QVBoxLayout* rows = nullptr;
+    QFrame* card = sectionCard(QStringLiteral("📄 Configuración de Impresión"), QStringLiteral("printOptionsCard"), &rows);
+    struct Option {
+        QString title, subtitle, name;
+        bool* flag;
+    };
+    const Option options[] = {
+        {"Impresión Automática", "Imprimir automáticamente al completar venta", "autoPrintSwitch", &autoPrint_},
+        {"Ticket de Cliente", "Imprimir ticket de venta para el cliente", "customerTicketSwitch", &customerTicket_},
+        {"Ticket de Cocina", "Imprimir ticket de cocina para preparación", "kitchenTicketSwitch", &kitchenTicket_},
+    };
+    bool first = true;
+    for (const Option& o : options) {
+        if (!first) rows->addWidget(divider());
+        first = false;
+        auto* sw = switchControl(o.name, *o.flag);
+        bool* flag = o.flag;
+        connect(sw, &QCheckBox::toggled, this, [flag](bool on) { *flag = on; });
+        rows->addWidget(settingItem(o.title, o.subtitle, sw));
+    }
+    return card;
+}
+
+QWidget* SettingsPos::buildSystemCard() {
+    QVBoxLayout* rows = nullptr;
+    QFrame* card = sectionCard(QStringLiteral("ℹ️ Información del Sistema"), QStringLiteral("systemCard"), &rows);
+    systemBody_ = new QWidget;
+    new QVBoxLayout(systemBody_);
+    systemBody_->layout()->setContentsMargins(0, 0, 0, 0);
+    systemBody_->layout()->setSpacing(10);
+    rows->addWidget(systemBody_);
+    refreshSystemCard();
+    return card;
+}
+
+void SettingsPos::refreshSystemCard() {
+    auto* layout = static_cast<QVBoxLayout*>(systemBody_->layout());
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        viewkit::discardWidget(item->widget());
+        delete item;
+    }
+    const std::pair<QString, QString> items[] = {
+        {QStringLiteral("Versión de la Aplicación"), version_},
+        {QStringLiteral("Plataforma"), QStringLiteral("Windows")},
+        {QStringLiteral("Impresión USB"), QStringLiteral("Soportada")},
+        {QStringLiteral("Impresora de Ventas"), sales_},
+        {QStringLiteral("Impresora de Cocina"), kitchen_},
+    };
+    const char* names[] = {"versionRow", "platformRow", "usbRow", "salesInfoRow", "kitchenInfoRow"};
+    for (std::size_t i = 0; i < std::size(items); ++i) {
+        if (i) layout->addWidget(divider());
+        auto* row = settingItem(items[i].first, items[i].second);
+        row->setObjectName(QString::fromLatin1(names[i]));
+        layout->addWidget(row);
+    }
+}
+
+void SettingsPos::loadAppVersion() {
+    try {
+        const corvane::AppVersion v = corvane::appVersion();
+        version_ = QString::fromStdString(v.build.empty() ? v.version : v.version + " (build " + v.build + ")");
+    } catch (const std::exception&) {
+        version_ = QStringLiteral("Desconocida");
+    }
+}
+
+QCoro::Task<void> SettingsPos::initializeSettings() {
+    QPointer<SettingsPos> self(this);
+    detectPrinters();
+    co_await loadSettings();
+    (void)self;
+}
+
+void SettingsPos::detectPrinters() {
+    detecting_ = true;
+    refreshPrinterCard();
+    // The same enumeration as every printer choice: the names go to PrinterConfigService too.
+    entries_.clear();
+    for (const std::string& e : ::detectPrinters().entries) entries_ << QString::fromStdString(e);
+    detecting_ = false;
+    refreshPrinterCard();
+}
+
+QCoro::Task<void> SettingsPos::loadSettings() {
+    QPointer<SettingsPos> self(this);
+    co_await PrinterConfigService::loadConfigurations();
+    if (!self) co_return;
+    const QString savedSales = QString::fromStdString(PrinterConfigService::selectedSalesPrinter());
+    const QString savedKitchen = QString::fromStdString(PrinterConfigService::selectedKitchenPrinter());
+    bool scanner = false;
+    try {
+        scanner = corvane::Preferences::getBool(QStringLiteral("enableBarcodeScanner")).value_or(false);
+    } catch (const corvane::PreferencesError& e) {
+        // The stored choices cannot be read: they are not applied.
+        corvane::log::console(std::string("⚠️ No se pudieron leer las preferencias: ") + e.what());
+        co_return;
+    }
+    const QString first = entries_.isEmpty() ? QString::fromLatin1(kNoPrinters) : entries_.front();
+    sales_ = !savedSales.isEmpty() && entries_.contains(savedSales) ? savedSales : first;
+    kitchen_ = !savedKitchen.isEmpty() && entries_.contains(savedKitchen) ? savedKitchen : first;
+    autoPrint_ = kitchenTicket_ = customerTicket_ = true;
+    scanner_ = scanner;
+    {
+        QSignalBlocker block(scannerSwitch_);
+        scannerSwitch_->setChecked(scanner);
+    }
+    loaded_ = true;
+    refreshPrinterCard();
+    refreshSystemCard();
+    if (!savedSales.isEmpty() && !entries_.contains(savedSales))
+        viewkit::showSnackBar(this, {.message = "⚠️ Impresora de ventas \"" + savedSales + "\" no disponible",
+                                     .background = viewkit::kOrange});
+    if (!savedKitchen.isEmpty() && !entries_.contains(savedKitchen))
+        viewkit::showSnackBar(this, {.message = "⚠️ Impresora de cocina \"" + savedKitchen + "\" no disponible",
+                                     .background = viewkit::kOrange});
+}
+
+QCoro::Task<void> SettingsPos::saveSettings() {
+    QPointer<SettingsPos> self(this);
+    if (sales_ == QLatin1String(kNoPrinters) || kitchen_ == QLatin1String(kNoPrinters)) {
+        viewkit::showSnackBar(this, {.message = QStringLiteral("⚠️ No hay impresoras disponibles para guardar"),
+                                     .background = viewkit::kOrange});
+        co_return;
+    }
+    PrinterConfigService::setSalesPrinter(sales_.toStdString());
+    PrinterConfigService::setKitchenPrinter(kitchen_.toStdString());
+    co_await PrinterConfigService::saveConfigurations();
+    if (!self) co_return;
+    try {
+        corvane::Preferences::setBool(QStringLiteral("enableBarcodeScanner"), scanner_);
+    } catch (const corvane::PreferencesError& e) {
+        corvane::log::console(std::string("❌ Error guardando el escáner: ") + e.what());
+        co_return;
+    }
+    viewkit::showSnackBar(this, {.message = QStringLiteral("✅ Configuración guardada"), .background = viewkit::kGreen});
+}
+
+QCoro::Task<void> SettingsPos::testPrinter(QString printerName, QString label) {
+    QPointer<SettingsPos> self(this);
+    viewkit::showSnackBar(this, {.message = "🖨️ Enviando página de prueba de " + label + " a: " + printerName,
+                                 .background = viewkit::kBlue});
+    std::string failure;
+    // The same claim-free raw path as the manual prints.
+    try {
+        QByteArray bytes;
+        if (label == QLatin1String("tickets de venta")) {
+            Sale sale = testSale();
+            std::optional<std::string> address = std::string("Av. Principal 123");
+            std::optional<std::string> branch = std::string("Sucursal Prueba");
+            std::optional<std::string> phone = std::string("555-1234");
+            const std::string cashier = "Test Cajero";
+            bytes = co_await printing::generatePrettyOrderTicketForSale(std::move(sale), address, branch, phone, cashier);
+        } else {
+            SaleOrder order = testOrder();
+            bytes = co_await printing::generateKitchenOrderTicket(std::move(order));
+        }
+        const std::string target = printerName.toStdString();
+        co_await printUsbTicketWindows(bytes, target);
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    if (!self) co_return;
+    if (!failure.empty()) {
+        viewkit::showSnackBar(this, {.message = "❌ Error al enviar página de prueba de " + label + ": " +
+                                                QString::fromStdString(failure),
+                                     .background = viewkit::kRed});
+        co_return;
+    }
+    viewkit::showSnackBar(this, {.message = "✅ Página de prueba de " + label + " enviada correctamente",
+                                 .background = viewkit::kGreen});
+}
+
+QCoro::Task<void> SettingsPos::showRawProfile() {
+    QPointer<SettingsPos> self(this);
+    const std::optional<cloud::Map> reply = co_await AppScope::of(this).get<AuthCubit>().fetchRawProfile();
+    if (!self) co_return;
+    QString body = QStringLiteral("Sin payload disponible");
+    if (reply) {
+        // Indented by two spaces per level, keys in the order of the reply.
+        const auto json = nlohmann::ordered_json::parse(cloud::toJsonText(*reply), nullptr, false);
+        body = QString::fromStdString(json.is_discarded() ? cloud::toJsonText(*reply) : json.dump(2));
+    }
+    auto* dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("rawProfileDialog"));
+    dialog->setWindowTitle(QStringLiteral("Debug: getUserProfile (raw)"));
+    dialog->resize(640, 520);
+    auto* col = new QVBoxLayout(dialog);
+    auto* title = new QLabel(QStringLiteral("Debug: getUserProfile (raw)"));
+    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600;"));
+    col->addWidget(title);
+    auto* view = new QPlainTextEdit(body);
+    view->setObjectName(QStringLiteral("rawProfileText"));
+    view->setReadOnly(true);
+    view->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    QFont mono(QStringLiteral("monospace"));
+    mono.setStyleHint(QFont::Monospace);
+    view->setFont(mono);
+    col->addWidget(view, 1);
+    auto* close = new QPushButton(QStringLiteral("Cerrar"));
+    close->setObjectName(QStringLiteral("rawProfileClose"));
+    close->setMinimumHeight(48);
+    connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
+    col->addWidget(close, 0, Qt::AlignRight);
+    co_await viewkit::showDialog(dialog);
+}
+
+QCoro::Task<void> SettingsPos::confirmLogout() {
+    QPointer<SettingsPos> self(this);
+    const QString question = QStringLiteral("¿Estás seguro de que deseas cerrar sesión?\n\nSerás redirigido a la pantalla de inicio.");
+    const bool yes = co_await askConfirmation(this, QStringLiteral("Cerrar Sesión"), question, QStringLiteral("Cancelar"),
+                                              QStringLiteral("Sí, cerrar sesión"), viewkit::kRed);
+    if (!yes || !self) co_return;
+    co_await logout();
+}
+
+QCoro::Task<void> SettingsPos::logout() {
+    QPointer<SettingsPos> self(this);
+    auto& scope = AppScope::of(this);
+    scope.get<CartCubit>().clearCart();
+    if (auto* nav = viewkit::Navigator::of(this)) nav->popUntilFirst();
+    std::string failure;
+    try {
+        co_await scope.get<AuthCubit>().logout();
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    if (self && !failure.empty())
+        viewkit::showSnackBar(this, {.message = "No se pudo cerrar la sesión: " + QString::fromStdString(failure),
+                                     .background = viewkit::kRed});
+}

@@ -1,0 +1,350 @@
+#include "registers/register_close/cash_close_widget.h"
+
+#include "common/money.h"
+#include "common/painted_icon.h"
+#include "features/sales/domain/entities/cash_breakdown.h"
+#include "registers/panel_widgets.h"
+#include "services/register_orchestrator.h"
+#include "viewkit/dialog.h"
+#include "viewkit/navigator.h"
+#include "viewkit/snack_bar.h"
+
+#include <QDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+using corvane::money::twoDecimals;
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+constexpr int kDollarRow = 10;
+
+QLabel* label(const QString& text, const QString& style, QWidget* parent, const char* name = nullptr) {
+    auto* l = new QLabel(text, parent);
+    if (name) l->setObjectName(name);
+    l->setStyleSheet(style);
+    return l;
+}
+
+std::int64_t parseCount(const QString& text) {
+    bool ok = false;
+    const qlonglong n = text.trimmed().toLongLong(&ok);
+    if (!ok || n < 0) return 0;
+    return std::min<qlonglong>(n, CashCloseWidget::kMaxCount);
+}
+
+// "Confirmar arqueo": accepted only by "Arqueo y cerrar".
+QDialog* confirmDialog(QWidget* parent, const QString& text) {
+    auto* d = new QDialog(parent);
+    d->setObjectName("CashCloseConfirm");
+    d->setWindowTitle(QStringLiteral("Confirmar arqueo"));
+    auto* col = new QVBoxLayout(d);
+    col->setContentsMargins(24, 20, 24, 20);
+    col->setSpacing(16);
+    col->addWidget(label(QStringLiteral("Confirmar arqueo"), QStringLiteral("font-size: 20px; font-weight: 700; color: #1F2933;"), d));
+    auto* body = label(text, QStringLiteral("font-size: 16px; color: #3E4C59;"), d, "CashCloseConfirmText");
+    body->setWordWrap(true);
+    body->setMinimumWidth(380);
+    col->addWidget(body);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* review = new registers::BusyButton(QString(), QStringLiteral("Revisar"), registers::kGrey, true, d);
+    review->setObjectName("CashCloseReview");
+    auto* go = new registers::BusyButton(QString(), QStringLiteral("Arqueo y cerrar"), registers::kGreen, false, d);
+    go->setObjectName("CashCloseConfirmGo");
+    QObject::connect(review, &QPushButton::clicked, d, &QDialog::reject);
+    QObject::connect(go, &QPushButton::clicked, d, &QDialog::accept);
+    buttons->addWidget(review);
+    buttons->addWidget(go);
+    col->addLayout(buttons);
+    return d;
+}
+
+}  // namespace
+
+CashCloseWidget::CashCloseWidget(CashCloseConfig config, QWidget* parent) : QWidget(parent), config_(std::move(config)) {
+    setObjectName("CashCloseWidget");
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(QStringLiteral("#CashCloseWidget { background: #F3F5F8; }"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(registers::makeTitleBar(QStringLiteral("Arqueo de caja"), QStringLiteral("CashClose"), [this] {
+        if (auto* nav = viewkit::Navigator::of(this); nav && nav->top() == this) nav->pop();
+    }, this));
+
+    auto* body = new QWidget(this);
+    auto* panels = new QHBoxLayout(body);
+    panels->setContentsMargins(24, 20, 24, 24);
+    panels->setSpacing(20);
+    column->addWidget(body, 1);
+
+    // Left: the counting rows in two tabs.
+    auto* tabs = new QTabWidget(body);
+    tabs->setObjectName("CashCloseTabs");
+    tabs->setStyleSheet(QStringLiteral("QTabBar::tab { min-height: 44px; min-width: 140px; font-size: 16px; font-weight: 600; }"
+                                       "QTabWidget::pane { background: #FFFFFF; border: 1px solid #DDE1E6; border-radius: 10px; }"));
+    auto* pesoPage = new QWidget;
+    pesoPage->setObjectName("CashClosePesoPage");
+    pesoPage->setStyleSheet(QStringLiteral("#CashClosePesoPage { background: #FFFFFF; }"));
+    auto* pl = new QVBoxLayout(pesoPage);
+    pl->setContentsMargins(16, 10, 16, 10);
+    pl->setSpacing(4);
+    pl->addWidget(label(QStringLiteral("Denominaciones en Pesos"), QStringLiteral("font-size: 17px; font-weight: 700; color: #1F2933;"), pesoPage));
+    for (int i = 0; i < static_cast<int>(kDenominations.size()); ++i)
+        pl->addWidget(_buildDenominationRow(QStringLiteral("$%1").arg(kDenominations[static_cast<std::size_t>(i)]), false, i, pesoPage));
+    pl->addStretch(1);
+    auto* pesoScroll = new QScrollArea;
+    pesoScroll->setWidgetResizable(true);
+    pesoScroll->setFrameShape(QFrame::NoFrame);
+    pesoScroll->setWidget(pesoPage);
+    tabs->addTab(pesoScroll, QStringLiteral("Pesos"));
+
+    auto* dollarPage = new QWidget;
+    dollarPage->setObjectName("CashCloseDollarPage");
+    dollarPage->setStyleSheet(QStringLiteral("#CashCloseDollarPage { background: #FFFFFF; }"));
+    auto* dl = new QVBoxLayout(dollarPage);
+    dl->setContentsMargins(16, 12, 16, 12);
+    dl->setSpacing(6);
+    dl->addWidget(label(QStringLiteral("Billetes de Dólar"), QStringLiteral("font-size: 17px; font-weight: 700; color: #1F2933;"), dollarPage));
+    dl->addWidget(_buildDenominationRow(QStringLiteral("$1"), true, kDollarRow, dollarPage));
+    if (!config_.exchangeRate) {
+        auto* why = label(QStringLiteral("Sin precio del dólar: carga la organización para contar dólares."),
+                          QStringLiteral("font-size: 15px; color: #B45309;"), dollarPage, "CashCloseDollarDisabled");
+        why->setWordWrap(true);
+        dl->addWidget(why);
+    }
+    dl->addStretch(1);
+    tabs->addTab(dollarPage, QStringLiteral("Dólares"));
+    panels->addWidget(tabs, 1);
+
+    panels->addWidget(_summaryPanel(), 1);
+    refresh();
+}
+
+QWidget* CashCloseWidget::_buildDenominationRow(const QString& text, bool dollar, int index, QWidget* parent) {
+    auto* row = new QFrame(parent);
+    const QString name = QStringLiteral("CountRow%1").arg(dollar ? QStringLiteral("USD1") : QString::number(kDenominations[static_cast<std::size_t>(index)]));
+    row->setObjectName(name);
+    const QColor tint = dollar ? QColor(0xE8, 0xF5, 0xE9) : QColor(0xE3, 0xF2, 0xFD);
+    row->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 10px; }").arg(name, tint.name()));
+    auto* r = new QHBoxLayout(row);
+    r->setContentsMargins(12, 3, 12, 3);
+    r->setSpacing(10);
+    r->addWidget(label(dollar ? QStringLiteral("⇄") : QStringLiteral("▭"),
+                       QStringLiteral("font-size: 18px; color: %1;").arg(dollar ? registers::kGreen.name() : registers::kBlue.name()), row));
+    auto* l = label(text, QStringLiteral("font-size: 18px; font-weight: 700; color: #1F2933;"), row);
+    l->setMinimumWidth(70);
+    r->addWidget(l, 1);
+
+    Row& rw = rows_[static_cast<std::size_t>(index)];
+    auto button = [&](const QString& t, const QString& n) {
+        auto* b = new QPushButton(t, row);
+        b->setObjectName(n);
+        b->setFixedSize(52, 40);
+        b->setStyleSheet(QStringLiteral("QPushButton { font-size: 22px; font-weight: 700; background: #FFFFFF; border: 1px solid #CBD2D9;"
+                                        " border-radius: 8px; color: #1F2933; } QPushButton:disabled { color: #CBD2D9; }"));
+        return b;
+    };
+    rw.minus = button(QStringLiteral("−"), name + "Minus");
+    rw.field = new QLineEdit(row);
+    rw.field->setObjectName(name + "Field");
+    rw.field->setAlignment(Qt::AlignCenter);
+    rw.field->setFixedSize(96, 40);
+    rw.field->setInputMethodHints(Qt::ImhDigitsOnly);
+    rw.field->setStyleSheet(QStringLiteral("QLineEdit { font-size: 18px; background: #FFFFFF; border: 1px solid #CBD2D9; border-radius: 8px; }"));
+    rw.plus = button(QStringLiteral("+"), name + "Plus");
+    connect(rw.minus, &QPushButton::clicked, this, [this, index] { setCount(index, count(index) - 1); });
+    connect(rw.plus, &QPushButton::clicked, this, [this, index] { setCount(index, std::min<std::int64_t>(kMaxCount, count(index) + 1)); });
+    auto onText = [this, index](const QString& t) { setCount(index, parseCount(t)); };
+    connect(rw.field, &QLineEdit::textEdited, this, onText);
+    connect(rw.field, &QLineEdit::returnPressed, this, [this, index] { setCount(index, parseCount(rows_[static_cast<std::size_t>(index)].field->text())); });
+    r->addWidget(rw.minus);
+    r->addWidget(rw.field);
+    r->addWidget(rw.plus);
+    return row;
+}
+
+QWidget* CashCloseWidget::_summaryPanel() {
+    auto* panel = new QFrame;
+    panel->setObjectName("CashCloseSummary");
+    panel->setStyleSheet(registers::cardStyle("CashCloseSummary"));
+    auto* col = new QVBoxLayout(panel);
+    col->setContentsMargins(24, 20, 24, 24);
+    col->setSpacing(10);
+    const QString rate = config_.exchangeRate ? QStringLiteral("Precio del dólar: $") + q(twoDecimals(*config_.exchangeRate))
+                                              : QStringLiteral("Precio del dólar: sin organización cargada");
+    col->addWidget(label(rate, QStringLiteral("font-size: 15px; color: #52606D; border: none;"), panel, "CashCloseRate"));
+    col->addSpacing(8);
+    col->addWidget(label(QStringLiteral("Total contado"), QStringLiteral("font-size: 16px; color: #52606D; border: none;"), panel));
+    total_ = label({}, QStringLiteral("font-size: 40px; font-weight: 700; color: #1F2933; border: none;"), panel, "CashCloseTotal");
+    col->addWidget(total_);
+    col->addWidget(label(QStringLiteral("General en pesos (MXN + USD)"), QStringLiteral("font-size: 14px; color: #7B8794; border: none;"), panel));
+    col->addSpacing(12);
+    auto line = [&](const QString& title, QLabel*& value, const char* name) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(label(title, QStringLiteral("font-size: 16px; color: #3E4C59; border: none;"), panel));
+        row->addStretch(1);
+        value = label({}, QStringLiteral("font-size: 16px; font-weight: 700; color: #1F2933; border: none;"), panel, name);
+        row->addWidget(value);
+        col->addLayout(row);
+    };
+    line(QStringLiteral("Pesos MXN:"), pesos_, "CashClosePesos");
+    line(QStringLiteral("Dólares USD:"), dollars_, "CashCloseDollars");
+    col->addStretch(1);
+    auto* button = new registers::BusyButton(QString(), QStringLiteral("Cerrar Caja"), registers::kRed, false, panel);
+    button->setGlyphIcon(QIcon(PaintedIcon::pixmap(IconKind::Lock, 22, Qt::white)));
+    button->setObjectName("CashCloseButton");
+    connect(button, &QPushButton::clicked, this, [this] { _balanceAndClose(); });
+    closeButton_ = button;
+    col->addWidget(button);
+    return panel;
+}
+
+std::int64_t CashCloseWidget::count(int index) const {
+    return index == kDollarRow ? dollarCount_ : pesoCounts_[static_cast<std::size_t>(index)];
+}
+
+void CashCloseWidget::_setMXNCount(int index, std::int64_t n) { pesoCounts_[static_cast<std::size_t>(index)] = n; }
+void CashCloseWidget::setDollarCount(std::int64_t n) { dollarCount_ = n; }
+
+void CashCloseWidget::setCount(int index, std::int64_t n) {
+    if (busy_) return;
+    n = std::clamp<std::int64_t>(n, 0, kMaxCount);
+    if (index == kDollarRow) {
+        if (!config_.exchangeRate) return;
+        setDollarCount(n);
+    } else {
+        _setMXNCount(index, n);
+    }
+    refresh();
+}
+
+double CashCloseWidget::_totalMXN() const {
+    std::int64_t total = 0;
+    for (std::size_t i = 0; i < kDenominations.size(); ++i) total += kDenominations[i] * pesoCounts_[i];
+    return static_cast<double>(total);
+}
+
+double CashCloseWidget::dollarsInPesos() const {
+    if (!config_.exchangeRate) return 0.0;
+    return corvane::money::ceilPesos(static_cast<double>(dollarCount_) * *config_.exchangeRate);
+}
+
+void CashCloseWidget::refresh() {
+    for (int i = 0; i <= kDollarRow; ++i) {
+        Row& r = rows_[static_cast<std::size_t>(i)];
+        const bool usable = !busy_ && (i != kDollarRow || config_.exchangeRate.has_value());
+        const QString text = QString::number(count(i));
+        if (r.field->text() != text) {
+            const QSignalBlocker block(r.field);
+            r.field->setText(text);
+        }
+        r.field->setCursorPosition(static_cast<int>(text.size()));
+        r.field->setEnabled(usable);
+        r.minus->setEnabled(usable && count(i) >= 1);
+        r.plus->setEnabled(usable);
+    }
+    total_->setText(q("$" + twoDecimals(_totalMXN() + dollarsInPesos())));
+    pesos_->setText(q("$" + twoDecimals(_totalMXN())));
+    dollars_->setText(QStringLiteral("$%1 ($").arg(dollarCount_) + q(twoDecimals(dollarsInPesos())) + QStringLiteral(")"));
+}
+
+void CashCloseWidget::setBusy(bool busy) {
+    busy_ = busy;
+    static_cast<registers::BusyButton*>(closeButton_)->setBusy(busy);
+    refresh();
+}
+
+cloud::Map CashCloseWidget::_payload(const std::string& action) const {
+    const auto& c = pesoCounts_;
+    const double rate = config_.exchangeRate.value_or(1.0);
+    cloud::Map payload{{"action", action},
+                       {"orgId", config_.orgId},
+                       {"branchId", config_.branchId},
+                       {"registerId", config_.registerId},
+                       {"createdBy", cloud::Map{{"employeeId", config_.employeeId}}},
+                       {"exchangeRateUsed", rate}};
+    if (action == "balance") {
+        // "coins" is the number of coins of every value, as the count was always reported.
+        cloud::Map mxn{{"b1000", c[0]}, {"b500", c[1]}, {"b200", c[2]}, {"b100", c[3]}, {"b50", c[4]}, {"b20", c[5]},
+                       {"coins", c[6] + c[7] + c[8] + c[9]}};
+        cloud::Map usd{{"b1000", 0}, {"b100", 0}, {"b50", 0}, {"b20", 0}, {"b10", 0},
+                       {"b5", 0},    {"b2", 0},   {"b1", dollarCount_}, {"coins", 0}};
+        payload.set("reported", cloud::Map{{"cashBreakdown", cloud::Map{{"MXN", mxn}, {"USD", usd}}}});
+        return payload;
+    }
+    CashBreakdown counted;
+    counted.bill1000 = c[0];
+    counted.bill500 = c[1];
+    counted.bill200 = c[2];
+    counted.bill100 = c[3];
+    counted.bill50 = c[4];
+    counted.bill20 = c[5];
+    counted.coin10 = c[6];
+    counted.coin5 = c[7];
+    counted.coin2 = c[8];
+    counted.coin1 = c[9];
+    counted.dollar1 = dollarCount_;
+    payload.set("deviceLocation", cloud::Map{{"latitude", config_.latitude}, {"longitude", config_.longitude}});
+    payload.set("cashBreakdown", counted.toJson());
+    payload.set("cashBreakdownMXN", cloud::Map{{"bill1000", c[0]}, {"bill500", c[1]}, {"bill200", c[2]}, {"bill100", c[3]},
+                                               {"bill50", c[4]}, {"bill20", c[5]}, {"coin10", c[6]}, {"coin5", c[7]},
+                                               {"coin2", c[8]}, {"coin1", c[9]}});
+    payload.set("cashBreakdownUSD", cloud::Map{{"bill1", dollarCount_}});
+    payload.set("countedCashMXN", _totalMXN());
+    payload.set("countedCashUSD", static_cast<double>(dollarCount_));
+    return payload;
+}
+
+void CashCloseWidget::_showError(const QString& text) {
+    viewkit::showSnackBar(this, {.message = text, .background = viewkit::kRed});
+}
+
+void CashCloseWidget::_balanceAndClose() {
+    if (busy_) return;
+    const QString text = q("Se registrarán $" + twoDecimals(_totalMXN()) + " MXN y $" +
+                           twoDecimals(static_cast<double>(dollarCount_)) + " USD antes de cerrar.");
+    [](QPointer<CashCloseWidget> self, QString text) -> QCoro::Task<void> {
+        QDialog* dialog = confirmDialog(self, text);
+        const int answer = co_await viewkit::showDialog(dialog);
+        if (!self || answer != QDialog::Accepted || self->busy_) co_return;
+        self->setBusy(true);
+        cloud::Map balance = self->_payload("balance");
+        cloud::Map close = self->_payload("close");
+        std::optional<QString> error;
+        try {
+            RegisterOrchestrator first;
+            co_await first.update(std::move(balance));
+            RegisterOrchestrator second;
+            co_await second.update(std::move(close));
+        } catch (const RegisterOrchestratorException& e) {
+            error = QString::fromStdString(e.message);
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        if (!self) co_return;
+        if (!error) {
+            auto* nav = viewkit::Navigator::of(self);
+            viewkit::showSnackBar(nav ? static_cast<QWidget*>(nav) : self.data(),
+                                  {.message = QStringLiteral("Arqueo registrado y caja cerrada."), .background = viewkit::kGreen});
+            if (nav && nav->top() == self.data()) nav->pop(std::any(true));
+            if (self) self->setBusy(false);
+            co_return;
+        }
+        self->_showError(*error);
+        self->setBusy(false);
+    }(QPointer<CashCloseWidget>(this), text);
+}

@@ -1,0 +1,78 @@
+#pragma once
+// "Arqueo de caja": the cashier counts the open register's cash by denominations and closes it. The page
+// shows the totals while the count is typed, asks for a confirmation, then posts "balance" (the count)
+// and, only when that succeeded, "close" (the register closes with the counted cash). On success it
+// pops itself with the result true; on failure it stays with the counts entered.
+//
+//   navigator->push(new CashCloseWidget({.registerId = "caja-1", ..., .exchangeRate = 17.5}));
+//
+// Without a dollar price (no organisation loaded) the dollar row is disabled: a dollar is never valued
+// at a made-up rate.
+
+#include "cloud/value.h"
+
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+
+struct CashCloseConfig {
+    std::string registerId;
+    std::string orgId;
+    std::string branchId;
+    std::string employeeId;
+    std::optional<double> exchangeRate;  // pesos per US dollar; none: dollars cannot be counted
+    double latitude = 0;
+    double longitude = 0;
+};
+
+class CashCloseWidget : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kMaxCount = 9999;
+    static constexpr std::array<int, 10> kDenominations{1000, 500, 200, 100, 50, 20, 10, 5, 2, 1};
+
+    explicit CashCloseWidget(CashCloseConfig config, QWidget* parent = nullptr);
+
+    // The payload of "balance" or "close" for the counts entered now.
+    cloud::Map _payload(const std::string& action) const;
+    double _totalMXN() const;
+    double dollarsInPesos() const;
+    bool isBusy() const { return busy_; }
+
+private:
+    struct Row {
+        QLineEdit* field = nullptr;
+        QPushButton* minus = nullptr;
+        QPushButton* plus = nullptr;
+    };
+
+    QWidget* _buildDenominationRow(const QString& label, bool dollar, int index, QWidget* parent);
+    QWidget* _summaryPanel();
+    void _setMXNCount(int index, std::int64_t count);
+    void setDollarCount(std::int64_t count);
+    void setCount(int index, std::int64_t count);  // 0..9: pesos, 10: dollars
+    std::int64_t count(int index) const;
+    void refresh();
+    void setBusy(bool busy);
+    void _balanceAndClose();
+    void _showError(const QString& text);
+
+    CashCloseConfig config_;
+    std::array<std::int64_t, 10> pesoCounts_{};
+    std::int64_t dollarCount_ = 0;
+    bool busy_ = false;
+
+    std::array<Row, 11> rows_{};
+    QLabel* total_ = nullptr;
+    QLabel* pesos_ = nullptr;
+    QLabel* dollars_ = nullptr;
+    QPushButton* closeButton_ = nullptr;
+};

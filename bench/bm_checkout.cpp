@@ -1,0 +1,139 @@
+// From pressing "Pagar" on a three-line cart, through the light payment modal (confirmed by card in code),
+// to the receipt's bytes handed to the recording printer: two function calls over 127.0.0.1 and a print.
+// Compare with BM_LoopbackPostFloor (one empty POST).
+#include "app/app_registry.h"
+#include "features/auth/presentation/cubits/auth_cubit.h"
+#include "features/cajas/presentation/cubits/caja_cubit.h"
+#include "features/organization/presentation/cubits/branch_cubit.h"
+#include "features/organization/presentation/cubits/organization_cubit.h"
+#include "features/pos/presentation/checkout/sales_checkout.h"
+#include "features/pos/presentation/cubits/cart_cubit.h"
+#include "features/pos/presentation/payment/light_payment_modal.h"
+#include "localcloud/local_cloud.h"
+#include "features/pos/services/printer_config_service.h"
+#include "platform/preferences.h"
+#include "platform/printing/recording_raw_printer.h"
+#include "services/environment_config.h"
+#include "viewkit/dialog.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <QCoro/QCoroTask>
+#include <benchmark/benchmark.h>
+
+#include <sstream>
+
+namespace {
+
+bool spinUntil(const std::function<bool()>& done, int ms = 20000) {
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+template <typename T>
+T run(QCoro::Task<T> task) {
+    std::optional<T> out;
+    auto wrap = [](QCoro::Task<T> t, std::optional<T>& o) -> QCoro::Task<void> { o.emplace(co_await std::move(t)); };
+    auto w = wrap(std::move(task), out);
+    spinUntil([&] { return out.has_value(); });
+    return std::move(*out);
+}
+void run(QCoro::Task<void> task) {
+    bool done = false;
+    auto wrap = [](QCoro::Task<void> t, bool& d) -> QCoro::Task<void> {
+        co_await std::move(t);
+        d = true;
+    };
+    auto w = wrap(std::move(task), done);
+    spinUntil([&] { return done; });
+}
+
+void BM_CheckoutToReceipt(benchmark::State& state) {
+    QTemporaryDir dir;
+    std::ostringstream seedOut;
+    localcloud::LocalCloudOptions options;
+    options.dataDir = dir.path();
+    options.seedOutput = &seedOut;
+    std::unique_ptr<localcloud::LocalCloud> cloud = run(localcloud::LocalCloud::start(options));
+    EnvironmentConfig::setFunctionsBaseUrl(cloud->functionsBaseUrl());
+    cloud->authProvider().setPassword("cajero@corvane.test", "bench-password");
+    auto& db = cloud->firestore();
+    run(db.collection("registers").doc("caja-1").update(cloud::Map{{"requireCashBreakdown", false}}));
+    run(db.collection("register-sessions").doc("bench-session").set(
+        cloud::Map{{"registerId", "caja-1"}, {"orgId", "org-demo"}, {"branchId", "suc-centro"}, {"status", "open"},
+                   {"baseCashMXN", 0.0}, {"openedAt", cloud::Timestamp::now()}}));
+
+    corvane::printing::RecordingRawPrinter printer(QStringList{"EPSON_TM"});
+    corvane::printing::ScopedRawPrinter usePrinter(printer);
+    corvane::Preferences::setString("selectedSalesPrinter", "EPSON_TM");
+    PrinterConfigService::setSalesPrinter("EPSON_TM");
+
+    {
+        AppScope scope;
+        registerRepositories(scope);
+        registerStateHolders(scope);
+        QWidget screen;
+        screen.resize(1280, 720);
+        scope.attachTo(&screen);
+        screen.show();
+        run(scope.get<AuthCubit>().login("cajero@corvane.test", "bench-password"));
+        run(scope.get<OrganizationCubit>().fetchMyOrganization("org-demo"));
+        run(scope.get<BranchCubit>().fetchBranchById(std::string("suc-centro")));
+        run(scope.get<CajaCubit>().fetchCajasByCajaId("caja-1"));
+        SalesScreenHooks hooks;
+        hooks.isTakeaway = [] { return false; };
+        SalesCheckout checkout(&screen, hooks);
+        auto& cart = scope.get<CartCubit>();
+        std::vector<Product> products;
+        for (const char* id : {"prod-hamburguesa", "prod-refresco", "paq-combo"}) {
+            const cloud::DocumentSnapshot d = run(db.collection("products").doc(id).get());
+            products.push_back(Product::fromJson(d.data()));
+        }
+        if (!scope.get<AuthCubit>().currentUser()) state.SkipWithError("the cashier could not sign in");
+
+        qint64 opening = 0;
+        for (auto _ : state) {
+            for (const Product& p : products) cart.addToCart(p, {});
+            const std::size_t printed = printer.documents().size();
+            bool finished = false;
+            auto press = [](SalesCheckout& c, bool& f) -> QCoro::Task<void> {
+                co_await c.pay();
+                f = true;
+            };
+            QElapsedTimer clock;
+            clock.start();
+            auto task = press(checkout, finished);
+            LightPaymentModal* modal = nullptr;
+            spinUntil([&] {
+                for (QDialog* d : viewkit::openDialogs())
+                    if (auto* m = dynamic_cast<LightPaymentModal*>(d)) modal = m;
+                return modal != nullptr;
+            });
+            if (!modal) {
+                state.SkipWithError("the light payment modal did not open");
+                break;
+            }
+            opening += clock.nsecsElapsed();
+            modal->findChild<QPushButton*>("MethodChip_card")->click();
+            modal->findChild<QPushButton*>("ConfirmButton")->click();
+            if (!spinUntil([&] { return printer.documents().size() > printed && finished; })) {
+                state.SkipWithError("no receipt");
+                break;
+            }
+        }
+        state.counters["modal_ms"] = benchmark::Counter(static_cast<double>(opening) / 1e6 / std::max<double>(1, static_cast<double>(state.iterations())));
+        scope.closeAll();
+    }
+    EnvironmentConfig::setFunctionsBaseUrl({});
+}
+BENCHMARK(BM_CheckoutToReceipt)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
