@@ -4,6 +4,7 @@
 // Fixture: 100,000 orders of 50 branches spread over a year, of which branch "suc-00" has 200 on the
 // measured day. The file is built once per process in CORVANE_DATA_DIR (or a temporary folder).
 #include "cloud/firestore.h"
+#include "localcloud/store/document_codec.h"
 #include "localcloud/store/document_store.h"
 
 #include <QDir>
@@ -157,6 +158,38 @@ void BM_DayOrdersQuery(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(rows));
 }
 BENCHMARK(BM_DayOrdersQuery)->Unit(benchmark::kMicrosecond);
+
+// The codec alone: one stored order document decoded and dropped, as the day's query does 200 times;
+// read again (served from the decode cache) and read for the first time (parsed).
+void BM_DecodeOrderDocument(benchmark::State& state) {
+    const std::string text = localcloud::store::encodeDocument(order(7, "suc-00", kDayStart));
+    for (auto _ : state) {
+        Map m = localcloud::store::decodeDocument(text);
+        benchmark::DoNotOptimize(m);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_DecodeOrderDocument)->Unit(benchmark::kMicrosecond);
+
+void BM_DecodeOrderDocumentFirstRead(benchmark::State& state) {
+    const std::string text = localcloud::store::encodeDocument(order(7, "suc-00", kDayStart));
+    for (auto _ : state) {
+        localcloud::store::clearDecodeCache();
+        Map m = localcloud::store::decodeDocument(text);
+        benchmark::DoNotOptimize(m);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_DecodeOrderDocumentFirstRead)->Unit(benchmark::kMicrosecond);
+
+void BM_CopyOrderDocument(benchmark::State& state) {
+    const Map decoded = localcloud::store::decodeDocument(localcloud::store::encodeDocument(order(7, "suc-00", kDayStart)));
+    for (auto _ : state) {
+        Map m = decoded;
+        benchmark::DoNotOptimize(m);
+    }
+}
+BENCHMARK(BM_CopyOrderDocument)->Unit(benchmark::kMicrosecond);
 
 void BM_RawSqliteIndexedRead(benchmark::State& state) {
     auto& f = fixture();

@@ -1,5 +1,6 @@
 #include "common/network_image.h"
 
+#include <QHash>
 #include <QImage>
 #include <QLabel>
 #include <QNetworkAccessManager>
@@ -10,10 +11,24 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <functional>
+#include <vector>
+
 namespace {
 QNetworkAccessManager& network() {
     static auto* nam = new QNetworkAccessManager;
     return *nam;
+}
+
+// One download per address at a time, and pictures kept once loaded: the same product picture stands on
+// many order cards, which are built by the hundred. Failures are not kept (the next widget tries again).
+struct Downloads {
+    QHash<QString, QByteArray> loaded;
+    QHash<QString, std::vector<std::function<void(bool, const QByteArray&)>>> waiting;
+};
+Downloads& downloads() {
+    static auto* d = new Downloads;
+    return *d;
 }
 }  // namespace
 
@@ -36,15 +51,31 @@ NetworkImage::NetworkImage(const QString& url, QSize box, QWidget* fallback, Fit
         QTimer::singleShot(0, this, [this] { fail(); });
         return;
     }
+    QPointer<NetworkImage> self(this);
+    Downloads& d = downloads();
+    if (auto it = d.loaded.constFind(url); it != d.loaded.constEnd()) {
+        const QByteArray bytes = *it;
+        QTimer::singleShot(0, this, [this, bytes] { showPicture(bytes); });
+        return;
+    }
+    auto& waiting = d.waiting[url];
+    waiting.push_back([self](bool ok, const QByteArray& bytes) {
+        if (!self) return;
+        if (ok) self->showPicture(bytes);
+        else self->fail();
+    });
+    if (waiting.size() > 1) return;  // already on its way
     QNetworkRequest request(address);
     request.setTransferTimeout(static_cast<int>(timeout.count()));
     QNetworkReply* reply = network().get(request);
-    QPointer<NetworkImage> self(this);
-    connect(reply, &QNetworkReply::finished, reply, [self, reply] {
+    connect(reply, &QNetworkReply::finished, reply, [reply, url] {
         reply->deleteLater();
-        if (!self) return;
-        if (reply->error() != QNetworkReply::NoError) return self->fail();
-        self->showPicture(reply->readAll());
+        const bool ok = reply->error() == QNetworkReply::NoError;
+        const QByteArray bytes = ok ? reply->readAll() : QByteArray();
+        Downloads& d = downloads();
+        if (ok) d.loaded.insert(url, bytes);
+        const auto callbacks = d.waiting.take(url);
+        for (const auto& cb : callbacks) cb(ok, bytes);
     });
 }
 

@@ -6,6 +6,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
 
 namespace localcloud::store {
 
@@ -207,10 +212,18 @@ private:
         return v;
     }
 
+    // The end of the plain run of a text: the next quote or backslash (memchr scans many bytes at a time).
+    const char* plainRunEnd(const char* from) const {
+        const void* quote = std::memchr(from, '"', static_cast<std::size_t>(end_ - from));
+        const char* stop = quote ? static_cast<const char*>(quote) : end_;
+        const void* slash = std::memchr(from, '\\', static_cast<std::size_t>(stop - from));
+        return slash ? static_cast<const char*>(slash) : stop;
+    }
+
     std::string string() {
         expect('"');
         const char* start = p_;
-        while (p_ != end_ && *p_ != '"' && *p_ != '\\') ++p_;
+        p_ = plainRunEnd(p_);
         std::string out(start, p_);
         while (true) {
             if (p_ == end_) corrupt("unterminated text");
@@ -246,7 +259,7 @@ private:
                 }
             } else {
                 const char* s = p_;
-                while (p_ != end_ && *p_ != '"' && *p_ != '\\') ++p_;
+                p_ = plainRunEnd(p_);
                 out.append(s, p_);
             }
         }
@@ -430,6 +443,80 @@ std::string encodeDocument(const Map& data) {
     return out;
 }
 
-Map decodeDocument(std::string_view text) { return Reader(text).document(); }
+namespace {
+
+// Recently decoded documents by their exact text. Live queries read the same documents again and again
+// (every change in a collection re-runs each listener's query), and copying a decoded map costs about a
+// quarter of decoding it. A text decodes to one map whatever the document, so the text alone is the key;
+// hits compare the whole text, never only its hash. Bounded by the bytes of text held.
+class DecodeCache {
+public:
+    static DecodeCache& instance() {
+        static DecodeCache* cache = new DecodeCache;  // never destroyed: store threads may outlive statics
+        return *cache;
+    }
+
+    std::shared_ptr<const Map> find(std::string_view text) {
+        const std::size_t h = std::hash<std::string_view>{}(text);
+        std::lock_guard lock(mutex_);
+        auto it = index_.find(h);
+        if (it == index_.end() || it->second->text != text) return nullptr;
+        lru_.splice(lru_.begin(), lru_, it->second);
+        return it->second->map;
+    }
+
+    void insert(std::string_view text, std::shared_ptr<const Map> map) {
+        const std::size_t h = std::hash<std::string_view>{}(text);
+        std::lock_guard lock(mutex_);
+        if (auto it = index_.find(h); it != index_.end()) {
+            bytes_ -= it->second->text.size();
+            lru_.erase(it->second);
+            index_.erase(it);
+        }
+        lru_.push_front(Entry{std::string(text), h, std::move(map)});
+        index_[h] = lru_.begin();
+        bytes_ += text.size();
+        while (bytes_ > kMaxBytes && !lru_.empty()) {
+            bytes_ -= lru_.back().text.size();
+            index_.erase(lru_.back().hash);
+            lru_.pop_back();
+        }
+    }
+
+    void clear() {
+        std::lock_guard lock(mutex_);
+        lru_.clear();
+        index_.clear();
+        bytes_ = 0;
+    }
+
+private:
+    static constexpr std::size_t kMaxBytes = 8u << 20;  // about 6,000 orders of the day
+    struct Entry {
+        std::string text;
+        std::size_t hash;
+        std::shared_ptr<const Map> map;
+    };
+    std::mutex mutex_;
+    std::list<Entry> lru_;  // most recently used first
+    std::unordered_map<std::size_t, std::list<Entry>::iterator> index_;
+    std::size_t bytes_ = 0;
+};
+
+// Below this size decoding costs about what a look-up does.
+constexpr std::size_t kMinCachedText = 256;
+
+}  // namespace
+
+Map decodeDocument(std::string_view text) {
+    if (text.size() < kMinCachedText) return Reader(text).document();
+    DecodeCache& cache = DecodeCache::instance();
+    if (std::shared_ptr<const Map> hit = cache.find(text)) return *hit;
+    auto decoded = std::make_shared<const Map>(Reader(text).document());
+    cache.insert(text, decoded);
+    return *decoded;
+}
+
+void clearDecodeCache() { DecodeCache::instance().clear(); }
 
 }  // namespace localcloud::store

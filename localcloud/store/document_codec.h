@@ -17,8 +17,12 @@
 namespace localcloud::store {
 
 std::string encodeDocument(const cloud::Map& data);
-// Throws cloud::Exception("data-loss") when the text is not a document this codec wrote.
+// Throws cloud::Exception("data-loss") when the text is not a document this codec wrote. Texts decoded
+// lately are served from a bounded cache of decoded maps (a copy each time), so reading the same
+// documents again costs a copy instead of a parse.
 cloud::Map decodeDocument(std::string_view text);
+// Empties that cache (benchmarks of the cold path).
+void clearDecodeCache();
 
 // "2025-03-01T19:45:00.000000Z" for the years 1 to 9999, and back (nothing on malformed text).
 std::string formatTimestamp(cloud::Timestamp t);

@@ -137,24 +137,31 @@ TEST_F(OrderList, PrintClaim) {
     }
 }
 
-TEST_F(OrderList, UpdateOrderKeepsUnknownKeysAndTheNumber) {
+TEST_F(OrderList, UpdateOrderWritesOnlyTheNamedKeys) {
     put("a", order("a", QDateTime::currentDateTime()));
     SaleOrder o = SaleOrder::fromJson(*store_->get("orders/a"));
+    // A payment recorded by the functions after the view read the order must survive the write.
+    Map paid = *store_->get("orders/a");
+    paid.set("totalPaid", 999.0);
+    paid.set("paymentStatus", "paid");
+    put("a", paid);
     CashBreakdown change;
     change.coin5 = 1;
-    testsupport::await(cubit_.updateOrder(o.copyWith({.changeBreakdown = change, .clientId = "cli-1"})));
+    testsupport::await(
+        cubit_.updateOrder(o.copyWith({.changeBreakdown = change, .clientId = "cli-1"}), {"changeBreakdown", "clientId"}));
     const Map stored = *store_->get("orders/a");
     EXPECT_EQ(stored.get("extraKey"), Value("kept"));
     EXPECT_EQ(stored.get("orderNumber"), Value(1));
     EXPECT_EQ(stored.get("clientId"), Value("cli-1"));
-    EXPECT_TRUE(stored.contains("printed"));
-    EXPECT_TRUE(stored.get("printed").isNull());
+    EXPECT_FALSE(stored.contains("printed"));
+    EXPECT_EQ(stored.get("totalPaid"), Value(999.0));
+    EXPECT_EQ(stored.get("paymentStatus"), Value("paid"));
     EXPECT_EQ(SaleOrder::fromJson(stored).changeBreakdown, change);
 }
 
 TEST_F(OrderList, FailedWritesBecomeOrdersError) {
     SaleOrder missing = SaleOrder::fromJson(order("nope", QDateTime::currentDateTime()));
-    testsupport::await(cubit_.updateOrder(missing));
+    testsupport::await(cubit_.updateOrder(missing, {"clientId"}));
     ASSERT_TRUE(cubit_.is<OrdersError>());
     EXPECT_EQ(cubit_.as<OrdersError>()->message.rfind("Failed to update order: Exception: Error updating order: ", 0), 0u);
 

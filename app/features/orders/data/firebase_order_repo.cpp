@@ -62,10 +62,14 @@ QCoro::Task<bool> FirebaseOrderRepo::claimOrderForPrinting(std::string orderId) 
     co_return won;
 }
 
-QCoro::Task<void> FirebaseOrderRepo::updateOrder(SaleOrder order) {
+QCoro::Task<void> FirebaseOrderRepo::updateOrder(SaleOrder order, std::vector<std::string> keys) {
     try {
         const cloud::DocumentReference ref = orders_.doc(order.id);
-        cloud::Map fields = order.toJson();
+        const cloud::Map all = order.toJson();
+        cloud::Map fields;
+        for (const auto& key : keys)
+            if (const cloud::Value* v = all.find(key)) fields.set(key, *v);
+        if (fields.empty()) throw std::invalid_argument("no known key to write");
         co_await ref.update(std::move(fields));
     } catch (const std::exception& e) {
         throw std::runtime_error(std::string("Error updating order: ") + e.what());

@@ -13,7 +13,7 @@ public:
     cloud::ListenerRegistration watchOrdersByBranchId(const std::string& branchId, ListListener onList,
                                                       ErrorListener onError) override;
     QCoro::Task<bool> claimOrderForPrinting(std::string orderId) override;
-    QCoro::Task<void> updateOrder(SaleOrder order) override;
+    QCoro::Task<void> updateOrder(SaleOrder order, std::vector<std::string> keys) override;
     QCoro::Task<void> updateOrderStatus(std::string orderId, std::string status) override;
 
     // The claim's transaction limits (5 attempts, 30 s); tests may shorten them.

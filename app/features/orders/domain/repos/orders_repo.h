@@ -27,8 +27,9 @@ public:
     // True when this call set the order's "printed" flag; false when the order is missing or already
     // printed. Fails with "Error claiming order for printing: <cause>".
     virtual QCoro::Task<bool> claimOrderForPrinting(std::string orderId) = 0;
-    // Updates "orders/<order.id>" with every key of the order's map; fails with "Error updating order: ...".
-    virtual QCoro::Task<void> updateOrder(SaleOrder order) = 0;
+    // Updates "orders/<order.id>" with only the named keys of the order's map, so that what the functions
+    // wrote meanwhile (a payment, an invoice) survives; fails with "Error updating order: ...".
+    virtual QCoro::Task<void> updateOrder(SaleOrder order, std::vector<std::string> keys) = 0;
     // Sets "status"; fails with "Error updating order status: ...".
     virtual QCoro::Task<void> updateOrderStatus(std::string orderId, std::string status) = 0;
 };

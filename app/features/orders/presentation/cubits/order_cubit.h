@@ -16,8 +16,10 @@ public:
     // (Re)starts the live list of that branch's orders of the current local day. A list already shown
     // stays shown until the new subscription's first list.
     void watchOrdersByBranchId(const std::string& branchId);
-    // Writes the whole order; a failure becomes OrdersError. Success emits nothing: the live list brings it.
-    QCoro::Task<void> updateOrder(SaleOrder order);
+    // Writes the named keys of the order (those the action changed, e.g. {"clientId"}); the rest of the
+    // stored order is left as the functions last wrote it. A failure becomes OrdersError. Success emits
+    // nothing: the live list brings it.
+    QCoro::Task<void> updateOrder(SaleOrder order, std::vector<std::string> keys);
     // Sets the order's status to "finished"; a failure becomes OrdersError.
     QCoro::Task<void> updateOrderStatus(std::string orderId);
 

@@ -1,5 +1,6 @@
 #include "features/pos/presentation/pages/pos_sections.h"
 
+#include "features/orders/presentation/pages/orders_pos_page.h"
 #include "features/pos/presentation/pages/pos_menu_page.h"
 #include "registers/register_details/register_details_widget.h"
 #include "features/settings/presentation/pages/settings_pos.h"
@@ -27,7 +28,7 @@ QWidget* placeholder(const QString& objectName, const QString& title) {
 
 QWidget* makePosMenuPage() { return new PosMenuPage; }
 
-QWidget* makeOrdersPosPage() { return placeholder("OrdersPosPage", "OrdersPosPage"); }
+QWidget* makeOrdersPosPage() { return new OrdersPosPage; }
 
 QWidget* makeSettingsPos(std::function<void()> onReturnToHome) { return new SettingsPos(std::move(onReturnToHome)); }
 

@@ -1,0 +1,537 @@
+#include "features/contacts/presentation/pages/select_contact_for_invoice_page.h"
+
+#include "app/app_scope.h"
+#include "common/line_icons.h"
+#include "common/money.h"
+#include "common/network_image.h"
+#include "viewkit/progress.h"
+#include "features/auth/presentation/cubits/auth_cubit.h"
+#include "features/contacts/presentation/cubits/contact_cubit.h"
+#include "features/organization/presentation/cubits/branch_cubit.h"
+#include "features/organization/presentation/cubits/organization_cubit.h"
+#include "features/pos/services/ticket_printing.h"
+#include "platform/log.h"
+#include "viewkit/bindings.h"
+#include "viewkit/completer.h"
+#include "viewkit/dialog.h"
+#include "viewkit/navigator.h"
+#include "viewkit/snack_bar.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVariantAnimation>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+std::chrono::milliseconds gTicketWait{5000};
+constexpr int kEntranceMs = 800;
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+// The share of the page's entrance that belongs to card i: 0.1·i to 0.1·i + 0.3, ease-out, cut at 1.
+double cardProgress(double t, int index) {
+    const double begin = 0.1 * index;
+    const double end = begin + 0.3;
+    if (t >= 1.0 || t >= end) return 1.0;
+    if (t <= begin) return 0.0;
+    const double x = (t - begin) / (end - begin);
+    return 1.0 - (1.0 - x) * (1.0 - x);
+}
+
+class TapCard : public QFrame {
+public:
+    explicit TapCard(std::function<void()> onTap) : onTap_(std::move(onTap)) { setCursor(Qt::PointingHandCursor); }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap_) onTap_();
+    }
+
+private:
+    std::function<void()> onTap_;
+};
+
+QWidget* iconRow(LineIcon icon, const QString& text, const QColor& colour, const char* objectName) {
+    auto* w = new QWidget;
+    auto* h = new QHBoxLayout(w);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(6);
+    auto* i = new QLabel;
+    i->setPixmap(linePixmap(icon, 16, colour));
+    h->addWidget(i);
+    auto* t = new QLabel;
+    t->setObjectName(objectName);
+    t->setText(text);
+    t->setStyleSheet("font-size: 13px; color: #546E7A;");
+    t->setMinimumWidth(10);
+    t->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    t->setToolTip(text);
+    h->addWidget(t, 1);
+    return w;
+}
+
+}  // namespace
+
+const std::vector<CfdiOption>& invoicePaymentForms() {
+    static const std::vector<CfdiOption> rows{{"01", "Efectivo"},
+                                              {"02", "Cheque nominativo"},
+                                              {"03", "Transferencia electrónica"},
+                                              {"04", "Tarjeta de crédito"},
+                                              {"28", "Tarjeta de débito"}};
+    return rows;
+}
+
+const std::vector<CfdiOption>& invoiceUses() {
+    static const std::vector<CfdiOption> rows{
+        {"G01", "Adquisición de mercancías"},
+        {"G02", "Devoluciones, descuentos o bonificaciones"},
+        {"G03", "Gastos en general"},
+        {"D01", "Honorarios médicos, dentales y gastos hospitalarios"},
+        {"D02", "Gastos médicos por incapacidad o discapacidad"},
+        {"D03", "Gastos funerales"},
+        {"D04", "Donativos"},
+        {"D05", "Intereses reales efectivamente pagados por créditos hipotecarios"},
+        {"D06", "Aportaciones voluntarias al SAR"},
+        {"D07", "Primas por seguros de gastos médicos"},
+        {"D08", "Gastos de transportación escolar obligatoria"},
+        {"D09", "Depósitos en cuentas para el ahorro"},
+        {"D10", "Pagos por servicios educativos"}};
+    return rows;
+}
+
+std::vector<Contact> filterInvoiceContacts(const std::vector<Contact>& contacts, const std::string& search) {
+    std::vector<Contact> out;
+    const std::string needle = lower(search);
+    for (const Contact& c : contacts) {
+        if (!c.hasFiscalData) continue;
+        if (needle.empty() || lower(c.name).find(needle) != std::string::npos ||
+            (c.legalName && lower(*c.legalName).find(needle) != std::string::npos) ||
+            (c.taxId && lower(*c.taxId).find(needle) != std::string::npos))
+            out.push_back(c);
+    }
+    return out;
+}
+
+void SelectContactForInvoicePage::setTicketWaitForTests(std::chrono::milliseconds wait) { gTicketWait = wait; }
+
+SelectContactForInvoicePage::SelectContactForInvoicePage(SaleOrder order, QWidget* parent)
+    : QWidget(parent), order_(std::move(order)) {
+    setObjectName("SelectContactForInvoicePage");
+    setAutoFillBackground(true);
+    setStyleSheet("QWidget#SelectContactForInvoicePage { background: #F4F6F8; }");
+    filtered_ = new std::vector<Contact>;
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    auto* bar = new QFrame;
+    bar->setObjectName("invoiceTitleBar");
+    bar->setStyleSheet("QFrame#invoiceTitleBar { background: white; border-bottom: 1px solid #E0E0E0; }");
+    auto* barCol = new QVBoxLayout(bar);
+    barCol->setContentsMargins(12, 8, 16, 12);
+    barCol->setSpacing(8);
+    auto* titleRow = new QHBoxLayout;
+    auto* back = new QToolButton;
+    back->setObjectName("invoiceBackButton");
+    back->setText("←");
+    back->setFixedSize(44, 44);
+    back->setAutoRaise(true);
+    back->setStyleSheet("font-size: 24px;");
+    connect(back, &QToolButton::clicked, this, [this] {
+        if (auto* nav = viewkit::Navigator::of(this)) nav->pop();
+    });
+    titleRow->addWidget(back);
+    auto* title = new QLabel("Seleccionar Cliente");
+    title->setStyleSheet("font-size: 20px; font-weight: 600; color: #212121;");
+    titleRow->addWidget(title, 1);
+    barCol->addLayout(titleRow);
+    searchField_ = new QLineEdit;
+    searchField_->setObjectName("invoiceSearchField");
+    searchField_->setPlaceholderText("🔍 Buscar por nombre, razón social o RFC...");
+    searchField_->setMinimumHeight(44);
+    searchField_->setStyleSheet("QLineEdit { background: #F1F3F6; border: 1px solid #CFD8DC; border-radius: 10px;"
+                                " padding: 0 14px; font-size: 15px; }");
+    barCol->addWidget(searchField_);
+    root->addWidget(bar);
+
+    body_ = new QStackedWidget;
+    root->addWidget(body_, 1);
+
+    animation_ = new QVariantAnimation(this);
+    animation_->setStartValue(0.0);
+    animation_->setEndValue(1.0);
+    animation_->setDuration(kEntranceMs);
+    connect(animation_, &QVariantAnimation::valueChanged, this, [this] {
+        if (current_) current_->update();
+        for (auto* card : findChildren<QWidget*>("invoiceContactCard")) {
+            const int index = card->property("cardIndex").toInt();
+            const double p = cardProgress(entrance(), index);
+            if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(card->graphicsEffect())) effect->setOpacity(p);
+        }
+        for (auto* effect : findChildren<QGraphicsOpacityEffect*>("pageFade")) effect->setOpacity(entrance());
+    });
+
+    contacts_ = &AppScope::of(this).get<ContactCubit>();
+    connect(searchField_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        search_ = text.toStdString();
+        if (auto* loaded = contacts_->as<ContactsLoaded>()) _filterContacts(loaded->contacts);
+    });
+    viewkit::listen(this, *contacts_, [this](const ContactState& s) {
+        if (auto* loaded = std::get_if<ContactsLoaded>(&s)) {
+            _filterContacts(loaded->contacts);
+            return;
+        }
+        if (auto* error = std::get_if<ContactsError>(&s))
+            viewkit::showSnackBar(this, {.message = "⚠ " + q(error->message), .background = viewkit::kRed});
+        if (auto* success = std::get_if<ContactInvoiceSuccess>(&s)) (void)onInvoiceCreated(success->data);
+        rebuild();
+    });
+
+    animation_->start();
+    (void)contacts_->fetchContactsByOrgId(order_.orgId);
+    rebuild();
+}
+
+SelectContactForInvoicePage::~SelectContactForInvoicePage() { delete filtered_; }
+
+const std::vector<Contact>& SelectContactForInvoicePage::filtered() const { return *filtered_; }
+
+double SelectContactForInvoicePage::entrance() const {
+    return animation_->state() == QAbstractAnimation::Running ? animation_->currentValue().toDouble() : 1.0;
+}
+
+void SelectContactForInvoicePage::_filterContacts(const std::vector<Contact>& contacts) {
+    *filtered_ = filterInvoiceContacts(contacts, search_);
+    rebuild();
+}
+
+void SelectContactForInvoicePage::rebuild() {
+    QWidget* next = nullptr;
+    const ContactState& s = contacts_->state();
+    auto message = [](const QString& text, const QString& sub = {}) {
+        auto* w = new QWidget;
+        auto* col = new QVBoxLayout(w);
+        col->addStretch();
+        auto* spin = new viewkit::CircularProgressIndicator;
+        spin->setFixedSize(48, 48);
+        col->addWidget(spin, 0, Qt::AlignHCenter);
+        auto* l = new QLabel(text);
+        l->setObjectName("invoiceBodyMessage");
+        l->setAlignment(Qt::AlignCenter);
+        l->setStyleSheet("font-size: 16px; color: #455A64;");
+        col->addWidget(l);
+        if (!sub.isEmpty()) {
+            auto* s2 = new QLabel(sub);
+            s2->setAlignment(Qt::AlignCenter);
+            s2->setStyleSheet("font-size: 13px; color: #78909C;");
+            col->addWidget(s2);
+        }
+        col->addStretch();
+        return std::make_pair(w, spin);
+    };
+    if (std::holds_alternative<ContactsLoading>(s)) {
+        next = message("Cargando contactos...").first;
+    } else if (std::holds_alternative<ContactsLoaded>(s)) {
+        next = filtered_->empty() ? buildEmpty() : buildList();
+    } else if (std::holds_alternative<ContactUploading>(s)) {
+        auto [w, spin] = message("Generando factura...", "Por favor espera un momento");
+        QPalette green = spin->palette();
+        green.setColor(QPalette::Highlight, QColor(0x38, 0x8E, 0x3C));
+        spin->setPalette(green);
+        next = w;
+    } else if (auto* error = std::get_if<ContactsError>(&s)) {
+        auto* w = new QWidget;
+        auto* col = new QVBoxLayout(w);
+        col->addStretch();
+        auto* icon = new QLabel;
+        icon->setPixmap(linePixmap(LineIcon::Error, 56, QColor(0xD3, 0x2F, 0x2F)));
+        col->addWidget(icon, 0, Qt::AlignHCenter);
+        auto* text = new QLabel(q(error->message));
+        text->setObjectName("invoiceErrorMessage");
+        text->setWordWrap(true);
+        text->setAlignment(Qt::AlignCenter);
+        text->setStyleSheet("font-size: 15px; color: #B71C1C;");
+        col->addWidget(text);
+        auto* retry = new QPushButton("Reintentar");
+        retry->setObjectName("invoiceRetryButton");
+        retry->setMinimumSize(160, 44);
+        connect(retry, &QPushButton::clicked, this, [this] { (void)contacts_->fetchContactsByOrgId(order_.orgId); });
+        col->addWidget(retry, 0, Qt::AlignHCenter);
+        col->addStretch();
+        next = w;
+    } else {
+        next = message("Cargando contactos...").first;
+    }
+    if (current_) viewkit::discardWidget(current_);
+    current_ = next;
+    body_->addWidget(next);
+    body_->setCurrentWidget(next);
+}
+
+QWidget* SelectContactForInvoicePage::buildList() {
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName("invoiceContactList");
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* inner = new QWidget;
+    auto* col = new QVBoxLayout(inner);
+    col->setContentsMargins(24, 16, 24, 24);
+    col->setSpacing(12);
+
+    auto* panel = new QFrame;
+    panel->setObjectName("invoiceOrderPanel");
+    panel->setStyleSheet("QFrame#invoiceOrderPanel { background: #E8F5E9; border: 1px solid #A5D6A7; border-radius: 12px; }"
+                         "QLabel { border: none; background: transparent; }");
+    auto* ph = new QHBoxLayout(panel);
+    ph->setContentsMargins(16, 12, 16, 12);
+    ph->setSpacing(14);
+    auto* receipt = new QLabel;
+    receipt->setPixmap(linePixmap(LineIcon::Receipt, 36, QColor(0x2E, 0x7D, 0x32)));
+    ph->addWidget(receipt);
+    auto* info = new QVBoxLayout;
+    const std::string number = order_.orderNumber ? std::to_string(*order_.orderNumber)
+                                                  : (order_.id.size() > 4 ? order_.id.substr(order_.id.size() - 4) : order_.id);
+    auto* orderLabel = new QLabel(q("Orden #" + number));
+    orderLabel->setObjectName("invoiceOrderNumber");
+    orderLabel->setStyleSheet("font-size: 18px; font-weight: 700; color: #1B5E20;");
+    info->addWidget(orderLabel);
+    auto* totals = new QLabel(q("Total: " + corvane::money::formatPesos(order_.total)) +
+                              QStringLiteral("    Productos: %1").arg(order_.products.size()));
+    totals->setObjectName("invoiceOrderTotals");
+    totals->setStyleSheet("font-size: 14px; color: #2E7D32;");
+    info->addWidget(totals);
+    ph->addLayout(info, 1);
+    col->addWidget(panel);
+
+    auto* countRow = new QHBoxLayout;
+    auto* verified = new QLabel;
+    verified->setPixmap(linePixmap(LineIcon::Verified, 20, QColor(0x38, 0x8E, 0x3C)));
+    countRow->addWidget(verified);
+    auto* count = new QLabel(QStringLiteral("%1 clientes fiscales").arg(filtered_->size()));
+    count->setObjectName("invoiceContactCount");
+    count->setStyleSheet("font-size: 14px; font-weight: 600; color: #37474F;");
+    countRow->addWidget(count, 1);
+    col->addLayout(countRow);
+
+    for (int i = 0; i < static_cast<int>(filtered_->size()); ++i) col->addWidget(_buildContactCard((*filtered_)[i], i));
+    col->addStretch();
+    scroll->setWidget(inner);
+    scroll->setStyleSheet("QScrollArea { background: transparent; } QScrollArea > QWidget > QWidget { background: transparent; }");
+    // The panel fades in with the page; each card on its own share of the entrance (effects do not nest).
+    for (QWidget* w : {static_cast<QWidget*>(panel)}) {
+        auto* effect = new QGraphicsOpacityEffect(w);
+        effect->setObjectName("pageFade");
+        effect->setOpacity(entrance());
+        w->setGraphicsEffect(effect);
+    }
+    return scroll;
+}
+
+QWidget* SelectContactForInvoicePage::buildEmpty() {
+    auto* w = new QWidget;
+    auto* col = new QVBoxLayout(w);
+    col->addStretch();
+    auto* icon = new QLabel;
+    icon->setPixmap(linePixmap(LineIcon::ReceiptOutline, 64, QColor(0x90, 0xA4, 0xAE)));
+    col->addWidget(icon, 0, Qt::AlignHCenter);
+    auto* title = new QLabel(search_.empty() ? "No hay contactos con datos fiscales" : "No se encontraron contactos");
+    title->setObjectName("invoiceEmptyTitle");
+    title->setAlignment(Qt::AlignCenter);
+    title->setStyleSheet("font-size: 18px; font-weight: 600; color: #37474F;");
+    col->addWidget(title);
+    auto* hint = new QLabel("Los contactos deben tener datos fiscales\npara poder generar facturas");
+    hint->setAlignment(Qt::AlignCenter);
+    hint->setStyleSheet("font-size: 14px; color: #78909C;");
+    col->addWidget(hint);
+    auto* create = new QPushButton("Crear Cliente Fiscal");
+    create->setObjectName("createFiscalContactButton");
+    create->setMinimumSize(200, 44);
+    connect(create, &QPushButton::clicked, this, [this] {
+        viewkit::showSnackBar(this, {.message = "ⓘ Función de crear contacto fiscal próximamente",
+                                     .background = viewkit::kOrange});
+    });
+    col->addWidget(create, 0, Qt::AlignHCenter);
+    col->addStretch();
+    auto* effect = new QGraphicsOpacityEffect(w);
+    effect->setObjectName("pageFade");
+    effect->setOpacity(entrance());
+    w->setGraphicsEffect(effect);
+    return w;
+}
+
+QWidget* SelectContactForInvoicePage::_buildContactCard(const Contact& contact, int index) {
+    auto* card = new TapCard([this, contact] { _showInvoiceOptionsDialog(contact); });
+    card->setObjectName("invoiceContactCard");
+    card->setProperty("contactId", q(contact.id));
+    card->setProperty("cardIndex", index);
+    card->setStyleSheet("QFrame#invoiceContactCard { background: white; border: 1px solid #E0E0E0; border-radius: 12px; }"
+                        "QLabel { border: none; background: transparent; }");
+    auto* h = new QHBoxLayout(card);
+    h->setContentsMargins(14, 12, 14, 12);
+    h->setSpacing(14);
+
+    auto* letter = new QLabel(contact.name.empty() ? QString("?") : q(contact.name).left(1).toUpper());
+    letter->setAlignment(Qt::AlignCenter);
+    letter->setStyleSheet("background: #C8E6C9; color: #1B5E20; border-radius: 26px; font-size: 22px; font-weight: 700;");
+    auto* avatar = new NetworkImage(q(contact.imageUrl), QSize(52, 52), letter, NetworkImage::Cover);
+    avatar->setObjectName("invoiceContactAvatar");
+    h->addWidget(avatar, 0, Qt::AlignTop);
+
+    auto* info = new QVBoxLayout;
+    info->setSpacing(3);
+    auto* name = new QLabel(q(contact.name));
+    name->setObjectName("invoiceContactName");
+    name->setStyleSheet("font-size: 16px; font-weight: 700; color: #212121;");
+    info->addWidget(name);
+    if (contact.legalName && !contact.legalName->empty())
+        info->addWidget(iconRow(LineIcon::Building, q(*contact.legalName), QColor(0x78, 0x90, 0x9C), "invoiceContactLegalName"));
+    if (contact.taxId && !contact.taxId->empty())
+        info->addWidget(iconRow(LineIcon::ReceiptOutline, q("RFC: " + *contact.taxId), QColor(0x78, 0x90, 0x9C), "invoiceContactTaxId"));
+    if (!contact.email.empty())
+        info->addWidget(iconRow(LineIcon::Mail, q(contact.email), QColor(0x78, 0x90, 0x9C), "invoiceContactEmail"));
+    h->addLayout(info, 1);
+
+    auto* right = new QVBoxLayout;
+    auto* badge = new QLabel;
+    badge->setPixmap(linePixmap(LineIcon::Verified, 22, QColor(0x38, 0x8E, 0x3C)));
+    right->addWidget(badge, 0, Qt::AlignRight);
+    auto* invoice = new QPushButton("Facturar");
+    invoice->setObjectName("invoiceContactButton");
+    invoice->setMinimumSize(110, 44);
+    invoice->setStyleSheet("QPushButton { background: #2E7D32; color: white; border: none; border-radius: 8px;"
+                           " font-size: 15px; font-weight: 600; }");
+    connect(invoice, &QPushButton::clicked, this, [this, contact] { _showInvoiceOptionsDialog(contact); });
+    right->addWidget(invoice);
+    h->addLayout(right);
+
+    auto* effect = new QGraphicsOpacityEffect(card);
+    effect->setOpacity(cardProgress(entrance(), index));
+    card->setGraphicsEffect(effect);
+    return card;
+}
+
+void SelectContactForInvoicePage::_showInvoiceOptionsDialog(const Contact& contact) {
+    auto* dialog = new QDialog(this);
+    dialog->setObjectName("InvoiceOptionsDialog");
+    dialog->setWindowTitle("Opciones de Facturación");
+    dialog->setMinimumWidth(520);
+    dialog->setStyleSheet("QDialog#InvoiceOptionsDialog { background: white; }"
+                          "QComboBox { min-height: 40px; font-size: 14px; padding: 0 10px; }"
+                          "QPushButton { min-height: 44px; font-size: 15px; padding: 0 18px; border-radius: 8px; }");
+    auto* col = new QVBoxLayout(dialog);
+    col->setContentsMargins(24, 20, 24, 16);
+    col->setSpacing(10);
+    auto* title = new QLabel("Opciones de Facturación");
+    title->setStyleSheet("font-size: 20px; font-weight: 600; color: #212121;");
+    col->addWidget(title);
+    const std::string shown = contact.legalName && !contact.legalName->empty() ? *contact.legalName : contact.name;
+    auto* client = new QLabel(q("Cliente: " + shown));
+    client->setObjectName("invoiceOptionsClient");
+    client->setStyleSheet("font-size: 15px; font-weight: 600;");
+    col->addWidget(client);
+    auto* rfc = new QLabel(q("RFC: " + contact.taxId.value_or("")));
+    rfc->setObjectName("invoiceOptionsTaxId");
+    rfc->setStyleSheet("font-size: 14px; color: #546E7A;");
+    col->addWidget(rfc);
+
+    col->addWidget(new QLabel("Forma de Pago:"));
+    auto* forms = new QComboBox;
+    forms->setObjectName("invoicePaymentForm");
+    for (const auto& row : invoicePaymentForms()) forms->addItem(QString::fromUtf8(row.label), QString(row.code));
+    forms->setCurrentIndex(forms->findData("01"));
+    col->addWidget(forms);
+    col->addWidget(new QLabel("Uso del CFDI:"));
+    auto* uses = new QComboBox;
+    uses->setObjectName("invoiceUse");
+    for (const auto& row : invoiceUses()) uses->addItem(QString::fromUtf8(row.label), QString(row.code));
+    uses->setCurrentIndex(uses->findData("G03"));
+    col->addWidget(uses);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto* cancel = new QPushButton("Cancelar");
+    cancel->setObjectName("invoiceOptionsCancel");
+    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    auto* generate = new QPushButton("Generar Factura");
+    generate->setObjectName("invoiceOptionsGenerate");
+    generate->setStyleSheet("background: #2E7D32; color: white; border: none; font-weight: 600;");
+    QPointer<SelectContactForInvoicePage> self(this);
+    connect(generate, &QPushButton::clicked, dialog, [dialog, forms, uses, contact, self] {
+        const std::string form = forms->currentData().toString().toStdString();
+        const std::string use = uses->currentData().toString().toStdString();
+        dialog->accept();  // closed first: one request per dialog
+        if (self) (void)self->_createInvoice(contact, form, use);
+    });
+    buttons->addWidget(cancel);
+    buttons->addWidget(generate);
+    col->addLayout(buttons);
+    (void)viewkit::showDialog(dialog);
+}
+
+QCoro::Task<void> SelectContactForInvoicePage::_createInvoice(Contact contact, std::string paymentForm, std::string use) {
+    auto call = contacts_->createInvoice(contact.id, use, order_.id, paymentForm);
+    co_await std::move(call);
+}
+
+QCoro::Task<void> SelectContactForInvoicePage::onInvoiceCreated(cloud::Map data) {
+    if (printing_) co_return;
+    printing_ = true;
+    QPointer<SelectContactForInvoicePage> self(this);
+    auto& scope = AppScope::of(this);
+    std::optional<std::string> location, branchName, logoUrl;
+    if (auto* b = scope.get<BranchCubit>().as<BranchLoaded>(); b && !b->branches.empty()) {
+        location = b->branches.front().location;
+        branchName = b->branches.front().name;
+    }
+    if (auto* o = scope.get<OrganizationCubit>().as<OrganizationLoaded>()) logoUrl = o->organization.logoUrl;
+    const auto& user = scope.get<AuthCubit>().currentUser();
+    const std::string cashier = user && !user->name.empty() ? user->name : std::string("Cajero");
+
+    // The ticket prints in its own task; the page waits for it a few seconds at most (the logo download
+    // has no time-out of its own) and then closes, the ticket still printing behind it.
+    auto done = std::make_shared<viewkit::Completer<bool>>();
+    auto print = [](SaleOrder order, cloud::Map data, std::optional<std::string> location,
+                    std::optional<std::string> branchName, std::string cashier, std::optional<std::string> logoUrl,
+                    std::shared_ptr<viewkit::Completer<bool>> done) -> QCoro::Task<void> {
+        try {
+            const bool driveThru = order.isDriveThru;
+            const bool takeaway = order.isTakeaway;
+            std::optional<std::string> name = cashier;
+            auto job = printInvoiceTicket(std::move(order), std::move(data), location, branchName, name, driveThru,
+                                          takeaway, logoUrl);
+            co_await std::move(job);
+            corvane::log::console("✅ Ticket de factura impreso automáticamente");
+        } catch (const std::exception& e) {
+            corvane::log::console(std::string("❌ Error al imprimir ticket de factura: ") + e.what());
+        }
+        done->complete(true);
+    };
+    (void)print(order_, std::move(data), location, branchName, cashier, logoUrl, done);
+    QTimer::singleShot(gTicketWait, qApp, [done] { done->complete(false); });
+    co_await done->future();
+    if (!self) co_return;
+    QWidget* context = parentWidget() ? parentWidget()->window() : nullptr;
+    if (auto* nav = viewkit::Navigator::of(this)) nav->pop();
+    viewkit::showSnackBar(context ? context : nullptr,
+                          {.message = "✔ Factura creada exitosamente", .background = viewkit::kGreen});
+}

@@ -1,0 +1,379 @@
+#include "features/orders/presentation/pages/order_card.h"
+
+#include "common/elided_label.h"
+#include "common/flow_layout.h"
+#include "common/line_icons.h"
+#include "common/money.h"
+#include "common/network_image.h"
+#include "viewkit/progress.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolButton>
+
+using ordersview::Column;
+
+namespace {
+
+const QColor kOrange{0xF5, 0x7C, 0x00};
+const QColor kGreen{0x2E, 0x7D, 0x32};
+const QColor kRed{0xD3, 0x2F, 0x2F};
+const QColor kDeepOrange{0xE6, 0x4A, 0x19};
+const QColor kInk{0x21, 0x21, 0x21};
+const QColor kMuted{0x61, 0x61, 0x61};
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+std::string trimmed(const std::string& s) {
+    const auto b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return {};
+    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
+}
+
+// A row that runs an action when tapped.
+class TapRow : public QWidget {
+public:
+    explicit TapRow(std::function<void()> onTap) : onTap_(std::move(onTap)) { setCursor(Qt::PointingHandCursor); }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap_) onTap_();
+    }
+
+private:
+    std::function<void()> onTap_;
+};
+
+QToolButton* iconButton(const char* name, LineIcon icon, const QColor& colour, const QString& tooltip,
+                        const std::function<void()>& action) {
+    auto* b = new QToolButton;
+    b->setObjectName(name);
+    b->setIcon(lineIcon(icon, 24, colour));
+    b->setIconSize(QSize(24, 24));
+    b->setFixedSize(44, 44);
+    b->setToolTip(tooltip);
+    b->setAutoRaise(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet("QToolButton { border-radius: 22px; } QToolButton:hover { background: #EEEEEE; }"
+                     "QToolButton:pressed { background: #E0E0E0; }");
+    QObject::connect(b, &QToolButton::clicked, b, [action] {
+        if (action) action();
+    });
+    return b;
+}
+
+QLabel* iconLabel(LineIcon icon, int size, const QColor& colour) {
+    auto* l = new QLabel;
+    l->setPixmap(linePixmap(icon, size, colour));
+    l->setFixedSize(size, size);
+    return l;
+}
+
+QFrame* rule() {
+    auto* f = new QFrame;
+    f->setFrameShape(QFrame::HLine);
+    f->setStyleSheet("color: #E0E0E0; background: #E0E0E0;");
+    f->setFixedHeight(1);
+    return f;
+}
+
+QLabel* text(const QString& s, const char* style) {
+    auto* l = new QLabel(s);
+    l->setStyleSheet(style);
+    return l;
+}
+
+}  // namespace
+
+OrderCard::OrderCard(OrderCardModel model, OrderCardActions actions, QWidget* parent)
+    : QFrame(parent), model_(std::move(model)), actions_(std::move(actions)) {
+    const SaleOrder& o = model_.order;
+    setObjectName(q("orderCard_" + o.id));
+    setProperty("orderId", q(o.id));
+    const QColor border = o.isTakeaway ? kOrange : kGreen;
+    setProperty("orderCard", true);
+    setStyleSheet(QStringLiteral("QFrame[orderCard=\"true\"] { background: white; border: 2px solid %1; border-radius: 12px; }")
+                      .arg(border.name()));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(14, 10, 14, 12);
+    col->setSpacing(6);
+    col->addWidget(buildHeader());
+
+    if (o.clientId && !o.clientId->empty()) {
+        auto* client = new ElidedLabel(q("Cliente: " + model_.clientName));
+        client->setObjectName("orderClient");
+        client->setStyleSheet("color: #37474F; font-size: 14px; font-weight: 600;");
+        col->addWidget(client);
+    }
+    auto* source = new ElidedLabel(q("Source: " + o.source));
+    source->setObjectName("orderSource");
+    source->setStyleSheet("color: #757575; font-size: 13px;");
+    col->addWidget(source);
+
+    if (o.tableOrCustomerName && !trimmed(*o.tableOrCustomerName).empty()) {
+        auto* box = new QLabel(q("Mesa / Cliente: " + trimmed(*o.tableOrCustomerName)));
+        box->setObjectName("orderTable");
+        box->setWordWrap(true);
+        box->setStyleSheet("background: #E3F2FD; color: #0D47A1; border-radius: 8px; padding: 6px 10px;"
+                           "font-size: 14px; font-weight: 600;");
+        col->addWidget(box);
+    }
+    if (o.notes && !trimmed(*o.notes).empty()) {
+        auto* notes = new QLabel(q("Notas de cocina: " + trimmed(*o.notes)));
+        notes->setObjectName("orderNotes");
+        notes->setWordWrap(true);
+        notes->setStyleSheet(QStringLiteral("color: %1; font-size: 14px; font-weight: 600;").arg(kDeepOrange.name()));
+        col->addWidget(notes);
+    }
+
+    col->addWidget(rule());
+    if (model_.isCompleted()) {
+        auto* row = new TapRow(actions_.toggleExpanded);
+        row->setObjectName("productsToggle");
+        row->setMinimumHeight(36);
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(0, 0, 0, 0);
+        auto* label = text(QStringLiteral("Productos (%1)").arg(o.products.size()), "font-size: 14px; color: #424242;");
+        label->setObjectName("productsCount");
+        h->addWidget(label);
+        h->addStretch();
+        h->addWidget(iconLabel(model_.expanded ? LineIcon::ArrowUp : LineIcon::ArrowDown, 22, kMuted));
+        col->addWidget(row);
+    }
+    if (model_.linesShown) col->addWidget(buildLines());
+
+    col->addWidget(rule());
+    col->addWidget(buildFooter());
+}
+
+QWidget* OrderCard::buildHeader() {
+    const SaleOrder& o = model_.order;
+    auto* w = new QWidget;
+    auto* row = new QHBoxLayout(w);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    // Number, service, status and time wrap onto a second line on a narrow card; the buttons stay right.
+    auto* info = new QWidget;
+    auto* h = new FlowLayout(info, 8, 4);
+    row->addWidget(info, 1, Qt::AlignVCenter);
+
+    auto* number = text(q(ordersview::orderNumberText(o)), "font-size: 20px; font-weight: 700; color: #212121;");
+    number->setObjectName("orderNumber");
+    h->addWidget(number);
+
+    LineIcon serviceIcon = LineIcon::Restaurant;
+    QString service = "En sitio";
+    if (o.isDriveThru) {
+        serviceIcon = LineIcon::Truck;
+        service = "Ventanilla";
+    } else if (o.isTakeaway) {
+        serviceIcon = LineIcon::Bag;
+        service = "Para llevar";
+    }
+    auto* serviceBox = new QWidget;
+    serviceBox->setObjectName("orderService");
+    serviceBox->setProperty("serviceText", service);
+    auto* sh = new QHBoxLayout(serviceBox);
+    sh->setContentsMargins(0, 0, 0, 0);
+    sh->setSpacing(4);
+    sh->addWidget(iconLabel(serviceIcon, 20, kMuted));
+    if (model_.column == Column::paid) {
+        serviceBox->setToolTip(service);
+    } else {
+        sh->addWidget(text(service, "font-size: 13px; color: #616161;"));
+    }
+    h->addWidget(serviceBox);
+
+    auto* status = new QLabel(q(o.status).toUpper());
+    status->setObjectName("orderStatus");
+    const QColor badge = model_.column == Column::inProgress ? kOrange : kGreen;
+    status->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 10px; padding: 3px 10px;"
+                                         "font-size: 12px; font-weight: 700;")
+                              .arg(badge.name()));
+    status->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    h->addWidget(status);
+
+    auto* timeBox = new QWidget;
+    auto* th = new QHBoxLayout(timeBox);
+    th->setContentsMargins(0, 0, 0, 0);
+    th->setSpacing(4);
+    th->addWidget(iconLabel(LineIcon::Clock, 16, kMuted));
+    auto* time = text(o.timestamp.toQDateTime().toLocalTime().toString("HH:mm"), "font-size: 13px; color: #616161;");
+    time->setObjectName("orderTime");
+    th->addWidget(time);
+    h->addWidget(timeBox);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(0);
+    row->addLayout(buttons);
+
+    const double outstanding = o.outstandingBalance();
+    if (model_.column == Column::inProgress) {
+        buttons->addWidget(iconButton("kitchenTicketButton", LineIcon::Kitchen, QColor(0x5D, 0x40, 0x37),
+                                "Imprimir ticket de cocina", actions_.printKitchen));
+        buttons->addWidget(iconButton("cancelOrderButton", LineIcon::Close, kRed, "Cancelar orden", actions_.cancel));
+        buttons->addWidget(iconButton("finishOrderButton", LineIcon::CheckCircle, kGreen, "Finalizar orden", actions_.finish));
+    } else if (model_.column == Column::toPay) {
+        buttons->addWidget(iconButton("cancelOrderButton", LineIcon::Close, kRed, "Cancelar orden", actions_.cancel));
+        auto* pay = iconButton("payOrderButton", LineIcon::CreditCard, QColor(0x15, 0x65, 0xC0),
+                               q("Pagar Orden: $" + corvane::money::twoDecimals(outstanding)), actions_.pay);
+        if (model_.paying) {
+            pay->setEnabled(false);
+            pay->setIcon(QIcon());
+            auto* spin = new viewkit::CircularProgressIndicator(pay);
+            spin->setFixedSize(22, 22);
+            spin->setObjectName("payProgress");
+            spin->move(11, 11);
+        }
+        buttons->addWidget(pay);
+    }
+    return w;
+}
+
+QWidget* OrderCard::buildLines() {
+    auto* w = new QWidget;
+    w->setObjectName("orderLines");
+    auto* col = new QVBoxLayout(w);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(4);
+    if (!model_.categoriesLoaded) {
+        auto* spin = new viewkit::CircularProgressIndicator;
+        spin->setFixedSize(24, 24);
+        spin->setObjectName("linesProgress");
+        col->addWidget(spin, 0, Qt::AlignHCenter);
+        return w;
+    }
+    int index = 0;
+    for (const auto& [heading, lines] : model_.groups) {
+        auto* head = text(q(heading), "font-size: 13px; font-weight: 700; color: #5D4037; padding-top: 4px;");
+        head->setObjectName("categoryHeading");
+        col->addWidget(head);
+        for (const SaleProduct& line : lines) col->addWidget(buildLine(line, index++ % 2 == 1));
+    }
+    return w;
+}
+
+QWidget* OrderCard::buildLine(const SaleProduct& line, bool shaded) {
+    auto* w = new QFrame;
+    w->setObjectName("orderLine");
+    w->setStyleSheet(shaded ? "QFrame#orderLine { background: #F5F5F5; border-radius: 8px; }"
+                            : "QFrame#orderLine { background: #FAFAFA; border-radius: 8px; }");
+    auto* h = new QHBoxLayout(w);
+    h->setContentsMargins(8, 6, 8, 6);
+    h->setSpacing(8);
+    auto* qty = text(QStringLiteral("x%1").arg(line.quantity),
+                     "background: #37474F; color: white; border-radius: 8px; padding: 2px 6px; font-weight: 700;");
+    qty->setObjectName("lineQuantity");
+    h->addWidget(qty, 0, Qt::AlignTop);
+    if (line.product && !line.product->imageUrl.empty()) {
+        auto* fallback = new QLabel;
+        fallback->setAlignment(Qt::AlignCenter);
+        fallback->setPixmap(linePixmap(LineIcon::ImageMissing, 22, QColor(0x9E, 0x9E, 0x9E)));
+        fallback->setStyleSheet("background: #E0E0E0; border-radius: 6px;");
+        auto* img = new NetworkImage(q(line.product->imageUrl), QSize(45, 45), fallback, NetworkImage::Cover);
+        img->setObjectName("lineImage");
+        h->addWidget(img, 0, Qt::AlignTop);
+    }
+    auto* info = new QVBoxLayout;
+    info->setSpacing(2);
+    auto* nameRow = new QHBoxLayout;
+    auto* name = new ElidedLabel(q(line.name));
+    name->setObjectName("lineName");
+    name->setStyleSheet("font-size: 14px; font-weight: 600; color: #212121;");
+    nameRow->addWidget(name, 1);
+    nameRow->addWidget(text(q(corvane::money::formatPesos(ordersview::unitPrice(line))), "font-size: 13px; color: #616161;"));
+    info->addLayout(nameRow);
+    if (line.product)
+        for (const Product& option : line.product->toppings) {
+            auto* row = new QHBoxLayout;
+            auto* o = new ElidedLabel(q(ordersview::optionText(option)));
+            o->setObjectName("lineOption");
+            o->setStyleSheet("font-size: 12px; color: #616161;");
+            row->addWidget(o, 1);
+            row->addWidget(text(q(corvane::money::formatPesos(ordersview::optionAmount(option))), "font-size: 12px; color: #616161;"));
+            info->addLayout(row);
+        }
+    auto* total = text(q("Total: " + corvane::money::formatPesos(ordersview::lineTotal(line))),
+                       "font-size: 13px; font-weight: 600; color: #212121;");
+    total->setObjectName("lineTotal");
+    total->setAlignment(Qt::AlignRight);
+    info->addWidget(total);
+    h->addLayout(info, 1);
+    return w;
+}
+
+QWidget* OrderCard::buildFooter() {
+    const SaleOrder& o = model_.order;
+    auto* w = new QWidget;
+    w->setObjectName("orderFooter");
+    footerLayout_ = new QBoxLayout(QBoxLayout::LeftToRight, w);
+    footerLayout_->setContentsMargins(0, 0, 0, 0);
+    footerLayout_->setSpacing(6);
+
+    auto* amounts = new QVBoxLayout;
+    amounts->setSpacing(2);
+    auto* total = text(q("Total: " + corvane::money::formatPesos(o.total)), "font-size: 17px; font-weight: 700; color: #212121;");
+    total->setObjectName("orderTotal");
+    amounts->addWidget(total);
+    const double outstanding = o.outstandingBalance();
+    if (outstanding > 0) {
+        auto* pending = text(q(ordersview::pendingText(outstanding, model_.dollarPrice)),
+                             "font-size: 14px; font-weight: 600; color: #D32F2F;");
+        pending->setObjectName("orderPending");
+        pending->setWordWrap(true);  // a narrow card wraps it rather than growing wider than its column
+        amounts->addWidget(pending);
+    } else {
+        auto* paid = text("Pagada", "font-size: 14px; font-weight: 600; color: #2E7D32;");
+        paid->setObjectName("orderPaid");
+        amounts->addWidget(paid);
+    }
+    if (model_.column == Column::inProgress && o.changeRemaining > 0) {
+        auto* change = text(q("Cambio: " + corvane::money::formatPesos(o.changeRemaining)),
+                            "font-size: 14px; font-weight: 600; color: #E65100;");
+        change->setObjectName("orderChange");
+        amounts->addWidget(change);
+    }
+    footerLayout_->addLayout(amounts, 1);
+
+    if (model_.isCompleted()) {
+        footerButtons_ = new QWidget;
+        footerButtons_->setObjectName("footerButtons");
+        auto* h = new QHBoxLayout(footerButtons_);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(2);
+        h->addStretch();
+        const bool hasClient = o.clientId && !o.clientId->empty();
+        if (model_.column == Column::paid)
+            h->addWidget(iconButton("cancelPaidOrderButton", LineIcon::Cancel, kRed, "Cancelar orden", actions_.cancel));
+        if (!hasClient)
+            h->addWidget(iconButton("assignClientButton", LineIcon::PersonAdd, QColor(0x45, 0x5A, 0x64), "Asignar Cliente",
+                                    actions_.assignClient));
+        if (model_.column == Column::paid) {
+            if (o.invoiceId)
+                h->addWidget(iconButton("viewInvoiceButton", LineIcon::Receipt, QColor(0x6A, 0x1B, 0x9A), "Ver Factura",
+                                        actions_.showInvoice));
+            else
+                h->addWidget(iconButton("invoiceButton", LineIcon::ReceiptOutline, QColor(0x6A, 0x1B, 0x9A), "Facturar",
+                                        actions_.requestInvoice));
+        }
+        h->addWidget(iconButton("printOrderButton", LineIcon::Printer, QColor(0x37, 0x47, 0x4F), "Imprimir",
+                                actions_.printReceipt));
+        if (model_.column == Column::toPay)
+            h->addWidget(iconButton("kitchenButton", LineIcon::Kitchen, QColor(0x5D, 0x40, 0x37), "Cocina",
+                                    actions_.printKitchenPlain));
+        footerLayout_->addWidget(footerButtons_, 0, Qt::AlignBottom);
+    }
+    return w;
+}
+
+void OrderCard::resizeEvent(QResizeEvent* e) {
+    QFrame::resizeEvent(e);
+    if (!footerLayout_ || !footerButtons_) return;
+    // The buttons stand beside the amounts on a wide footer and under them on a narrow one.
+    const int footerWidth = width() - 32;  // the card's side margins and border
+    const auto wanted = footerWidth >= 340 ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (footerLayout_->direction() != wanted) footerLayout_->setDirection(wanted);
+}

@@ -1,0 +1,569 @@
+#include "features/orders/presentation/pages/orders_pos_page.h"
+
+#include "app/app_scope.h"
+#include "cloud/firestore.h"
+#include "common/line_icons.h"
+#include "common/money.h"
+#include "viewkit/progress.h"
+#include "features/auth/presentation/cubits/auth_cubit.h"
+#include "features/cajas/domain/entities/caja.h"
+#include "features/cajas/presentation/cubits/caja_cubit.h"
+#include "features/catalog/presentation/cubits/branch_inventory_cubit.h"
+#include "features/catalog/presentation/cubits/category_cubit.h"
+#include "features/contacts/presentation/cubits/contact_cubit.h"
+#include "features/orders/presentation/cubits/order_cubit.h"
+#include "features/organization/presentation/cubits/branch_cubit.h"
+#include "features/organization/presentation/cubits/organization_cubit.h"
+#include "features/pos/presentation/dialogs/cancel_order_dialog.h"
+#include "features/pos/services/ticket_printing.h"
+#include "features/sales/presentation/cubits/sales_cubit.h"
+#include "platform/clock.h"
+#include "platform/log.h"
+#include "viewkit/bindings.h"
+#include "viewkit/dialog.h"
+#include "viewkit/snack_bar.h"
+
+#include <QDialog>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+using ordersview::Column;
+
+namespace {
+
+const QColor kBlueGrey{0x60, 0x7D, 0x8B};
+const QColor kColumnColours[3] = {QColor(0x19, 0x76, 0xD2), QColor(0xFF, 0xA0, 0x00), QColor(0x38, 0x8E, 0x3C)};
+const char* kColumnTitles[3] = {"En Progreso", "Terminadas / Por Pagar", "Pagadas"};
+const char* kColumnNames[3] = {"inProgressColumn", "toPayColumn", "paidColumn"};
+const char* kCountNames[3] = {"inProgressCount", "toPayCount", "paidCount"};
+const LineIcon kColumnIcons[3] = {LineIcon::Clock, LineIcon::PointOfSale, LineIcon::Check};
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+bool blankOrMissing(const std::optional<std::string>& s) { return !s || s->empty(); }
+
+QWidget* infoCard(const QColor& colour, LineIcon icon, const QString& title, QLabel*& count, const char* countName) {
+    auto* card = new QFrame;
+    card->setObjectName("ordersInfoCard");
+    card->setStyleSheet(QStringLiteral("QFrame#ordersInfoCard { background: white; border-radius: 12px;"
+                                       " border: 1px solid %1; border-left: 6px solid %1; }")
+                            .arg(colour.name()));
+    auto* h = new QHBoxLayout(card);
+    h->setContentsMargins(16, 10, 16, 10);
+    h->setSpacing(10);
+    auto* i = new QLabel;
+    i->setPixmap(linePixmap(icon, 28, colour));
+    h->addWidget(i);
+    auto* t = new QLabel(title);
+    t->setStyleSheet("font-size: 17px; font-weight: 700; color: #263238; border: none;");
+    h->addWidget(t, 1);
+    count = new QLabel("0");
+    count->setObjectName(countName);
+    count->setAlignment(Qt::AlignCenter);
+    count->setMinimumWidth(40);
+    count->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 14px; padding: 3px 10px;"
+                                        " font-size: 16px; font-weight: 700; border: none;")
+                             .arg(colour.name()));
+    h->addWidget(count);
+    return card;
+}
+
+}  // namespace
+
+OrdersPosPage::OrdersPosPage(QWidget* parent) : QWidget(parent) {
+    setObjectName("OrdersPosPage");
+    setStyleSheet("QWidget#OrdersPosPage { background: #F4F6F8; }");
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(16, 16, 16, 16);
+    root->setSpacing(12);
+
+    body_ = new QStackedWidget;
+    root->addWidget(body_);
+
+    empty_ = new QWidget;
+    body_->addWidget(empty_);
+
+    loading_ = new QWidget;
+    auto* lc = new QVBoxLayout(loading_);
+    auto* spin = new viewkit::CircularProgressIndicator;
+    spin->setFixedSize(48, 48);
+    spin->setObjectName("ordersLoading");
+    lc->addWidget(spin, 0, Qt::AlignCenter);
+    body_->addWidget(loading_);
+
+    error_ = new QLabel;
+    error_->setObjectName("ordersError");
+    error_->setAlignment(Qt::AlignCenter);
+    error_->setWordWrap(true);
+    error_->setStyleSheet("font-size: 16px; color: #B71C1C;");
+    body_->addWidget(error_);
+
+    columns_ = new QWidget;
+    auto* cv = new QVBoxLayout(columns_);
+    cv->setContentsMargins(0, 0, 0, 0);
+    cv->setSpacing(12);
+    auto* headers = new QHBoxLayout;
+    headers->setSpacing(16);
+    for (int c = 0; c < 3; ++c)
+        headers->addWidget(infoCard(kColumnColours[c], kColumnIcons[c], kColumnTitles[c], views_[c].count, kCountNames[c]), 1);
+    cv->addLayout(headers);
+    auto* lists = new QHBoxLayout;
+    lists->setSpacing(0);
+    for (int c = 0; c < 3; ++c) {
+        if (c > 0) {
+            auto* rule = new QFrame;
+            rule->setFrameShape(QFrame::VLine);
+            rule->setStyleSheet("color: #CFD8DC;");
+            lists->addSpacing(7);
+            lists->addWidget(rule);
+            lists->addSpacing(7);
+        }
+        auto* scroll = new QScrollArea;
+        scroll->setObjectName(kColumnNames[c]);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setStyleSheet("QScrollArea { background: transparent; }");
+        views_[c].model = new OrderCardListModel([](const OrderCardModel& m) { return m.order.id; }, nullptr, this);
+        views_[c].cards = new OrderColumn(views_[c].model, [this](const OrderCardModel& m) {
+            ++cardsBuilt_;
+            return new OrderCard(m, actionsFor(m.order.id));
+        });
+        views_[c].cards->setObjectName("columnInner");
+        views_[c].cards->setStyleSheet("QWidget#columnInner { background: transparent; }");
+        scroll->setWidget(views_[c].cards);
+        lists->addWidget(scroll, 1);
+    }
+    cv->addLayout(lists, 1);
+    body_->addWidget(columns_);
+
+    auto& scope = AppScope::of(this);
+    auth_ = &scope.get<AuthCubit>();
+    orders_ = &scope.get<OrderCubit>();
+    organization_ = &scope.get<OrganizationCubit>();
+    categories_ = &scope.get<CategoryCubit>();
+    inventory_ = &scope.get<BranchInventoryCubit>();
+    contacts_ = &scope.get<ContactCubit>();
+
+    viewkit::listen(this, *orders_, [this](const OrdersStates&) { build(); });
+    viewkit::listen(this, *organization_, [this](const OrganizationState& s) {
+        if (auto* loaded = std::get_if<OrganizationLoaded>(&s)) (void)preloadOrganizationLogo(loaded->organization.logoUrl);
+        build();
+    });
+    viewkit::listen(this, *categories_, [this](const CategoryStates&) { build(); });
+    viewkit::listen(this, *inventory_, [this](const BranchInventoryState&) { build(); });
+    viewkit::listen(this, *contacts_, [this](const ContactState&) { build(); });
+
+    initState();
+    build();
+}
+
+OrdersPosPage::~OrdersPosPage() { *alive_ = false; }
+
+void OrdersPosPage::initState() {
+    const auto& user = auth_->currentUser();
+    const std::string orgId = user ? user->orgId : std::string();
+    (void)organization_->fetchMyOrganization(orgId);
+    if (user && user->branchId) orders_->watchOrdersByBranchId(*user->branchId);
+    if (user && !user->orgId.empty() && user->branchId) {
+        (void)contacts_->fetchContactsByOrgId(user->orgId);
+        (void)categories_->fetchCategoriesByBranchId(*user->branchId);
+        (void)inventory_->fetchBranchInventory(*user->branchId);
+    }
+}
+
+double OrdersPosPage::dollarPrice() const {
+    if (auto* loaded = organization_->as<OrganizationLoaded>()) return loaded->organization.dollarPrice;
+    return 20.0;
+}
+
+void OrdersPosPage::notify(const QString& message, const QColor& colour) {
+    viewkit::showSnackBar(this, {.message = message, .background = colour});
+}
+
+void OrdersPosPage::build() {
+    const OrdersStates& state = orders_->state();
+    if (std::holds_alternative<OrdersLoading>(state)) {
+        body_->setCurrentWidget(loading_);
+    } else if (auto* e = std::get_if<OrdersError>(&state)) {
+        error_->setText(q(e->message));
+        body_->setCurrentWidget(error_);
+    } else if (std::holds_alternative<OrdersLoaded>(state)) {
+        buildColumns();
+        body_->setCurrentWidget(columns_);
+    } else {
+        body_->setCurrentWidget(empty_);
+    }
+}
+
+OrderCardModel OrdersPosPage::modelFor(const SaleOrder& order, Column column, double price) const {
+    OrderCardModel m;
+    m.order = order;
+    m.column = column;
+    m.expanded = _expandedOrderIds.count(order.id) > 0;
+    m.paying = _payingOrderIds.count(order.id) > 0;
+    m.dollarPrice = price;
+    if (order.clientId && !order.clientId->empty()) m.clientName = ordersview::clientDisplayName(*order.clientId, contactNames_ ? &*contactNames_ : nullptr);
+    m.linesShown = column == Column::inProgress || m.expanded;
+    if (m.linesShown) {
+        const auto* cats = categories_->as<CategoriesLoaded>();
+        m.categoriesLoaded = cats != nullptr;
+        if (cats) {
+            const auto* inv = inventory_->as<BranchInventoryLoaded>();
+            for (auto& [key, lines] : ordersview::groupProductsByCategory(order.products, inv ? &inv->inventory : nullptr)) {
+                const Category* cat = ordersview::findCategory(key, cats->categories);
+                m.groups.emplace_back(cat ? cat->name : std::string("Otros"), std::move(lines));
+            }
+        }
+    }
+    return m;
+}
+
+OrderCardActions OrdersPosPage::actionsFor(const std::string& orderId) {
+    // Each action works on the order as its card shows it now.
+    auto run = [this, orderId](auto method) {
+        return [this, orderId, method] {
+            if (const SaleOrder* o = findShown(orderId)) (void)(this->*method)(*o);
+        };
+    };
+    OrderCardActions a;
+    a.printKitchen = run(&OrdersPosPage::_printKitchenOrder);
+    a.cancel = run(&OrdersPosPage::_showCancelOrderDialog);
+    a.finish = run(&OrdersPosPage::_finishOrder);
+    a.pay = run(&OrdersPosPage::_payOrder);
+    a.assignClient = run(&OrdersPosPage::_assignClient);
+    a.requestInvoice = run(&OrdersPosPage::_showInvoiceOptions);
+    a.printReceipt = run(&OrdersPosPage::_printOrder);
+    a.printKitchenPlain = run(&OrdersPosPage::_printKitchenPlain);
+    a.showInvoice = [this, orderId] {
+        if (const SaleOrder* o = findShown(orderId)) _showInvoiceInfo(*o);
+    };
+    a.toggleExpanded = [this, orderId] {
+        if (!_expandedOrderIds.erase(orderId)) _expandedOrderIds.insert(orderId);
+        build();
+    };
+    return a;
+}
+
+const SaleOrder* OrdersPosPage::findShown(const std::string& orderId) const {
+    for (const ColumnView& view : views_)
+        if (const int row = view.model->rowOf(orderId); row >= 0) return &view.model->at(row).order;
+    return nullptr;
+}
+
+void OrdersPosPage::buildColumns() {
+    contactNames_.reset();
+    if (auto* contacts = contacts_->as<ContactsLoaded>()) {
+        contactNames_.emplace();
+        for (const Contact& c : contacts->contacts) contactNames_->push_back({c.id, c.name});
+    }
+    const auto* loaded = orders_->as<OrdersLoaded>();
+    const std::vector<std::string> hidden(_hiddenOrderIds.begin(), _hiddenOrderIds.end());
+    const ordersview::Columns split = ordersview::splitColumns(loaded->orders, corvane::Clock::now(), hidden);
+    const std::array<const std::vector<const SaleOrder*>*, 3> lists{&split.inProgress, &split.toPay, &split.paid};
+    const double price = dollarPrice();
+    for (int c = 0; c < 3; ++c) {
+        std::vector<OrderCardModel> models;
+        models.reserve(lists[c]->size());
+        for (const SaleOrder* o : *lists[c]) models.push_back(modelFor(*o, static_cast<Column>(c), price));
+        views_[c].count->setText(QString::number(models.size()));
+        views_[c].model->setItems(std::move(models));
+    }
+}
+
+std::vector<OrderCard*> OrdersPosPage::cardsOf(Column column) const {
+    return views_[static_cast<int>(column)].cards->cards();
+}
+
+// ---- actions ------------------------------------------------------------------------------------
+
+QCoro::Task<std::optional<Caja>> OrdersPosPage::_loadActiveRegister() {
+    std::string id;
+    if (const auto& active = auth_->activeCash()) id = *active;
+    else if (const auto& user = auth_->currentUser(); user && user->cajaId) id = *user->cajaId;
+    if (id.empty()) co_return std::nullopt;
+    auto& scope = AppScope::of(this);
+    if (auto* cajas = scope.get<CajaCubit>().as<CajaLoaded>())
+        for (const Caja& c : cajas->cajas)
+            if (c.id == id) co_return c;
+    const cloud::DocumentReference ref = cloud::Firestore::instance().collection("registers").doc(id);
+    const cloud::DocumentSnapshot snap = co_await ref.get();
+    if (!snap.exists() || snap.data().empty()) co_return std::nullopt;
+    Caja caja = Caja::fromJson(snap.data());
+    caja.id = snap.id();
+    co_return caja;
+}
+
+QCoro::Task<void> OrdersPosPage::_payOrder(SaleOrder order) {
+    const double outstanding = order.outstandingBalance();
+    if (!(outstanding > 0)) co_return;
+    QPointer<OrdersPosPage> self(this);
+    const std::optional<AppUser> user = auth_->currentUser();
+    std::optional<Caja> caja;
+    try {
+        caja = co_await _loadActiveRegister();
+    } catch (const std::exception& e) {
+        corvane::log::console(std::string("Error al leer la caja para cobrar: ") + e.what());
+        co_return;
+    }
+    if (!self) co_return;
+    if (!user || !caja) {
+        notify("No se encontró una caja activa para cobrar.", viewkit::kRed);
+        co_return;
+    }
+    const double price = dollarPrice();
+    std::optional<ordersview::PaymentCapture> capture;
+    if (caja->requiresCashBreakdown()) {
+        auto counted = co_await captureCountedCash(ordersview::cashDue(outstanding), price);
+        capture = std::move(counted);
+    } else {
+        auto light = co_await captureLightPayment(order, outstanding, price);
+        capture = std::move(light);
+    }
+    if (!self || !capture) co_return;
+    co_await submitPayment(std::move(order), std::move(*caja), std::move(*capture));
+}
+
+QCoro::Task<void> OrdersPosPage::submitPayment(SaleOrder order, Caja caja, ordersview::PaymentCapture capture) {
+    if (!(capture.amount > 0)) co_return;
+    QPointer<OrdersPosPage> self(this);
+    const std::optional<AppUser> user = auth_->currentUser();
+    const std::string orderId = order.id;
+    _payingOrderIds.insert(orderId);
+    build();
+    SalesCubit& sales = AppScope::of(this).get<SalesCubit>();
+    cloud::Map request = ordersview::paymentRequest(user ? user->orgId : std::string(), order, caja.id, capture);
+    try {
+        FunctionResult result = co_await sales.createPayment(std::move(request));
+        if (!self) co_return;
+        if (!isSuccess(result)) {
+            const std::string message = result.get("message").stringOr("");
+            throw std::runtime_error(message.empty() ? "La función rechazó el pago." : message);
+        }
+        const std::string label = caja.description && !caja.description->empty() ? *caja.description : caja.id;
+        Sale receipt = ordersview::paymentReceipt(order, label, capture);
+        const bool statement = receipt.balance.value_or(0) > 0;
+        try {
+            co_await _printSaleReceipt(std::move(receipt), statement);
+        } catch (const std::exception& e) {
+            corvane::log::console(std::string("Pago registrado; error al imprimir recibo: ") + e.what());
+        }
+        if (self) notify("✅ Pago registrado correctamente.", viewkit::kGreen);
+    } catch (const std::exception& e) {
+        if (self) notify(QString("No se pudo registrar el pago: ") + e.what(), viewkit::kRed);
+    }
+    if (!self) co_return;
+    _payingOrderIds.erase(orderId);
+    build();
+}
+
+QCoro::Task<void> OrdersPosPage::_printSaleReceipt(Sale sale, bool isAccountStatement) {
+    auto& scope = AppScope::of(this);
+    std::optional<std::string> email, location, name, phone, website;
+    if (auto* b = scope.get<BranchCubit>().as<BranchLoaded>(); b && !b->branches.empty()) {
+        const Branch& branch = b->branches.front();
+        email = branch.email;
+        location = branch.location;
+        name = branch.name;
+        phone = branch.phoneNumber;
+        website = branch.website;
+    }
+    double price = 20.0;
+    std::optional<std::string> fiscalAddress, companyName, taxId, orgName;
+    if (auto* loaded = organization_->as<OrganizationLoaded>()) {
+        const Organization& org = loaded->organization;
+        price = org.dollarPrice;
+        fiscalAddress = org.fiscalAddress();
+        companyName = org.companyName;
+        taxId = org.taxId;
+        orgName = org.name;
+    }
+    const auto& user = auth_->currentUser();
+    const std::string cashier = user ? user->fullName() : std::string("Cajero");
+    const bool driveThru = sale.isDriveThru;
+    const bool takeaway = sale.isTakeaway;
+    auto job = printTicket(std::move(sale), email, location, name, phone, website, price, cashier, fiscalAddress,
+                           companyName, taxId, driveThru, takeaway, orgName, isAccountStatement);
+    co_await std::move(job);
+}
+
+QCoro::Task<void> OrdersPosPage::_finishOrder(SaleOrder order) {
+    // The tree's state holders outlive this page: once the change is counted the writes go on.
+    OrderCubit* orders = orders_;
+    CajaCubit* cajas = &AppScope::of(this).get<CajaCubit>();
+    if (order.changeRemaining > 0) {
+        const auto& user = auth_->currentUser();
+        const std::optional<std::string> registerId = user ? user->cajaId : std::nullopt;
+        auto counted = co_await captureChange(order.changeRemaining);
+        if (!counted || !registerId || registerId->empty()) co_return;
+        auto subtract = cajas->subtractCashFromCaja(*counted, *registerId);
+        co_await std::move(subtract);
+        SaleOrder changed = order.copyWith({.changeBreakdown = *counted});
+        std::vector<std::string> keys{"changeBreakdown"};
+        auto write = orders->updateOrder(std::move(changed), std::move(keys));
+        co_await std::move(write);
+    }
+    auto finish = orders->updateOrderStatus(order.id);
+    co_await std::move(finish);
+}
+
+QCoro::Task<void> OrdersPosPage::_showCancelOrderDialog(SaleOrder order) {
+    const auto& user = auth_->currentUser();
+    if (!user || blankOrMissing(user->cajaId)) {
+        notify("No hay una caja activa para cancelar la orden.", viewkit::kRed);
+        co_return;
+    }
+    if (blankOrMissing(user->employeerId)) {
+        notify("El usuario no tiene un empleado asociado para cancelar órdenes.", viewkit::kRed);
+        co_return;
+    }
+    QPointer<OrdersPosPage> self(this);
+    auto* dialog = new CancelOrderDialog(order.id, order.status, order.totalPaid, *user->cajaId, *user->employeerId,
+                                         user->fullName(), this);
+    std::optional<cloud::Map> payload = co_await viewkit::showDialog<cloud::Map>(dialog);
+    if (!payload || !self) co_return;
+    _hiddenOrderIds.insert(order.id);
+    build();
+    notify("La cancelación se está procesando.", kBlueGrey);
+    (void)_cancelOrderInBackground(order.id, std::move(*payload));
+}
+
+QCoro::Task<void> OrdersPosPage::_cancelOrderInBackground(std::string orderId, cloud::Map payload) {
+    QPointer<OrdersPosPage> self(this);
+    SalesCubit& sales = AppScope::of(this).get<SalesCubit>();
+    FunctionResult result;
+    try {
+        auto call = sales.cancelSale(std::move(payload));
+        result = co_await std::move(call);
+    } catch (const std::exception& e) {
+        result = FunctionResult{{"success", false}, {"message", std::string(e.what())}};
+    }
+    if (!self) co_return;
+    if (isSuccess(result)) {
+        notify("Orden cancelada correctamente.", viewkit::kGreen);
+        co_return;
+    }
+    _hiddenOrderIds.erase(orderId);
+    build();
+    const std::string message = result.get("message").stringOr("");
+    notify(q(message.empty() ? "No fue posible cancelar la orden." : message), viewkit::kRed);
+}
+
+QCoro::Task<void> OrdersPosPage::_printKitchenOrder(SaleOrder order) {
+    QPointer<OrdersPosPage> self(this);
+    try {
+        const bool driveThru = order.isDriveThru;
+        const bool takeaway = order.isTakeaway;
+        auto job = printKitchenTicket(std::move(order), driveThru, takeaway);
+        co_await std::move(job);
+        if (self) notify("Orden enviada a cocina.", viewkit::kSnackDefault);
+    } catch (const std::exception& e) {
+        if (self) notify(QString("No se pudo imprimir el ticket de cocina: ") + e.what(), viewkit::kRed);
+    }
+}
+
+QCoro::Task<void> OrdersPosPage::_printKitchenPlain(SaleOrder order) {
+    try {
+        auto job = printKitchenTicket(std::move(order));
+        co_await std::move(job);
+    } catch (const std::exception& e) {
+        corvane::log::console(std::string("Error al imprimir ticket de cocina: ") + e.what());
+    }
+}
+
+QCoro::Task<void> OrdersPosPage::_printOrder(SaleOrder order) {
+    QPointer<OrdersPosPage> self(this);
+    const bool statement = order.outstandingBalance() > 0;
+    try {
+        auto job = _printSaleReceipt(ordersview::saleReceiptFromOrder(order), statement);
+        co_await std::move(job);
+        if (self)
+            notify(statement ? "Cuenta enviada a la impresora de ventas." : "Orden enviada a la impresora de ventas.",
+                   viewkit::kSnackDefault);
+    } catch (const std::exception& e) {
+        if (self) notify(QString("No se pudo imprimir la orden: ") + e.what(), viewkit::kRed);
+    }
+}
+
+void OrdersPosPage::_showInvoiceInfo(const SaleOrder& order) {
+    auto* dialog = new QDialog(this);
+    dialog->setObjectName("InvoiceInfoDialog");
+    dialog->setWindowTitle("Factura Generada");
+    dialog->setStyleSheet("QDialog#InvoiceInfoDialog { background: white; }"
+                          "QPushButton { font-size: 15px; padding: 10px 16px; border-radius: 8px; min-height: 24px;"
+                          "  border: 1px solid #CFD8DC; background: #FAFAFA; }"
+                          "QPushButton#closeInvoiceInfoButton { background: #6A1B9A; color: white; border: none; }");
+    dialog->setMinimumWidth(460);
+    auto* col = new QVBoxLayout(dialog);
+    col->setContentsMargins(24, 20, 24, 16);
+    col->setSpacing(10);
+    auto* titleRow = new QHBoxLayout;
+    auto* icon = new QLabel;
+    icon->setPixmap(linePixmap(LineIcon::Receipt, 28, QColor(0x6A, 0x1B, 0x9A)));
+    titleRow->addWidget(icon);
+    auto* title = new QLabel("Factura Generada");
+    title->setStyleSheet("font-size: 20px; font-weight: 600; color: #212121;");
+    titleRow->addWidget(title);
+    titleRow->addStretch();
+    col->addLayout(titleRow);
+
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(8);
+    grid->setColumnMinimumWidth(0, 80);
+    grid->setColumnStretch(1, 1);
+    col->addLayout(grid);
+    int nextRow = 0;
+    auto _buildInfoRow = [&](const QString& label, const QString& value) {
+        const int row = nextRow++;
+        auto* l = new QLabel(label);
+        l->setStyleSheet("font-weight: 700; font-size: 14px;");
+        auto* v = new QLabel(value);
+        v->setObjectName("invoiceInfoValue");
+        v->setFont(mono);
+        v->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        v->setWordWrap(true);
+        grid->addWidget(l, row, 0, Qt::AlignTop);
+        grid->addWidget(v, row, 1);
+    };
+    _buildInfoRow("Orden:", q(ordersview::orderNumberText(order)));
+    _buildInfoRow("ID Factura:", q(order.invoiceId.value_or("N/A")));
+    if (order.invoiceUuid) _buildInfoRow("UUID:", q(*order.invoiceUuid));
+    _buildInfoRow("Total:", q(corvane::money::formatPesos(order.total)));
+    _buildInfoRow("Estado:", q(order.invoiceStatus.value_or("N/A")));
+
+    col->addSpacing(8);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addStretch();
+    QPointer<OrdersPosPage> self(this);
+    if (order.invoiceId) {
+        auto* pdf = new QPushButton("Descargar PDF");
+        pdf->setObjectName("downloadInvoicePdfButton");
+        connect(pdf, &QPushButton::clicked, dialog, [dialog, self] {
+            dialog->reject();
+            if (self) self->notify("Descarga de PDF próximamente", viewkit::kOrange);
+        });
+        auto* mail = new QPushButton("Enviar por Email");
+        mail->setObjectName("sendInvoiceEmailButton");
+        connect(mail, &QPushButton::clicked, dialog, [dialog, self] {
+            dialog->reject();
+            if (self) self->notify("Envío por email próximamente", viewkit::kOrange);
+        });
+        buttons->addWidget(pdf);
+        buttons->addWidget(mail);
+    }
+    auto* close = new QPushButton("Cerrar");
+    close->setObjectName("closeInvoiceInfoButton");
+    connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
+    buttons->addWidget(close);
+    col->addLayout(buttons);
+    (void)viewkit::showDialog(dialog);
+}

@@ -1,0 +1,110 @@
+#pragma once
+// "Ordenes": the day's orders of the active branch, live, in three columns (in the kitchen, finished
+// and owing, paid), each order a card with its actions (pay, finish, cancel, print, assign a customer,
+// invoice). The page writes nothing itself: payments and cancellations go to the cloud functions
+// through SalesCubit, finishing and the customer through OrderCubit, and every change comes back
+// through the live list. A changed order rebuilds only its own card.
+//
+//   pos->setContent(new OrdersPosPage);
+#include "features/orders/presentation/pages/order_card.h"
+#include "features/orders/presentation/pages/order_column.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#ifndef Q_MOC_RUN
+#include <QCoro/QCoroTask>
+#endif
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class AuthCubit;
+class OrderCubit;
+class OrganizationCubit;
+class CategoryCubit;
+class BranchInventoryCubit;
+class ContactCubit;
+class QLabel;
+class QStackedWidget;
+class QVBoxLayout;
+struct Caja;
+struct Sale;
+
+class OrdersPosPage : public QWidget {
+public:
+    explicit OrdersPosPage(QWidget* parent = nullptr);
+    ~OrdersPosPage() override;
+
+    // Cards made since the page opened (a rebuild that keeps a card does not count).
+    int cardsBuilt() const { return cardsBuilt_; }
+    // The cards shown now, per column, top to bottom.
+    std::vector<OrderCard*> cardsOf(ordersview::Column column) const;
+
+    // The actions behind a card's buttons; public so that tests can start them as a tap would.
+    QCoro::Task<void> _payOrder(SaleOrder order);
+    QCoro::Task<std::optional<Caja>> _loadActiveRegister();
+    QCoro::Task<void> _printSaleReceipt(Sale sale, bool isAccountStatement);
+    QCoro::Task<void> _finishOrder(SaleOrder order);
+    QCoro::Task<void> _showCancelOrderDialog(SaleOrder order);
+    QCoro::Task<void> _printKitchenOrder(SaleOrder order);
+    QCoro::Task<void> _printKitchenPlain(SaleOrder order);
+    QCoro::Task<void> _printOrder(SaleOrder order);
+    QCoro::Task<void> _assignClient(SaleOrder order);
+    QCoro::Task<void> _showInvoiceOptions(SaleOrder order);
+    void _showInvoiceInfo(const SaleOrder& order);
+
+    // Records a payment already captured (steps after the dialogs); exposed for the payment paths.
+    QCoro::Task<void> submitPayment(SaleOrder order, Caja caja, ordersview::PaymentCapture capture);
+
+private:
+    struct ColumnView {
+        OrderCardListModel* model = nullptr;  // the column's cards, kept in step row by row
+        OrderColumn* cards = nullptr;
+        QLabel* count = nullptr;
+    };
+
+    void initState();
+    void build();
+    void buildColumns();
+    OrderCardModel modelFor(const SaleOrder& order, ordersview::Column column, double dollarPrice) const;
+    OrderCardActions actionsFor(const std::string& orderId);
+    const SaleOrder* findShown(const std::string& orderId) const;
+    double dollarPrice() const;
+    void notify(const QString& message, const QColor& colour);
+    QCoro::Task<void> _cancelOrderInBackground(std::string orderId, cloud::Map payload);
+    // The payment dialogs: counted cash with the change to hand back, or the light payment modal;
+    // nothing when the cashier backs out.
+    QCoro::Task<std::optional<ordersview::PaymentCapture>> captureCountedCash(double due, double dollarPrice);
+    QCoro::Task<std::optional<ordersview::PaymentCapture>> captureLightPayment(SaleOrder order, double outstanding,
+                                                                               double dollarPrice);
+    // The change handed out, counted; nothing when the cashier backs out.
+    QCoro::Task<std::optional<CashBreakdown>> captureChange(double amount);
+
+    AuthCubit* auth_ = nullptr;
+    OrderCubit* orders_ = nullptr;
+    OrganizationCubit* organization_ = nullptr;
+    CategoryCubit* categories_ = nullptr;
+    BranchInventoryCubit* inventory_ = nullptr;
+    ContactCubit* contacts_ = nullptr;
+    std::optional<std::vector<ordersview::ContactName>> contactNames_;  // while the contacts are loaded
+
+    std::set<std::string> _expandedOrderIds;
+    std::set<std::string> _hiddenOrderIds;
+    std::set<std::string> _payingOrderIds;
+
+    QStackedWidget* body_ = nullptr;
+    QWidget* loading_ = nullptr;
+    QLabel* error_ = nullptr;
+    QWidget* columns_ = nullptr;
+    QWidget* empty_ = nullptr;
+    std::array<ColumnView, 3> views_;
+    int cardsBuilt_ = 0;
+    bool buildQueued_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};

@@ -1,0 +1,224 @@
+#include "features/orders/presentation/pages/orders_view_rules.h"
+
+#include "common/money.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+
+namespace ordersview {
+
+namespace {
+
+std::string trimmed(std::string_view s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+    return std::string(s.substr(b, e - b));
+}
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+bool blank(const std::string& s) { return trimmed(s).empty(); }
+
+}  // namespace
+
+bool isKitchenInProgress(const SaleOrder& order) {
+    const std::string s = lower(trimmed(order.status));
+    return s == "pending" || s == "new";
+}
+
+bool isKitchenFinished(const SaleOrder& order) {
+    return isCompletedOrderStatus(order.status) || lower(trimmed(order.status)) == "delayed";
+}
+
+std::optional<Column> columnOf(const SaleOrder& order) {
+    if (isKitchenInProgress(order)) return Column::inProgress;
+    if (isKitchenFinished(order)) return order.outstandingBalance() > 0 ? Column::toPay : Column::paid;
+    return std::nullopt;
+}
+
+Columns splitColumns(const std::vector<SaleOrder>& orders, const QDateTime& now,
+                     const std::vector<std::string>& hiddenIds) {
+    const QDate day = now.toLocalTime().date();
+    const std::int64_t first = QDateTime(day, QTime(0, 0, 0, 0), Qt::LocalTime).toMSecsSinceEpoch() * 1000;
+    const std::int64_t last = QDateTime(day, QTime(23, 59, 59, 999), Qt::LocalTime).toMSecsSinceEpoch() * 1000;
+    Columns c;
+    for (const SaleOrder& o : orders) {
+        const std::int64_t at = o.timestamp.micros;
+        if (at < first || at > last) continue;
+        if (std::find(hiddenIds.begin(), hiddenIds.end(), o.id) != hiddenIds.end()) continue;
+        if (isCancelledOrderStatus(o.status)) continue;
+        const auto column = columnOf(o);
+        if (!column) continue;
+        switch (*column) {
+            case Column::inProgress: c.inProgress.push_back(&o); break;
+            case Column::toPay: c.toPay.push_back(&o); break;
+            case Column::paid: c.paid.push_back(&o); break;
+        }
+    }
+    auto older = [](const SaleOrder* a, const SaleOrder* b) { return a->timestamp.micros < b->timestamp.micros; };
+    std::stable_sort(c.inProgress.begin(), c.inProgress.end(), older);
+    std::stable_sort(c.toPay.begin(), c.toPay.end(), older);
+    std::stable_sort(c.paid.begin(), c.paid.end(), [&](const SaleOrder* a, const SaleOrder* b) { return older(b, a); });
+    return c;
+}
+
+std::string orderNumberText(const SaleOrder& order) {
+    if (order.orderNumber) return "#" + std::to_string(*order.orderNumber);
+    return "#" + (order.id.size() > 4 ? order.id.substr(order.id.size() - 4) : order.id);
+}
+
+LineGroups groupProductsByCategory(const std::vector<SaleProduct>& lines,
+                                   const std::vector<BranchInventory>* inventory) {
+    std::map<std::string, std::string> categoryOf;
+    if (inventory)
+        for (const BranchInventory& row : *inventory) {
+            if (!row.active || !row.categoryId) continue;
+            const std::string id = trimmed(*row.categoryId);
+            if (!id.empty()) categoryOf[row.productId] = id;
+        }
+    LineGroups groups;
+    for (const SaleProduct& line : lines) {
+        std::string key;
+        if (auto it = categoryOf.find(line.id); it != categoryOf.end()) key = it->second;
+        else if (line.product && !trimmed(line.product->categoria).empty()) key = trimmed(line.product->categoria);
+        else key = "Sin categoría";
+        auto g = std::find_if(groups.begin(), groups.end(), [&](const auto& e) { return e.first == key; });
+        if (g == groups.end()) groups.push_back({key, {line}});
+        else g->second.push_back(line);
+    }
+    return groups;
+}
+
+const Category* findCategory(const std::string& key, const std::vector<Category>& categories) {
+    const std::string k = trimmed(key);
+    const std::string kl = lower(k);
+    for (const Category& c : categories)
+        if (trimmed(c.id) == k || lower(trimmed(c.name)) == kl) return &c;
+    return nullptr;
+}
+
+double unitPrice(const SaleProduct& line) { return line.product ? line.product->price : line.price; }
+
+double lineTotal(const SaleProduct& line) {
+    const double options = line.product ? Product::optionsTotal(line.product->toppings) : 0.0;
+    return (unitPrice(line) + options) * static_cast<double>(line.quantity);
+}
+
+std::string optionText(const Product& option) {
+    std::string text = "  + " + option.name;
+    if (!option.toppings.empty()) {
+        text += " (";
+        for (std::size_t i = 0; i < option.toppings.size(); ++i) {
+            if (i) text += ", ";
+            text += option.toppings[i].name;
+        }
+        text += ")";
+    }
+    return text;
+}
+
+double optionAmount(const Product& option) { return option.price + Product::optionsTotal(option.toppings); }
+
+std::string clientDisplayName(const std::string& clientId, const std::vector<ContactName>* contacts) {
+    if (contacts)
+        for (const ContactName& c : *contacts)
+            if (c.id == clientId && !blank(c.name)) return c.name;
+    return clientId;
+}
+
+std::string pendingText(double outstanding, double dollarPrice) {
+    const double usd = dollarPrice > 0 ? outstanding / dollarPrice : 0.0;
+    return "Pendiente: $" + corvane::money::twoDecimals(outstanding) + " MXN  /  $" + corvane::money::twoDecimals(usd) +
+           " USD";
+}
+
+double cashDue(double outstanding) {
+    if (!(outstanding > 0)) return 0;
+    const double whole = corvane::money::floorPesos(outstanding);
+    return whole > 0 ? whole : corvane::money::roundToCents(outstanding);
+}
+
+cloud::Map paymentRequest(const std::string& orgId, const SaleOrder& order, const std::string& registerId,
+                          const PaymentCapture& capture) {
+    cloud::Map m;
+    m.set("orgId", orgId);
+    m.set("branchId", order.branchId);
+    m.set("saleId", order.id);
+    m.set("registerId", registerId);
+    m.set("amount", capture.amount);
+    m.set("paymentForm", capture.paymentForm);
+    m.set("paymentMethod", capture.method);
+    if (capture.method == "cash") m.set("cashReceived", capture.received.value_or(capture.amount));
+    m.set("changeGiven", capture.change);
+    if (capture.cashBreakdown) m.set("cashBreakdown", *capture.cashBreakdown);
+    if (capture.changeBreakdown) m.set("changeBreakdown", *capture.changeBreakdown);
+    m.set("cardType", capture.cardType ? cloud::Value(*capture.cardType) : cloud::Value());
+    m.set("referenceNumber", capture.referenceNumber ? cloud::Value(*capture.referenceNumber) : cloud::Value());
+    return m;
+}
+
+Sale paymentReceipt(const SaleOrder& order, const std::string& registerLabel, const PaymentCapture& capture) {
+    Sale s;
+    s.id = order.id;
+    s.orgId = order.orgId;
+    s.branchId = order.branchId;
+    s.clientId = order.clientId;
+    s.orderNumber = order.orderNumber;
+    s.cajaId = registerLabel;
+    s.type = capture.method == "cash" ? "Efectivo" : capture.method;
+    s.products = order.products;
+    s.total = order.total;
+    s.tableOrCustomerName = order.tableOrCustomerName;
+    s.notes = order.notes;
+    s.timestamp = order.timestamp;
+    s.isTakeaway = order.isTakeaway;
+    s.isDriveThru = order.isDriveThru;
+    s.totalPaid = order.totalPaid + capture.amount;
+    if (capture.method == "cash") {
+        s.cashReceived = capture.received.value_or(capture.amount);
+        s.cashChange = capture.change;
+    }
+    const double balance = std::max(0.0, corvane::money::roundToCents(order.outstandingBalance() - capture.amount));
+    s.balance = balance;
+    s.paymentStatus = balance > 0 ? "partial" : "paid";
+    s.paymentMethod = capture.method;
+    s.paymentForm = capture.paymentForm;
+    s.printKitchenOnly = false;
+    s.from = order.source;
+    s.changeRemaining = 0;
+    return s;
+}
+
+Sale saleReceiptFromOrder(const SaleOrder& order) {
+    Sale s;
+    s.id = order.id;
+    s.orgId = order.orgId;
+    s.branchId = order.branchId;
+    s.clientId = order.clientId;
+    s.orderNumber = order.orderNumber;
+    s.products = order.products;
+    s.total = order.total;
+    s.totalPaid = order.totalPaid;
+    s.tableOrCustomerName = order.tableOrCustomerName;
+    s.notes = order.notes;
+    s.paymentStatus = order.paymentStatus;
+    s.paymentMethod = order.paymentMethod;
+    s.timestamp = order.timestamp;
+    s.isTakeaway = order.isTakeaway;
+    s.isDriveThru = order.isDriveThru;
+    const double outstanding = order.outstandingBalance();
+    if (order.paymentMethod) s.type = *order.paymentMethod;
+    else s.type = outstanding > 0 ? "Cuenta por cobrar" : order.source;
+    s.balance = outstanding;
+    s.printKitchenOnly = false;
+    s.from = order.source;
+    s.changeRemaining = 0;
+    return s;
+}
+
+}  // namespace ordersview

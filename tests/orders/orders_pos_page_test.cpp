@@ -1,0 +1,515 @@
+// The orders view on the real local cloud: orders placed through the sale function land in their
+// columns and move as the functions and other terminals change them; the card actions pay, cancel,
+// print and show invoices; a change rebuilds only its own card.
+#include "orders_page_fixture.h"
+
+#include "features/pos/presentation/dialogs/cancel_order_dialog.h"
+#include "viewkit/dialog.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest/QTest>
+
+using ordersview::Column;
+
+namespace {
+
+QToolButton* button(QWidget* card, const char* name) { return card ? card->findChild<QToolButton*>(name) : nullptr; }
+
+double sumOfRows(testcloud::LocalCloud& cloud, const std::string& key, const std::string& orderId) {
+    double total = 0;
+    for (const auto& row : cloud.docs("register-transactions", {{key, cloud::Op::Eq, orderId}}))
+        total += row.get("amount").numberOr(0);
+    return total;
+}
+
+}  // namespace
+
+TEST_F(OrdersPageTest, ColumnsFollowTheFunctionsAndOtherTerminals) {
+    const std::string mesa = placePending(114, "Mesa 4");
+    const std::string llevar = placePending(89, {}, true);
+    const std::string paid = placePaid(200);
+    openPage();
+    ASSERT_TRUE(cardIn(mesa, Column::inProgress));
+    ASSERT_TRUE(cardIn(llevar, Column::inProgress));
+    ASSERT_TRUE(cardIn(paid, Column::inProgress));
+    EXPECT_EQ(page_->findChild<QLabel*>("inProgressCount")->text(), "3");
+    EXPECT_EQ(column(Column::inProgress), (std::vector<std::string>{mesa, llevar, paid}));  // oldest first
+    EXPECT_EQ(card(mesa)->findChild<QLabel*>("orderTable")->text(), "Mesa / Cliente: Mesa 4");
+    EXPECT_EQ(card(mesa)->findChild<QLabel*>("orderPending")->text(), "Pendiente: $114.00 MXN  /  $6.51 USD");
+
+    // Finished: the one that owes waits for payment, the paid one is done.
+    finish(mesa);
+    finish(paid);
+    ASSERT_TRUE(cardIn(mesa, Column::toPay));
+    ASSERT_TRUE(cardIn(paid, Column::paid));
+    EXPECT_EQ(page_->findChild<QLabel*>("toPayCount")->text(), "1");
+    EXPECT_EQ(page_->findChild<QLabel*>("paidCount")->text(), "1");
+    EXPECT_TRUE(button(card(mesa), "payOrderButton"));
+    EXPECT_EQ(button(card(mesa), "payOrderButton")->toolTip(), "Pagar Orden: $114.00");
+    EXPECT_TRUE(button(card(paid), "invoiceButton"));
+
+    // The payment function settles the balance: the card moves to "Pagadas".
+    FunctionResult r = testsupport::await(sales().createPayment(cloud::Map{
+        {"orgId", "org-demo"}, {"branchId", "suc-centro"}, {"saleId", mesa}, {"registerId", "tarjeta-1"},
+        {"amount", 114.0}, {"paymentForm", "04"}, {"paymentMethod", "card"}, {"changeGiven", 0.0},
+        {"cardType", "credit"}, {"referenceNumber", "V-1"}}));
+    ASSERT_TRUE(isSuccess(r)) << cloud::toJsonText(r);
+    ASSERT_TRUE(cardIn(mesa, Column::paid));
+    EXPECT_EQ(column(Column::paid), (std::vector<std::string>{paid, mesa}));  // newest first
+
+    // Another terminal (its own connection to the same store file) finishes and then cancels an order.
+    auto otherStore = localcloud::openDocumentStore(cloud_.storeFile());
+    cloud::Firestore other(otherStore);
+    testsupport::await(other.collection("orders").doc(llevar).update(cloud::Map{{"status", "finished"}}));
+    ASSERT_TRUE(cardIn(llevar, Column::toPay));
+    testsupport::await(other.collection("orders").doc(llevar).update(cloud::Map{{"status", "cancelada"}}));
+    ASSERT_TRUE(cardIn(llevar, std::nullopt));
+    EXPECT_EQ(page_->findChild<QLabel*>("toPayCount")->text(), "0");
+}
+
+TEST_F(OrdersPageTest, CancelWithEachKindOfReason) {
+    const std::string paidReturn = placePaid(300);   // refund and stock back
+    const std::string unpaidMerma = placePending(90);  // neither
+    const std::string paidNotPicked = placePaid(100);  // stock back, no refund
+    openPage();
+    ASSERT_TRUE(cardIn(paidNotPicked, Column::inProgress));
+
+    struct Case {
+        std::string id;
+        int chip;
+        bool reverseCash, reverseStock;
+        double refund;
+    };
+    for (const Case& c : {Case{paidReturn, 2, true, true, 300}, Case{unpaidMerma, 4, false, false, 0},
+                          Case{paidNotPicked, 0, false, true, 0}}) {
+        const double refundedBefore = sumOfRows(cloud_, "orderRef", c.id);
+        button(card(c.id), "cancelOrderButton")->click();
+        CancelOrderDialog* dialog = nullptr;
+        ASSERT_TRUE(testsupport::spinUntil([&] {
+            for (QDialog* d : viewkit::openDialogs())
+                if ((dialog = dynamic_cast<CancelOrderDialog*>(d))) return dialog->isVisible();
+            return false;
+        }));
+        dialog->findChild<QPushButton*>(QStringLiteral("cancelReasonChip_%1").arg(c.chip))->click();
+        dialog->findChild<QPushButton*>("confirmCancelButton")->click();
+        // The card leaves at once, with the progress notice, before the function answers.
+        ASSERT_TRUE(snackShows("La cancelación se está procesando.")) << c.id;
+        EXPECT_EQ(card(c.id), nullptr);
+        viewkit::SnackBarHost::of(page_)->hideCurrent();
+        ASSERT_TRUE(snackShows("Orden cancelada correctamente.")) << c.id;
+        const cloud::Map o = stored(c.id);
+        EXPECT_EQ(o.get("status"), cloud::Value("cancelled"));
+        EXPECT_EQ(o.get("reverseCash"), cloud::Value(c.reverseCash)) << c.id;
+        EXPECT_EQ(o.get("reverseStock"), cloud::Value(c.reverseStock)) << c.id;
+        EXPECT_DOUBLE_EQ(sumOfRows(cloud_, "orderRef", c.id) - refundedBefore, c.refund) << c.id;
+        EXPECT_TRUE(cardIn(c.id, std::nullopt));
+        viewkit::SnackBarHost::of(page_)->clear();
+    }
+    EXPECT_TRUE(cloud_.docs("warehouse-stock").empty());  // the local cloud moves no stock; it records the flag
+}
+
+TEST_F(OrdersPageTest, ARefusedCancellationBringsTheCardBack) {
+    const std::string id = placePending(50);
+    openPage();
+    ASSERT_TRUE(cardIn(id, Column::inProgress));
+    button(card(id), "cancelOrderButton")->click();
+    CancelOrderDialog* dialog = nullptr;
+    ASSERT_TRUE(testsupport::spinUntil([&] {
+        for (QDialog* d : viewkit::openDialogs())
+            if ((dialog = dynamic_cast<CancelOrderDialog*>(d))) return dialog->isVisible();
+        return false;
+    }));
+    // The order is removed while the dialog is open: the function answers "La orden no existe.".
+    const cloud::Map before = stored(id);
+    testsupport::await(cloud_.db->collection("orders").doc(id).remove());
+    dialog->findChild<QPushButton*>("cancelReasonChip_1")->click();
+    dialog->findChild<QPushButton*>("confirmCancelButton")->click();
+    ASSERT_TRUE(snackShows("La cancelación se está procesando."));
+    viewkit::SnackBarHost::of(page_)->hideCurrent();
+    ASSERT_TRUE(snackShows("La orden no existe."));
+    // Put back, the order shows again: its id is no longer hidden.
+    cloud_.store->bulkSet({{"orders/" + id, before}});
+    EXPECT_TRUE(cardIn(id, Column::inProgress));
+}
+
+TEST_F(OrdersPageTest, PrintButtonsAndTheirNotices) {
+    const std::string kitchen = placePending(60);
+    const std::string owing = placePending(80);
+    const std::string paid = placePaid(100);
+    finish(owing);
+    finish(paid);
+    openPage();
+    ASSERT_TRUE(cardIn(owing, Column::toPay));
+    ASSERT_TRUE(cardIn(paid, Column::paid));
+    ASSERT_TRUE(cardIn(kitchen, Column::inProgress));
+
+    button(card(kitchen), "kitchenTicketButton")->click();
+    ASSERT_TRUE(snackShows("Orden enviada a cocina."));
+    viewkit::SnackBarHost::of(page_)->clear();
+    button(card(owing), "printOrderButton")->click();
+    ASSERT_TRUE(snackShows("Cuenta enviada a la impresora de ventas."));
+    viewkit::SnackBarHost::of(page_)->clear();
+    button(card(paid), "printOrderButton")->click();
+    ASSERT_TRUE(snackShows("Orden enviada a la impresora de ventas."));
+    const auto docs = spooler_.documents();
+    ASSERT_EQ(docs.size(), 3u);
+    EXPECT_EQ(docs[0].printer, "Cocina");
+    EXPECT_EQ(docs[1].printer, "Caja");
+    EXPECT_TRUE(docs[1].data.contains("CUENTA") || docs[1].data.contains("Cuenta")) << docs[1].data.toStdString();
+    EXPECT_EQ(docs[2].printer, "Caja");
+
+    // No sales printer chosen: "Imprimir" says why in red.
+    viewkit::SnackBarHost::of(page_)->clear();
+    PrinterConfigService::resetForTests();
+    button(card(paid), "printOrderButton")->click();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return snack().startsWith("No se pudo imprimir la orden: "); }, 10s));
+}
+
+TEST_F(OrdersPageTest, InvoiceInfoDialog) {
+    const std::string id = placePaid(100);
+    finish(id);
+    openPage();
+    ASSERT_TRUE(cardIn(id, Column::paid));
+    testsupport::await(cloud_.db->collection("orders").doc(id).update(
+        cloud::Map{{"invoiceId", "INV-77"}, {"invoiceStatus", "issued"}}));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return button(card(id), "viewInvoiceButton") != nullptr; }, 10s));
+    EXPECT_EQ(button(card(id), "invoiceButton"), nullptr);
+    button(card(id), "viewInvoiceButton")->click();
+    QDialog* dialog = nullptr;
+    ASSERT_TRUE(testsupport::spinUntil([&] {
+        for (QDialog* d : viewkit::openDialogs())
+            if (d->objectName() == "InvoiceInfoDialog" && d->isVisible()) dialog = d;
+        return dialog != nullptr;
+    }));
+    QStringList values;
+    for (auto* l : dialog->findChildren<QLabel*>("invoiceInfoValue")) values << l->text();
+    EXPECT_EQ(values, (QStringList{"#" + QString::number(stored(id).get("orderNumber").asInt()), "INV-77", "$100.00", "issued"}));
+    testsupport::saveScreen(dialog, "invoice_info_dialog");
+    dialog->findChild<QPushButton*>("downloadInvoicePdfButton")->click();
+    ASSERT_TRUE(snackShows("Descarga de PDF próximamente"));
+}
+
+TEST_F(OrdersPageTest, AChangedOrderRebuildsOnlyItsCard) {
+    // 500 orders of the day, written as the functions write them.
+    std::vector<std::pair<std::string, cloud::Map>> batch;
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime start(now.date(), QTime(0, 0, 1), Qt::LocalTime);
+    for (int i = 0; i < 500; ++i) {
+        const std::string id = "bulk-" + std::to_string(1000 + i);
+        const char* status = i % 3 == 0 ? "pending" : "finished";
+        const double paidAmount = i % 2 == 0 ? 50.0 : 20.0;
+        batch.emplace_back("orders/" + id,
+                           cloud::Map{{"id", id}, {"orderNumber", i + 1}, {"orgId", "org-demo"}, {"branchId", "suc-centro"},
+                                      {"status", status},
+                                      {"products", cloud::List{cloud::Map{{"id", "prod-hamburguesa"}, {"name", "Hamburguesa"},
+                                                                          {"price", 50.0}, {"quantity", 1}}}},
+                                      {"total", 50.0}, {"totalPaid", paidAmount}, {"change", 0.0}, {"source", "POS"},
+                                      {"timestamp", cloud::Timestamp::fromDateTime(start.addSecs(i))},
+                                      {"isTakeaway", i % 5 == 0}, {"isDriveThru", false}, {"changeRemaining", 0.0}});
+    }
+    cloud_.store->bulkSet(batch);
+    openPage();
+    auto shown = [&] {
+        return page_->cardsOf(Column::inProgress).size() + page_->cardsOf(Column::toPay).size() +
+               page_->cardsOf(Column::paid).size();
+    };
+    ASSERT_TRUE(testsupport::spinUntil([&] { return shown() == 500u; }, 30s));
+    testsupport::spinFor(200ms);  // categories, inventory and organisation settle
+    const int built = page_->cardsBuilt();
+
+    // One order moves column; one changes in place.
+    testsupport::await(cloud_.db->collection("orders").doc("bulk-1000").update(cloud::Map{{"status", "finished"}}));
+    ASSERT_TRUE(cardIn("bulk-1000", Column::paid));
+    EXPECT_EQ(page_->cardsBuilt(), built + 1);
+    testsupport::await(cloud_.db->collection("orders").doc("bulk-1001").update(cloud::Map{{"notes", "sin cebolla"}}));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return card("bulk-1001") && card("bulk-1001")->findChild<QLabel*>("orderNotes"); }, 10s));
+    EXPECT_EQ(page_->cardsBuilt(), built + 2);
+    EXPECT_EQ(shown(), 500u);
+}
+
+TEST_F(OrdersPageTest, Screens) {
+    const std::string a = placePending(114, "Mesa 4");
+    const std::string b = placePending(89, {}, true);
+    const std::string c = placePending(139, "Carro rojo");
+    const std::string d = placePaid(200);
+    const std::string e = placePaid(300);
+    finish(c);
+    finish(d);
+    finish(e);
+    testsupport::await(cloud_.db->collection("orders").doc(a).update(cloud::Map{{"notes", "Sin cebolla, extra salsa"}}));
+    openPage();
+    ASSERT_TRUE(cardIn(a, Column::inProgress));
+    ASSERT_TRUE(cardIn(c, Column::toPay));
+    ASSERT_TRUE(cardIn(e, Column::paid));
+    testsupport::spinFor(300ms);
+    testsupport::saveScreen(&host_, "orders_pos_page_1280x720");
+    host_.resize(1920, 1080);
+    testsupport::spinFor(300ms);
+    testsupport::saveScreen(&host_, "orders_pos_page_1920x1080");
+    EXPECT_FALSE(b.empty());
+}
+
+TEST_F(OrdersPageTest, PaymentsRecordPrintAndMoveTheCard) {
+    const std::string byCard = placePending(80);
+    const std::string cents = placePending(41.25);
+    finish(byCard);
+    finish(cents);
+    openPage();
+    ASSERT_TRUE(cardIn(byCard, Column::toPay));
+    ASSERT_TRUE(cardIn(cents, Column::toPay));
+    auto caja = [&](const std::string& id) {
+        Caja c = Caja::fromJson(*cloud_.store->get("registers/" + id));
+        c.id = id;
+        return c;
+    };
+
+    // By card on the card terminal: no cash keys, the receipt names the method.
+    ordersview::PaymentCapture credit;
+    credit.amount = 80;
+    credit.method = "card";
+    credit.paymentForm = "04";
+    credit.cardType = "credit";
+    credit.referenceNumber = "V-9";
+    testsupport::await(page_->submitPayment(card_(byCard), caja("tarjeta-1"), credit));
+    ASSERT_TRUE(snackShows("✅ Pago registrado correctamente."));
+    ASSERT_TRUE(cardIn(byCard, Column::paid));
+    EXPECT_EQ(stored(byCard).get("paymentStatus"), cloud::Value("paid"));
+    ASSERT_EQ(spooler_.documents().size(), 1u);
+    EXPECT_EQ(spooler_.documents()[0].printer, "Caja");
+    viewkit::SnackBarHost::of(page_)->clear();
+
+    // 41.25 in cash: 41 whole pesos first (an account statement for the 0.25 left), then the cents.
+    ordersview::PaymentCapture cash;
+    cash.amount = ordersview::cashDue(41.25);
+    EXPECT_DOUBLE_EQ(cash.amount, 41);
+    cash.method = "cash";
+    cash.paymentForm = "01";
+    cash.received = 50;
+    cash.change = 9;
+    cash.cashBreakdown = CashBreakdown{.bill50 = 1}.toJson();
+    cash.changeBreakdown = CashBreakdown{.coin5 = 1, .coin2 = 2}.toJson();
+    testsupport::await(page_->submitPayment(card_(cents), caja("caja-1"), cash));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return card_(cents).outstandingBalance() == 0.25; }, 10s));
+    EXPECT_TRUE(cardIn(cents, Column::toPay));
+    EXPECT_EQ(card(cents)->findChild<QLabel*>("orderPending")->text(), "Pendiente: $0.25 MXN  /  $0.01 USD");
+    ASSERT_EQ(spooler_.documents().size(), 2u);
+
+    ordersview::PaymentCapture rest;
+    rest.amount = ordersview::cashDue(card_(cents).outstandingBalance());
+    EXPECT_DOUBLE_EQ(rest.amount, 0.25);
+    rest.method = "cash";
+    rest.paymentForm = "01";
+    rest.received = 1;
+    rest.change = 0;
+    rest.cashBreakdown = CashBreakdown{.coin1 = 1}.toJson();
+    testsupport::await(page_->submitPayment(card_(cents), caja("caja-1"), rest));
+    ASSERT_TRUE(cardIn(cents, Column::paid));
+    EXPECT_DOUBLE_EQ(stored(cents).get("totalPaid").numberOr(0), 41.25);
+    EXPECT_EQ(stored(cents).get("paymentStatus"), cloud::Value("paid"));
+    EXPECT_DOUBLE_EQ(sumOfRows(cloud_, "saleId", cents), 41.25);  // the drawer took exactly what was owed
+}
+
+TEST_F(OrdersPageTest, ARefusedPaymentSaysWhyAndKeepsTheBalance) {
+    const std::string id = placePending(30);
+    finish(id);
+    openPage();
+    ASSERT_TRUE(cardIn(id, Column::toPay));
+    Caja caja = Caja::fromJson(*cloud_.store->get("registers/tarjeta-1"));
+    caja.id = "tarjeta-1";
+    ordersview::PaymentCapture tooMuch;
+    tooMuch.amount = 45;
+    tooMuch.method = "card";
+    tooMuch.paymentForm = "28";
+    tooMuch.cardType = "debit";
+    testsupport::await(page_->submitPayment(card_(id), caja, tooMuch));
+    ASSERT_TRUE(snackShows("No se pudo registrar el pago: El monto excede el saldo pendiente."));
+    EXPECT_TRUE(spooler_.documents().empty());
+    EXPECT_TRUE(cardIn(id, Column::toPay));
+    auto* pay = button(card(id), "payOrderButton");
+    ASSERT_TRUE(pay);
+    EXPECT_TRUE(pay->isEnabled());
+    EXPECT_DOUBLE_EQ(card_(id).outstandingBalance(), 30);
+}
+
+TEST_F(OrdersPageTest, AssignACustomerWhileAPaymentLands) {
+    const std::string id = placePending(60);
+    finish(id);
+    openPage();
+    ASSERT_TRUE(cardIn(id, Column::toPay));
+    EXPECT_EQ(card(id)->findChild<QLabel*>("orderClient"), nullptr);
+    button(card(id), "assignClientButton")->click();
+    QAbstractButton* row = nullptr;
+    ASSERT_TRUE(testsupport::spinUntil([&] {
+        row = nav_->top() ? nav_->top()->findChild<QAbstractButton*>("ContactRow_cli-0001") : nullptr;
+        return row != nullptr;
+    }, 10s));
+
+    // While the picker is open, another terminal records the payment of the whole balance.
+    FunctionResult r = testsupport::await(sales().createPayment(cloud::Map{
+        {"orgId", "org-demo"}, {"branchId", "suc-centro"}, {"saleId", id}, {"registerId", "tarjeta-1"}, {"amount", 60.0},
+        {"paymentForm", "03"}, {"paymentMethod", "transfer"}, {"changeGiven", 0.0}, {"cardType", cloud::Value()},
+        {"referenceNumber", "SPEI-1"}}));
+    ASSERT_TRUE(isSuccess(r)) << cloud::toJsonText(r);
+    row->click();
+
+    // Both survive: the customer the cashier picked and the payment the function wrote.
+    ASSERT_TRUE(testsupport::spinUntil([&] { return stored(id).get("clientId") == cloud::Value("cli-0001"); }, 10s));
+    EXPECT_EQ(stored(id).get("paymentStatus"), cloud::Value("paid"));
+    EXPECT_DOUBLE_EQ(stored(id).get("totalPaid").numberOr(0), 60.0);
+    ASSERT_TRUE(cardIn(id, Column::paid));
+    ASSERT_TRUE(testsupport::spinUntil([&] {
+        auto* client = card(id) ? card(id)->findChild<QLabel*>("orderClient") : nullptr;
+        return client && client->toolTip() == "Cliente: Comercial del Norte";
+    }, 10s));
+    EXPECT_EQ(button(card(id), "assignClientButton"), nullptr);  // a card with a customer offers no assignment
+}
+
+TEST_F(OrdersPageTest, FinishWithoutChangeWritesOnlyTheStatus) {
+    const std::string id = placePaid(100);
+    openPage();
+    ASSERT_TRUE(cardIn(id, Column::inProgress));
+    const cloud::Map before = stored(id);
+    button(card(id), "finishOrderButton")->click();
+    ASSERT_TRUE(cardIn(id, Column::paid));
+    cloud::Map after = stored(id);
+    EXPECT_EQ(after.get("status"), cloud::Value("finished"));
+    after.set("status", before.get("status"));
+    EXPECT_EQ(after, before);  // nothing else changed
+}
+
+namespace {
+
+template <typename T = QDialog>
+T* openDialogNamed(const char* name) {
+    T* found = nullptr;
+    testsupport::spinUntil([&] {
+        for (QDialog* d : viewkit::openDialogs())
+            if (d->objectName() == name && d->isVisible()) found = dynamic_cast<T*>(d);
+        return found != nullptr;
+    }, 10s);
+    return found;
+}
+
+void typeCount(QWidget* dialog, const char* key, const char* count) {
+    auto* field = dialog->findChild<QLineEdit*>(QString("CountField_") + key);
+    ASSERT_TRUE(field) << key;
+    field->selectAll();
+    QTest::keyClicks(field, count);
+}
+
+}  // namespace
+
+TEST_F(OrdersPageTest, PayAPendingOrderInCountedCash) {
+    const std::string id = placePending(125.5);
+    finish(id);
+    openPage();
+    ASSERT_TRUE(cardIn(id, Column::toPay));
+    const double before = sumOfRows(cloud_, "saleId", id);
+    button(card(id), "payOrderButton")->click();
+
+    QDialog* cash = openDialogNamed("CashBreakdownDialog");
+    ASSERT_TRUE(cash);
+    auto* confirm = cash->findChild<QPushButton*>("ConfirmButton");
+    EXPECT_FALSE(confirm->isEnabled());
+    typeCount(cash, "200", "1");
+    ASSERT_TRUE(confirm->isEnabled());
+    confirm->click();
+
+    QDialog* change = openDialogNamed("ChangeBreakdownDialog");
+    ASSERT_TRUE(change);
+    typeCount(change, "50", "1");
+    typeCount(change, "20", "1");
+    typeCount(change, "5", "1");
+    auto* give = change->findChild<QPushButton*>("ConfirmButton");
+    ASSERT_TRUE(give->isEnabled());
+    give->click();
+
+    ASSERT_TRUE(snackShows("✅ Pago registrado correctamente."));
+    const cloud::Map o = stored(id);
+    EXPECT_DOUBLE_EQ(o.get("totalPaid").numberOr(0), 125.0);
+    EXPECT_EQ(o.get("paymentStatus"), cloud::Value("partial"));
+    EXPECT_DOUBLE_EQ(sumOfRows(cloud_, "saleId", id) - before, 125.0);
+    const auto payments = cloud_.docs("order-payments", {{"orderId", cloud::Op::Eq, id}});
+    ASSERT_EQ(payments.size(), 1u);
+    EXPECT_DOUBLE_EQ(payments[0].get("cashReceived").numberOr(0), 200.0);
+    EXPECT_DOUBLE_EQ(payments[0].get("changeGiven").numberOr(0), 75.0);
+    ASSERT_EQ(spooler_.documents().size(), 1u);  // the account statement for the 0.50 left
+    EXPECT_TRUE(testsupport::spinUntil([&] { return card_(id).outstandingBalance() == 0.5; }, 10s));
+}
+
+TEST_F(OrdersPageTest, PayAPendingOrderByCard) {
+    const std::string id = placePending(80);
+    finish(id);
+    // This register takes payments through the light payment modal.
+    testsupport::await(cloud_.db->collection("registers").doc("caja-1").update(cloud::Map{{"requireCashBreakdown", false}}));
+    openPage();
+    ASSERT_TRUE(cardIn(id, Column::toPay));
+    button(card(id), "payOrderButton")->click();
+    QDialog* modal = openDialogNamed("LightPaymentModal");
+    ASSERT_TRUE(modal);
+    modal->findChild<QPushButton*>("MethodChip_card")->click();
+    modal->findChild<QPushButton*>("CardType_credit")->click();
+    modal->findChild<QPushButton*>("ConfirmButton")->click();
+    ASSERT_TRUE(snackShows("✅ Pago registrado correctamente."));
+    ASSERT_TRUE(cardIn(id, Column::paid));
+    const auto payments = cloud_.docs("order-payments", {{"orderId", cloud::Op::Eq, id}});
+    ASSERT_EQ(payments.size(), 1u);
+    EXPECT_EQ(payments[0].get("paymentMethod"), cloud::Value("card"));
+    EXPECT_EQ(payments[0].get("cardType"), cloud::Value("credit"));
+    EXPECT_EQ(payments[0].get("paymentForm"), cloud::Value("04"));
+}
+
+TEST_F(OrdersPageTest, FinishWithTheChangeCountedFromTheRegister) {
+    testsupport::await(cloud_.db->collection("registers").doc("caja-1").update(
+        cloud::Map{{"cashBreakdown", CashBreakdown{.bill20 = 5, .coin10 = 5, .coin5 = 5}.toJson()}}));
+    Sale s;
+    s.id = "1700000009001";
+    s.orgId = "org-demo";
+    s.branchId = "suc-centro";
+    s.cajaId = "caja-1";
+    s.warehouseId = "alm-centro";
+    s.type = "Efectivo";
+    s.products = {line("prod-hamburguesa", "Hamburguesa clásica", 165, 1, "cat-hamb")};
+    s.total = 165;
+    s.totalPaid = 165;
+    s.cashReceived = 200.0;
+    s.cashChange = 0.0;
+    s.changeRemaining = 35;
+    s.paymentMethod = "cash";
+    s.paymentForm = "01";
+    s.cashBreakdown = CashBreakdown{.bill200 = 1};
+    s.timestamp = corvane::DateTime::now();
+    s.createdBy = SaleCreatedBy{"Ana EMP-0001", "EMP-0001"};
+    FunctionResult r = testsupport::await(sales().createSale(s));
+    ASSERT_TRUE(isSuccess(r)) << cloud::toJsonText(r);
+    const std::string id = r.get("createdSaleId").asString();
+    openPage();
+    ASSERT_TRUE(cardIn(id, Column::inProgress));
+    EXPECT_EQ(card(id)->findChild<QLabel*>("orderChange")->text(), "Cambio: $35.00");
+    const CashBreakdown held = CashBreakdown::fromJson(cloud_.store->get("registers/caja-1")->get("cashBreakdown").asMap());
+
+    // Closing the change dialog writes nothing.
+    button(card(id), "finishOrderButton")->click();
+    QDialog* change = openDialogNamed("ChangeBreakdownDialog");
+    ASSERT_TRUE(change);
+    change->reject();
+    testsupport::spinFor(300ms);
+    EXPECT_EQ(stored(id).get("status"), cloud::Value("pending"));
+
+    button(card(id), "finishOrderButton")->click();
+    change = openDialogNamed("ChangeBreakdownDialog");
+    ASSERT_TRUE(change);
+    typeCount(change, "20", "1");
+    typeCount(change, "10", "1");
+    typeCount(change, "5", "1");
+    change->findChild<QPushButton*>("ConfirmButton")->click();
+    ASSERT_TRUE(cardIn(id, Column::paid));
+    EXPECT_EQ(stored(id).get("status"), cloud::Value("finished"));
+    EXPECT_EQ(CashBreakdown::fromJson(stored(id).get("changeBreakdown").asMap()),
+              (CashBreakdown{.bill20 = 1, .coin10 = 1, .coin5 = 1}));
+    const CashBreakdown after = CashBreakdown::fromJson(cloud_.store->get("registers/caja-1")->get("cashBreakdown").asMap());
+    EXPECT_EQ(after.bill20, held.bill20 - 1);
+    EXPECT_EQ(after.coin10, held.coin10 - 1);
+    EXPECT_EQ(after.coin5, held.coin5 - 1);
+}
