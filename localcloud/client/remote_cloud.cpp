@@ -1,0 +1,796 @@
+#include "localcloud/client/remote_cloud.h"
+
+#include "cloud/app.h"
+#include "cloud/document_rules.h"
+#include "localcloud/net/http_client.h"
+#include "localcloud/net/wire.h"
+#include "platform/clock.h"
+#include "platform/installation_settings.h"
+#include "platform/log.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFuture>
+#include <QPointer>
+#include <QPromise>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTcpSocket>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
+
+#if QT_CONFIG(ssl)
+#include <QSslSocket>
+#endif
+
+#include <QCoro/QCoroFuture>
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <thread>
+
+namespace localcloud {
+
+using cloud::List;
+using cloud::Map;
+using cloud::Value;
+
+// ---- ServerList -------------------------------------------------------------------------------------
+
+QStringList ServerList::split(const QString& setting) {
+    QStringList out;
+    for (const QString& part : setting.split(QRegularExpression(QStringLiteral("[,\\s]+")), Qt::SkipEmptyParts)) out << part.trimmed();
+    return out;
+}
+
+ServerList::ServerList(const QStringList& addresses) {
+    for (const QString& a : addresses) {
+        QUrl url(a.trimmed());
+        QString why;
+        if (!net::isAllowedCloudAddress(url, &why))
+            throw cloud::Exception("invalid-argument", "Dirección de la nube rechazada (" + a.toStdString() + "): " + why.toStdString());
+        // Only the origin counts.
+        QUrl origin;
+        origin.setScheme(url.scheme().toLower());
+        origin.setHost(url.host());
+        if (url.port() > 0) origin.setPort(url.port());
+        servers_.push_back(origin);
+    }
+    if (servers_.empty()) throw cloud::Exception("invalid-argument", "No hay dirección de la nube.");
+}
+
+QUrl ServerList::current() const {
+    std::lock_guard lock(mutex_);
+    return servers_[index_];
+}
+
+void ServerList::failed(const QUrl& failed) {
+    std::lock_guard lock(mutex_);
+    if (servers_[index_] == failed) index_ = (index_ + 1) % servers_.size();
+}
+
+namespace {
+
+constexpr const char* kJson = "application/json; charset=utf-8";
+
+// One JSON POST to the current server, moving on to the next one while they fail to answer.
+net::HttpResponse postJson(ServerList& servers, const QString& path, const nlohmann::json& body) {
+    const QByteArray bytes = QByteArray::fromStdString(body.dump());
+    std::string lastError;
+    for (int i = 0; i < servers.size(); ++i) {
+        const QUrl origin = servers.current();
+        try {
+            net::BlockingHttpClient http(origin, std::chrono::seconds(30));
+            return http.post(path, bytes, kJson);
+        } catch (const cloud::Exception& e) {
+            if (e.code() != "unavailable") throw;
+            lastError = e.message();
+            servers.failed(origin);
+        }
+    }
+    throw cloud::Exception("unavailable", lastError);
+}
+
+cloud::TokenReply tokenReplyFrom(const net::HttpResponse& r) {
+    const auto j = nlohmann::json::parse(r.body.constBegin(), r.body.constEnd(), nullptr, false);
+    if (r.status != 200 || !j.is_object()) {
+        std::string code = "unknown", message = "Error interno.";
+        if (j.is_object() && j.contains("error") && j["error"].is_object()) {
+            code = j["error"].value("code", code);
+            message = j["error"].value("message", message);
+        }
+        throw cloud::AuthException(code, message);
+    }
+    cloud::TokenReply out;
+    out.uid = j.value("uid", std::string());
+    out.email = j.value("email", std::string());
+    out.idToken = j.value("idToken", std::string());
+    out.refreshToken = j.value("refreshToken", std::string());
+    out.expiresIn = j.value("expiresIn", static_cast<std::int64_t>(3600));
+    return out;
+}
+
+struct Outcome {
+    std::optional<cloud::TokenReply> reply;
+    std::exception_ptr error;
+};
+
+// The blocking calls of sign-in run off the caller's thread, so that its loop keeps turning.
+QFuture<Outcome> offThread(std::function<cloud::TokenReply()> fn) {
+    auto promise = std::make_shared<QPromise<Outcome>>();
+    QFuture<Outcome> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, fn = std::move(fn)] {
+        Outcome o;
+        try {
+            o.reply = fn();
+        } catch (const cloud::AuthException&) {
+            o.error = std::current_exception();
+        } catch (const cloud::Exception& e) {
+            o.error = std::make_exception_ptr(cloud::AuthException("network-request-failed", e.message()));
+        } catch (...) {
+            o.error = std::current_exception();
+        }
+        promise->addResult(std::move(o));
+        promise->finish();
+    });
+    return future;
+}
+
+QCoro::Task<cloud::TokenReply> awaitOutcome(QFuture<Outcome> future, std::shared_ptr<TokenCache> tokens) {
+    const Outcome o = co_await future;
+    if (o.error) std::rethrow_exception(o.error);
+    tokens->store(*o.reply);
+    co_return *o.reply;
+}
+
+}  // namespace
+
+// ---- TokenCache ---------------------------------------------------------------------------------------
+
+void TokenCache::store(const cloud::TokenReply& reply) {
+    std::lock_guard lock(mutex_);
+    idToken_ = reply.idToken;
+    if (!reply.refreshToken.empty()) refreshToken_ = reply.refreshToken;
+    expiresAtMs_ = corvane::Clock::nowMillis() + reply.expiresIn * 1000;
+}
+
+void TokenCache::clear() {
+    std::lock_guard lock(mutex_);
+    idToken_.clear();
+    refreshToken_.clear();
+    expiresAtMs_ = 0;
+}
+
+std::string TokenCache::idToken(ServerList& servers) {
+    {
+        std::lock_guard lock(mutex_);
+        if (refreshToken_.empty() || (!idToken_.empty() && expiresAtMs_ - corvane::Clock::nowMillis() > 60000)) return idToken_;
+    }
+    return refreshNow(servers);
+}
+
+std::string TokenCache::refreshNow(ServerList& servers) {
+    std::string refresh;
+    {
+        std::lock_guard lock(mutex_);
+        refresh = refreshToken_;
+    }
+    if (refresh.empty()) return {};
+    try {
+        const cloud::TokenReply r =
+            tokenReplyFrom(postJson(servers, QStringLiteral("/auth/token"), {{"grant_type", "refresh_token"}, {"refresh_token", refresh}}));
+        store(r);
+        return r.idToken;
+    } catch (const cloud::AuthException&) {
+        return {};  // the auth client signs the user out on its next refresh
+    }
+}
+
+// ---- RemoteAuthBackend ----------------------------------------------------------------------------------
+
+RemoteAuthBackend::RemoteAuthBackend(std::shared_ptr<ServerList> servers, std::shared_ptr<TokenCache> tokens)
+    : servers_(std::move(servers)), tokens_(std::move(tokens)) {}
+
+QCoro::Task<cloud::TokenReply> RemoteAuthBackend::signUp(std::string email, std::string password) {
+    auto s = servers_;
+    return awaitOutcome(offThread([s, email = std::move(email), password = std::move(password)] {
+                            return tokenReplyFrom(postJson(*s, QStringLiteral("/auth/signUp"), {{"email", email}, {"password", password}}));
+                        }),
+                        tokens_);
+}
+
+QCoro::Task<cloud::TokenReply> RemoteAuthBackend::signInWithPassword(std::string email, std::string password) {
+    auto s = servers_;
+    return awaitOutcome(offThread([s, email = std::move(email), password = std::move(password)] {
+                            return tokenReplyFrom(
+                                postJson(*s, QStringLiteral("/auth/signInWithPassword"), {{"email", email}, {"password", password}}));
+                        }),
+                        tokens_);
+}
+
+QCoro::Task<cloud::TokenReply> RemoteAuthBackend::signInWithCredential(cloud::OAuthCredential) {
+    throw cloud::AuthException("operation-not-allowed", "El inicio de sesión con Google no está disponible en esta nube.");
+    co_return cloud::TokenReply{};
+}
+
+QCoro::Task<cloud::TokenReply> RemoteAuthBackend::refreshIdToken(std::string refreshToken) {
+    auto s = servers_;
+    return awaitOutcome(offThread([s, refreshToken = std::move(refreshToken)] {
+                            return tokenReplyFrom(postJson(*s, QStringLiteral("/auth/token"),
+                                                           {{"grant_type", "refresh_token"}, {"refresh_token", refreshToken}}));
+                        }),
+                        tokens_);
+}
+
+QCoro::Task<void> RemoteAuthBackend::signOut(std::string refreshToken) {
+    tokens_->clear();
+    auto s = servers_;
+    QFuture<Outcome> f = offThread([s, refreshToken = std::move(refreshToken)] {
+        const auto r = postJson(*s, QStringLiteral("/auth/signOut"), {{"refresh_token", refreshToken}});
+        if (r.status != 200) tokenReplyFrom(r);
+        return cloud::TokenReply{};
+    });
+    const Outcome o = co_await f;
+    if (o.error) std::rethrow_exception(o.error);
+}
+
+// ---- RemoteDocumentBackend ----------------------------------------------------------------------------
+
+struct RemoteDocumentBackend::Impl : std::enable_shared_from_this<RemoteDocumentBackend::Impl> {
+    struct Listener {
+        std::int64_t id = 0;       // this registration's id on the current stream
+        bool isQuery = false;
+        std::string path;
+        cloud::QuerySpec spec;
+        cloud::DocumentListener onDoc;
+        cloud::QueryListener onQuery;
+        cloud::ErrorListener onError;
+        bool delivered = false;
+        std::optional<Map> lastDoc;
+        std::map<std::string, Map> cache;        // the result's documents by path
+        std::vector<cloud::DocumentSnapshot> lastDocs;
+    };
+
+    std::shared_ptr<ServerList> servers;
+    std::shared_ptr<TokenCache> tokens;
+    QThread* thread = QThread::currentThread();
+    std::unique_ptr<net::BlockingHttpClient> http;
+    QUrl httpOrigin;
+
+    // The event stream.
+    std::unique_ptr<QObject> context;  // owns the socket and timers, lives on `thread`
+    QTcpSocket* socket = nullptr;
+    QTimer* reconnectTimer = nullptr;
+    QTimer* silenceTimer = nullptr;
+    QByteArray buffer;
+    bool headDone = false;
+    std::string streamId;
+    QUrl streamOrigin;
+    int failures = 0;
+    std::int64_t nextId = 1;
+    std::map<std::int64_t, std::shared_ptr<Listener>> listeners;  // by registration id on this stream
+
+    // ---- requests ---------------------------------------------------------------------------------
+
+    net::HttpResponse call(const QString& path, const QByteArray& body) {
+        if (QThread::currentThread() != thread) {
+            // Another thread's calls use a connection of their own.
+            return callWith(nullptr, path, body);
+        }
+        return callWith(&http, path, body);
+    }
+
+    net::HttpResponse callWith(std::unique_ptr<net::BlockingHttpClient>* keep, const QString& path, const QByteArray& body) {
+        std::string lastError;
+        for (int attempt = 0; attempt < servers->size(); ++attempt) {
+            const QUrl origin = servers->current();
+            std::unique_ptr<net::BlockingHttpClient> local;
+            net::BlockingHttpClient* client = nullptr;
+            if (keep) {
+                if (!*keep || httpOrigin != origin) {
+                    *keep = std::make_unique<net::BlockingHttpClient>(origin);
+                    httpOrigin = origin;
+                }
+                client = keep->get();
+            } else {
+                local = std::make_unique<net::BlockingHttpClient>(origin);
+                client = local.get();
+            }
+            try {
+                std::string token = tokens->idToken(*servers);
+                net::HttpResponse r = client->post(path, body, wire::kContentType, {{"Authorization", "Bearer " + QByteArray::fromStdString(token)}});
+                if (r.status == 401 && !token.empty()) {
+                    token = tokens->refreshNow(*servers);
+                    r = client->post(path, body, wire::kContentType, {{"Authorization", "Bearer " + QByteArray::fromStdString(token)}});
+                }
+                return r;
+            } catch (const cloud::Exception& e) {
+                if (e.code() != "unavailable") throw;
+                lastError = e.message();
+                servers->failed(origin);
+                if (keep) keep->reset();
+            }
+        }
+        throw cloud::Exception("unavailable", lastError);
+    }
+
+    Map callOk(const QString& path, const Map& message) {
+        const net::HttpResponse r = call(path, wire::encode(message));
+        if (r.status != 200) {
+            if (auto e = wire::errorFromBody(r.body)) throw *e;
+            throw cloud::Exception("internal", "Respuesta inválida de la nube (" + std::to_string(r.status) + ").");
+        }
+        return wire::decode(r.body);
+    }
+
+    std::pair<std::optional<Map>, std::string> getVersioned(const std::string& path) {
+        const Map r = callOk(QStringLiteral("/documents/get"), Map{{"path", path}});
+        const Value& exists = r.get("exists");
+        std::optional<Map> data;
+        if (exists.isBool() && exists.asBool() && r.get("data").isMap()) data = r.get("data").asMap();
+        return {std::move(data), r.get("version").stringOr("")};
+    }
+
+    // ---- the event stream ---------------------------------------------------------------------------
+
+    void ensureStream() {
+        if (!context) {
+            context = std::make_unique<QObject>();
+            reconnectTimer = new QTimer(context.get());
+            reconnectTimer->setSingleShot(true);
+            std::weak_ptr<Impl> weak = weak_from_this();
+            QObject::connect(reconnectTimer, &QTimer::timeout, context.get(), [weak] {
+                if (auto self = weak.lock()) self->openStream();
+            });
+            silenceTimer = new QTimer(context.get());
+            silenceTimer->setSingleShot(true);
+            silenceTimer->setInterval(40000);  // the server sends something every 15 s
+            QObject::connect(silenceTimer, &QTimer::timeout, context.get(), [weak] {
+                if (auto self = weak.lock()) self->streamLost();
+            });
+            openStream();
+        }
+    }
+
+    void openStream() {
+        closeSocket();
+        streamOrigin = servers->current();
+        std::string token;
+        try {
+            token = tokens->idToken(*servers);
+        } catch (const cloud::Exception&) {
+        }
+        std::weak_ptr<Impl> weak = weak_from_this();
+        const bool https = streamOrigin.scheme() == QLatin1String("https");
+#if QT_CONFIG(ssl)
+        if (https) {
+            auto* ssl = new QSslSocket(context.get());
+            socket = ssl;
+        }
+#endif
+        if (!socket) socket = new QTcpSocket(context.get());
+        QObject::connect(socket, &QTcpSocket::readyRead, context.get(), [weak] {
+            if (auto self = weak.lock()) self->onReadable();
+        });
+        QObject::connect(socket, &QTcpSocket::disconnected, context.get(), [weak] {
+            if (auto self = weak.lock()) self->streamLost();
+        });
+        QObject::connect(socket, &QTcpSocket::errorOccurred, context.get(), [weak](QAbstractSocket::SocketError) {
+            if (auto self = weak.lock()) self->streamLost();
+        });
+        QByteArray request = "GET /documents/listen HTTP/1.1\r\nHost: " + streamOrigin.host().toUtf8() +
+                             "\r\nAccept: text/event-stream\r\nAuthorization: Bearer " + QByteArray::fromStdString(token) + "\r\n\r\n";
+        auto send = [weak, request] {
+            if (auto self = weak.lock())
+                if (self->socket) self->socket->write(request);
+        };
+        const quint16 port = static_cast<quint16>(streamOrigin.port(https ? 443 : 80));
+#if QT_CONFIG(ssl)
+        if (https) {
+            auto* ssl = static_cast<QSslSocket*>(socket);
+            QObject::connect(ssl, &QSslSocket::encrypted, context.get(), send);
+            ssl->connectToHostEncrypted(streamOrigin.host(), port);
+        } else
+#endif
+        {
+            QObject::connect(socket, &QTcpSocket::connected, context.get(), send);
+            socket->connectToHost(streamOrigin.host(), port);
+        }
+        silenceTimer->start();
+    }
+
+    void closeSocket() {
+        if (socket) {
+            QTcpSocket* s = socket;
+            socket = nullptr;
+            QObject::disconnect(s, nullptr, context.get(), nullptr);
+            s->abort();
+            s->deleteLater();
+        }
+        buffer.clear();
+        headDone = false;
+        streamId.clear();
+    }
+
+    void streamLost() {
+        if (!socket) return;
+        const bool hadStream = !streamId.empty();
+        closeSocket();
+        if (!hadStream) {
+            ++failures;
+            servers->failed(streamOrigin);
+        } else {
+            failures = 0;
+        }
+        // The registrations belonged to that stream; they are made again on the next one.
+        std::map<std::int64_t, std::shared_ptr<Listener>> keep;
+        for (auto& [id, l] : listeners) keep[id] = l;
+        listeners = std::move(keep);
+        const int delay = std::min(2000, 100 * (1 << std::min(failures, 5)));
+        reconnectTimer->start(delay);
+    }
+
+    void onReadable() {
+        if (!socket) return;
+        buffer += socket->readAll();
+        silenceTimer->start();
+        if (!headDone) {
+            const int end = buffer.indexOf("\r\n\r\n");
+            if (end < 0) return;
+            const QByteArray head = buffer.left(end);
+            buffer.remove(0, end + 4);
+            if (!head.startsWith("HTTP/1.1 200") && !head.startsWith("HTTP/1.0 200")) {
+                corvane::log::record("LocalCloud.client", "event stream refused: " + head.left(head.indexOf('\r')).toStdString(),
+                                     corvane::log::kWarning);
+                if (head.contains(" 401 ")) {
+                    try {
+                        tokens->refreshNow(*servers);
+                    } catch (const cloud::Exception&) {
+                    }
+                }
+                streamLost();
+                return;
+            }
+            headDone = true;
+        }
+        for (;;) {
+            const int end = buffer.indexOf("\n\n");
+            if (end < 0) return;
+            const QByteArray block = buffer.left(end);
+            buffer.remove(0, end + 2);
+            QByteArray event, data;
+            for (const QByteArray& line : block.split('\n')) {
+                if (line.startsWith("event: ")) event = line.mid(7);
+                else if (line.startsWith("data: ")) data = line.mid(6);
+            }
+            if (event.isEmpty()) continue;  // a heartbeat
+            try {
+                onEvent(event, wire::decode(data));
+            } catch (const std::exception& e) {
+                corvane::log::record("LocalCloud.client", "bad event", corvane::log::kWarning, e.what());
+            }
+            if (!socket) return;
+        }
+    }
+
+    void onEvent(const QByteArray& event, const Map& m) {
+        if (event == "ready") {
+            streamId = m.get("stream").stringOr("");
+            failures = 0;
+            // Every listener registers again on this stream, under a new id.
+            auto all = std::move(listeners);
+            listeners.clear();
+            for (auto& [old, l] : all) registerOnStream(l);
+            return;
+        }
+        const Value& idv = m.get("id");
+        if (!idv.isInt()) return;
+        auto it = listeners.find(idv.asInt());
+        if (it == listeners.end()) return;
+        std::shared_ptr<Listener> l = it->second;
+        if (event == "error") {
+            listeners.erase(it);
+            const cloud::Exception e(m.get("code").stringOr("internal"), m.get("message").stringOr(""));
+            if (l->onError) l->onError(e);
+            return;
+        }
+        if (event != "snapshot") return;
+        if (!l->isQuery) {
+            std::optional<Map> data;
+            if (m.get("exists").isBool() && m.get("exists").asBool() && m.get("data").isMap()) data = m.get("data").asMap();
+            if (l->delivered && l->lastDoc == data) return;
+            l->delivered = true;
+            l->lastDoc = data;
+            const cloud::DocumentSnapshot snap(l->path, std::move(data));
+            l->onDoc(snap);
+            return;
+        }
+        if (const Value* changes = m.find("changes"); changes && changes->isList()) {
+            for (const Value& c : changes->asList()) {
+                if (!c.isMap()) continue;
+                const std::string path = c.asMap().get("path").stringOr("");
+                if (c.asMap().get("type").stringOr("") == "removed") l->cache.erase(path);
+                else if (c.asMap().get("data").isMap()) l->cache[path] = c.asMap().get("data").asMap();
+            }
+        }
+        std::vector<cloud::DocumentSnapshot> docs;
+        if (const Value* order = m.find("order"); order && order->isList()) {
+            for (const Value& p : order->asList()) {
+                auto found = l->cache.find(p.stringOr(""));
+                if (found != l->cache.end()) docs.emplace_back(found->first, found->second);
+            }
+        }
+        // Keep only what the result holds.
+        std::map<std::string, Map> kept;
+        for (const auto& d : docs) kept.emplace(d.path(), d.data());
+        l->cache = std::move(kept);
+        // What changed since the last snapshot this listener got (after a reconnect, only the news).
+        std::vector<cloud::DocumentChange> changes;
+        std::map<std::string, const cloud::DocumentSnapshot*> before;
+        for (const auto& d : l->lastDocs) before[d.path()] = &d;
+        for (const auto& d : docs) {
+            auto b = before.find(d.path());
+            if (b == before.end()) changes.push_back({cloud::ChangeType::Added, d});
+            else if (!(b->second->data() == d.data())) changes.push_back({cloud::ChangeType::Modified, d});
+            if (b != before.end()) before.erase(b);
+        }
+        for (const auto& [path, d] : before) changes.push_back({cloud::ChangeType::Removed, *d});
+        bool sameOrder = l->lastDocs.size() == docs.size();
+        for (std::size_t i = 0; sameOrder && i < docs.size(); ++i) sameOrder = l->lastDocs[i].path() == docs[i].path();
+        if (l->delivered && changes.empty() && sameOrder) return;
+        l->delivered = true;
+        l->lastDocs = docs;
+        const cloud::QuerySnapshot snap(std::move(docs), std::move(changes));
+        l->onQuery(snap);
+    }
+
+    void registerOnStream(const std::shared_ptr<Listener>& l) {
+        if (streamId.empty()) {
+            // Registered when the stream is ready.
+            l->id = -(nextId++);
+            listeners[l->id] = l;
+            return;
+        }
+        l->id = nextId++;
+        listeners[l->id] = l;
+        Map msg{{"stream", streamId}, {"id", l->id}};
+        if (l->isQuery) msg.set("query", wire::querySpecToMap(l->spec));
+        else msg.set("path", l->path);
+        try {
+            const net::HttpResponse r = callWithStreamServer(QStringLiteral("/documents/listen/add"), wire::encode(msg));
+            if (r.status == 200) return;
+            auto e = wire::errorFromBody(r.body);
+            if (e && (e->code() == "permission-denied" || e->code() == "invalid-argument" || e->code() == "unauthenticated")) {
+                listeners.erase(l->id);
+                if (l->onError) {
+                    auto onError = l->onError;
+                    const cloud::Exception ex = *e;
+                    QTimer::singleShot(0, context.get(), [onError, ex] { onError(ex); });
+                }
+                return;
+            }
+            // Anything else: the stream is probably going; the next "ready" registers it again.
+        } catch (const cloud::Exception&) {
+        }
+    }
+
+    // Registrations go to the server holding the stream.
+    net::HttpResponse callWithStreamServer(const QString& path, const QByteArray& body) {
+        if (!http || httpOrigin != streamOrigin) {
+            http = std::make_unique<net::BlockingHttpClient>(streamOrigin);
+            httpOrigin = streamOrigin;
+        }
+        std::string token = tokens->idToken(*servers);
+        return http->post(path, body, wire::kContentType, {{"Authorization", "Bearer " + QByteArray::fromStdString(token)}});
+    }
+
+    void unregister(const std::shared_ptr<Listener>& l) {
+        for (auto it = listeners.begin(); it != listeners.end(); ++it) {
+            if (it->second != l) continue;
+            const std::int64_t id = it->first;
+            listeners.erase(it);
+            if (id > 0 && !streamId.empty() && socket) {
+                try {
+                    callWithStreamServer(QStringLiteral("/documents/listen/remove"), wire::encode(Map{{"stream", streamId}, {"id", id}}));
+                } catch (const cloud::Exception&) {
+                }
+            }
+            return;
+        }
+    }
+
+    cloud::ListenerRegistration add(std::shared_ptr<Listener> l) {
+        ensureStream();
+        registerOnStream(l);
+        std::weak_ptr<Impl> weak = weak_from_this();
+        std::weak_ptr<Listener> wl = l;
+        return cloud::ListenerRegistration([weak, wl] {
+            auto self = weak.lock();
+            auto listener = wl.lock();
+            if (!self || !listener) return;
+            listener->onDoc = nullptr;
+            listener->onQuery = [](const cloud::QuerySnapshot&) {};
+            listener->onDoc = [](const cloud::DocumentSnapshot&) {};
+            listener->onError = nullptr;
+            self->unregister(listener);
+        });
+    }
+};
+
+RemoteDocumentBackend::RemoteDocumentBackend(std::shared_ptr<ServerList> servers, std::shared_ptr<TokenCache> tokens)
+    : d_(std::make_shared<Impl>()) {
+    d_->servers = std::move(servers);
+    d_->tokens = std::move(tokens);
+}
+
+RemoteDocumentBackend::~RemoteDocumentBackend() {
+    d_->listeners.clear();
+    d_->closeSocket();
+    d_->context.reset();
+}
+
+bool RemoteDocumentBackend::streaming() const { return !d_->streamId.empty(); }
+
+std::optional<Map> RemoteDocumentBackend::get(const std::string& path) { return d_->getVersioned(path).first; }
+
+std::vector<cloud::DocumentSnapshot> RemoteDocumentBackend::query(const cloud::QuerySpec& querySpec) {
+    const Map r = d_->callOk(QStringLiteral("/documents/query"), Map{{"query", wire::querySpecToMap(querySpec)}});
+    std::vector<cloud::DocumentSnapshot> out;
+    if (const Value* docs = r.find("docs"); docs && docs->isList()) {
+        out.reserve(docs->asList().size());
+        for (const Value& d : docs->asList()) {
+            if (!d.isMap()) continue;
+            const Value& data = d.asMap().get("data");
+            out.emplace_back(d.asMap().get("path").stringOr(""), data.isMap() ? std::optional<Map>(data.asMap()) : std::optional<Map>(Map{}));
+        }
+    }
+    return out;
+}
+
+void RemoteDocumentBackend::commit(const std::vector<cloud::DocumentWrite>& writes) {
+    List w;
+    for (const auto& x : writes) w.emplace_back(wire::writeToMap(x));
+    d_->callOk(QStringLiteral("/documents/commit"), Map{{"writes", std::move(w)}, {"reads", List{}}});
+}
+
+namespace {
+
+class VersionedReader : public cloud::TransactionReader {
+public:
+    explicit VersionedReader(RemoteDocumentBackend::Impl& d) : d_(d) {}
+    std::optional<Map> get(const std::string& path) override {
+        auto [data, version] = d_.getVersioned(path);
+        reads_.emplace_back(Map{{"path", path}, {"version", version}});
+        return data;
+    }
+    List takeReads() { return std::move(reads_); }
+
+private:
+    RemoteDocumentBackend::Impl& d_;
+    List reads_;
+};
+
+}  // namespace
+
+void RemoteDocumentBackend::runTransaction(const std::function<std::vector<cloud::DocumentWrite>(cloud::TransactionReader&)>& body,
+                                           const cloud::TransactionOptions& options) {
+    QDeadlineTimer deadline(options.timeout);
+    auto wait = options.attemptWait;
+    for (int attempt = 1;; ++attempt) {
+        VersionedReader reader(*d_);
+        std::vector<cloud::DocumentWrite> writes = body(reader);
+        List reads = reader.takeReads();
+        if (writes.empty()) return;  // nothing to commit: what was read is the result
+        List w;
+        for (const auto& x : writes) w.emplace_back(wire::writeToMap(x));
+        try {
+            d_->callOk(QStringLiteral("/documents/commit"), Map{{"writes", std::move(w)}, {"reads", std::move(reads)}});
+            return;
+        } catch (const cloud::Exception& e) {
+            if (e.code() != "aborted") throw;
+            if (attempt >= options.maxAttempts) throw;
+            if (deadline.hasExpired()) throw cloud::Exception("deadline-exceeded", "La transacción no terminó a tiempo.");
+        }
+        // Another writer got in first: wait a little (with jitter, so that two terminals do not collide
+        // again in step) and run the body again on fresh reads.
+        const auto left = std::chrono::milliseconds(deadline.remainingTime());
+        const auto pause = std::min(left, std::chrono::milliseconds(wait.count() / 2 + QRandomGenerator::global()->bounded(
+                                                                                             static_cast<int>(wait.count()) + 1)));
+        std::this_thread::sleep_for(pause);
+        wait *= 2;
+    }
+}
+
+cloud::ListenerRegistration RemoteDocumentBackend::listenDocument(const std::string& path, cloud::DocumentListener onNext,
+                                                                  cloud::ErrorListener onError) {
+    cloud::validatePath(path, true);
+    auto l = std::make_shared<Impl::Listener>();
+    l->path = path;
+    l->onDoc = std::move(onNext);
+    l->onError = std::move(onError);
+    return d_->add(std::move(l));
+}
+
+cloud::ListenerRegistration RemoteDocumentBackend::listenQuery(const cloud::QuerySpec& querySpec, cloud::QueryListener onNext,
+                                                               cloud::ErrorListener onError) {
+    cloud::validateQuery(querySpec);
+    auto l = std::make_shared<Impl::Listener>();
+    l->isQuery = true;
+    l->spec = querySpec;
+    l->onQuery = std::move(onNext);
+    l->onError = std::move(onError);
+    return d_->add(std::move(l));
+}
+
+// ---- RemoteCloud --------------------------------------------------------------------------------------
+
+namespace {
+QPointer<RemoteCloud> g_running;
+}
+
+QCoro::Task<std::unique_ptr<RemoteCloud>> RemoteCloud::connect(RemoteCloudOptions options) {
+    std::unique_ptr<RemoteCloud> rc(new RemoteCloud());
+    rc->servers_ = std::make_shared<ServerList>(options.servers);
+    rc->tokens_ = std::make_shared<TokenCache>();
+    rc->documents_ = std::make_shared<RemoteDocumentBackend>(rc->servers_, rc->tokens_);
+    rc->firestore_ = std::make_unique<cloud::Firestore>(rc->documents_);
+    const QString sessionFile = options.sessionFile.isEmpty()
+                                    ? QDir(corvane::InstallationSettings::dataDir()).filePath(QStringLiteral("auth-session.json"))
+                                    : options.sessionFile;
+    rc->auth_ = std::make_unique<cloud::Auth>(std::make_shared<RemoteAuthBackend>(rc->servers_, rc->tokens_), sessionFile);
+    if (rc->auth_->currentUser()) {
+        // A saved session: fetch an ID token now, so that the first document call carries one.
+        cloud::Auth* auth = rc->auth_.get();
+        try {
+            co_await auth->getIdToken();
+        } catch (const std::exception& e) {
+            corvane::log::record("LocalCloud.client", "no token for the saved session", corvane::log::kWarning, e.what());
+        }
+    }
+    if (options.installInstances) {
+        cloud::Firestore::setInstance(rc->firestore_.get());
+        cloud::Auth::setInstance(rc->auth_.get());
+        rc->installed_ = true;
+    }
+    co_return rc;
+}
+
+QCoro::Task<RemoteCloud*> RemoteCloud::initializeDefaultApp() {
+    if (g_running) co_return g_running.data();
+    auto& settings = corvane::InstallationSettings::current();
+    cloud::App::initializeApp(settings.cloud);
+    RemoteCloudOptions options;
+    options.servers = ServerList::split(settings.cloudServerUrl);
+    std::unique_ptr<RemoteCloud> rc = co_await connect(std::move(options));
+    if (settings.functionsBaseUrl.isEmpty()) settings.functionsBaseUrl = rc->functionsBaseUrl();
+    if (settings.releaseManifestUrl.isEmpty()) settings.releaseManifestUrl = rc->releaseManifestUrl();
+    corvane::log::record("LocalCloud.client", "cloud at " + rc->servers_->current().toString().toStdString());
+    RemoteCloud* raw = rc.release();
+    if (QCoreApplication::instance()) raw->setParent(QCoreApplication::instance());
+    g_running = raw;
+    co_return raw;
+}
+
+RemoteCloud::~RemoteCloud() {
+    if (installed_) {
+        if (cloud::Auth::hasInstance() && &cloud::Auth::instance() == auth_.get()) cloud::Auth::setInstance(nullptr);
+        try {
+            if (&cloud::Firestore::instance() == firestore_.get()) cloud::Firestore::setInstance(nullptr);
+        } catch (const cloud::Exception&) {
+        }
+    }
+    auth_.reset();
+    firestore_.reset();
+    documents_.reset();
+}
+
+QString RemoteCloud::functionsBaseUrl() const { return servers_->current().toString() + QStringLiteral("/functions"); }
+
+QString RemoteCloud::releaseManifestUrl() const {
+    return servers_->current().toString() + QStringLiteral("/corvane-releases/windows/latest.json");
+}
+
+}  // namespace localcloud

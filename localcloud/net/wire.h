@@ -1,0 +1,50 @@
+#pragma once
+// What the served cloud and the terminal's network backends say to each other about documents. Every
+// message is one typed map written with the store's codec (store/document_codec.h), so that integers,
+// reals and timestamps cross the network with their kinds kept:
+//
+//   POST /documents/get      {path}                               -> {exists, data, version}
+//   POST /documents/query    {query}                              -> {docs: [{path, data}]}
+//   POST /documents/commit   {writes: [{kind, path, data}], reads: [{path, version}]}
+//                                                                 -> {}   (409 "aborted" when a read changed)
+//   GET  /documents/listen                                        event stream: "ready" {stream}, then per
+//                                                                 listener "snapshot" {id, ...} or "error"
+//   POST /documents/listen/add    {stream, id, path | query}      -> {}
+//   POST /documents/listen/remove {stream, id}                    -> {}
+// Failures answer a JSON object {"error": {"code", "message"}} with the platform's code.
+//
+// A version is the SHA-256 of a document's encoded fields ("" for a missing document): a transaction's
+// commit carries the versions it read, and the server applies it only when every one still holds.
+
+#include "cloud/document_backend.h"
+#include "cloud/firestore.h"
+#include "cloud/value.h"
+
+#include <QByteArray>
+
+#include <string>
+
+namespace localcloud::wire {
+
+inline constexpr const char* kContentType = "application/json; charset=utf-8";
+
+QByteArray encode(const cloud::Map& message);
+// Throws cloud::Exception("invalid-argument") on text that is not a message.
+cloud::Map decode(const QByteArray& text);
+
+cloud::Map querySpecToMap(const cloud::QuerySpec& q);
+// Throws cloud::Exception("invalid-argument").
+cloud::QuerySpec querySpecFromMap(const cloud::Map& m);
+
+cloud::Map writeToMap(const cloud::DocumentWrite& w);
+cloud::DocumentWrite writeFromMap(const cloud::Map& m);
+
+std::string versionOf(const std::optional<cloud::Map>& data);
+
+// {"error": {"code", "message"}} as JSON text, and back (nothing when the text is not one).
+QByteArray errorBody(const std::string& code, const std::string& message);
+std::optional<cloud::Exception> errorFromBody(const QByteArray& body);
+// The HTTP status a failure code travels with.
+int statusForCode(const std::string& code);
+
+}  // namespace localcloud::wire
