@@ -90,6 +90,7 @@ InstallationSettings InstallationSettings::load() {
     s.localCertificateFile = r.value("localcloud", "certificateFile");
     s.localPrivateKeyFile = r.value("localcloud", "privateKeyFile");
     s.cloudServerUrl = r.value("localcloud", "serverUrl");
+    s.cloudCaFile = r.value("localcloud", "caFile");
     return s;
 }
 

@@ -10,7 +10,7 @@
 //   [functions]  baseUrl region
 //   [releases]   manifestUrl
 //   [google]     clientId clientSecret authorizationEndpoint tokenEndpoint
-//   [localcloud] storeFile certificateFile privateKeyFile serverUrl
+//   [localcloud] storeFile certificateFile privateKeyFile serverUrl caFile
 //
 // Each key may be overridden by CORVANE_<GROUP>_<KEY> in upper snake case, e.g. CORVANE_FUNCTIONS_BASE_URL,
 // CORVANE_GOOGLE_CLIENT_SECRET. Nothing secret has a value in code: an API key or OAuth client left unset
@@ -67,6 +67,7 @@ public:
     // The served cloud's address(es), comma-separated ("https://cloud.example:8443"); empty: the terminal
     // runs the embedded local cloud.
     QString cloudServerUrl;
+    QString cloudCaFile;                  // PEM certificates the terminal trusts for it, besides the system's
 
     // "<functionsBaseUrl>/<name>".
     QString functionUrl(const QString& name) const;

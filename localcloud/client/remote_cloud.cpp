@@ -22,6 +22,8 @@
 #include <QTimer>
 
 #if QT_CONFIG(ssl)
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QSslSocket>
 #endif
 
@@ -658,6 +660,14 @@ void RemoteDocumentBackend::commit(const std::vector<cloud::DocumentWrite>& writ
 
 namespace {
 
+std::string randomCommitId() {
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::string id(32, 'x');
+    auto* rng = QRandomGenerator::system();
+    for (auto& c : id) c = kAlphabet[rng->bounded(62)];
+    return id;
+}
+
 class VersionedReader : public cloud::TransactionReader {
 public:
     explicit VersionedReader(RemoteDocumentBackend::Impl& d) : d_(d) {}
@@ -686,8 +696,11 @@ void RemoteDocumentBackend::runTransaction(const std::function<std::vector<cloud
         if (writes.empty()) return;  // nothing to commit: what was read is the result
         List w;
         for (const auto& x : writes) w.emplace_back(wire::writeToMap(x));
+        // Sent again as it is when the answer gets lost: the server keeps a receipt of this id.
+        const std::string commitId = randomCommitId();
         try {
-            d_->callOk(QStringLiteral("/documents/commit"), Map{{"writes", std::move(w)}, {"reads", std::move(reads)}});
+            d_->callOk(QStringLiteral("/documents/commit"),
+                       Map{{"writes", std::move(w)}, {"reads", std::move(reads)}, {"commitId", commitId}});
             return;
         } catch (const cloud::Exception& e) {
             if (e.code() != "aborted") throw;
@@ -728,11 +741,26 @@ cloud::ListenerRegistration RemoteDocumentBackend::listenQuery(const cloud::Quer
 // ---- RemoteCloud --------------------------------------------------------------------------------------
 
 namespace {
+
 QPointer<RemoteCloud> g_running;
+
+void trustCertificates(const QString& file) {
+#if QT_CONFIG(ssl)
+    const QList<QSslCertificate> certs = QSslCertificate::fromPath(file, QSsl::Pem);
+    if (certs.isEmpty()) throw cloud::Exception("invalid-argument", "No se pudo leer el certificado " + file.toStdString() + ".");
+    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+    conf.addCaCertificates(certs);
+    QSslConfiguration::setDefaultConfiguration(conf);
+#else
+    Q_UNUSED(file);
+#endif
 }
+
+}  // namespace
 
 QCoro::Task<std::unique_ptr<RemoteCloud>> RemoteCloud::connect(RemoteCloudOptions options) {
     std::unique_ptr<RemoteCloud> rc(new RemoteCloud());
+    if (!options.caFile.isEmpty()) trustCertificates(options.caFile);
     rc->servers_ = std::make_shared<ServerList>(options.servers);
     rc->tokens_ = std::make_shared<TokenCache>();
     rc->documents_ = std::make_shared<RemoteDocumentBackend>(rc->servers_, rc->tokens_);
@@ -764,6 +792,7 @@ QCoro::Task<RemoteCloud*> RemoteCloud::initializeDefaultApp() {
     cloud::App::initializeApp(settings.cloud);
     RemoteCloudOptions options;
     options.servers = ServerList::split(settings.cloudServerUrl);
+    options.caFile = settings.cloudCaFile;
     std::unique_ptr<RemoteCloud> rc = co_await connect(std::move(options));
     if (settings.functionsBaseUrl.isEmpty()) settings.functionsBaseUrl = rc->functionsBaseUrl();
     if (settings.releaseManifestUrl.isEmpty()) settings.releaseManifestUrl = rc->releaseManifestUrl();

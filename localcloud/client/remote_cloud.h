@@ -4,6 +4,8 @@
 // cloud::AuthBackend as the embedded store, so nothing above them changes.
 //
 //   [localcloud] serverUrl = https://cloud.example:8443, https://cloud2.example:8443
+//   [localcloud] caFile = /etc/corvane/ca.pem        (optional: a private authority or the server's own
+//                                                    certificate, trusted besides the system's)
 //
 // names the servers (one or more, sharing one store); the first answers until it fails, then the next.
 // Plain http is accepted only for the loopback. The functions base address becomes
@@ -107,6 +109,8 @@ private:
 
 struct RemoteCloudOptions {
     QStringList servers;
+    // PEM certificates to trust besides the system's (a server's own or its private authority).
+    QString caFile;
     QString sessionFile;           // the auth client's session; empty: <data folder>/auth-session.json
     bool installInstances = true;  // make this the process's Firestore and Auth instances
 };

@@ -5,7 +5,7 @@
 //
 //   POST /documents/get      {path}                               -> {exists, data, version}
 //   POST /documents/query    {query}                              -> {docs: [{path, data}]}
-//   POST /documents/commit   {writes: [{kind, path, data}], reads: [{path, version}]}
+//   POST /documents/commit   {writes: [{kind, path, data}], reads: [{path, version}], commitId}
 //                                                                 -> {}   (409 "aborted" when a read changed)
 //   GET  /documents/listen                                        event stream: "ready" {stream}, then per
 //                                                                 listener "snapshot" {id, ...} or "error"
@@ -14,7 +14,11 @@
 // Failures answer a JSON object {"error": {"code", "message"}} with the platform's code.
 //
 // A version is the SHA-256 of a document's encoded fields ("" for a missing document): a transaction's
-// commit carries the versions it read, and the server applies it only when every one still holds.
+// commit carries the versions it read, and the server applies it only when every one still holds. A
+// transaction's commit also carries a random commitId; the server keeps a receipt of it
+// (commit-receipts/<id>, for an hour) in the same store transaction, so that a commit sent again after its
+// answer was lost (the server went down, the terminal moved to another) is taken as done instead of failing
+// on its own writes.
 
 #include "cloud/document_backend.h"
 #include "cloud/firestore.h"
@@ -40,6 +44,8 @@ cloud::Map writeToMap(const cloud::DocumentWrite& w);
 cloud::DocumentWrite writeFromMap(const cloud::Map& m);
 
 std::string versionOf(const std::optional<cloud::Map>& data);
+
+inline constexpr const char* kReceipts = "commit-receipts";
 
 // {"error": {"code", "message"}} as JSON text, and back (nothing when the text is not one).
 QByteArray errorBody(const std::string& code, const std::string& message);

@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <QCoro/QCoroTask>
 #include <nlohmann/json.hpp>
@@ -387,11 +388,20 @@ struct CloudServer::Impl {
             }
         }
         if (writes.size() > 500) throw cloud::Exception("invalid-argument", "Demasiadas escrituras en una operación.");
+        std::string receipt;
+        if (const Value* id = in.find("commitId"); id && id->isString()) {
+            static const QRegularExpression safe(QStringLiteral("^[A-Za-z0-9]{16,64}$"));
+            if (!safe.match(QString::fromStdString(id->asString())).hasMatch())
+                throw cloud::Exception("invalid-argument", "commitId inválido.");
+            receipt = std::string(wire::kReceipts) + "/" + id->asString();
+        }
         cloud::TransactionOptions options;
         options.maxAttempts = 10;
         options.timeout = std::chrono::milliseconds(10000);
         store->runTransaction(
-            [&](cloud::TransactionReader& reader) {
+            [&](cloud::TransactionReader& reader) -> std::vector<cloud::DocumentWrite> {
+                // The same commit again (its answer was lost): done already.
+                if (!receipt.empty() && reader.get(receipt)) return {};
                 for (const auto& [path, version] : reads) {
                     if (wire::versionOf(reader.get(path)) != version)
                         throw cloud::Exception("aborted", "El documento " + path + " cambió; se reintenta la transacción.");
@@ -406,9 +416,24 @@ struct CloudServer::Impl {
                     if (auto why = access::writeRefusal(scope, w.path, before, after)) refuse(*why);
                     it->second = std::move(after);
                 }
-                return writes;
+                if (receipt.empty()) return writes;
+                std::vector<cloud::DocumentWrite> all = writes;
+                all.push_back(cloud::DocumentWrite{cloud::DocumentWrite::Kind::Set, receipt,
+                                                   Map{{"createdAt", cloud::Timestamp::now()}}});
+                return all;
             },
             options);
+    }
+
+    // Receipts only matter while a terminal may still send the same commit again.
+    void dropOldReceipts() {
+        cloud::QuerySpec q;
+        q.collectionPath = wire::kReceipts;
+        q.filters.push_back(cloud::Filter{"createdAt", cloud::Op::Lt, cloud::Timestamp{cloud::Timestamp::now().micros - 3600LL * 1000000}});
+        q.limit = 5000;
+        std::vector<cloud::DocumentWrite> gone;
+        for (const auto& d : store->query(q)) gone.push_back(cloud::DocumentWrite{cloud::DocumentWrite::Kind::Delete, d.path(), {}});
+        if (!gone.empty()) store->commit(gone);
     }
 
     // ---- live listeners ---------------------------------------------------------------------------
@@ -546,6 +571,15 @@ std::unique_ptr<CloudServer> CloudServer::start(ServeOptions options) {
         [impl](HttpRequest req, std::shared_ptr<HttpExchange> ex) { impl->handle(std::move(req), std::move(ex)); }, options.limits);
     if (hasCert) d.http->useTls(options.certificateFile, options.privateKeyFile);
     d.http->start(options.address, options.port);
+    auto* sweep = new QTimer(server.get());
+    QObject::connect(sweep, &QTimer::timeout, server.get(), [impl] {
+        try {
+            impl->dropOldReceipts();
+        } catch (const std::exception& e) {
+            corvane::log::record("LocalCloud.serve", "old commit receipts stay", corvane::log::kWarning, e.what());
+        }
+    });
+    sweep->start(10 * 60 * 1000);
     corvane::log::record("LocalCloud.serve", "serving " + server->origin().toStdString());
     return server;
 }

@@ -86,14 +86,18 @@ struct Account {
 // The store with org-demo (branch suc-centro, where the cashier works) and org-otra (suc-otra).
 class ServedCloud {
 public:
-    explicit ServedCloud(localcloud::ServeOptions options = {}) {
+    explicit ServedCloud(localcloud::ServeOptions options = {}) : ServedCloud(NoServer{}) {
+        options.storeFile = file_;
+        options.scopeCacheMillis = 0;
+        server = std::make_unique<ServerThread>(options);
+    }
+    // Only the seeded store (for server processes of the test's own).
+    struct NoServer {};
+    explicit ServedCloud(NoServer) {
         file_ = dir_.filePath("store.sqlite");
         store = localcloud::openDocumentStore(file_);
         provider = std::make_shared<localcloud::AuthProvider>(file_.toStdString(), dir_.filePath("jwt-secret.bin").toStdString());
         seed();
-        options.storeFile = file_;
-        options.scopeCacheMillis = 0;
-        server = std::make_unique<ServerThread>(options);
     }
 
     void seed() {
