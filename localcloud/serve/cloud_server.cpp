@@ -7,7 +7,9 @@
 #include "localcloud/functions/function_registry.h"
 #include "localcloud/net/wire.h"
 #include "localcloud/serve/access_rules.h"
-#include "localcloud/store/document_store.h"
+#include "localcloud/store/open_store.h"
+#include "localcloud/store/postgres_store.h"
+#include "platform/installation_settings.h"
 #include "platform/log.h"
 
 #include <QDir>
@@ -96,7 +98,7 @@ struct CloudServer::Impl {
     };
 
     ServeOptions options;
-    std::shared_ptr<SqliteDocumentStore> store;
+    std::shared_ptr<cloud::DocumentBackend> store;
     std::unique_ptr<cloud::Firestore> db;
     std::shared_ptr<AuthProvider> provider;
     std::shared_ptr<LocalAuthBackend> authBackend;
@@ -556,12 +558,17 @@ std::unique_ptr<CloudServer> CloudServer::start(ServeOptions options) {
     Impl& d = *server->d_;
     d.owner = server.get();
     d.options = options;
-    const QString storeDir = QFileInfo(options.storeFile).absolutePath();
+    const bool postgres = isPostgresAddress(options.storeFile.toStdString());
+    // Accounts live in an SQLite file: the store itself, or (beside a PostgreSQL store) their own file.
+    const QString accounts = !options.accountsFile.isEmpty() ? options.accountsFile
+                             : postgres ? QDir(corvane::InstallationSettings::dataDir()).filePath(QStringLiteral("localcloud/accounts.sqlite"))
+                                        : options.storeFile;
+    const QString storeDir = QFileInfo(accounts).absolutePath();
     QDir().mkpath(storeDir);
-    d.store = openDocumentStore(options.storeFile);
+    d.store = openStore(options.storeFile);
     d.db = std::make_unique<cloud::Firestore>(d.store);
     const QString secret = options.secretFile.isEmpty() ? QDir(storeDir).filePath(QStringLiteral("jwt-secret.bin")) : options.secretFile;
-    d.provider = std::make_shared<AuthProvider>(options.storeFile.toStdString(), secret.toStdString());
+    d.provider = std::make_shared<AuthProvider>(accounts.toStdString(), secret.toStdString());
     d.authBackend = std::make_shared<LocalAuthBackend>(d.provider);
     registerAllFunctions(d.registry);
     d.releasesDir = options.releasesDir.isEmpty() ? QDir(storeDir).filePath(QStringLiteral("releases")) : options.releasesDir;

@@ -10,7 +10,8 @@
 //                         access rules (localcloud/serve/access_rules.h)
 //   POST /functions/<name>, GET /corvane-releases/windows/<file>        as the embedded server answers them
 //
-// Several server processes may serve one store: each notices the others' commits through the store.
+// Several server processes may serve one store (an SQLite file on one computer, or one PostgreSQL
+// database): each notices the others' commits through the store.
 // Listening on anything but the loopback needs a certificate and key (TLS).
 
 #include "localcloud/net/http_server.h"
@@ -34,8 +35,10 @@ class AuthProvider;
 struct ServeOptions {
     QHostAddress address = QHostAddress::LocalHost;
     quint16 port = 0;                // 0: any free port
-    QString storeFile;               // the SQLite store (required)
-    QString secretFile;              // empty: jwt-secret.bin beside the store (shared by every server of it)
+    QString storeFile;               // the SQLite store file or a postgresql:// address (required)
+    QString accountsFile;            // the accounts' SQLite file; empty: the store file, or for PostgreSQL
+                                     // <data folder>/localcloud/accounts.sqlite
+    QString secretFile;              // empty: jwt-secret.bin beside the accounts (shared by every server)
     QString releasesDir;             // empty: releases/ beside the store
     QString certificateFile;         // PEM; required when address is not the loopback
     QString privateKeyFile;

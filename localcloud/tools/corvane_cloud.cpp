@@ -41,11 +41,13 @@ Commands:
   grant-membership <email> --employee-id EMP --org ORG --branch BRANCH --cash REGISTER
                    [--debit ID[,ID...]] [--transfer ID[,ID...]] [--warehouses ID[,ID...]] [--default-branch]
                                   give the account the cashier role at a branch
-  serve [--listen HOST:PORT] [--tls-cert FILE --tls-key FILE] [--seed-demo]
+  serve [--listen HOST:PORT] [--tls-cert FILE --tls-key FILE] [--accounts FILE] [--seed-demo]
                                   serve auth, documents, functions and the release manifest to
                                   terminals on other computers (default 127.0.0.1:8787); any address
-                                  but the loopback needs the certificate and key (PEM). With
-                                  --seed-demo an empty store gets the demo installation first
+                                  but the loopback needs the certificate and key (PEM). --store may
+                                  name a PostgreSQL database (postgresql://user@host/db); accounts
+                                  then live in --accounts (an SQLite file; by default in the data
+                                  folder). With --seed-demo an empty store gets the demo installation
   --help                          show this text
 )";
 
@@ -162,15 +164,12 @@ int serve(const Args& args, const QString& store, const std::function<QString(co
     o.privateKeyFile = opt("--tls-key");
     if (o.certificateFile.isEmpty() != o.privateKeyFile.isEmpty()) return fail("--tls-cert and --tls-key go together");
     if (auto why = localcloud::listenRefusal(o.address, !o.certificateFile.isEmpty())) return fail(*why);
-    if (args.flags.count("--seed-demo")) {
-        QDir().mkpath(QFileInfo(store).absolutePath());
-        auto s = localcloud::openDocumentStore(store);
-        cloud::Firestore db(s);
-        const QString secret = QDir(QFileInfo(store).absolutePath()).filePath(QStringLiteral("jwt-secret.bin"));
-        localcloud::AuthProvider auth(store.toStdString(), secret.toStdString());
-        if (block(localcloud::storeIsEmpty(db))) block(localcloud::seedDemo(db, auth, std::cout));
-    }
+    o.accountsFile = opt("--accounts");
     auto server = localcloud::CloudServer::start(o);
+    if (args.flags.count("--seed-demo")) {
+        cloud::Firestore& db = server->firestore();
+        if (block(localcloud::storeIsEmpty(db))) block(localcloud::seedDemo(db, server->authProvider(), std::cout));
+    }
     // Tests and scripts read the address from this line.
     std::cout << "Sirviendo en " << server->origin().toStdString() << std::endl;
     return QCoreApplication::exec();
@@ -186,7 +185,7 @@ int main(int argc, char** argv) {
     const QStringList raw = QCoreApplication::arguments().mid(1);
     static const std::set<QString> valueOptions = {"--store", "--name", "--last-name", "--employee-id", "--org", "--branch",
                                                     "--cash", "--debit", "--transfer", "--warehouses",
-                                                    "--listen", "--tls-cert", "--tls-key"};
+                                                    "--listen", "--tls-cert", "--tls-key", "--accounts"};
     for (int i = 0; i < raw.size(); ++i) {
         const QString& a = raw[i];
         if (a == "--help" || a == "-h") {
