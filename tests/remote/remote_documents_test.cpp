@@ -64,7 +64,7 @@ TEST(RemoteDocuments, QueriesAnswerAsTheStoreDoes) {
     const cloud::Timestamp base = cloud::Timestamp::fromMillis(1740858300000);
     std::vector<std::pair<std::string, cloud::Map>> docs;
     for (int i = 0; i < 30; ++i) docs.emplace_back("orders/q-" + std::to_string(i), orderDoc("q-" + std::to_string(i), i, {base.micros + i * 1000000}));
-    cloud.store->bulkSet(docs);
+    cloud.bulkSet(docs);
     auto t = cloud.terminal();
     ServedCloud::signIn(*t, cloud.cashier);
 

@@ -8,7 +8,7 @@
 #include "localcloud/auth/auth_provider.h"
 #include "localcloud/client/remote_cloud.h"
 #include "localcloud/serve/cloud_server.h"
-#include "localcloud/store/document_store.h"
+#include "localcloud/store/open_store.h"
 #include "support/event_loop.h"
 
 #include <QDir>
@@ -91,18 +91,26 @@ public:
         options.scopeCacheMillis = 0;
         server = std::make_unique<ServerThread>(options);
     }
-    // Only the seeded store (for server processes of the test's own).
+    // Only the seeded store (for server processes of the test's own): the SQLite file, or the PostgreSQL
+    // database at storeAddress with the accounts in their own file.
     struct NoServer {};
-    explicit ServedCloud(NoServer) {
-        file_ = dir_.filePath("store.sqlite");
-        store = localcloud::openDocumentStore(file_);
+    explicit ServedCloud(NoServer, const std::string& storeAddress = {}) {
+        file_ = dir_.filePath(storeAddress.empty() ? "store.sqlite" : "accounts.sqlite");
+        address_ = storeAddress.empty() ? file_ : QString::fromStdString(storeAddress);
+        store = localcloud::openStore(address_);
         provider = std::make_shared<localcloud::AuthProvider>(file_.toStdString(), dir_.filePath("jwt-secret.bin").toStdString());
         seed();
     }
 
+    void bulkSet(const std::vector<std::pair<std::string, cloud::Map>>& docs) {
+        std::vector<cloud::DocumentWrite> writes;
+        for (const auto& [path, data] : docs) writes.push_back(cloud::DocumentWrite{cloud::DocumentWrite::Kind::Set, path, data});
+        store->commit(writes);
+    }
+
     void seed() {
         const cloud::Timestamp now = cloud::Timestamp::now();
-        store->bulkSet({
+        bulkSet({
             {"organizations/org-demo", cloud::Map{{"id", "org-demo"}, {"name", "Corvane Demo"}}},
             {"organizations/org-otra", cloud::Map{{"id", "org-otra"}, {"name", "Otra"}}},
             {"branches/suc-centro", cloud::Map{{"id", "suc-centro"}, {"orgId", "org-demo"}, {"isOpen", true}}},
@@ -127,7 +135,7 @@ public:
     Account addAccount(const std::string& email, const std::string& employeeId, const std::string& org, const std::string& branch) {
         Account a{email, "secreto-" + employeeId, {}};
         a.uid = provider->createAccount(email, a.password).uid;
-        store->bulkSet({
+        bulkSet({
             {"users/" + a.uid, cloud::Map{{"email", email}, {"employeerId", employeeId}, {"orgId", org}, {"branchId", branch},
                                           {"active", true}}},
             {"user-memberships/" + employeeId + "_" + branch,
@@ -153,11 +161,14 @@ public:
     }
 
     QString dir() const { return dir_.path(); }
+    // The accounts' SQLite file (the store itself unless the store is PostgreSQL).
     const QString& file() const { return file_; }
+    const QString& storeAddress() const { return address_; }
 
     QTemporaryDir dir_;
     QString file_;
-    std::shared_ptr<localcloud::SqliteDocumentStore> store;
+    QString address_;
+    std::shared_ptr<cloud::DocumentBackend> store;
     std::shared_ptr<localcloud::AuthProvider> provider;
     Account cashier;
     Account outsider;

@@ -3,6 +3,8 @@
 // loses no committed order while its terminals move to the other server and keep their live lists.
 #include "remote_fixture.h"
 
+#include "conformance/store_targets.h"
+
 #include "localcloud/net/http_client.h"
 
 #include <QProcess>
@@ -20,9 +22,9 @@ namespace {
 // One `corvane-cloud serve` process on the store file, on a free loopback port.
 class ServeProcess {
 public:
-    explicit ServeProcess(const QString& storeFile) {
+    explicit ServeProcess(const ServedCloud& cloud) {
         proc_.setProgram(CORVANE_CLOUD_BIN);
-        proc_.setArguments({"--store", storeFile, "serve", "--listen", "127.0.0.1:0"});
+        proc_.setArguments({"--store", cloud.storeAddress(), "serve", "--listen", "127.0.0.1:0", "--accounts", cloud.file()});
         proc_.setProcessChannelMode(QProcess::SeparateChannels);
         proc_.start();
         EXPECT_TRUE(proc_.waitForStarted(10000));
@@ -162,7 +164,7 @@ private:
 };
 
 struct Seeded {
-    Seeded() : cloud(ServedCloud::NoServer{}) {
+    explicit Seeded(const std::string& storeAddress) : cloud(ServedCloud::NoServer{}, storeAddress) {
         // The terminals' order list starts empty: only complete orders, written by the function, follow.
         cloud.store->commit({cloud::DocumentWrite{cloud::DocumentWrite::Kind::Delete, "orders/o-1", {}},
                              cloud::DocumentWrite{cloud::DocumentWrite::Kind::Delete, "orders/o-otra", {}}});
@@ -172,11 +174,26 @@ struct Seeded {
     Account second;
 };
 
+// Both on one SQLite file, or both on one PostgreSQL database.
+class ServeProcesses : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        if (GetParam() == "postgresql") {
+            if (conformance::postgresServer().empty())
+                GTEST_SKIP() << "CORVANE_TEST_POSTGRES is not set (scripts/test.sh starts a throwaway cluster)";
+            target = std::make_unique<conformance::StoreTarget>("postgresql");
+            ASSERT_TRUE(target->available());
+        }
+    }
+    std::string storeAddress() const { return target ? target->address() : std::string(); }
+    std::unique_ptr<conformance::StoreTarget> target;
+};
+
 }  // namespace
 
-TEST(ServeProcesses, TwoTerminalsOnTwoServersClaimEveryOrderOnce) {
-    Seeded s;
-    ServeProcess one(s.cloud.file()), two(s.cloud.file());
+TEST_P(ServeProcesses, TwoTerminalsOnTwoServersClaimEveryOrderOnce) {
+    Seeded s(storeAddress());
+    ServeProcess one(s.cloud), two(s.cloud);
     ASSERT_FALSE(one.origin().isEmpty());
     ASSERT_FALSE(two.origin().isEmpty());
 
@@ -205,9 +222,9 @@ TEST(ServeProcesses, TwoTerminalsOnTwoServersClaimEveryOrderOnce) {
     EXPECT_FALSE(b.output().contains("error ")) << b.output().constData();
 }
 
-TEST(ServeProcesses, AKilledServerLosesNoOrderAndItsTerminalsMoveOn) {
-    Seeded s;
-    ServeProcess one(s.cloud.file()), two(s.cloud.file());
+TEST_P(ServeProcesses, AKilledServerLosesNoOrderAndItsTerminalsMoveOn) {
+    Seeded s(storeAddress());
+    ServeProcess one(s.cloud), two(s.cloud);
     ASSERT_FALSE(one.origin().isEmpty());
     ASSERT_FALSE(two.origin().isEmpty());
     const QString both = one.origin() + "," + two.origin();
@@ -239,3 +256,6 @@ TEST(ServeProcesses, AKilledServerLosesNoOrderAndItsTerminalsMoveOn) {
     EXPECT_EQ(a.exitCode(), 0) << a.output().right(600).constData();
     EXPECT_EQ(a.claimed().size(), static_cast<std::size_t>(kOrders));
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, ServeProcesses, ::testing::ValuesIn(conformance::storeKinds()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
