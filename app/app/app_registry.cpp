@@ -16,6 +16,8 @@
 #include "features/catalog/presentation/cubits/branch_inventory_cubit.h"
 #include "features/catalog/presentation/cubits/catalog_cubit.h"
 #include "features/catalog/presentation/cubits/category_cubit.h"
+#include "features/contacts/data/firebase_contact_repo.h"
+#include "features/contacts/presentation/cubits/contact_cubit.h"
 #include "features/orders/data/firebase_order_repo.h"
 #include "features/orders/presentation/cubits/order_cubit.h"
 #include "features/pos/presentation/cubits/cart_cubit.h"
@@ -48,7 +50,8 @@ void registerRepositories(AppScope& scope) {
     scope.put<BranchesRepo>(std::make_unique<FirebaseBranchRepo>());                    // 6
     scope.put<BranchInventoryRepo>(std::make_unique<FirebaseBranchInventoryRepo>(db));  // 7
     scope.put<CategoryRepo>(std::make_unique<FirebaseCategoryRepo>(db));                // 8
-    // 9 SearchRepo, 10 ProductRequestRepo, 11 ContactRepo: with their features.
+    // 9 SearchRepo, 10 ProductRequestRepo: with their features.
+    scope.put<ContactRepo>(std::make_unique<FirebaseContactRepo>(db));                  // 11
     scope.put<InvoiceRepo>(std::make_unique<FirebaseInvoiceRepo>());                    // 12
     // 13 PrinterConfigRepo: with its feature.
 }
@@ -67,7 +70,8 @@ void registerStateHolders(AppScope& scope) {
     scope.provide<CajaCubit>([](AppScope& s) { return std::make_unique<CajaCubit>(borrowed(s.get<CajasRepo>())); });  // 6
     scope.provide<CatalogCubit>([](AppScope&) { return std::make_unique<CatalogCubit>(); });  // 7, its own repository
     scope.provide<OrderCubit>([](AppScope& s) { return std::make_unique<OrderCubit>(borrowed(s.get<OrdersRepo>())); });  // 8
-    // 9 ContactCubit: with its feature.
+    scope.provide<ContactCubit>(  // 9
+        [](AppScope& s) { return std::make_unique<ContactCubit>(s.get<ContactRepo>(), s.get<InvoiceRepo>()); });
     scope.provide<OrganizationCubit>(  // 10
         [](AppScope& s) { return std::make_unique<OrganizationCubit>(s.get<OrganizationRepo>()); });
     scope.provide<BranchCubit>([](AppScope&) { return std::make_unique<BranchCubit>(); });  // 11

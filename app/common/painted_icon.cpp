@@ -131,6 +131,9 @@ void PaintedIcon::paint(QPainter& p, const QRectF& box, IconKind kind, QColor c)
             p.drawPath(heart);
             break;
         }
+        default:
+            paintTerminalIcon(p, kind, c);
+            break;
     }
     p.restore();
 }

@@ -4,7 +4,13 @@
 #include <QColor>
 #include <QWidget>
 
-enum class IconKind { Briefcase, Business, Person, ArrowForward, LockOpen, Logout, Login, Tag, Heart };
+enum class IconKind {
+    Briefcase, Business, Person, ArrowForward, LockOpen, Logout, Login, Tag, Heart,
+    // The terminal's icons (painted_icon_terminal.cpp).
+    Home, Store, PointOfSale, Kiosk, Settings, Menu, Info, Rocket, List, Clock, Discount, Bell, FastFood,
+    Refresh, Car, Lock, Dinner, Money, Delivery, PersonAdd, Trash, Close, Add, Remove, Phone, Mail, Verified,
+    Search, People, Backspace, Return, ErrorMark, Back
+};
 
 class PaintedIcon : public QWidget {
 public:
@@ -17,6 +23,8 @@ public:
     // The icon as a pixmap (for buttons).
     static QPixmap pixmap(IconKind kind, int size, QColor colour);
     static void paint(QPainter& p, const QRectF& box, IconKind kind, QColor colour);
+    // The terminal's icons, on the same 24 x 24 grid (the painter is already scaled).
+    static void paintTerminalIcon(QPainter& p, IconKind kind, QColor colour);
 
 protected:
     void paintEvent(QPaintEvent* e) override;

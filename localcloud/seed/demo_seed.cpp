@@ -290,6 +290,36 @@ std::vector<Doc> demoDocuments(Timestamp now, const std::string& isoNow) {
                                                {"country", "México"},
                                                {"zip", "64000"}}},
                     }});
+    // A few more customers for the contact picker: without tax data, with the legacy snake_case keys,
+    // and with a second fiscal address.
+    docs.push_back({"contacts/cli-0002", Map{{"id", "cli-0002"}, {"orgId", kOrg}, {"type", "Customer"},
+                                             {"name", "María López"}, {"telephone", "8112345678"},
+                                             {"email", "maria.lopez@correo.test"}, {"imageUrl", ""},
+                                             {"timestamp", now}, {"hasFiscalData", false}}});
+    docs.push_back({"contacts/cli-0003", Map{{"id", "cli-0003"}, {"orgId", kOrg}, {"type", "Customer"},
+                                             {"name", "Taquería El Güero"}, {"telephone", "8187654321"},
+                                             {"email", "facturas@elguero.test"}, {"imageUrl", ""},
+                                             {"legal_name", "TAQUERIA EL GUERO SA DE CV"}, {"tax_id", "TEG0202029A2"},
+                                             {"tax_system", "601"}, {"timestamp", now}, {"hasFiscalData", true},
+                                             {"fiscal_address", Map{{"street", "Calle Morelos"}, {"exterior", "245"},
+                                                                    {"interior", "B"}, {"neighborhood", "Centro"},
+                                                                    {"city", "Monterrey"}, {"municipality", "Monterrey"},
+                                                                    {"state", "Nuevo León"}, {"country", "México"},
+                                                                    {"zip", "64010"}}}}});
+    docs.push_back({"contacts/cli-0004", Map{{"id", "cli-0004"}, {"orgId", kOrg}, {"type", "Customer"},
+                                             {"name", "Juan Pérez"}, {"telephone", "8100001111"}, {"email", ""},
+                                             {"imageUrl", ""}, {"timestamp", now}, {"hasFiscalData", false}}});
+    docs.push_back({"contacts/cli-0005", Map{{"id", "cli-0005"}, {"orgId", kOrg}, {"type", "Customer"},
+                                             {"name", "Distribuidora Regia"}, {"telephone", "8183334444"},
+                                             {"email", "compras@regia.test"}, {"imageUrl", ""},
+                                             {"legalName", "DISTRIBUIDORA REGIA SA DE CV"}, {"taxId", "DRE0303039B3"},
+                                             {"taxSystem", "601"}, {"timestamp", now}, {"facturapiCustomerId", Value()},
+                                             {"hasFiscalData", true},
+                                             {"fiscal_address", Map{{"street", "Av. Constitución"}, {"exterior", "1500"},
+                                                                    {"interior", ""}, {"neighborhood", "Obispado"},
+                                                                    {"city", "Monterrey"}, {"municipality", "Monterrey"},
+                                                                    {"state", "Nuevo León"}, {"country", "México"},
+                                                                    {"zip", "64060"}}}}});
     return docs;
 }
 

@@ -4,6 +4,7 @@
 #include "localcloud/auth/auth_provider.h"
 #include "localcloud/seed/demo_seed.h"
 #include "localcloud/serve/cloud_server.h"
+#include "localcloud/seed/setup_branch.h"
 #include "localcloud/store/document_store.h"
 #include "platform/installation_settings.h"
 
@@ -48,6 +49,9 @@ Commands:
                                   name a PostgreSQL database (postgresql://user@host/db); accounts
                                   then live in --accounts (an SQLite file; by default in the data
                                   folder). With --seed-demo an empty store gets the demo installation
+  setup-branch <email> --branch BRANCH [--org ORG] [--name NAME] [--employee-id EMP]
+                                  create a branch of the account's organisation with a warehouse,
+                                  cash, card and transfer registers, and the account's cashier membership
   --help                          show this text
 )";
 
@@ -267,6 +271,20 @@ int main(int argc, char** argv) {
             };
             block(grant(db, account->uid, account->email, std::move(membership), emp.toStdString()));
             std::cout << "Membresía " << id << " otorgada a " << account->email << "\n";
+        } else if (args.command == "setup-branch") {
+            needEmail();
+            const auto account = auth.findByEmail(email);
+            if (!account) throw std::invalid_argument("no account with that e-mail");
+            localcloud::SetupBranchOptions o;
+            o.uid = account->uid;
+            o.orgId = opt("--org").toStdString();
+            o.branchId = opt("--branch").toStdString();
+            o.branchName = opt("--name").toStdString();
+            o.employeeId = opt("--employee-id").toStdString();
+            const auto r = block(localcloud::setupBranch(db, o));
+            std::cout << "Sucursal " << r.branchId << " creada en " << r.orgId << " para " << account->email
+                      << " (empleado " << r.employeeId << "; cajas " << r.cashRegisterId << ", " << r.cardRegisterId << ", "
+                      << r.transferRegisterId << "; almacén " << r.warehouseId << ")\n";
         } else {
             std::fputs(kUsage, stderr);
             return 2;

@@ -208,8 +208,13 @@ TEST_F(ProviderTest, TokenVerificationRefusesEveryBadToken) {
         c["sub"] = "someone-else";
         tampered = tampered.substr(0, p1 + 1) + jwt::base64UrlEncode(c.dump()) + tampered.substr(p2);
     }
+    // The first character of the signature carries six bits of it; the last one carries only four (its two
+    // low bits are padding a decoder ignores), so changing it can leave the signature as it was.
     std::string badSignature = good;
-    badSignature.back() = badSignature.back() == 'A' ? 'B' : 'A';
+    {
+        char& first = badSignature[good.rfind('.') + 1];
+        first = first == 'A' ? 'B' : 'A';
+    }
     const std::string otherSecret = jwt::signHs256(claims([](auto&) {}), std::string(32, 'k'));
 
     struct Case {

@@ -1,0 +1,105 @@
+#include "components/pos_numpad_widget.h"
+
+#include "common/painted_icon.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+std::optional<QString> numpadEdit(const QString& text, NumpadKey key, bool allowDecimal, QChar digit) {
+    switch (key) {
+        case NumpadKey::Digit:
+            return text + digit;
+        case NumpadKey::DoubleZero:
+            return text + QStringLiteral("00");
+        case NumpadKey::Dot:
+            if (!allowDecimal || text.contains('.')) return std::nullopt;
+            return text + '.';
+        case NumpadKey::Backspace:
+            if (text.isEmpty()) return std::nullopt;
+            return text.left(text.size() - 1);
+        case NumpadKey::Clear:
+            return QString();
+        case NumpadKey::Action:
+        case NumpadKey::Submit:
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+namespace {
+const QColor kPrimary{0xF5, 0xC5, 0x42};
+const QColor kAmberLight{0xFF, 0xEC, 0xB3};
+const QColor kDarkOrange{0xE6, 0x51, 0x00};
+}  // namespace
+
+PosNumpadWidget::PosNumpadWidget(PosNumpadOptions options, QWidget* parent) : QWidget(parent), o_(std::move(options)) {
+    setObjectName("PosNumpadWidget");
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(8);
+    const QString baseStyle = QString("QPushButton { border-radius: 10px; font-size: %1px; font-weight: bold; %2 }"
+                                      " QPushButton:disabled { background: #C9CED4; color: #8A939C; }");
+    auto key = [&](int row, int column, const QString& name, const QString& label, const QString& colours,
+                   std::function<void()> run, bool enabled) {
+        auto* b = new QPushButton(label, this);
+        b->setObjectName(name);
+        b->setMinimumHeight(o_.buttonHeight);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        b->setStyleSheet(baseStyle.arg(o_.fontSize).arg(colours));
+        b->setEnabled(enabled);
+        b->setCursor(Qt::PointingHandCursor);
+        connect(b, &QPushButton::clicked, this, [run] { run(); });
+        grid->addWidget(b, row, column);
+        return b;
+    };
+    const QString digitColours = "background: #ECEFF1; color: #1F2933;";
+    const QString amberColours = QString("background: %1; color: %2;").arg(kAmberLight.name(), kDarkOrange.name());
+    const QString primaryColours = QString("background: %1; color: #1E2833;").arg(kPrimary.name());
+    const char* rows[3][3] = {{"7", "8", "9"}, {"4", "5", "6"}, {"1", "2", "3"}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            const QChar d = QLatin1Char(rows[r][c][0]);
+            key(r, c, QString("NumpadKey_") + d, QString(d), digitColours, [this, d] { press(NumpadKey::Digit, d); }, true);
+        }
+    auto* back = key(0, 3, "NumpadKey_Backspace", "", amberColours, [this] { press(NumpadKey::Backspace); }, true);
+    back->setIcon(QIcon(PaintedIcon::pixmap(IconKind::Backspace, o_.fontSize, kDarkOrange)));
+    back->setIconSize(QSize(o_.fontSize, o_.fontSize));
+    key(1, 3, "NumpadKey_C", "C", amberColours, [this] { press(NumpadKey::Clear); }, true);
+    key(2, 3, "NumpadKey_Action", o_.actionLabel.isEmpty() ? QStringLiteral("Acción") : o_.actionLabel, primaryColours,
+        [this] { press(NumpadKey::Action); }, static_cast<bool>(o_.onAction));
+    key(3, 0, "NumpadKey_0", "0", digitColours, [this] { press(NumpadKey::Digit, '0'); }, true);
+    key(3, 1, "NumpadKey_Dot", ".", digitColours, [this] { press(NumpadKey::Dot); }, o_.allowDecimal);
+    key(3, 2, "NumpadKey_00", "00", digitColours, [this] { press(NumpadKey::DoubleZero); }, true);
+    auto* submit = key(3, 3, "NumpadKey_Submit", "", primaryColours, [this] { press(NumpadKey::Submit); },
+                       static_cast<bool>(o_.onSubmit));
+    auto* submitContent = new QVBoxLayout(submit);
+    submitContent->setContentsMargins(0, 6, 0, 6);
+    submitContent->setSpacing(0);
+    auto* icon = new QLabel(submit);
+    icon->setPixmap(PaintedIcon::pixmap(IconKind::Return, o_.fontSize, QColor(0x1E, 0x28, 0x33)));
+    icon->setAlignment(Qt::AlignCenter);
+    auto* caption = new QLabel("Aceptar", submit);
+    caption->setAlignment(Qt::AlignCenter);
+    caption->setStyleSheet("font-size: 11px; font-weight: bold; color: #1E2833; background: transparent;");
+    submitContent->addWidget(icon);
+    submitContent->addWidget(caption);
+}
+
+void PosNumpadWidget::press(NumpadKey key, QChar digit) {
+    if (key == NumpadKey::Action) {
+        if (o_.onAction) o_.onAction();
+        return;
+    }
+    if (key == NumpadKey::Submit) {
+        if (o_.onSubmit) o_.onSubmit();
+        return;
+    }
+    if (!o_.controller) return;
+    if (auto next = numpadEdit(o_.controller->text(), key, o_.allowDecimal, digit)) {
+        o_.controller->setText(*next);
+        o_.controller->setCursorPosition(static_cast<int>(next->size()));
+    }
+}

@@ -1,0 +1,270 @@
+#include "features/contacts/presentation/pages/select_contact_page.h"
+
+#include "app/app_scope.h"
+#include "common/elided_label.h"
+#include "common/form_palette.h"
+#include "common/network_image.h"
+#include "common/painted_icon.h"
+#include "features/auth/presentation/cubits/auth_cubit.h"
+#include "features/contacts/presentation/cubits/contact_cubit.h"
+#include "viewkit/bindings.h"
+#include "viewkit/navigator.h"
+#include "viewkit/progress.h"
+#include "viewkit/snack_bar.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace fp = formpalette;
+
+namespace {
+
+QLabel* text(const QString& t, int px, bool bold, const QColor& c, QWidget* parent, const QString& name = {}) {
+    auto* l = new QLabel(t, parent);
+    if (!name.isEmpty()) l->setObjectName(name);
+    l->setStyleSheet(QString("color: %1; font-size: %2px; %3").arg(c.name()).arg(px).arg(bold ? "font-weight: bold;" : ""));
+    return l;
+}
+
+// The letter avatar: a rounded square with an orange gradient and the name's first character.
+class LetterAvatar : public QWidget {
+public:
+    LetterAvatar(QString letter, int size, QWidget* parent = nullptr) : QWidget(parent), letter_(std::move(letter)) {
+        setFixedSize(size, size);
+        setObjectName("ContactAvatarLetter");
+    }
+    const QString& letter() const { return letter_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient g(0, 0, width(), height());
+        g.setColorAt(0, QColor(0xFF, 0xA7, 0x26));
+        g.setColorAt(1, QColor(0xEF, 0x6C, 0x00));
+        p.setPen(Qt::NoPen);
+        p.setBrush(g);
+        p.drawRoundedRect(rect(), 12, 12);
+        QFont f = font();
+        f.setPixelSize(height() / 2);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(Qt::white);
+        p.drawText(rect(), Qt::AlignCenter, letter_);
+    }
+
+private:
+    QString letter_;
+};
+
+// A tappable row.
+class RowButton : public QAbstractButton {
+public:
+    using QAbstractButton::QAbstractButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QColor(255, 255, 255, 30));
+        p.setBrush(underMouse() ? fp::kField : fp::kSurface);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    }
+};
+
+QWidget* iconLine(IconKind icon, const QColor& iconColour, QLabel* label, QWidget* parent) {
+    auto* w = new QWidget(parent);
+    auto* l = new QHBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(6);
+    l->addWidget(new PaintedIcon(icon, 15, iconColour, w));
+    label->setParent(w);
+    l->addWidget(label, 1);
+    return w;
+}
+
+}  // namespace
+
+std::vector<Contact> SelectContactPage::filterContacts(const std::vector<Contact>& contacts, const QString& search) {
+    if (search.isEmpty()) return contacts;
+    const QString needle = search.toLower();
+    auto has = [&needle](const std::string& field) { return QString::fromStdString(field).toLower().contains(needle); };
+    std::vector<Contact> out;
+    for (const auto& c : contacts) {
+        if (has(c.name) || has(c.email) || has(c.telephone) || (c.legalName && has(*c.legalName)) ||
+            (c.taxId && has(*c.taxId)))
+            out.push_back(c);
+    }
+    return out;
+}
+
+SelectContactPage::SelectContactPage(QWidget* parent) : QWidget(parent) {
+    setObjectName("SelectContactPage");
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, fp::kBackground);
+    setPalette(pal);
+
+    AppScope& scope = AppScope::of(this);
+    cubit_ = &scope.get<ContactCubit>();
+    // The fetch starts before the page is first drawn.
+    const auto& user = scope.get<AuthCubit>().currentUser();
+    if (user) (void)cubit_->fetchContactsByOrgId(user->orgId);
+
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+
+    auto* bar = new QWidget(this);
+    bar->setObjectName("SelectContactTitleBar");
+    bar->setFixedHeight(64);
+    bar->setStyleSheet(QString("QWidget#SelectContactTitleBar { background: %1; }").arg(fp::kSurface.name()));
+    auto* barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(12, 0, 16, 0);
+    auto* back = new QToolButton(bar);
+    back->setObjectName("SelectContactBack");
+    back->setIcon(QIcon(PaintedIcon::pixmap(IconKind::Back, 24, Qt::white)));
+    back->setIconSize(QSize(24, 24));
+    back->setFixedSize(48, 48);
+    back->setAutoRaise(true);
+    back->setCursor(Qt::PointingHandCursor);
+    connect(back, &QToolButton::clicked, this, [this] { viewkit::Navigator::of(this)->pop(); });
+    barRow->addWidget(back);
+    barRow->addWidget(text("Seleccionar Cliente", 20, true, Qt::white, bar, "SelectContactTitle"), 1);
+    col->addWidget(bar);
+
+    auto* body = new QWidget(this);
+    auto* bodyCol = new QVBoxLayout(body);
+    bodyCol->setContentsMargins(24, 16, 24, 16);
+    bodyCol->setSpacing(12);
+    field_ = new QLineEdit(body);
+    field_->setObjectName("SelectContactSearch");
+    field_->setPlaceholderText("🔍 Buscar por nombre, email, teléfono o RFC...");
+    field_->addAction(QIcon(PaintedIcon::pixmap(IconKind::Search, 20, fp::kMuted)), QLineEdit::LeadingPosition);
+    field_->setMinimumHeight(50);
+    field_->setStyleSheet(QString("QLineEdit { background: %1; color: white; border: 1px solid #3D4B5A; border-radius: 12px;"
+                                  " padding: 0 12px; font-size: 16px; } QLineEdit:focus { border-color: %2; }")
+                              .arg(fp::kField.name(), fp::kGold.name()));
+    connect(field_, &QLineEdit::textChanged, this, [this](const QString& t) {
+        search_ = t;
+        rebuildList();
+    });
+    bodyCol->addWidget(field_);
+
+    auto* listHolder = new QWidget(body);
+    listArea_ = new QVBoxLayout(listHolder);
+    listArea_->setContentsMargins(0, 0, 0, 0);
+    bodyCol->addWidget(listHolder, 1);
+    col->addWidget(body, 1);
+
+    viewkit::listen(this, *cubit_, [this](const ContactState&) { rebuildList(); });
+    rebuildList();
+}
+
+void SelectContactPage::rebuildList() {
+    if (listContent_) viewkit::discardWidget(listContent_);
+    auto* content = new QWidget;
+    auto centred = [content](IconKind icon, const QColor& iconColour, const QString& message, const QString& name) {
+        auto* l = new QVBoxLayout(content);
+        l->addStretch(1);
+        if (icon != IconKind::Heart) l->addWidget(new PaintedIcon(icon, 56, iconColour, content), 0, Qt::AlignHCenter);
+        auto* label = text(message, 16, false, fp::kMuted, content, name);
+        label->setAlignment(Qt::AlignCenter);
+        label->setWordWrap(true);
+        l->addWidget(label);
+        l->addStretch(2);
+    };
+    const ContactState& state = cubit_->state();
+    if (std::holds_alternative<ContactsLoading>(state)) {
+        auto* l = new QVBoxLayout(content);
+        l->addStretch(1);
+        l->addWidget(new viewkit::CircularProgressIndicator(content), 0, Qt::AlignHCenter);
+        auto* label = text("Cargando contactos...", 16, false, fp::kMuted, content, "SelectContactMessage");
+        label->setAlignment(Qt::AlignCenter);
+        l->addWidget(label);
+        l->addStretch(2);
+    } else if (const auto* error = std::get_if<ContactsError>(&state)) {
+        centred(IconKind::ErrorMark, viewkit::kRed, "Error: " + QString::fromStdString(error->message),
+                "SelectContactMessage");
+    } else if (const auto* loaded = std::get_if<ContactsLoaded>(&state)) {
+        const std::vector<Contact> shown = filterContacts(loaded->contacts, search_);
+        if (shown.empty()) {
+            centred(IconKind::People, fp::kMuted,
+                    search_.isEmpty() ? "No hay contactos en la organización" : "No se encontraron contactos",
+                    "SelectContactMessage");
+        } else {
+            auto* outer = new QVBoxLayout(content);
+            outer->setContentsMargins(0, 0, 0, 0);
+            auto* scroll = new QScrollArea(content);
+            scroll->setObjectName("SelectContactList");
+            scroll->setFrameShape(QFrame::NoFrame);
+            scroll->setWidgetResizable(true);
+            scroll->setStyleSheet("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }");
+            auto* rows = new QWidget;
+            auto* rowsCol = new QVBoxLayout(rows);
+            rowsCol->setContentsMargins(0, 0, 8, 0);
+            rowsCol->setSpacing(10);
+            for (const auto& c : shown) rowsCol->addWidget(contactRow(c));
+            rowsCol->addStretch(1);
+            scroll->setWidget(rows);
+            outer->addWidget(scroll);
+        }
+    } else {
+        centred(IconKind::Search, fp::kMuted, "Inicia la búsqueda de contactos.", "SelectContactMessage");
+    }
+    listContent_ = content;
+    listArea_->addWidget(content);
+    content->show();
+}
+
+QWidget* SelectContactPage::contactRow(const Contact& c) {
+    auto* row = new RowButton;
+    row->setObjectName("ContactRow_" + QString::fromStdString(c.id));
+    row->setCursor(Qt::PointingHandCursor);
+    row->setMinimumHeight(84);
+    auto* l = new QHBoxLayout(row);
+    l->setContentsMargins(14, 10, 16, 10);
+    l->setSpacing(14);
+
+    const QString name = QString::fromStdString(c.name);
+    const QString letter = name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper();
+    auto* letterAvatar = new LetterAvatar(letter, 56);
+    if (c.imageUrl.empty()) {
+        l->addWidget(letterAvatar);
+    } else {
+        l->addWidget(new NetworkImage(QString::fromStdString(c.imageUrl), QSize(56, 56), letterAvatar, NetworkImage::Cover, row));
+    }
+
+    auto* info = new QWidget(row);
+    info->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* col = new QVBoxLayout(info);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(3);
+    col->addWidget(text(name, 16, true, Qt::white, info, "ContactName"));
+    if (!c.telephone.empty())
+        col->addWidget(iconLine(IconKind::Phone, fp::kMuted, text(QString::fromStdString(c.telephone), 13, false, fp::kMuted, nullptr), info));
+    if (!c.email.empty()) {
+        auto* mail = new ElidedLabel(QString::fromStdString(c.email));
+        mail->setStyleSheet(QString("color: %1; font-size: 13px;").arg(fp::kMuted.name()));
+        col->addWidget(iconLine(IconKind::Mail, fp::kMuted, mail, info));
+    }
+    if (c.hasFiscalData && c.taxId)
+        col->addWidget(iconLine(IconKind::Verified, viewkit::kGreen,
+                                text("RFC: " + QString::fromStdString(*c.taxId), 13, true, QColor(0x81, 0xC7, 0x84), nullptr, "ContactTaxId"),
+                                info));
+    l->addWidget(info, 1);
+    l->addWidget(new PaintedIcon(IconKind::ArrowForward, 22, fp::kMuted, row));
+    for (auto* child : row->findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    const Contact chosen = c;
+    connect(row, &QAbstractButton::clicked, this, [this, chosen] { choose(chosen); });
+    return row;
+}
+
+void SelectContactPage::choose(const Contact& c) { viewkit::Navigator::of(this)->pop(std::any(c)); }

@@ -1,0 +1,169 @@
+#pragma once
+// The sales screen, the page "Inicio" of the terminal. Left: the header (greeting, branch and register
+// chips, drive-thru line, once-per-screen cash-limit alert), the live clock, the scanner slot, the chosen
+// customer, the cart lines and the summary with "Vaciar carrito". Right: the branch's open/close button
+// and, while the branch is open, the product area and the action bar; while it is not, the closed panel.
+//
+// The catalogue side, the scanner and the checkout ("Pagar", "Enviar Orden", the add button) are plugged
+// in through home_pos_page_sales.cpp; until they are, the product area is an empty slot and those buttons
+// are drawn locked.
+//
+// The page owns the sale being prepared (option editor, customer, takeaway flag); the cart belongs to
+// CartCubit and survives the page.
+
+#include "features/cajas/domain/entities/caja.h"
+#include "features/catalog/domain/entities/product.h"
+#include "features/contacts/domain/entities/contact.h"
+#include "features/pos/presentation/cubits/cart_states.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#ifndef Q_MOC_RUN
+#include <QCoro/QCoroTask>
+#endif
+
+class ActionButton;
+class AuthCubit;
+class PosHeader;
+class QVBoxLayout;
+class QToolButton;
+class RegisterOpenWatch;
+struct AppUser;
+struct CashBreakdown;
+struct CajaLoaded;
+
+class HomePosPage : public QWidget {
+public:
+    explicit HomePosPage(QWidget* parent = nullptr);
+    ~HomePosPage() override;
+
+    // --- the sale being prepared ---------------------------------------------------------------------
+    // The option editor: the product whose options are chosen, or the cart line whose options are edited.
+    struct OptionEditor {
+        std::optional<Product> selectedProduct;
+        CartLine editingCartItem;
+        std::optional<std::string> selectedToppingCategory;
+        std::vector<std::string> selectedToppingIds;  // in the order of choosing
+        std::map<std::string, std::int64_t> toppingQuantities;
+        std::map<std::string, std::set<std::string>> nestedSelections;
+        bool empty() const {
+            return !selectedProduct && !editingCartItem && selectedToppingIds.empty() && toppingQuantities.empty() &&
+                   nestedSelections.empty();
+        }
+    };
+    const OptionEditor& editor() const { return editor_; }
+    const std::optional<Contact>& selectedContact() const { return selectedContact_; }
+    bool isTakeaway() const { return isTakeaway_; }
+    bool takeawayDefaultApplied() const { return takeawayDefaultApplied_; }
+    bool cashLimitAlertShown() const { return cashLimitAlertShown_; }
+
+    // Empties the option editor (keeps the recipe cache, the customer and the takeaway flag) and redraws.
+    void resetCartItemEditor();
+    void cancelCartItemEdit() { resetCartItemEditor(); }
+    // Starts editing a cart line's options (a tap on the line).
+    void editCartLine(const CartLine& line);
+    void setCustomer(std::optional<Contact> contact);
+    void toggleTakeaway();
+
+    // --- operations ------------------------------------------------------------------------------------
+    // Opens a closed branch or closes an open one; after a close the cart and the editor are emptied.
+    // Failures reach the caller.
+    QCoro::Task<void> toggleBranchStatus(bool isOpen);
+    // "Cliente": the contact picker; a chosen contact becomes the customer.
+    QCoro::Task<void> chooseCustomer();
+    // "Caja": the register panel of activeCash, else the user's cajaId.
+    QCoro::Task<void> openRegisterPanel();
+    // "Actualizar datos".
+    void refreshData();
+    // "Vaciar carrito".
+    void emptyCart();
+
+    // --- pure rules ------------------------------------------------------------------------------------
+    // What the cart charges: each line's unit price (with the line's own options) times its quantity.
+    static double cartTotal(const CartState& cart);
+    static std::int64_t unitCount(const CartState& cart);
+    // Peso counts plus one-dollar bills at the dollar price rounded up to whole pesos; none gives 0.
+    static double cashTotalFromBreakdown(const std::optional<CashBreakdown>& breakdown, double dollarPrice);
+    // The user's register among the loaded ones, else a placeholder with the user's ids ("Sin nombre").
+    static Caja userRegister(const CajaLoaded& loaded, const AppUser& user);
+    // "Precio"/"Total" texts of a cart line and the label of an option chip.
+    static double lineTotal(const CartPosItem& line);
+    static QString chipLabel(const Product& option);
+    static double chipPrice(const Product& option);
+
+    QWidget* productArea() const { return productArea_; }
+    ActionButton* actionButton(const QString& label) const;
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    // Hooks of the catalogue side and the checkout (home_pos_page_sales.cpp).
+    QWidget* buildProductArea();
+    QWidget* buildScannerSlot(const std::string& orgId);
+    std::function<void()> sendOrderAction();
+    std::function<void()> payAction();
+    std::function<void()> addToCartAction();
+    QString addButtonLabel() const;
+    void handleScannedProduct(const Product& product);
+    QCoro::Task<void> loadSelectedToppingRecipes(Product product, bool applyDefaults);
+
+    void start();
+    void listenToStateHolders();
+    QWidget* buildLeftColumn();
+    QWidget* buildRightColumn();
+    QWidget* buildActionBar();
+    void rebuildHeader();
+    void rebuildCustomerBar();
+    void rebuildCart();
+    void rebuildSummary();
+    void rebuildBranchBar();
+    void rebuildBranchArea();
+    void rebuildScannerSlot();
+    void updateActionBar();
+    void watchRegisters();
+    void maybeAlertCashLimit(const std::optional<Caja>& reg);
+    std::string cajaButtonRegisterId() const;
+    double dollarPrice() const;
+    bool branchOpen() const;
+
+    AuthCubit* authCubit_ = nullptr;
+    OptionEditor editor_;
+    std::string selectedCategoryId_;
+    std::map<std::string, Product> toppingRecipes_;
+    std::set<std::string> loadingToppingRecipes_;
+    std::optional<Contact> selectedContact_;
+    bool cashLimitAlertShown_ = false;
+    bool isTakeaway_ = false;
+    bool takeawayDefaultApplied_ = false;
+
+    QVBoxLayout* headerSlot_ = nullptr;
+    QWidget* header_ = nullptr;
+    QVBoxLayout* scannerSlot_ = nullptr;
+    QWidget* scanner_ = nullptr;
+    std::optional<bool> scannerShownOpen_;
+    QVBoxLayout* customerSlot_ = nullptr;
+    QWidget* customerBar_ = nullptr;
+    QVBoxLayout* cartSlot_ = nullptr;
+    QWidget* cartList_ = nullptr;
+    QVBoxLayout* summarySlot_ = nullptr;
+    QWidget* summary_ = nullptr;
+    QVBoxLayout* branchBarSlot_ = nullptr;
+    QWidget* branchBar_ = nullptr;
+    QVBoxLayout* branchAreaSlot_ = nullptr;
+    QWidget* branchArea_ = nullptr;
+    std::optional<bool> branchAreaOpen_;
+    QWidget* productArea_ = nullptr;
+    std::vector<ActionButton*> actions_;
+    QToolButton* refresh_ = nullptr;
+    RegisterOpenWatch* payWatch_ = nullptr;
+    RegisterOpenWatch* cajaWatch_ = nullptr;
+};

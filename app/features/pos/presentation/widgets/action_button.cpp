@@ -1,0 +1,70 @@
+#include "features/pos/presentation/widgets/action_button.h"
+
+#include <QPainter>
+
+namespace {
+const QColor kGold{0xFF, 0xC1, 0x07};
+const QColor kGreen{0x43, 0xA0, 0x47};
+}  // namespace
+
+ActionButton::ActionButton(ActionButtonOptions options, QWidget* parent) : QAbstractButton(parent), o_(std::move(options)) {
+    setText(o_.label);
+    setSizePolicy(o_.expand ? QSizePolicy::Expanding : QSizePolicy::Preferred, QSizePolicy::Expanding);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (!o_.isLocked && o_.onPressed) o_.onPressed();
+    });
+    refresh();
+}
+
+void ActionButton::setActive(bool on) {
+    o_.isActive = on;
+    refresh();
+}
+void ActionButton::setLocked(bool on) {
+    o_.isLocked = on;
+    refresh();
+}
+void ActionButton::setIcon(IconKind icon) {
+    o_.icon = icon;
+    update();
+}
+void ActionButton::setAction(std::function<void()> onPressed) {
+    o_.onPressed = std::move(onPressed);
+    refresh();
+}
+
+void ActionButton::refresh() {
+    setEnabled(!o_.isLocked && static_cast<bool>(o_.onPressed));
+    setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    update();
+}
+
+QColor ActionButton::background() const {
+    return o_.isActive ? o_.activeColor.value_or(kGreen) : o_.inactiveColor.value_or(kGold);
+}
+QColor ActionButton::foreground() const {
+    return o_.isActive ? o_.activeTextColor.value_or(Qt::white) : o_.inactiveTextColor.value_or(Qt::black);
+}
+
+void ActionButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (o_.isLocked) p.setOpacity(0.5);
+    QColor ground = background();
+    if (isDown()) ground = ground.darker(112);
+    p.setPen(Qt::NoPen);
+    p.setBrush(ground);
+    p.drawRoundedRect(QRectF(rect()), 8, 8);
+    const QColor fg = foreground();
+    const int iconSize = 18;
+    const QRectF iconBox(width() / 2.0 - iconSize / 2.0, height() / 2.0 - 17, iconSize, iconSize);
+    PaintedIcon::paint(p, iconBox, o_.icon, fg);
+    if (o_.isLocked) PaintedIcon::paint(p, QRectF(iconBox.right() - 2, iconBox.bottom() - 8, 11, 11), IconKind::Lock, fg);
+    QFont f = font();
+    f.setPixelSize(11);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(fg);
+    const QString label = QFontMetrics(f).elidedText(o_.label, Qt::ElideRight, width() - 6);
+    p.drawText(QRectF(3, height() / 2.0 + 4, width() - 6, 16), Qt::AlignHCenter | Qt::AlignTop, label);
+}

@@ -1,0 +1,106 @@
+#include "features/pos/presentation/widgets/branch_status_button.h"
+
+#include "common/confirm_dialog.h"
+#include "common/painted_icon.h"
+#include "viewkit/snack_bar.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+
+BranchStatusButton::BranchStatusButton(std::optional<bool> isOpen, Toggle toggle, QWidget* parent)
+    : QPushButton(parent), open_(isOpen.value_or(false)), toggle_(std::move(toggle)) {
+    setObjectName("BranchStatusButton");
+    setText(open_ ? "Cerrar Sucursal" : "Abrir Sucursal");
+    setIcon(QIcon(PaintedIcon::pixmap(open_ ? IconKind::Lock : IconKind::Store, 18, Qt::white)));
+    setIconSize(QSize(18, 18));
+    setMinimumHeight(44);
+    setCursor(Qt::PointingHandCursor);
+    setStyleSheet(QString("QPushButton { background: %1; color: white; border: none; border-radius: 10px;"
+                          " font-size: 14px; font-weight: bold; padding: 0 18px; }")
+                      .arg(open_ ? "#546E7A" : "#2E7D32"));
+    connect(this, &QPushButton::clicked, this, [this] { (void)handleBranchStatusAction(); });
+}
+
+QCoro::Task<void> BranchStatusButton::handleBranchStatusAction() {
+    if (pending_) co_return;
+    QPointer<BranchStatusButton> self(this);
+    pending_ = true;
+    const bool wasOpen = open_;
+    if (wasOpen) {
+        const bool yes = co_await askConfirmation(
+            this, "Cerrar sucursal", "¿Estás seguro de que deseas cerrar la sucursal? No se podrán registrar más ventas.",
+            "Cancelar", "Cerrar Sucursal", viewkit::kRed);
+        if (!self) co_return;
+        if (!yes) {
+            pending_ = false;
+            co_return;
+        }
+    }
+    bool failed = false;
+    try {
+        Toggle toggle = toggle_;
+        co_await toggle(wasOpen);
+    } catch (...) {
+        failed = true;
+    }
+    if (!self) co_return;
+    pending_ = false;
+    if (failed)
+        viewkit::showSnackBar(this, {.message = "No se pudo actualizar el estado de la sucursal.",
+                                     .background = viewkit::kRed,
+                                     .objectName = "BranchStatusNotice"});
+}
+
+BranchClosedState::BranchClosedState(OpenAction open, QWidget* parent) : QWidget(parent), open_(std::move(open)) {
+    setObjectName("BranchClosedState");
+    auto* outer = new QVBoxLayout(this);
+    outer->addStretch(1);
+    auto* panel = new QWidget(this);
+    panel->setMaximumWidth(520);
+    auto* col = new QVBoxLayout(panel);
+    col->setSpacing(14);
+    col->addWidget(new PaintedIcon(IconKind::Store, 96, QColor(0x78, 0x86, 0x94), panel), 0, Qt::AlignHCenter);
+    auto* title = new QLabel("Sucursal Cerrada", panel);
+    title->setObjectName("BranchClosedTitle");
+    title->setAlignment(Qt::AlignCenter);
+    title->setStyleSheet("color: white; font-size: 28px; font-weight: bold;");
+    col->addWidget(title);
+    auto* text = new QLabel("Abre la sucursal para comenzar a recibir y crear órdenes.", panel);
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    text->setStyleSheet("color: #A7B1BD; font-size: 16px;");
+    col->addWidget(text);
+    col->addSpacing(8);
+    auto* button = new QPushButton("Abrir Sucursal Ahora", panel);
+    button->setObjectName("BranchOpenNowButton");
+    button->setIcon(QIcon(PaintedIcon::pixmap(IconKind::Store, 20, Qt::white)));
+    button->setIconSize(QSize(20, 20));
+    button->setMinimumHeight(54);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet("QPushButton { background: #2E7D32; color: white; border: none; border-radius: 12px;"
+                          " font-size: 17px; font-weight: bold; padding: 0 28px; }");
+    connect(button, &QPushButton::clicked, this, [this] { (void)openBranch(); });
+    col->addWidget(button, 0, Qt::AlignHCenter);
+    outer->addWidget(panel, 0, Qt::AlignHCenter);
+    outer->addStretch(1);
+}
+
+QCoro::Task<void> BranchClosedState::openBranch() {
+    if (pending_) co_return;
+    QPointer<BranchClosedState> self(this);
+    pending_ = true;
+    bool failed = false;
+    try {
+        OpenAction open = open_;
+        co_await open();
+    } catch (...) {
+        failed = true;
+    }
+    if (!self) co_return;
+    pending_ = false;
+    if (failed)
+        viewkit::showSnackBar(this, {.message = "No se pudo abrir la sucursal. Intenta nuevamente.",
+                                     .background = viewkit::kRed,
+                                     .objectName = "BranchOpenNotice"});
+}

@@ -1,0 +1,39 @@
+#pragma once
+// Opens or closes the branch. Open: "Cerrar Sucursal" (lock, grey), asks for confirmation first; closed:
+// "Abrir Sucursal" (shop front, green), acts at once. A failure shows a red notice. A second press while a
+// change is being written does nothing.
+
+#include <QPushButton>
+
+#include <functional>
+#include <optional>
+
+#ifndef Q_MOC_RUN
+#include <QCoro/QCoroTask>
+#endif
+
+class BranchStatusButton : public QPushButton {
+public:
+    using Toggle = std::function<QCoro::Task<void>(bool currentlyOpen)>;
+    BranchStatusButton(std::optional<bool> isOpen, Toggle toggle, QWidget* parent = nullptr);
+
+    bool pending() const { return pending_; }
+
+private:
+    QCoro::Task<void> handleBranchStatusAction();
+    bool open_;
+    Toggle toggle_;
+    bool pending_ = false;
+};
+
+// The panel shown instead of the catalogue while the branch is not open.
+class BranchClosedState : public QWidget {
+public:
+    using OpenAction = std::function<QCoro::Task<void>()>;
+    explicit BranchClosedState(OpenAction open, QWidget* parent = nullptr);
+
+private:
+    QCoro::Task<void> openBranch();
+    OpenAction open_;
+    bool pending_ = false;
+};

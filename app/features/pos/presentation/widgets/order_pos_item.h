@@ -1,0 +1,55 @@
+#pragma once
+// One cart line on the sales screen: a dark card (image, name, "Precio: ", "x " quantity, "Total") that
+// slides sideways to reveal its actions: from the start side "Agregar" and "Restar" (the pane stays open so
+// that several units go in a row), from the end side "Eliminar" (closes the pane). A tap edits the line;
+// an amber border marks the line being edited.
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QPushButton;
+
+struct OrderPosItemData {
+    QString imageUrl;
+    QString name;
+    QString quantityText;
+    QString unitPriceText;
+    QString totalText;
+    std::function<void()> onAdd, onSubtract, onDelete, onTap;
+    bool isEditing = false;
+};
+
+class OrderPosItem : public QWidget {
+public:
+    enum class Pane { None, Start, End };
+    explicit OrderPosItem(OrderPosItemData data, QWidget* parent = nullptr);
+
+    Pane openPane() const { return pane_; }
+    void openStartActions() { setPane(Pane::Start); }
+    void openEndActions() { setPane(Pane::End); }
+    void closeActions() { setPane(Pane::None); }
+    bool isEditing() const { return d_.isEditing; }
+
+    QSize sizeHint() const override { return {320, 92}; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void setPane(Pane p);
+    void place(int offset);
+    QPushButton* action(const QString& name, const QString& label, int icon, const QString& colour,
+                        std::function<void()> run, bool closeAfter);
+
+    OrderPosItemData d_;
+    QWidget* card_;
+    QWidget* startActions_;
+    QWidget* endActions_;
+    Pane pane_ = Pane::None;
+    int pressX_ = -1;
+    int dragOffset_ = 0;
+    bool dragged_ = false;
+};

@@ -1,0 +1,204 @@
+// The dashboard on the local cloud: allowed branches, the branch switch (confirmed, refused), the side
+// menu's two layouts and the sign-out.
+#include "terminal_fixture.h"
+
+#include "common/confirm_dialog.h"
+#include "components/my_drawer.h"
+#include "features/cajas/presentation/cubits/caja_cubit.h"
+#include "features/catalog/presentation/cubits/branch_inventory_cubit.h"
+#include "features/catalog/presentation/cubits/category_cubit.h"
+#include "features/organization/presentation/cubits/branch_cubit.h"
+#include "features/pos/presentation/cubits/cart_cubit.h"
+#include "viewkit/dialog.h"
+
+#include <QComboBox>
+
+using namespace terminaltest;
+using cloud::List;
+using cloud::Map;
+
+namespace {
+
+class DashboardTest : public TerminalTest {
+protected:
+    // Two more branches of the demo organisation where the cashier holds a membership ("suc-norte" as
+    // cashier with its own register, "suc-poniente" without the cashier role) and one without ("suc-sur").
+    void addBranches() {
+        const cloud::Timestamp now = cloud::Timestamp::now();
+        auto branch = [&](const std::string& id, const std::string& name) {
+            setDoc("branches/" + id, Map{{"id", id}, {"orgId", "org-demo"}, {"name", name}, {"isOpen", true}, {"timestamp", now}});
+        };
+        branch("suc-norte", "Sucursal Norte");
+        branch("suc-sur", "Sucursal Sur");
+        branch("suc-poniente", "Sucursal Poniente");
+        setDoc("registers/caja-norte",
+               Map{{"id", "caja-norte"}, {"orgId", "org-demo"}, {"branchId", "suc-norte"}, {"description", "Caja Norte"},
+                   {"type", "cash"}, {"isCash", true}, {"createdAt", now}, {"lastUpdated", now}});
+        setDoc("branchInventory/suc-norte_prod-refresco",
+               Map{{"id", "suc-norte_prod-refresco"}, {"branchId", "suc-norte"}, {"productId", "prod-refresco"},
+                   {"categoryId", "cat-bebidas"}, {"active", true}, {"price", 27.0}, {"updatedAt", now}});
+        auto membership = [&](const std::string& branchId, List roles, Map registers) {
+            setDoc("user-memberships/EMP-0001_" + branchId,
+                   Map{{"id", "EMP-0001_" + branchId}, {"employeeId", "EMP-0001"}, {"orgId", "org-demo"},
+                       {"branchId", branchId}, {"roles", roles}, {"registers", registers},
+                       {"assignedWarehouses", List{"alm-centro"}}, {"defaultBranch", false}});
+        };
+        membership("suc-norte", List{"cashier"}, Map{{"cash", "caja-norte"}});
+        membership("suc-poniente", List{"viewer"}, Map{{"cash", "caja-1"}});
+    }
+
+    QDialog* waitDialog() {
+        QDialog* d = nullptr;
+        testsupport::spinUntil([&] {
+            const auto open = viewkit::openDialogs();
+            d = open.isEmpty() ? nullptr : open.back();
+            return d != nullptr;
+        });
+        return d;
+    }
+
+    Product refresco() {
+        Product p;
+        p.id = "prod-refresco";
+        p.name = "Refresco 600 ml";
+        p.price = 25;
+        return p;
+    }
+};
+
+TEST_F(DashboardTest, ListsTheAllowedBranchesAndGreetsTheCashier) {
+    addBranches();
+    DashboardPage* page = signIn();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return page->allowedBranches().size() == 3; }));
+    std::vector<std::string> ids;
+    for (const auto& b : page->allowedBranches()) ids.push_back(b.id);
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<std::string>{"suc-centro", "suc-norte", "suc-poniente"}));
+    auto* combo = page->findChild<QComboBox*>("DashboardBranchCombo");
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->currentData().toString(), "suc-centro");
+    EXPECT_EQ(page->findChild<QLabel*>("DashboardTitle")->text(), "Panel Principal - Ana");
+    EXPECT_EQ(page->findChild<QLabel*>("DashboardWelcome")->text(), "Bienvenido, Ana");
+    ASSERT_TRUE(testsupport::spinUntil([&] {
+        auto* org = page->findChild<QLabel*>("DashboardOrganization");
+        return org && org->text() == "Organización: Corvane Demo";
+    }));
+    ASSERT_TRUE(testsupport::spinUntil([&] {
+        auto* b = page->findChild<QLabel*>("DrawerBranchName");
+        return b && b->text() == "Sucursal Centro";
+    }));
+    EXPECT_FALSE(page->findChild<QAbstractButton*>("DashboardCardKiosko")->isEnabled() &&
+                 page->findChild<QAbstractButton*>("DrawerTileKiosko")->isEnabled());
+    grab(app.get(), "dashboard_page_1280x720");
+}
+
+TEST_F(DashboardTest, ConfirmedSwitchReloadsTheNewBranchsData) {
+    addBranches();
+    DashboardPage* page = signIn();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return page->allowedBranches().size() == 3; }));
+    auto& cart = holder<CartCubit>();
+    cart.addToCart(refresco(), {});
+
+    // "Cancelar" keeps branch and cart.
+    auto first = page->onBranchChanged("suc-norte");
+    QDialog* dialog = waitDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->findChild<QLabel*>("ConfirmDialogText")->text(),
+              "¿Deseas cambiar de sucursal? Los productos en el carrito se desestimarán.");
+    grab(dialog, "dashboard_page_switch_confirmation");
+    dialog->findChild<QAbstractButton*>("ConfirmDialogCancel")->click();
+    testsupport::await(std::move(first));
+    EXPECT_EQ(auth().currentUser()->branchId, "suc-centro");
+    EXPECT_EQ(cart.state().items.size(), 1u);
+
+    auto second = page->onBranchChanged("suc-norte");
+    dialog = waitDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QAbstractButton*>("ConfirmDialogAccept")->click();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return page->isSwitching(); }));
+    EXPECT_FALSE(page->findChild<QComboBox*>("DashboardBranchCombo")->isEnabled());
+    testsupport::await(std::move(second));
+    EXPECT_FALSE(page->isSwitching());
+    EXPECT_EQ(auth().currentUser()->branchId, "suc-norte");
+    EXPECT_TRUE(cart.state().items.empty());
+    EXPECT_EQ(holder<BranchCubit>().subscribedId(), "suc-norte");
+    const auto* inventory = holder<BranchInventoryCubit>().as<BranchInventoryLoaded>();
+    ASSERT_NE(inventory, nullptr);
+    ASSERT_EQ(inventory->inventory.size(), 1u);
+    EXPECT_EQ(inventory->inventory.front().branchId, "suc-norte");
+    EXPECT_TRUE(holder<CategoryCubit>().is<CategoriesLoaded>());
+    const auto* registers = holder<CajaCubit>().as<CajaLoaded>();
+    ASSERT_NE(registers, nullptr);
+    EXPECT_EQ(registers->cajas.front().id, "caja-norte");
+    ASSERT_TRUE(testsupport::spinUntil([&] {
+        auto* b = page->findChild<QLabel*>("DrawerBranchName");
+        return b && b->text() == "Sucursal Norte";
+    }));
+    EXPECT_EQ(page->findChild<QComboBox*>("DashboardBranchCombo")->currentData().toString(), "suc-norte");
+}
+
+TEST_F(DashboardTest, SwitchesWithoutTheRightMembershipAreRefusedWithNothingChanged) {
+    addBranches();
+    DashboardPage* page = signIn();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return page->allowedBranches().size() == 3; }));
+    struct Case {
+        const char* branch;
+        const char* notice;
+    };
+    const std::vector<Case> cases = {
+        {"suc-sur", "No se pudo cambiar de sucursal: Bad state: No tienes una membresía asignada para esta sucursal."},
+        {"suc-poniente", "No se pudo cambiar de sucursal: Bad state: No se pudo cambiar la sucursal activa."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.branch);
+        viewkit::SnackBarHost::of(app.get())->clear();
+        testsupport::await(page->switchBranch(c.branch, true));
+        EXPECT_TRUE(waitSnack(c.notice)) << snackText().toStdString();
+        EXPECT_EQ(auth().currentUser()->branchId, "suc-centro");
+        EXPECT_EQ(holder<BranchCubit>().subscribedId(), "suc-centro");
+        EXPECT_FALSE(page->isSwitching());
+    }
+    // The branch already current, or an empty id, only logs.
+    testsupport::await(page->switchBranch("suc-centro", true));
+    testsupport::await(page->onBranchChanged(""));
+    EXPECT_EQ(auth().currentUser()->branchId, "suc-centro");
+}
+
+TEST_F(DashboardTest, SideMenuIsPermanentFrom800AndADrawerBelow) {
+    DashboardPage* page = signIn();
+    ASSERT_NE(page, nullptr);
+    auto* permanent = page->findChild<QWidget*>("DashboardPermanentMenu");
+    ASSERT_NE(permanent, nullptr);
+    EXPECT_TRUE(testsupport::spinUntil([&] { return permanent->isVisible(); }));
+
+    app->resize(799, 720);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !permanent->isVisible(); }));
+    page->findChild<QAbstractButton*>("DashboardMenuButton")->click();
+    ASSERT_NE(page->menuOverlay(), nullptr);
+    EXPECT_TRUE(page->menuOverlay()->findChild<MyDrawer*>("MyDrawer")->isVisible());
+    grab(app.get(), "dashboard_page_799x720_menu");
+    // "I N I C I O " closes the menu and changes nothing else.
+    page->menuOverlay()->findChild<QAbstractButton*>("DrawerTileInicio")->click();
+    EXPECT_EQ(page->menuOverlay(), nullptr);
+    EXPECT_EQ(nav()->depth(), 1);
+
+    app->resize(800, 720);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return permanent->isVisible(); }));
+    // In the wide layout "P O S" opens the terminal over the dashboard.
+    permanent->findChild<QAbstractButton*>("DrawerTilePos")->click();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return findPos() != nullptr; }));
+    EXPECT_EQ(nav()->depth(), 2);
+}
+
+TEST_F(DashboardTest, LogoutEmptiesTheCartAndReturnsToSignIn) {
+    DashboardPage* page = signIn();
+    ASSERT_NE(page, nullptr);
+    holder<CartCubit>().addToCart(refresco(), {});
+    page->findChild<QWidget*>("DashboardPermanentMenu")->findChild<QAbstractButton*>("DrawerTileLogout")->click();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return std::holds_alternative<Unauthenticated>(auth().state()); }));
+    EXPECT_TRUE(holder<CartCubit>().state().items.empty());
+    ASSERT_TRUE(testsupport::spinUntil([&] { return app->findChild<QWidget*>("AuthPage") != nullptr; }));
+}
+
+}  // namespace

@@ -1,0 +1,350 @@
+// The sales screen's frame on the local cloud: header, summary, cart line operations through the real
+// widgets, the branch closed from another terminal, the cash-limit alert, the customer picker, the clock.
+#include "terminal_fixture.h"
+
+#include "features/cajas/presentation/cubits/caja_cubit.h"
+#include "features/contacts/presentation/pages/select_contact_page.h"
+#include "features/organization/presentation/cubits/organization_cubit.h"
+#include "features/pos/presentation/cubits/cart_cubit.h"
+#include "features/pos/presentation/pages/home_pos_page.h"
+#include "features/pos/presentation/widgets/action_button.h"
+#include "features/pos/presentation/widgets/live_clock.h"
+#include "features/pos/presentation/widgets/order_pos_item.h"
+#include "features/pos/presentation/widgets/pos_header.h"
+#include "features/sales/domain/entities/cash_breakdown.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "viewkit/dialog.h"
+
+using namespace terminaltest;
+using cloud::List;
+using cloud::Map;
+
+namespace {
+
+Product product(std::string id, std::string name, double price, std::vector<Product> toppings = {}) {
+    Product p;
+    p.id = std::move(id);
+    p.name = std::move(name);
+    p.price = price;
+    p.toppings = std::move(toppings);
+    return p;
+}
+
+const Product kSalsa = product("prod-salsa-bbq", "Salsa BBQ", 5);
+const Product kQueso = product("prod-queso-extra", "Queso extra", 15);
+const Product kPapasBbq = product("prod-papas", "Papas", 25, {kSalsa});
+const Product kBurger = product("prod-hamburguesa", "Hamburguesa clásica", 89);
+const Product kRefresco = product("prod-refresco", "Refresco 600 ml", 25);
+
+class HomePosPageTest : public TerminalTest {
+protected:
+    HomePosPage* openSalesScreen(int width = 1280, int height = 720) {
+        makeApp(width, height);
+        PosPage* pos = openTerminal(signIn());
+        EXPECT_NE(pos, nullptr);
+        if (!pos) return nullptr;
+        auto* home = static_cast<HomePosPage*>(pos->currentPage());
+        // Loaded: the branch (open), the register and the organisation.
+        EXPECT_TRUE(testsupport::spinUntil([&] { return home->findChild<QWidget*>("HomePosActionBar") != nullptr; }, 10s));
+        EXPECT_TRUE(testsupport::spinUntil([&] { return holder<CajaCubit>().is<CajaLoaded>(); }, 10s));
+        EXPECT_TRUE(testsupport::spinUntil([&] { return holder<OrganizationCubit>().is<OrganizationLoaded>(); }, 10s));
+        return home;
+    }
+    CartCubit& cart() { return holder<CartCubit>(); }
+    void fillCart() {
+        cart().addToCart(kBurger.copyWith({kQueso, kPapasBbq}), {kQueso, kPapasBbq});
+        cart().addToCart(kBurger.copyWith({kQueso, kPapasBbq}), {kQueso, kPapasBbq});
+        cart().addToCart(kRefresco, {});
+        cart().addToCart(kBurger, {});
+    }
+    QString labelText(QWidget* w, const char* name) {
+        auto* l = w->findChild<QLabel*>(name);
+        return l ? l->text() : QString("<none>");
+    }
+    std::vector<OrderPosItem*> items(HomePosPage* home) {
+        auto list = home->findChild<QWidget*>("HomePosCartList")->findChildren<OrderPosItem*>("OrderPosItem");
+        return {list.begin(), list.end()};
+    }
+};
+
+TEST(HomePosRules, TotalsChipsAndCash) {
+    CartState cart;
+    cart.items.push_back(std::make_shared<CartPosItem>(CartPosItem{kBurger, {}, 1}));
+    // Price 30, options 5 (with a nested option of 2) and 4, quantity 2.
+    const Product nested = product("n", "N", 2);
+    const Product a = product("a", "A", 5, {nested});
+    const Product b = product("b", "B", 4);
+    CartPosItem line{product("p", "P", 30, {a, b}), {a, b}, 2};
+    EXPECT_DOUBLE_EQ(HomePosPage::lineTotal(line), 82.0);
+    EXPECT_DOUBLE_EQ(HomePosPage::chipPrice(a), 7.0);
+    EXPECT_EQ(HomePosPage::chipLabel(a), "A (N)");
+    cart.items.push_back(std::make_shared<CartPosItem>(line));
+    EXPECT_DOUBLE_EQ(HomePosPage::cartTotal(cart), 89.0 + 82.0);
+    EXPECT_EQ(HomePosPage::unitCount(cart), 3);
+    // A line whose product document lists options it was not sold with: only the line's own count.
+    CartState scanned;
+    scanned.items.push_back(std::make_shared<CartPosItem>(CartPosItem{product("s", "S", 10, {b}), {}, 1}));
+    EXPECT_DOUBLE_EQ(HomePosPage::cartTotal(scanned), 10.0);
+
+    CashBreakdown cash;
+    cash.bill1000 = 5;
+    EXPECT_DOUBLE_EQ(HomePosPage::cashTotalFromBreakdown(cash, 17.5), 5000.0);
+    cash.dollar1 = 3;  // 52.5 pesos round up to 53
+    EXPECT_DOUBLE_EQ(HomePosPage::cashTotalFromBreakdown(cash, 17.5), 5053.0);
+    EXPECT_DOUBLE_EQ(HomePosPage::cashTotalFromBreakdown(std::nullopt, 17.5), 0.0);
+}
+
+TEST(HomePosRules, HeaderChipsSplitAtEverySeparator) {
+    using P = std::pair<QString, QString>;
+    EXPECT_EQ(PosHeader::locationChips("Sucursal: Centro | Caja: Caja 1"), P("Centro", "Caja 1"));
+    EXPECT_EQ(PosHeader::locationChips("Sucursal: A | B | Caja: C"), P("A", "B"));
+    EXPECT_EQ(PosHeader::locationChips("Sucursal:  | Caja: X"), P("", "X"));
+    EXPECT_FALSE(PosHeader::wideScreen(599));
+    EXPECT_TRUE(PosHeader::wideScreen(600));
+    PosHeader header("Hola Ana!", "Sucursal: Centro | Caja: Caja 1", nullptr);
+    header.resize(300, 120);
+    header.setWide(false);
+    header.show();
+    QCoreApplication::processEvents();
+    // Stacked: the chips stand below the title.
+    EXPECT_GT(header.findChild<QWidget*>("PosHeaderChips")->y(), header.findChild<QWidget*>("PosHeaderTitle")->y() + 10);
+    EXPECT_EQ(LiveClock::textFor(QDateTime(QDate(2025, 3, 1), QTime(9, 5, 3))), "Hora actual: 09:05:03");
+    EXPECT_EQ(LiveClock::textFor(QDateTime(QDate(2025, 3, 1), QTime(21, 5, 3))), "Hora actual: 21:05:03");
+}
+
+TEST(HomePosRules, ALockedActionButtonDropsPresses) {
+    int pressed = 0;
+    ActionButton b({.icon = IconKind::Money, .label = "Pagar", .onPressed = [&] { ++pressed; }, .isLocked = true});
+    b.resize(96, 64);
+    b.click();
+    EXPECT_EQ(pressed, 0);
+    b.setLocked(false);
+    b.click();
+    EXPECT_EQ(pressed, 1);
+    EXPECT_EQ(b.background(), QColor(0xFF, 0xC1, 0x07));
+    b.setActive(true);
+    EXPECT_EQ(b.foreground(), QColor(Qt::white));
+}
+
+TEST_F(HomePosPageTest, FrameShowsTheSessionTheCartAndItsTotals) {
+    HomePosPage* home = openSalesScreen();
+    ASSERT_NE(home, nullptr);
+    fillCart();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return labelText(home, "PosHeaderCajaChipText") == "Caja 1"; }));
+    EXPECT_EQ(labelText(home, "PosHeaderTitle"), "Hola Ana!");
+    EXPECT_EQ(labelText(home, "PosHeaderBranchChipText"), "Sucursal Centro");
+    EXPECT_EQ(labelText(home, "PosHeaderDriveThru"), "DriveThru: No");
+    EXPECT_EQ(labelText(home, "HomePosUnitCount"), "Productos en carrito: 4");
+    EXPECT_EQ(labelText(home, "HomePosTotal"), "$382.00");  // 2 x (89 + 15 + 30) + 25 + 89
+    EXPECT_EQ(labelText(home, "HomePosDollar"), "Dólar: $17.50");
+    auto lines = items(home);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(labelText(lines[0], "OrderPosItemQuantity"), "x 2");
+    EXPECT_EQ(labelText(lines[0], "OrderPosItemPrice"), "Precio: $89.00");
+    EXPECT_EQ(labelText(lines[0], "OrderPosItemTotal"), "$268.00");
+    auto chips = home->findChildren<QLabel*>("HomePosOptionChipName");
+    ASSERT_EQ(chips.size(), 2);
+    EXPECT_EQ(chips[1]->text(), "Papas (Salsa BBQ)");
+    EXPECT_EQ(home->findChildren<QToolButton*>("HomePosOptionChipRemove")[0]->toolTip(), "Quitar Queso extra");
+    // Caja 1 does not take away by default; "Pagar" and "Enviar Orden" wait for the checkout.
+    EXPECT_FALSE(home->actionButton("Para Llevar")->isActive());
+    EXPECT_TRUE(home->actionButton("Pagar")->isLocked());
+    EXPECT_FALSE(home->actionButton("Caja")->isActive());
+    grab(app.get(), "home_pos_page_1280x720");
+
+    app->resize(1920, 1080);
+    testsupport::spinFor(100ms);
+    grab(app.get(), "home_pos_page_1920x1080");
+    app->resize(700, 900);
+    testsupport::spinFor(100ms);
+    EXPECT_TRUE(static_cast<PosHeader*>(home->findChild<QWidget*>("PosHeader"))->isWide());
+    grab(app.get(), "home_pos_page_700x900");
+}
+
+TEST_F(HomePosPageTest, CartLineOperationsThroughTheWidgets) {
+    HomePosPage* home = openSalesScreen();
+    ASSERT_NE(home, nullptr);
+    // Two lines of the same burger that differ by one option.
+    cart().addToCart(kBurger.copyWith({kQueso, kQueso, kPapasBbq}), {kQueso, kQueso, kPapasBbq});
+    cart().addToCart(kBurger.copyWith({kPapasBbq}), {kPapasBbq});
+    cart().addToCart(kRefresco, {});
+    ASSERT_EQ(items(home).size(), 3u);
+
+    // "Agregar" then "Restar" from the start side; the pane stays open between them.
+    auto* refresco = items(home)[2];
+    refresco->openStartActions();
+    refresco->findChild<QAbstractButton*>("OrderPosItemAdd")->click();
+    EXPECT_EQ(cart().state().items[2]->quantity, 2);
+    items(home)[2]->openStartActions();
+    items(home)[2]->findChild<QAbstractButton*>("OrderPosItemSubtract")->click();
+    EXPECT_EQ(cart().state().items[2]->quantity, 1);
+    items(home)[2]->findChild<QAbstractButton*>("OrderPosItemSubtract")->click();  // below 2: the line goes
+    ASSERT_EQ(cart().state().items.size(), 2u);
+
+    // Removing the chip of an option chosen twice takes both units; the line then equals the other one.
+    auto removes = home->findChildren<QToolButton*>("HomePosOptionChipRemove");
+    ASSERT_EQ(removes.size(), 4);
+    EXPECT_EQ(removes[0]->toolTip(), "Quitar Queso extra");
+    removes[0]->click();
+    ASSERT_EQ(cart().state().items.size(), 1u);
+    EXPECT_EQ(cart().state().items[0]->quantity, 2);
+    ASSERT_EQ(items(home).size(), 1u);
+    EXPECT_EQ(labelText(items(home)[0], "OrderPosItemQuantity"), "x 2");
+
+    // Editing a line, then "Eliminar" on it: the line goes and the editor closes.
+    QTest::mouseClick(items(home)[0]->findChild<QWidget*>("OrderPosItemCard"), Qt::LeftButton);
+    ASSERT_TRUE(home->editor().editingCartItem);
+    EXPECT_TRUE(items(home)[0]->isEditing());
+    EXPECT_EQ(home->editor().selectedToppingIds, std::vector<std::string>{"prod-papas"});
+    EXPECT_EQ(home->editor().nestedSelections.at("prod-papas"), std::set<std::string>{"prod-salsa-bbq"});
+    items(home)[0]->openEndActions();
+    items(home)[0]->findChild<QAbstractButton*>("OrderPosItemDelete")->click();
+    EXPECT_TRUE(cart().state().items.empty());
+    EXPECT_FALSE(home->editor().editingCartItem);
+
+    // "Vaciar carrito" on an empty cart only tells so.
+    home->findChild<QAbstractButton*>("HomePosEmptyCart")->click();
+    EXPECT_TRUE(waitSnack("El carrito ya está vacío."));
+    fillCart();
+    home->findChild<QAbstractButton*>("HomePosEmptyCart")->click();
+    EXPECT_TRUE(cart().state().items.empty());
+    EXPECT_TRUE(testsupport::spinUntil([&] { return snackText() == "Carrito vaciado"; }, 10s));
+}
+
+TEST_F(HomePosPageTest, ABranchClosedElsewhereEmptiesTheCartAndShowsTheClosedPanel) {
+    HomePosPage* home = openSalesScreen();
+    ASSERT_NE(home, nullptr);
+    fillCart();
+    updateDoc("branches/suc-centro", Map{{"isOpen", false}});
+    ASSERT_TRUE(testsupport::spinUntil([&] { return home->findChild<QWidget*>("BranchClosedState") != nullptr; }, 10s));
+    EXPECT_TRUE(cart().state().items.empty());
+    EXPECT_EQ(home->findChild<QWidget*>("HomePosActionBar"), nullptr);
+    auto* status = home->findChild<QPushButton*>("BranchStatusButton");
+    ASSERT_TRUE(testsupport::spinUntil([&] {
+        status = home->findChild<QPushButton*>("BranchStatusButton");
+        return status && status->text() == "Abrir Sucursal";
+    }));
+    grab(app.get(), "home_pos_page_branch_closed_1280x720");
+
+    home->findChild<QAbstractButton*>("BranchOpenNowButton")->click();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return home->findChild<QWidget*>("HomePosActionBar") != nullptr; }, 10s));
+    const auto snap = testsupport::await(other().doc("branches/suc-centro").get());
+    EXPECT_EQ(snap.data().get("isOpen"), cloud::Value(true));
+}
+
+TEST_F(HomePosPageTest, TheCashLimitAlertShowsOnceWhenTheRegisterHoldsTooMuch) {
+    cloud::Map counted{{"bill1000", 5}, {"bill500", 0}, {"bill200", 0}, {"bill100", 0}, {"bill50", 0}, {"bill20", 0},
+                       {"coin10", 0},   {"coin5", 0},   {"coin2", 0},   {"coin1", 1},   {"dollar1", 0}};
+    updateDoc("registers/caja-1", Map{{"cashBreakdown", counted}});  // 5001 against a limit of 5000
+    HomePosPage* home = openSalesScreen();
+    ASSERT_NE(home, nullptr);
+    QDialog* alert = nullptr;
+    ASSERT_TRUE(testsupport::spinUntil([&] {
+        for (QDialog* d : viewkit::openDialogs())
+            if (d->objectName() == "CashLimitAlert") alert = d;
+        return alert != nullptr;
+    }));
+    EXPECT_TRUE(home->cashLimitAlertShown());
+    EXPECT_EQ(alert->findChild<QLabel*>("CashLimitAlertText")->text(), "Sonrie, llama a tu supervisor");
+    grab(alert, "home_pos_page_cash_limit_alert");
+    alert->findChild<QAbstractButton*>("CashLimitAlertOk")->click();
+    ASSERT_TRUE(testsupport::spinUntil([] { return viewkit::openDialogs().isEmpty(); }));
+    // A later read of the register asks nothing again.
+    testsupport::await(holder<CajaCubit>().fetchCajasByCajaId("caja-1"));
+    testsupport::spinFor(200ms);
+    EXPECT_TRUE(viewkit::openDialogs().isEmpty());
+}
+
+TEST_F(HomePosPageTest, TheCustomerComesFromThePicker) {
+    HomePosPage* home = openSalesScreen();
+    ASSERT_NE(home, nullptr);
+    home->actionButton("Cliente")->click();
+    SelectContactPage* picker = nullptr;
+    ASSERT_TRUE(testsupport::spinUntil([&] {
+        picker = dynamic_cast<SelectContactPage*>(nav()->top());
+        return picker && picker->findChild<QWidget*>("ContactRow_cli-0003") != nullptr;
+    }, 10s));
+    EXPECT_EQ(picker->findChildren<QAbstractButton*>(QRegularExpression("^ContactRow_")).size(), 5);
+    grab(app.get(), "select_contact_page_1280x720");
+    // The twin keys' tax id is searched too.
+    picker->findChild<QLineEdit*>("SelectContactSearch")->setText("teg0202");
+    ASSERT_EQ(picker->findChildren<QAbstractButton*>(QRegularExpression("^ContactRow_")).size(), 1);
+    picker->findChild<QLineEdit*>("SelectContactSearch")->setText("nadie");
+    EXPECT_EQ(labelText(picker, "SelectContactMessage"), "No se encontraron contactos");
+    picker->findChild<QLineEdit*>("SelectContactSearch")->setText("regia");
+    auto* row = picker->findChild<QAbstractButton*>("ContactRow_cli-0005");
+    ASSERT_NE(row, nullptr);
+    row->click();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return home->selectedContact().has_value(); }));
+    EXPECT_EQ(home->selectedContact()->id, "cli-0005");
+    EXPECT_EQ(labelText(home, "HomePosCustomerName"), "Cliente: Distribuidora Regia");
+    EXPECT_TRUE(waitSnack("Cliente seleccionado: Distribuidora Regia"));
+
+    // Leaving the picker with the back arrow keeps the customer.
+    home->actionButton("Cliente")->click();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return dynamic_cast<SelectContactPage*>(nav()->top()) != nullptr; }));
+    nav()->top()->findChild<QAbstractButton*>("SelectContactBack")->click();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return nav()->top() != nullptr && nav()->top()->objectName() == "PosPage"; }));
+    testsupport::spinFor(50ms);
+    EXPECT_EQ(home->selectedContact()->id, "cli-0005");
+    home->findChild<QAbstractButton*>("HomePosCustomerClear")->click();
+    EXPECT_FALSE(home->selectedContact().has_value());
+}
+
+TEST_F(HomePosPageTest, RegisterButtonFollowsTheSessionAndOpensThePanel) {
+    HomePosPage* home = openSalesScreen();
+    ASSERT_NE(home, nullptr);
+    ActionButton* caja = home->actionButton("Caja");
+    EXPECT_EQ(caja->iconKind(), IconKind::Lock);
+    setDoc("register-sessions/s1", Map{{"id", "s1"}, {"registerId", "caja-1"}, {"status", "Opened"}});
+    ASSERT_TRUE(testsupport::spinUntil([&] { return caja->isActive(); }, 10s));
+    EXPECT_EQ(caja->iconKind(), IconKind::LockOpen);
+    caja->click();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return nav()->top() && nav()->top()->objectName() == "RegisterDetailsWidget"; }));
+    nav()->top()->findChild<QAbstractButton*>("RegisterDetailsBackButton")->click();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return nav()->top() && nav()->top()->objectName() == "PosPage"; }));
+    // "Para Llevar" inverts the flag and keeps the cashier's choice.
+    home->actionButton("Para Llevar")->click();
+    EXPECT_TRUE(home->isTakeaway());
+    EXPECT_TRUE(home->actionButton("Para Llevar")->isActive());
+}
+
+TEST_F(HomePosPageTest, TheClockTicksOnlyWhileShownAndRepaintsNothingElse) {
+    HomePosPage* home = openSalesScreen();
+    ASSERT_NE(home, nullptr);
+    fillCart();
+    auto* clock = home->findChild<LiveClock*>("LiveClock");
+    ASSERT_NE(clock, nullptr);
+    EXPECT_TRUE(clock->ticking());
+    QWidget* cartList = home->findChild<QWidget*>("HomePosCartList");
+    QWidget* summary = home->findChild<QWidget*>("HomePosSummary");
+    QWidget* header = home->findChild<QWidget*>("PosHeader");
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) ++paints;
+            return false;
+        }
+    } counter;
+    testsupport::spinFor(200ms);
+    for (QWidget* w : {cartList, summary, header}) w->installEventFilter(&counter);
+    const int before = clock->ticks();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return clock->ticks() >= before + 2; }, 5s));
+    EXPECT_EQ(counter.paints, 0);
+    EXPECT_EQ(home->findChild<QWidget*>("HomePosCartList"), cartList);
+    EXPECT_EQ(home->findChild<QWidget*>("HomePosSummary"), summary);
+
+    // Covered by another page, the clock stops.
+    auto* cover = new QLabel("cover");
+    nav()->push(cover);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !clock->ticking(); }));
+    nav()->pop();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return clock->ticking(); }));
+}
+
+}  // namespace

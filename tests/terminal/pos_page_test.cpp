@@ -1,0 +1,117 @@
+// The terminal shell on the local cloud: the start condition, the badge, the page switch and the release.
+#include "terminal_fixture.h"
+
+#include "features/orders/presentation/cubits/order_cubit.h"
+#include "features/pos/presentation/pages/home_pos_page.h"
+
+using namespace terminaltest;
+using cloud::List;
+using cloud::Map;
+
+namespace {
+
+class PosPageTest : public TerminalTest {
+protected:
+    void writeOrder(const std::string& id, const std::string& status) {
+        setDoc("orders/" + id, Map{{"id", id}, {"orgId", "org-demo"}, {"branchId", "suc-centro"}, {"status", status},
+                                   {"products", List{}}, {"total", 10.0}, {"change", 0.0}, {"source", "POS"},
+                                   {"printed", true}, {"timestamp", cloud::Timestamp::now()}});
+    }
+    QString badge(PosPage* pos) { return pos->findChild<QLabel*>("PosOrdersBadgeCount")->text(); }
+};
+
+TEST(PosShellRules, OpenOrdersCountCancelledAndPendingOnes) {
+    std::vector<SaleOrder> orders;
+    for (const char* s : {"completed", "completed", "completed", "Finished", "cancelled", "pending", "new", "pending",
+                          "partial", "preparing"}) {
+        SaleOrder o;
+        o.status = s;
+        orders.push_back(o);
+    }
+    EXPECT_EQ(PosPage::openOrderCount(OrdersLoaded{orders}), 6);
+    EXPECT_EQ(PosPage::openOrderCount(OrdersLoading{}), 0);
+}
+
+TEST(PosShellRules, ConfigurationNoticeNamesWhatIsMissing) {
+    EXPECT_EQ(PosPage::configurationNotice(std::string("suc-centro"), std::nullopt),
+              "❌ Error de Configuración\n\nNo tienes sucursal o caja asignada:\n• Sucursal (branchId): suc-centro\n"
+              "• Caja (cajaId): NO ASIGNADA\n\nContacta al administrador para completar tu configuración.");
+    EXPECT_TRUE(PosPage::configurationNotice(std::string(""), std::string("c"))
+                    .contains("• Sucursal (branchId): \n• Caja (cajaId): c\n"));
+}
+
+TEST_F(PosPageTest, OpensForTheDemoCashierAndTheBadgeFollowsAnotherTerminalsOrders) {
+    PosPage* pos = openTerminal(signIn());
+    ASSERT_NE(pos, nullptr);
+    EXPECT_TRUE(pos->started());
+    EXPECT_EQ(pos->selectedEntry(), "Inicio");
+    EXPECT_EQ(pos->currentPage()->objectName(), "HomePosPage");
+    ASSERT_TRUE(testsupport::spinUntil([&] { return holder<OrderCubit>().is<OrdersLoaded>(); }, 10s));
+    EXPECT_EQ(badge(pos), "0");
+
+    int n = 0;
+    for (const char* s : {"completed", "completed", "completed", "Finished", "cancelled", "pending", "new", "pending",
+                          "partial", "pending"})
+        writeOrder("ord-" + std::to_string(++n), s);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return badge(pos) == "6"; }, 10s)) << badge(pos).toStdString();
+    writeOrder("ord-3", "pending");  // a completed order reopened elsewhere
+    ASSERT_TRUE(testsupport::spinUntil([&] { return badge(pos) == "7"; }, 10s));
+    grab(pos->findChild<QWidget*>("PosSideMenu"), "pos_page_side_menu");
+
+    // Leaving the terminal ends only its own listener: the day's list keeps running.
+    nav()->pop();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    writeOrder("ord-11", "pending");
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            const auto* loaded = holder<OrderCubit>().as<OrdersLoaded>();
+            return loaded && loaded->orders.size() == 11;
+        },
+        10s));
+}
+
+TEST_F(PosPageTest, EntriesShowTheirPagesAndSettingsReturnsHome) {
+    PosPage* pos = openTerminal(signIn());
+    ASSERT_NE(pos, nullptr);
+    struct Case {
+        const char* entry;
+        const char* page;
+    };
+    for (const Case& c : std::vector<Case>{{"Menu", "PosMenuPage"}, {"Ordenes", "OrdersPosPage"}, {"Promos", "PromosPage"},
+                                           {"Ajustes", "SettingsPos"}, {"Inicio", "HomePosPage"}}) {
+        pos->findChild<QAbstractButton*>(QString("PosMenuEntry_") + c.entry)->click();
+        EXPECT_EQ(pos->selectedEntry(), c.entry);
+        EXPECT_EQ(pos->currentPage()->objectName(), c.page);
+    }
+    pos->selectEntry("Ajustes");
+    QPointer<QWidget> settings = pos->currentPage();
+    settings->findChild<QAbstractButton*>("SettingsPosReturnButton")->click();
+    EXPECT_EQ(pos->selectedEntry(), "Inicio");
+    EXPECT_EQ(pos->currentPage()->objectName(), "HomePosPage");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(settings.isNull());  // each page is made anew and discarded
+}
+
+TEST_F(PosPageTest, AUserWithoutARegisterGetsTheNoticeAndNothingStarts) {
+    setDoc("user-memberships/EMP-0001_suc-centro",
+           Map{{"id", "EMP-0001_suc-centro"}, {"employeeId", "EMP-0001"}, {"orgId", "org-demo"}, {"branchId", "suc-centro"},
+               {"roles", List{"cashier"}}, {"registers", Map{{"debit", List{"tarjeta-1"}}}},
+               {"assignedWarehouses", List{"alm-centro"}}, {"defaultBranch", true}});
+    PosPage* pos = openTerminal(signIn());
+    ASSERT_NE(pos, nullptr);
+    EXPECT_FALSE(pos->started());
+    EXPECT_TRUE(holder<OrderCubit>().is<OrdersInitial>());
+    EXPECT_TRUE(waitSnack(PosPage::configurationNotice(std::string("suc-centro"), std::nullopt)));
+    // The notice stays until "Cerrar"; the sales screen is still there.
+    testsupport::spinFor(300ms);
+    EXPECT_EQ(pos->currentPage()->objectName(), "HomePosPage");
+    grab(app.get(), "pos_page_configuration_notice_1280x720");
+    auto* host = viewkit::SnackBarHost::of(app.get());
+    auto* close = host->current()->findChild<QAbstractButton*>();
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->text(), "Cerrar");
+    close->click();
+    EXPECT_TRUE(testsupport::spinUntil([&] { return snackText().isEmpty(); }));
+}
+
+}  // namespace

@@ -1,0 +1,157 @@
+#pragma once
+// The whole terminal on a fresh local cloud with the demo seed: the root view with the application's own
+// repositories and state holders (the session over the local auth provider), 1280 x 720, offscreen.
+// A second document client on the same store file plays "another terminal".
+//
+//   signIn();                                  // the demo cashier; the dashboard shows
+//   auto* pos = openTerminal();                // the "POS" card
+//   other().doc("branches/suc-centro").update(...);
+
+#include "app/app_registry.h"
+#include "app/my_app.h"
+#include "features/auth/data/firebase_auth_repo.h"
+#include "features/auth/presentation/cubits/auth_cubit.h"
+#include "features/organization/presentation/pages/dashboard_page.h"
+#include "features/pos/presentation/pages/pos_page.h"
+#include "localcloud/local_cloud.h"
+#include "localcloud/store/document_store.h"
+#include "services/environment_config.h"
+#include "support/event_loop.h"
+#include "viewkit/navigator.h"
+#include "viewkit/snack_bar.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace terminaltest {
+
+using namespace std::chrono_literals;
+
+inline QString screensDir() {
+    QString dir = qEnvironmentVariable("CORVANE_SCREENS_DIR");
+    if (dir.isEmpty()) dir = QCoreApplication::applicationDirPath() + "/../screens";
+    QDir().mkpath(dir);
+    return dir;
+}
+
+// Saves what the widget shows as <screens>/<name>.png.
+inline void grab(QWidget* w, const QString& name) {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    w->grab().save(screensDir() + "/" + name + ".png");
+}
+
+class TerminalTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qputenv("CORVANE_DATA_DIR", dir_.path().toUtf8());
+        std::ostringstream out;
+        localcloud::LocalCloudOptions o;
+        o.dataDir = dir_.path();
+        o.seedOutput = &out;
+        o.installInstances = true;
+        o.writeFirstManifest = false;
+        cloud_ = testsupport::await(localcloud::LocalCloud::start(o));
+        const auto m = QRegularExpression("Contraseña: (\\S+)").match(QString::fromStdString(out.str()));
+        ASSERT_TRUE(m.hasMatch()) << out.str();
+        password_ = m.captured(1).toStdString();
+        EnvironmentConfig::setFunctionsBaseUrl(cloud_->functionsBaseUrl());
+        otherStore_ = localcloud::openDocumentStore(dir_.filePath("localcloud/store.sqlite"));
+        other_ = std::make_unique<cloud::Firestore>(otherStore_);
+    }
+    void TearDown() override {
+        app.reset();
+        other_.reset();
+        otherStore_.reset();
+        cloud_.reset();
+        EnvironmentConfig::setFunctionsBaseUrl({});
+    }
+
+    void makeApp(int width = 1280, int height = 720) {
+        app = std::make_unique<MyApp>(
+            [this](AppScope& s) {
+                registerRepositories(s);
+                s.put<AuthRepo>(std::make_unique<FirebaseAuthRepo>(cloud_->auth(), cloud_->firestore(), nullptr));
+            },
+            [](AppScope& s) {
+                registerStateHolders(s);
+                s.provide<AuthCubit>([](AppScope& sc) {
+                    auto c = std::make_unique<AuthCubit>(sc.get<AuthRepo>(), 1ms);
+                    (void)c->checkAuth();
+                    return c;
+                });
+            });
+        app->resize(width, height);
+        app->show();
+        QApplication::setActiveWindow(app.get());
+    }
+
+    AuthCubit& auth() { return app->scope().get<AuthCubit>(); }
+    template <typename T>
+    T& holder() {
+        return app->scope().get<T>();
+    }
+    viewkit::Navigator* nav() { return app->navigator(); }
+    cloud::Firestore& db() { return cloud_->firestore(); }
+    cloud::Firestore& other() { return *other_; }
+
+    // Signs the demo cashier (or another account) in and waits for the dashboard.
+    DashboardPage* signIn(const std::string& email = "cajero@corvane.test", std::string password = {}) {
+        if (!app) makeApp();
+        if (password.empty()) password = password_;
+        testsupport::await(auth().login(email, password));
+        DashboardPage* page = nullptr;
+        const bool shown = testsupport::spinUntil(
+            [&] {
+                page = app->findChild<DashboardPage*>("DashboardPage");
+                return page && page->isMounted();
+            },
+            10s);
+        EXPECT_TRUE(shown);
+        return page;
+    }
+
+    // The "POS" card of the dashboard.
+    PosPage* openTerminal(DashboardPage* dashboard) {
+        auto* card = dashboard->findChild<QAbstractButton*>("DashboardCardPos");
+        EXPECT_NE(card, nullptr);
+        if (!card) return nullptr;
+        card->click();
+        testsupport::spinUntil([&] { return findPos() != nullptr; });
+        return findPos();
+    }
+    PosPage* findPos() {
+        QWidget* top = nav()->top();
+        return top && top->objectName() == "PosPage" ? static_cast<PosPage*>(top) : nullptr;
+    }
+
+    QString snackText() {
+        auto* host = viewkit::SnackBarHost::of(app.get());
+        if (!host || !host->current()) return {};
+        auto* label = host->current()->findChild<QLabel*>("SnackBarMessage");
+        return label ? label->text() : QString();
+    }
+    bool waitSnack(const QString& text, std::chrono::milliseconds timeout = 5s) {
+        return testsupport::spinUntil([&] { return snackText() == text; }, timeout);
+    }
+
+    void setDoc(const std::string& path, cloud::Map data) { testsupport::await(other().doc(path).set(std::move(data))); }
+    void updateDoc(const std::string& path, cloud::Map fields) { testsupport::await(other().doc(path).update(std::move(fields))); }
+
+    QTemporaryDir dir_;
+    std::unique_ptr<localcloud::LocalCloud> cloud_;
+    std::shared_ptr<localcloud::SqliteDocumentStore> otherStore_;
+    std::unique_ptr<cloud::Firestore> other_;
+    std::string password_;
+    std::unique_ptr<MyApp> app;
+};
+
+}  // namespace terminaltest
