@@ -9,7 +9,11 @@ export QT_QPA_PLATFORM=offscreen
 if [ -z "${CORVANE_TEST_POSTGRES:-}" ]; then
   pgdir=$(mktemp -d /tmp/corvane-pg.XXXXXX)
   trap '"$root/scripts/pg-cluster.sh" stop "$pgdir"' EXIT
-  eval "$("$root/scripts/pg-cluster.sh" start "$pgdir")"
+  if pgenv=$("$root/scripts/pg-cluster.sh" start "$pgdir"); then
+    eval "$pgenv"
+  else
+    echo "test.sh: no PostgreSQL cluster could be started; its cases will be skipped" >&2
+  fi
 fi
 cd "$build"
 # A case that fails under heavy load gets two more tries; a real fault fails all three.

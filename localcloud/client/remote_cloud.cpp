@@ -251,6 +251,7 @@ struct RemoteDocumentBackend::Impl : std::enable_shared_from_this<RemoteDocument
         cloud::QueryListener onQuery;
         cloud::ErrorListener onError;
         bool delivered = false;
+        bool removed = false;
         std::optional<Map> lastDoc;
         std::map<std::string, Map> cache;        // the result's documents by path
         std::vector<cloud::DocumentSnapshot> lastDocs;
@@ -427,10 +428,7 @@ struct RemoteDocumentBackend::Impl : std::enable_shared_from_this<RemoteDocument
         } else {
             failures = 0;
         }
-        // The registrations belonged to that stream; they are made again on the next one.
-        std::map<std::int64_t, std::shared_ptr<Listener>> keep;
-        for (auto& [id, l] : listeners) keep[id] = l;
-        listeners = std::move(keep);
+        // The registrations belonged to that stream; the next stream's "ready" makes them again.
         const int delay = std::min(2000, 100 * (1 << std::min(failures, 5)));
         reconnectTimer->start(delay);
     }
@@ -493,6 +491,7 @@ struct RemoteDocumentBackend::Impl : std::enable_shared_from_this<RemoteDocument
         auto it = listeners.find(idv.asInt());
         if (it == listeners.end()) return;
         std::shared_ptr<Listener> l = it->second;
+        if (l->removed) return;
         if (event == "error") {
             listeners.erase(it);
             const cloud::Exception e(m.get("code").stringOr("internal"), m.get("message").stringOr(""));
@@ -530,19 +529,13 @@ struct RemoteDocumentBackend::Impl : std::enable_shared_from_this<RemoteDocument
         for (const auto& d : docs) kept.emplace(d.path(), d.data());
         l->cache = std::move(kept);
         // What changed since the last snapshot this listener got (after a reconnect, only the news).
-        std::vector<cloud::DocumentChange> changes;
-        std::map<std::string, const cloud::DocumentSnapshot*> before;
-        for (const auto& d : l->lastDocs) before[d.path()] = &d;
-        for (const auto& d : docs) {
-            auto b = before.find(d.path());
-            if (b == before.end()) changes.push_back({cloud::ChangeType::Added, d});
-            else if (!(b->second->data() == d.data())) changes.push_back({cloud::ChangeType::Modified, d});
-            if (b != before.end()) before.erase(b);
+        bool orderChanged = false;
+        std::vector<cloud::DocumentChange> changes = cloud::diffSnapshots(l->lastDocs, docs, orderChanged);
+        if (!l->delivered) {
+            changes.clear();
+            for (const auto& d : docs) changes.push_back({cloud::ChangeType::Added, d});
         }
-        for (const auto& [path, d] : before) changes.push_back({cloud::ChangeType::Removed, *d});
-        bool sameOrder = l->lastDocs.size() == docs.size();
-        for (std::size_t i = 0; sameOrder && i < docs.size(); ++i) sameOrder = l->lastDocs[i].path() == docs[i].path();
-        if (l->delivered && changes.empty() && sameOrder) return;
+        if (l->delivered && changes.empty() && !orderChanged) return;
         l->delivered = true;
         l->lastDocs = docs;
         const cloud::QuerySnapshot snap(std::move(docs), std::move(changes));
@@ -568,9 +561,10 @@ struct RemoteDocumentBackend::Impl : std::enable_shared_from_this<RemoteDocument
             if (e && (e->code() == "permission-denied" || e->code() == "invalid-argument" || e->code() == "unauthenticated")) {
                 listeners.erase(l->id);
                 if (l->onError) {
-                    auto onError = l->onError;
                     const cloud::Exception ex = *e;
-                    QTimer::singleShot(0, context.get(), [onError, ex] { onError(ex); });
+                    QTimer::singleShot(0, context.get(), [l, ex] {
+                        if (!l->removed && l->onError) l->onError(ex);
+                    });
                 }
                 return;
             }
@@ -613,10 +607,9 @@ struct RemoteDocumentBackend::Impl : std::enable_shared_from_this<RemoteDocument
             auto self = weak.lock();
             auto listener = wl.lock();
             if (!self || !listener) return;
-            listener->onDoc = nullptr;
-            listener->onQuery = [](const cloud::QuerySnapshot&) {};
-            listener->onDoc = [](const cloud::DocumentSnapshot&) {};
-            listener->onError = nullptr;
+            // No callback runs after remove(), even for an event already read (the callbacks themselves
+            // stay: remove() may be called from inside one).
+            listener->removed = true;
             self->unregister(listener);
         });
     }

@@ -85,7 +85,6 @@ std::optional<Json> parseJsonObject(const QByteArray& body) {
 struct CloudServer::Impl {
     struct Listener {
         cloud::ListenerRegistration registration;
-        std::map<std::string, bool> seen;  // paths in the last result (query listeners)
     };
     struct Stream {
         std::string uid;
@@ -486,15 +485,13 @@ struct CloudServer::Impl {
         auto listener = std::make_unique<Listener>();
         Listener* raw = listener.get();
         Stream* stream = it->second.get();
-        (void)scopeNow;
 
         auto onError = [this, streamId, listenerId](const cloud::Exception& e) { sendListenerError(streamId, listenerId, e.code(), e.message()); };
         if (const Value* p = in.find("path"); p && p->isString()) {
             const std::string path = p->asString();
             cloud::validatePath(path, true);
-            // A path the caller can never read is refused now; a document's contents on every snapshot.
-            if (!access::mayRead(scopeNow, path, Map{}) && (cloud::splitPath(path)[0] == std::string_view("users")))
-                refuse();
+            // Another user's document is refused now; other documents by their contents, on every snapshot.
+            if (cloud::splitPath(path)[0] == std::string_view("users") && !access::mayRead(scopeNow, path, Map{})) refuse();
             raw->registration = store->listenDocument(
                 path,
                 [this, streamId, listenerId, uid, stream](const cloud::DocumentSnapshot& snap) {
@@ -510,9 +507,8 @@ struct CloudServer::Impl {
             cloud::validateQuery(spec);
             raw->registration = store->listenQuery(
                 spec,
-                [this, streamId, listenerId, uid, stream, raw](const cloud::QuerySnapshot& snap) {
+                [this, streamId, listenerId, uid, stream](const cloud::QuerySnapshot& snap) {
                     const access::CallerScope& scope = scopeOf(uid);
-                    const bool first = raw->seen.empty() && snap.docChanges().size() == snap.docs().size();
                     Map out{{"id", listenerId}};
                     List order;
                     for (const auto& d : snap.docs()) order.emplace_back(d.path());
@@ -527,9 +523,6 @@ struct CloudServer::Impl {
                         if (c.type != cloud::ChangeType::Removed) ch.set("data", c.doc.data());
                         changes.emplace_back(std::move(ch));
                     }
-                    (void)first;
-                    raw->seen.clear();
-                    for (const auto& d : snap.docs()) raw->seen[d.path()] = true;
                     out.set("order", std::move(order));
                     out.set("changes", std::move(changes));
                     stream->exchange->send("snapshot", wire::encode(out));

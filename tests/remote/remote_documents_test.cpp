@@ -3,6 +3,8 @@
 #include "remote_fixture.h"
 
 #include "cloud/document_backend.h"
+#include "localcloud/net/http_client.h"
+#include "localcloud/net/wire.h"
 
 #include <atomic>
 
@@ -222,5 +224,32 @@ TEST(RemoteDocuments, PrintClaimIsWonOnce) {
     const bool aWon = testsupport::await(a->firestore().runTransaction(aFn)).asBool();
     EXPECT_TRUE(bWon);
     EXPECT_FALSE(aWon);
+    EXPECT_TRUE(cloud.store->get("orders/o-1")->get("printed").asBool());
+}
+
+TEST(RemoteDocuments, AResentCommitIsTakenAsDone) {
+    ServedCloud cloud;
+    auto t = cloud.terminal();
+    ServedCloud::signIn(*t, cloud.cashier);
+    const std::string token = testsupport::await(t->auth().getIdToken()).toStdString();
+    localcloud::net::BlockingHttpClient http{QUrl(cloud.server->origin())};
+    const localcloud::net::BlockingHttpClient::Headers auth{{"Authorization", "Bearer " + QByteArray::fromStdString(token)}};
+
+    // The print claim as a terminal sends it: what it read, what it writes, and its commit id.
+    const auto version = localcloud::wire::versionOf(cloud.store->get("orders/o-1"));
+    const cloud::Map claim{{"writes", cloud::List{localcloud::wire::writeToMap(
+                                          {cloud::DocumentWrite::Kind::Update, "orders/o-1", cloud::Map{{"printed", true}}})}},
+                           {"reads", cloud::List{cloud::Map{{"path", "orders/o-1"}, {"version", version}}}},
+                           {"commitId", "ResentCommit0123456789"}};
+    const QByteArray body = localcloud::wire::encode(claim);
+    EXPECT_EQ(http.post("/documents/commit", body, localcloud::wire::kContentType, auth).status, 200);
+    // Its answer was lost and it comes again: the order changed since (by this very commit), yet it is done.
+    EXPECT_EQ(http.post("/documents/commit", body, localcloud::wire::kContentType, auth).status, 200);
+    // Another commit with the same reads but a new id is a real conflict.
+    cloud::Map other = claim;
+    other.set("commitId", "AnotherCommit0123456789");
+    const auto r = http.post("/documents/commit", localcloud::wire::encode(other), localcloud::wire::kContentType, auth);
+    EXPECT_EQ(r.status, 409);
+    EXPECT_EQ(localcloud::wire::errorFromBody(r.body)->code(), "aborted");
     EXPECT_TRUE(cloud.store->get("orders/o-1")->get("printed").asBool());
 }

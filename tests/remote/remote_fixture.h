@@ -7,7 +7,7 @@
 #include "cloud/firestore.h"
 #include "localcloud/auth/auth_provider.h"
 #include "localcloud/client/remote_cloud.h"
-#include "localcloud/serve/cloud_server.h"
+#include "localcloud/serve/server_thread.h"
 #include "localcloud/store/open_store.h"
 #include "support/event_loop.h"
 
@@ -23,59 +23,7 @@
 
 namespace remotetest {
 
-// A CloudServer living on a thread of its own.
-class ServerThread {
-public:
-    explicit ServerThread(localcloud::ServeOptions options) {
-        thread_.start();
-        context_ = new QObject();
-        context_->moveToThread(&thread_);
-        std::string error;
-        QMetaObject::invokeMethod(
-            context_,
-            [this, &options, &error] {
-                try {
-                    server_ = localcloud::CloudServer::start(options);
-                    origin_ = server_->origin();
-                } catch (const std::exception& e) {
-                    error = e.what();
-                }
-            },
-            Qt::BlockingQueuedConnection);
-        if (!error.empty()) {
-            stop();
-            throw std::runtime_error(error);
-        }
-    }
-    ~ServerThread() { stop(); }
-
-    void stop() {
-        if (!thread_.isRunning()) return;
-        QMetaObject::invokeMethod(
-            context_,
-            [this] {
-                server_.reset();
-                delete context_;
-            },
-            Qt::BlockingQueuedConnection);
-        thread_.quit();
-        thread_.wait();
-    }
-
-    // Runs fn on the server's thread and waits for it.
-    template <typename F>
-    void onServer(F fn) {
-        QMetaObject::invokeMethod(context_, [this, &fn] { fn(*server_); }, Qt::BlockingQueuedConnection);
-    }
-
-    const QString& origin() const { return origin_; }
-
-private:
-    QThread thread_;
-    QObject* context_ = nullptr;
-    std::unique_ptr<localcloud::CloudServer> server_;
-    QString origin_;
-};
+using ServerThread = localcloud::ServerThread;
 
 struct Account {
     std::string email;
