@@ -192,9 +192,15 @@ void BM_DayOrdersQueryRemote(benchmark::State& state) {
                            .where("timestamp", Op::Le, Timestamp{kDayStart + kDayMicros - 1000});
     std::size_t rows = 0;
     for (auto _ : state) {
-        const auto snap = QCoro::waitFor(query.get());
-        rows = snap.size();
-        benchmark::DoNotOptimize(snap.docs().data());
+        // What Query::get() does, without a coroutine: a failure must end the run, not hang it.
+        try {
+            const auto docs = terminal->documents().query(query.querySpec());
+            rows = docs.size();
+            benchmark::DoNotOptimize(docs.data());
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
+            break;
+        }
     }
     if (rows != kDayOrders) state.SkipWithError("the day's query did not return 200 orders");
     state.counters["rows"] = static_cast<double>(rows);

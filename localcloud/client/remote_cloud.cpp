@@ -632,14 +632,16 @@ bool RemoteDocumentBackend::streaming() const { return !d_->streamId.empty(); }
 std::optional<Map> RemoteDocumentBackend::get(const std::string& path) { return d_->getVersioned(path).first; }
 
 std::vector<cloud::DocumentSnapshot> RemoteDocumentBackend::query(const cloud::QuerySpec& querySpec) {
-    const Map r = d_->callOk(QStringLiteral("/documents/query"), Map{{"query", wire::querySpecToMap(querySpec)}});
+    Map r = d_->callOk(QStringLiteral("/documents/query"), Map{{"query", wire::querySpecToMap(querySpec)}});
     std::vector<cloud::DocumentSnapshot> out;
-    if (const Value* docs = r.find("docs"); docs && docs->isList()) {
+    if (Value* docs = r.find("docs"); docs && docs->isList()) {
         out.reserve(docs->asList().size());
-        for (const Value& d : docs->asList()) {
+        for (Value& d : docs->asList()) {
             if (!d.isMap()) continue;
-            const Value& data = d.asMap().get("data");
-            out.emplace_back(d.asMap().get("path").stringOr(""), data.isMap() ? std::optional<Map>(data.asMap()) : std::optional<Map>(Map{}));
+            Value* data = d.asMap().find("data");
+            // Moved, not copied: the message is dropped right after.
+            out.emplace_back(d.asMap().get("path").stringOr(""), data && data->isMap() ? std::optional<Map>(std::move(data->asMap()))
+                                                                                     : std::optional<Map>(Map{}));
         }
     }
     return out;

@@ -91,7 +91,8 @@ bool BlockingHttpClient::readResponse(HttpResponse& out, QString* error) {
             return false;
         }
         buffer += socket_->readAll();
-        if (buffer.size() > 64 * 1024) {
+        // The body may come in the same read as the head: only a head that never ends is too large.
+        if (buffer.size() > 64 * 1024 && buffer.indexOf("\r\n\r\n") < 0) {
             *error = QStringLiteral("response head too large");
             return false;
         }

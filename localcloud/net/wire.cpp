@@ -14,6 +14,8 @@ using cloud::Value;
 
 QByteArray encode(const Map& message) { return QByteArray::fromStdString(store::encodeDocument(message)); }
 
+std::string encodeFields(const Map& fields) { return store::encodeDocument(fields); }
+
 Map decode(const QByteArray& text) {
     try {
         return store::decodeDocument(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));

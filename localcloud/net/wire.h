@@ -33,6 +33,8 @@ namespace localcloud::wire {
 inline constexpr const char* kContentType = "application/json; charset=utf-8";
 
 QByteArray encode(const cloud::Map& message);
+// One map's text as it appears inside a message (to write a large message piece by piece).
+std::string encodeFields(const cloud::Map& fields);
 // Throws cloud::Exception("invalid-argument") on text that is not a message.
 cloud::Map decode(const QByteArray& text);
 

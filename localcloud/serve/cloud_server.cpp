@@ -342,12 +342,22 @@ struct CloudServer::Impl {
             if (!q || !q->isMap()) throw cloud::Exception("invalid-argument", "Falta query.");
             const cloud::QuerySpec spec = wire::querySpecFromMap(q->asMap());
             cloud::validateQuery(spec);
-            List docs;
+            // Written piece by piece: copying every document into one message map first costs as much as
+            // the query itself.
+            QByteArray out = "{\"docs\":[";
+            bool first = true;
             for (const auto& d : store->query(spec)) {
                 if (!access::mayRead(scope, d.path(), d.data())) refuse();
-                docs.emplace_back(Map{{"path", d.path()}, {"data", d.data()}});
+                if (!first) out += ',';
+                first = false;
+                out += "{\"path\":";
+                out += QByteArray::fromStdString(Json(d.path()).dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace));
+                out += ",\"data\":";
+                out += QByteArray::fromStdString(wire::encodeFields(d.data()));
+                out += '}';
             }
-            ex->reply(200, wire::encode(Map{{"docs", std::move(docs)}}), wire::kContentType);
+            out += "]}";
+            ex->reply(200, out, wire::kContentType);
         } else if (op == QLatin1String("commit")) {
             commit(in, scope);
             ex->reply(200, wire::encode(Map{}), wire::kContentType);

@@ -253,3 +253,19 @@ TEST(RemoteDocuments, AResentCommitIsTakenAsDone) {
     EXPECT_EQ(localcloud::wire::errorFromBody(r.body)->code(), "aborted");
     EXPECT_TRUE(cloud.store->get("orders/o-1")->get("printed").asBool());
 }
+
+TEST(RemoteDocuments, LargeResultsArriveWhole) {
+    ServedCloud cloud;
+    // About 400 KiB of answer: far more than one read of the socket brings.
+    std::vector<std::pair<std::string, cloud::Map>> docs;
+    for (int i = 0; i < 200; ++i)
+        docs.emplace_back("products/big-" + std::to_string(i),
+                          cloud::Map{{"orgId", "org-demo"}, {"name", std::string(2000, 'a' + i % 26)}, {"n", i}});
+    cloud.bulkSet(docs);
+    auto t = cloud.terminal();
+    ServedCloud::signIn(*t, cloud.cashier);
+    for (int round = 0; round < 3; ++round) {
+        const auto snap = testsupport::await(t->firestore().collection("products").where("orgId", cloud::Op::Eq, "org-demo").get());
+        ASSERT_EQ(snap.size(), 202u);
+    }
+}
