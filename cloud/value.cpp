@@ -1,4 +1,5 @@
 #include "cloud/value.h"
+#include "cloud/value_json.h"
 
 #include <QDateTime>
 #include <QString>

@@ -15,11 +15,10 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 class QDateTime;
 class QString;
@@ -114,6 +113,10 @@ public:
     Value(Timestamp t) : v_(t) {}
     Value(List l);
     Value(Map m);
+    // An optional writes its value, or null when empty.
+    template <typename T>
+        requires std::is_constructible_v<Value, const T&>
+    Value(const std::optional<T>& o) : Value(o ? Value(*o) : Value()) {}
     Value(const Value& other);
     Value(Value&& other) noexcept = default;
     Value& operator=(const Value& other);
@@ -176,13 +179,9 @@ private:
 // list < map); integers and reals compare by numeric value.
 std::strong_ordering compareValues(const Value& a, const Value& b);
 
-// Plain JSON (wire bodies). Integers stay integers, reals stay reals ("20.0"), key order is kept.
+// Plain JSON text (wire bodies). Integers stay integers, reals stay reals ("20.0"), key order is kept.
 // A timestamp is written as {"_seconds": s, "_nanoseconds": n}; reading never yields a timestamp.
-using Json = nlohmann::ordered_json;
-Json toJson(const Value& v);
-Json toJson(const Map& m);
-Value fromJson(const Json& j);
-Map mapFromJson(const Json& j);  // TypeError when j is not an object
+// The JSON document type and its conversions are in cloud/value_json.h.
 std::string toJsonText(const Value& v);
 std::string toJsonText(const Map& m);
 // Throws TypeError on malformed text.

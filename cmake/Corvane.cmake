@@ -23,10 +23,11 @@ function(corvane_glob_library target kind)
   target_link_libraries(${target} PUBLIC ${ARG_LIBS})
 endfunction()
 
-# corvane_add_test(<name> SOURCES <file>... LIBS <lib>... [ENV <VAR=value>...] [SERIAL])
-# One GoogleTest program; its cases are registered one by one with CTest.
+# corvane_add_test(<name> SOURCES <file>... LIBS <lib>... [ENV <VAR=value>...] [SERIAL] [PEERS])
+# One GoogleTest program; its cases are registered one by one with CTest. PEERS marks a program whose cases
+# start other processes (label "peers"): scripts/test.sh gives only those a second try, and says so.
 function(corvane_add_test name)
-  cmake_parse_arguments(ARG "SERIAL" "" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL;PEERS" "" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} corvane_test_support GTest::gtest GTest::gmock)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
@@ -34,17 +35,23 @@ function(corvane_add_test name)
   if(ARG_SERIAL)
     list(APPEND props RUN_SERIAL TRUE)
   endif()
+  if(ARG_PEERS)
+    list(APPEND props LABELS peers)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()
 
-# corvane_glob_tests(<name> LIBS <lib>... [ENV ...] [SERIAL]): one test program from every *_test.cpp
+# corvane_glob_tests(<name> LIBS <lib>... [ENV ...] [SERIAL] [PEERS]): one test program from every *_test.cpp
 # in the current folder and below.
 function(corvane_glob_tests name)
-  cmake_parse_arguments(ARG "SERIAL" "" "LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL;PEERS" "" "LIBS;ENV" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   set(extra)
   if(ARG_SERIAL)
-    set(extra SERIAL)
+    list(APPEND extra SERIAL)
+  endif()
+  if(ARG_PEERS)
+    list(APPEND extra PEERS)
   endif()
   corvane_add_test(${name} SOURCES ${sources} LIBS ${ARG_LIBS} ENV ${ARG_ENV} ${extra})
 endfunction()

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test with CTest (widgets offscreen). The store conformance suite and the
 # served-cloud tests also run on PostgreSQL: a throwaway cluster is started for the run and removed after.
+# A failing case fails the run. Only the cases of programs that start other processes (label "peers":
+# the store's second process, the print-claim terminal, the admin command) get one more try, when they were
+# the only failures, and each case that needed it is named, so a race never passes silently.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${CORVANE_BUILD_DIR:-$root/build}
@@ -16,5 +19,22 @@ if [ -z "${CORVANE_TEST_POSTGRES:-}" ]; then
   fi
 fi
 cd "$build"
-# A case that fails under heavy load gets two more tries; a real fault fails all three.
-ctest --output-on-failure -j "${CORVANE_JOBS:-$(nproc)}" --timeout 300 --repeat until-pass:3 "$@"
+jobs=${CORVANE_JOBS:-$(nproc)}
+status=0
+ctest --output-on-failure -j "$jobs" --timeout 300 "$@" || status=$?
+[ "$status" -eq 0 ] && exit 0
+
+failed_log=Testing/Temporary/LastTestsFailed.log
+[ -s "$failed_log" ] || exit "$status"
+peers=$(ctest -N -L peers | sed -n 's/^ *Test *#[0-9]*: //p')
+others=()
+retried=()
+while IFS=: read -r _ name; do
+  if grep -qxF "$name" <<<"$peers"; then retried+=("$name"); else others+=("$name"); fi
+done <"$failed_log"
+if [ "${#others[@]}" -gt 0 ]; then
+  exit "$status"
+fi
+echo "Trying again the cases that start other processes and failed:"
+printf '  %s\n' "${retried[@]}"
+ctest --output-on-failure --timeout 300 --rerun-failed

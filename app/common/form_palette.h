@@ -20,4 +20,8 @@ inline const QColor kOnGold{0x1E, 0x28, 0x33};       // label on the gold button
 inline const QColor kAmber{0xFF, 0xA0, 0x00};
 inline const QColor kBlue{0x1E, 0x88, 0xE5};
 
+// The two accents of the onboarding pages.
+enum class Accent { Amber, Blue };
+inline QColor accentColour(Accent a) { return a == Accent::Amber ? kAmber : kBlue; }
+
 }  // namespace formpalette

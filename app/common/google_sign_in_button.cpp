@@ -36,7 +36,6 @@ GoogleSignInButton::GoogleSignInButton(std::function<void()> onPressed, QWidget*
     auto* divider = new QFrame(this);
     divider->setObjectName("GoogleDivider");
     divider->setFixedHeight(1);
-    divider->setStyleSheet(QString("background: %1;").arg(QColor(255, 255, 255, 40).name(QColor::HexArgb)));
     layout->addWidget(divider);
 
     button_ = new KeyPushButton(QStringLiteral("Sign In with Google"), this);
@@ -47,12 +46,6 @@ GoogleSignInButton::GoogleSignInButton(std::function<void()> onPressed, QWidget*
     button_->setMinimumHeight(46);
     button_->setIcon(QIcon(appassets::path("assets/google_logo.png")));
     button_->setIconSize(QSize(22, 22));
-    button_->setStyleSheet(QString("QPushButton { background: #FFFFFF; color: %1; border: none; border-radius: 10px;"
-                                   " font-size: 15px; font-weight: 600; padding: 0 18px; }"
-                                   "QPushButton:hover { background: #F1F3F4; }"
-                                   "QPushButton:pressed { background: #E2E5E8; }"
-                                   "QPushButton:focus { border: 2px solid %2; }")
-                               .arg(formpalette::kTextDark.name(), formpalette::kGold.name()));
     auto* shadow = new QGraphicsDropShadowEffect(button_);
     shadow->setBlurRadius(12);
     shadow->setOffset(0, 3);

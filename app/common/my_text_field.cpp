@@ -1,6 +1,7 @@
 #include "common/my_text_field.h"
 
 #include "common/form_palette.h"
+#include "themes/app_style_sheet.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -11,7 +12,6 @@ namespace {
 constexpr int kSideMargin = 25;
 constexpr int kHeight = 58;
 constexpr int kRadius = 10;
-constexpr QChar kBullet(0x2022);
 }  // namespace
 
 MyTextField::MyTextField(const QString& hintText, bool obscureText, const QString& labelText, QWidget* parent)
@@ -23,6 +23,8 @@ MyTextField::MyTextField(const QString& hintText, bool obscureText, const QStrin
     edit_->setAttribute(Qt::WA_MacShowFocusRect, false);
     if (obscureText) edit_->setEchoMode(QLineEdit::Password);
     label_->setObjectName("label");
+    setLook(edit_, "fieldInput");
+    setLook(label_, "fieldLabel");
     label_->setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusProxy(edit_);
     setFocusPolicy(Qt::StrongFocus);
@@ -35,14 +37,11 @@ QString MyTextField::labelText() const { return label_->text(); }
 
 void MyTextField::setLightTone(bool light) {
     light_ = light;
-    const QColor text = light ? formpalette::kTextDark : formpalette::kText;
     const QColor muted = light ? formpalette::kMutedDark : formpalette::kMuted;
-    // The password character is set through the style sheet: the platform style picks its own otherwise.
-    edit_->setStyleSheet(QString("QLineEdit { background: transparent; border: none; color: %1;"
-                                 " selection-background-color: %2; font-size: 15px;"
-                                 " lineedit-password-character: %3; }")
-                             .arg(text.name(), formpalette::kGoldDeep.name())
-                             .arg(kBullet.unicode()));
+    const char* tone = light ? "light" : "dark";
+    edit_->setProperty("tone", tone);
+    label_->setProperty("tone", tone);
+    restyle(edit_);
     QPalette p = edit_->palette();
     p.setColor(QPalette::PlaceholderText, muted);
     edit_->setPalette(p);
@@ -64,11 +63,9 @@ void MyTextField::updateState() {
     floating_ = focused || !edit_->text().isEmpty();
     // The hint belongs to the focused empty field only.
     edit_->setPlaceholderText(focused ? hint_ : QString());
-    const QColor muted = light_ ? formpalette::kMutedDark : formpalette::kMuted;
-    const QColor labelColour = focused ? (light_ ? formpalette::kGoldDeep : formpalette::kGold) : muted;
-    label_->setStyleSheet(QString("color: %1; font-size: %2px; background: transparent;")
-                              .arg(labelColour.name())
-                              .arg(floating_ ? 11 : 15));
+    label_->setProperty("focused", focused);
+    label_->setProperty("floating", floating_);
+    restyle(label_);
     resizeEvent(nullptr);
     update();
 }

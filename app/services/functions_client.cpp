@@ -1,3 +1,4 @@
+#include "cloud/value_json.h"
 #include "services/functions_client.h"
 
 #include <QNetworkAccessManager>

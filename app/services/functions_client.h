@@ -11,6 +11,7 @@
 // Timeouts are optional per call; without one the call waits as long as the connection lives.
 
 #include "cloud/value.h"
+#include "cloud/value_json.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,5 +1,7 @@
 #include "themes/light_mode.h"
 
+#include "themes/app_style_sheet.h"
+
 #include <QApplication>
 #include <QStyleFactory>
 
@@ -37,4 +39,5 @@ const AppTheme& lightMode() {
 void applyTheme(const AppTheme& theme) {
     if (auto* style = QStyleFactory::create(theme.styleName)) QApplication::setStyle(style);
     QApplication::setPalette(theme.palette);
+    qApp->setStyleSheet(appStyleSheet());
 }

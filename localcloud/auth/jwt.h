@@ -1,6 +1,7 @@
 #pragma once
 // Compact JSON Web Tokens signed with HMAC-SHA256, the ID tokens of the local auth provider.
 
+
 #include <nlohmann/json.hpp>
 
 #include <optional>

@@ -1,4 +1,5 @@
 // Every cloud function the local cloud serves: one line each.
+#include "cloud/value_json.h"
 #include "localcloud/functions/function_registry.h"
 #include "localcloud/functions/sales_endpoints.h"
 

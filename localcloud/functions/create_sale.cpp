@@ -155,7 +155,7 @@ Reply createSaleHttp(const TxRunner& run, const Call& call) {
                   {"orderNumber", orderNumber},
                   {"orgId", orgId},
                   {"branchId", branchId},
-                  {"clientId", clientId ? Value(*clientId) : Value()},
+                  {"clientId", clientId},
                   {"status", "pending"},
                   {"products", lines},
                   {"total", pesos(total)},
@@ -174,7 +174,7 @@ Reply createSaleHttp(const TxRunner& run, const Call& call) {
         order.set("source", from.stringOr("POS"));
         order.set("timestamp", now);
         order.set("changeRemaining", pesos(changeRemaining));
-        order.set("changeBreakdown", changeBreakdown ? Value(*changeBreakdown) : Value());
+        order.set("changeBreakdown", changeBreakdown);
         for (const char* k : {"comment", "orderId", "invoiceId", "invoiceUuid", "invoiceStatus"}) order.set(k, Value());
         if (cajaId) order.set("cajaId", *cajaId);
         if (warehouseId) order.set("warehouseId", *warehouseId);

@@ -20,6 +20,7 @@
 // nothing was committed.
 
 #include "cloud/firestore.h"
+#include "cloud/value_json.h"
 
 #include <QByteArray>
 

@@ -1,5 +1,6 @@
 // getUserProfile: the caller's user record, memberships and organisations, for the terminal's rights rules.
 // The caller is identified by the verified token but not judged here: the terminal applies the rules.
+#include "cloud/value_json.h"
 #include "localcloud/auth/auth_provider.h"
 #include "localcloud/functions/function_registry.h"
 

@@ -1,6 +1,7 @@
 #include "localcloud/functions/sales_endpoints.h"
 
 #include "cloud/document_backend.h"
+#include "cloud/value_json.h"
 #include "localcloud/functions/sales_functions.h"
 
 #include <chrono>

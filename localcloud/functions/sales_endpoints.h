@@ -2,6 +2,7 @@
 // The sale, payment, cancellation, invoice and register functions as the functions server calls them.
 // Each runs its checks and writes in one transaction of the store behind ctx.db.
 
+#include "cloud/value_json.h"
 #include "localcloud/functions/function_registry.h"
 
 namespace localcloud {

@@ -161,7 +161,7 @@ Map transferCreateAction(Context& c) {
                  {"amount", pesos(amount)},
                  {"fromRegister", Map{{"id", origin}, {"name", c.reg.get("description").stringOr(origin)}}},
                  {"notes", notes.value_or("")},
-                 {"cashBreakdown", breakdown ? Value(*breakdown) : Value()},
+                 {"cashBreakdown", breakdown},
                  {"createdBy", c.actor.createdBy()},
                  {"createdAt", c.now}});
     return Map{{"transferId", id}};

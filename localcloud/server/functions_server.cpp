@@ -1,5 +1,6 @@
 #include "localcloud/server/functions_server.h"
 
+#include "cloud/value_json.h"
 #include "localcloud/auth/auth_provider.h"
 #include "platform/log.h"
 

@@ -13,6 +13,7 @@
 //
 // With a certificate and key (PEM files) the server speaks HTTPS and its addresses begin with https://.
 
+#include "cloud/value_json.h"
 #include "localcloud/functions/function_registry.h"
 
 #include <QAbstractHttpServer>

@@ -402,7 +402,7 @@ std::string formatTimestamp(cloud::Timestamp t) {
     unsigned m, d;
     civilFromDays(days, y, m, d);
     const auto secs = rest / 1000000;
-    char buf[40];
+    char buf[64];  // room for any 64-bit year
     std::snprintf(buf, sizeof buf, "%04lld-%02u-%02uT%02lld:%02lld:%02lld.%06lldZ", static_cast<long long>(y), m, d,
                   static_cast<long long>(secs / 3600), static_cast<long long>(secs / 60 % 60),
                   static_cast<long long>(secs % 60), static_cast<long long>(rest % 1000000));

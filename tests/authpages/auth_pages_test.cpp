@@ -11,11 +11,12 @@
 #include "features/auth/presentation/pages/login_page.h"
 #include "features/auth/presentation/pages/register_page.h"
 #include "support/event_loop.h"
+#include "support/screens.h"
+#include "themes/app_style_sheet.h"
 #include "viewkit/scope.h"
 #include "viewkit/snack_bar.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -34,6 +35,8 @@ namespace {
 class AuthPagesTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The pages take their look from the application's style sheet, as in the program.
+        qApp->setStyleSheet(appStyleSheet());
         scope_ = std::make_unique<viewkit::Scope>();
         scope_->put<AuthCubit>(std::make_unique<AuthCubit>(repo_, 0ms));
         window_ = std::make_unique<QWidget>();
@@ -417,11 +420,8 @@ TEST_F(AuthPagesTest, SwitchingPagesStartsFromEmptyFields) {
     EXPECT_EQ(find<MyTextField>("RegisterNameField")->text(), "");
 }
 
-// Screens for a look by eye: set CORVANE_SCREENSHOT_DIR to keep them.
+// Screens for a look by eye.
 TEST_F(AuthPagesTest, Screenshots) {
-    const QString dir = qEnvironmentVariable("CORVANE_SCREENSHOT_DIR");
-    if (dir.isEmpty()) GTEST_SKIP() << "CORVANE_SCREENSHOT_DIR not set";
-    QDir().mkpath(dir);
     for (bool login : {true, false}) {
         for (int width : {480, 800, 1280}) {
             SetUp();
@@ -430,7 +430,8 @@ TEST_F(AuthPagesTest, Screenshots) {
             if (auto* anim = qobject_cast<LottieView*>(shown("LoginAnimation"))) anim->showFrame(22);
             if (login) type("LoginEmailField", "cajero@corvane.test");
             QApplication::processEvents();
-            EXPECT_TRUE(window_->grab().save(QString("%1/%2_%3.png").arg(dir, login ? "login" : "register").arg(width)));
+            EXPECT_TRUE(testsupport::saveScreen(
+                window_.get(), QString("%1_%2x760").arg(login ? "login_page" : "register_page").arg(width)));
             TearDown();
         }
     }

@@ -3,7 +3,7 @@
 // sign-in with sign-out at a shared counter.
 #include "authrepo/scripted_browser.h"
 #include "profile/local_cloud_fixture.h"
-#include "profile/scripted_http_server.h"
+#include "support/scripted_http_server.h"
 
 #include "cloud/auth_backend.h"
 #include "localcloud/auth/local_auth_backend.h"

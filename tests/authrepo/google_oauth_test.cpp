@@ -4,7 +4,7 @@
 #include "features/auth/data/oauth_browser.h"
 #include "features/auth/data/pkce.h"
 #include "authrepo/scripted_browser.h"
-#include "profile/scripted_http_server.h"
+#include "support/scripted_http_server.h"
 
 #include "platform/clock.h"
 #include "platform/token_store.h"

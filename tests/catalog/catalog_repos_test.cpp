@@ -1,5 +1,6 @@
 // The catalogue, category, inventory and stock repositories on the real local store.
 #include "cloud/firestore.h"
+#include "cloud/value_json.h"
 #include "features/catalog/data/firebase_branch_inventory.h"
 #include "features/catalog/data/firebase_catalog_repo.h"
 #include "features/catalog/data/firebase_category_repo.h"

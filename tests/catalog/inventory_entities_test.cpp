@@ -1,4 +1,5 @@
 // Category, BranchInventory and WarehouseStock: reading rules and writers.
+#include "cloud/value_json.h"
 #include "features/catalog/domain/entities/branch_inventory.h"
 #include "features/catalog/domain/entities/category.h"
 #include "features/catalog/domain/entities/warehouse_stock.h"

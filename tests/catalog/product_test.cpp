@@ -1,4 +1,5 @@
 // Product, Supply and PackageItem: reading rules, writer key order, option key and option total.
+#include "cloud/value_json.h"
 #include "features/catalog/domain/entities/product.h"
 #include "platform/clock.h"
 #include "platform/log.h"

@@ -5,6 +5,7 @@
 
 #include "cloud/auth.h"
 #include "cloud/firestore.h"
+#include "cloud/value_json.h"
 #include "localcloud/auth/auth_provider.h"
 #include "localcloud/auth/local_auth_backend.h"
 #include "localcloud/functions/function_registry.h"

@@ -1,8 +1,8 @@
 // Readers and writers of the organisation, branch, membership and warehouse documents.
+#include "common/entity_json.h"
 #include "features/organization/domain/entities/branch.h"
 #include "features/organization/domain/entities/membership.h"
 #include "features/organization/domain/entities/organization.h"
-#include "features/organization/domain/entities/read_error.h"
 #include "features/organization/domain/entities/warehouse.h"
 #include "platform/clock.h"
 

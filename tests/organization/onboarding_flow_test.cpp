@@ -10,6 +10,7 @@
 #include "organization/store_fixture.h"
 #include "platform/clock.h"
 #include "platform/log.h"
+#include "support/screens.h"
 #include "viewkit/navigator.h"
 #include "viewkit/snack_bar.h"
 
@@ -170,12 +171,10 @@ protected:
         ASSERT_TRUE(waitShown("UserTypeSelectionPage"));
     }
 
-    // Keeps a picture of the window when CORVANE_SCREENSHOT_DIR is set (for a look by eye).
+    // Keeps a picture of the window for a look by eye.
     void screenshot(const char* name) {
-        const QString dir = qEnvironmentVariable("CORVANE_SCREENSHOT_DIR");
-        if (dir.isEmpty()) return;
         testsupport::spinFor(50ms);
-        app->grab().save(QString("%1/%2.png").arg(dir, name));
+        testsupport::saveScreen(app.get(), name);
     }
 
     std::unique_ptr<MyApp> app;
@@ -190,14 +189,14 @@ TEST_F(OnboardingFlowTest, SignUpCreateOrganisationAndReachTheDashboard) {
     corvane::log::LogCapture log;
     signUp();
     EXPECT_EQ(dynamic_cast<QLabel*>(shown("UserTypeGreeting"))->text(), QString::fromUtf8("¡Bienvenido Ana!"));
-    screenshot("user_type_selection");
+    screenshot("user_type_selection_page");
     click("CreateOrganizationOption");
     ASSERT_TRUE(waitShown("CreateOrganizationPage"));
     EXPECT_EQ(app->navigator()->depth(), 2);
     type("OrganizationNameField", "Tacos Ana");
     type("OrganizationDescriptionField", QString::fromUtf8("Taquería"));
     type("OrganizationEmailField", "contacto@tacos.mx");
-    screenshot("create_organization");
+    screenshot("create_organization_page");
     click("CreateOrganizationButton");
 
     // The organisation goes to the store whole, under the creation time's id.
@@ -274,7 +273,7 @@ TEST_F(OnboardingFlowTest, JoinChecksTheIdAndTrimsIt) {
     EXPECT_EQ(dynamic_cast<QLabel*>(shown("JoinGreeting"))->text(), QString::fromUtf8("¡Hola Ana!"));
     auto* field = dynamic_cast<QLineEdit*>(shown("JoinOrganizationIdField"));
     ASSERT_NE(field, nullptr);
-    screenshot("join_organization");
+    screenshot("join_organization_page");
 
     struct Case {
         const char* typed;

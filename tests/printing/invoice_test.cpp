@@ -8,6 +8,7 @@
 #include "platform/log.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QHttpServer>
 #include <QHttpServerResponse>
 #include <QPainter>
@@ -19,6 +20,7 @@
 
 #include "escpos_dump.h"
 #include "support/event_loop.h"
+#include "support/screens.h"
 #include "ticket_fixtures.h"
 
 using namespace printing;
@@ -197,7 +199,7 @@ TEST(InvoiceQr, PrintedCodeReadsBackAsTheVerificationAddress) {
     QTemporaryDir dir;
     const QString file = dir.filePath("qr.png");
     ASSERT_TRUE(page.save(file, "PNG"));
-    page.save("/tmp/printing_invoice_qr.png", "PNG");
+    page.save(QDir(testsupport::screensDir()).filePath("invoice_ticket_qr.png"), "PNG");
 
     QProcess zbar;
     zbar.start(zbarimg, {"--raw", "-q", file});

@@ -1,5 +1,6 @@
 // The functions client against a scripted server: what is sent, and what arrives judged by its bytes.
-#include "profile/scripted_http_server.h"
+#include "cloud/value_json.h"
+#include "support/scripted_http_server.h"
 #include "services/environment_config.h"
 #include "services/functions_client.h"
 

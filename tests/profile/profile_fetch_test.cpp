@@ -1,7 +1,7 @@
 // The profile call: against the local cloud's real functions server, and against a scripted server for the
 // replies the real one never gives (other statuses, charsets, broken bodies, silence, no server at all).
 #include "profile/local_cloud_fixture.h"
-#include "profile/scripted_http_server.h"
+#include "support/scripted_http_server.h"
 
 #include "platform/log.h"
 

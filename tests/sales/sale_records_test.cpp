@@ -1,4 +1,5 @@
 // The sale map's key order, the sold line and the count readers and writers, the peso total of a count.
+#include "cloud/value_json.h"
 #include "features/pos/domain/entities/cart_pos_item.h"
 #include "features/sales/domain/entities/sale.h"
 #include "platform/log.h"

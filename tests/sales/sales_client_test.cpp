@@ -1,5 +1,6 @@
 // The sale, payment, cancellation and invoice clients against a scripted HTTP server: request shape,
 // reply judging (status exactly 200, "success" the boolean true), id fallbacks and messages.
+#include "cloud/value_json.h"
 #include "common/app_exception.h"
 #include "features/sales/data/firebase_invoice_repo.h"
 #include "features/sales/data/firebase_sale_repo.h"
@@ -7,8 +8,7 @@
 #include "platform/log.h"
 #include "services/environment_config.h"
 #include "support/event_loop.h"
-
-#include "scripted_server.h"
+#include "support/scripted_http_server.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,7 @@ cloud::Map parse(const std::string& json) { return cloud::mapFromJson(cloud::Jso
 
 class SalesClientTest : public ::testing::Test {
 protected:
-    void SetUp() override { EnvironmentConfig::setFunctionsBaseUrl(server.baseUrl()); }
+    void SetUp() override { EnvironmentConfig::setFunctionsBaseUrl(server.functionsBase()); }
     void TearDown() override { EnvironmentConfig::setFunctionsBaseUrl(QString()); }
 
     ScriptedHttpServer server;
@@ -51,15 +51,15 @@ TEST_F(SalesClientTest, CreateSalePostsTheSaleWithTheBearerToken) {
     const Sale sale = sampleSale();
     const FunctionResult r = await(cubit.createSale(sale));
 
-    ASSERT_EQ(server.requests().size(), 1u);
-    const RecordedRequest& req = server.requests()[0];
+    ASSERT_EQ(server.requests.size(), 1u);
+    const auto& req = server.requests[0];
     EXPECT_EQ(req.method, "POST");
-    EXPECT_EQ(req.path, "/functions/createSaleHttp");
-    EXPECT_EQ(req.headers.at("content-type"), "application/json");
-    EXPECT_EQ(req.headers.at("authorization"), "Bearer tok-1");
+    EXPECT_EQ(req.target, "/functions/createSaleHttp");
+    EXPECT_EQ(req.header("content-type"), "application/json");
+    EXPECT_EQ(req.header("authorization"), "Bearer tok-1");
     cloud::Map expectedBody;
     expectedBody.set("sale", sale.toJson());
-    EXPECT_EQ(req.body, cloud::toJsonText(expectedBody));
+    EXPECT_EQ(req.body.toStdString(), cloud::toJsonText(expectedBody));
 
     EXPECT_TRUE(isSuccess(r));
     EXPECT_EQ(r.get("orderNumber"), cloud::Value(5));
@@ -114,7 +114,7 @@ TEST_F(SalesClientTest, CreateSaleLogsFramedRecords) {
     std::string bar;
     for (int i = 0; i < 50; ++i) bar += "━";
     EXPECT_EQ(repoRecords[0].message.rfind(bar + "\n📤 [createSale] Llamada HTTP\n   Endpoint : " +
-                                               server.baseUrl().toStdString() + "/createSaleHttp\n   Payload  :\n{\n  \"sale\"",
+                                               server.functionsBase().toStdString() + "/createSaleHttp\n   Payload  :\n{\n  \"sale\"",
                                            0),
               0u)
         << repoRecords[0].message;
@@ -145,7 +145,7 @@ TEST_F(SalesClientTest, NetworkFailureAndMissingSession) {
         if (x.level == corvane::log::kError && x.message.find("(red/conexión)") != std::string::npos) sawConnectionRecord = true;
     EXPECT_TRUE(sawConnectionRecord);
 
-    EnvironmentConfig::setFunctionsBaseUrl(server.baseUrl());
+    EnvironmentConfig::setFunctionsBaseUrl(server.functionsBase());
     struct Case {
         std::optional<QString> token;
         std::string payment;
@@ -161,7 +161,7 @@ TEST_F(SalesClientTest, NetworkFailureAndMissingSession) {
         EXPECT_FALSE(isSuccess(await(noSession.createSale(sampleSale()))));
         EXPECT_FALSE(isSuccess(await(noSession.cancelSale(cloud::Map{}))));
     }
-    EXPECT_TRUE(server.requests().empty());
+    EXPECT_TRUE(server.requests.empty());
 }
 
 cloud::Map paymentRequest() {
@@ -173,10 +173,10 @@ cloud::Map paymentRequest() {
 TEST_F(SalesClientTest, PaymentPostsTheRequestAsTheBody) {
     server.script({200, "OK", R"({"success":true,"saleId":"ord-1","totalPaid":89.0,"balance":0.0,"paymentStatus":"paid"})"});
     const FunctionResult r = await(cubit.createPayment(paymentRequest()));
-    ASSERT_EQ(server.requests().size(), 1u);
-    EXPECT_EQ(server.requests()[0].path, "/functions/createPaymentHttp");
-    EXPECT_EQ(server.requests()[0].headers.at("authorization"), "Bearer tok-1");
-    EXPECT_EQ(server.requests()[0].body, cloud::toJsonText(paymentRequest()));
+    ASSERT_EQ(server.requests.size(), 1u);
+    EXPECT_EQ(server.requests[0].target, "/functions/createPaymentHttp");
+    EXPECT_EQ(server.requests[0].header("authorization"), "Bearer tok-1");
+    EXPECT_EQ(server.requests[0].body.toStdString(), cloud::toJsonText(paymentRequest()));
     EXPECT_TRUE(isSuccess(r));
     EXPECT_EQ(r.get("paymentStatus"), cloud::Value("paid"));
     EXPECT_TRUE(cubit.is<SaleUploading>());
@@ -223,10 +223,10 @@ TEST_F(SalesClientTest, CancellationCarriesTheAppKeyButNeverLogsIt) {
     server.script({200, "OK", R"({"success":true,"saleId":"ord-1","status":"cancelled"})"});
     const cloud::Map payload = parse(R"({"action":"cancel","saleId":"ord-1","cancelReason":"Error de captura"})");
     FunctionResult r = await(cubit.cancelSale(payload));
-    ASSERT_EQ(server.requests().size(), 1u);
-    EXPECT_EQ(server.requests()[0].path, "/functions/updateSaleHttp");
-    EXPECT_EQ(server.requests()[0].headers.at("appkey"), "public-web-key");
-    EXPECT_EQ(server.requests()[0].body, cloud::toJsonText(payload));
+    ASSERT_EQ(server.requests.size(), 1u);
+    EXPECT_EQ(server.requests[0].target, "/functions/updateSaleHttp");
+    EXPECT_EQ(server.requests[0].header("appkey"), "public-web-key");
+    EXPECT_EQ(server.requests[0].body.toStdString(), cloud::toJsonText(payload));
     EXPECT_TRUE(isSuccess(r));
     for (const auto& rec : capture.records()) EXPECT_EQ(rec.message.find("public-web-key"), std::string::npos) << rec.message;
 
@@ -253,7 +253,7 @@ TEST_F(SalesClientTest, CancellationWithoutAnAppKeyPostsNothing) {
     FirebaseSalesRepo keyless(tokenOf(QStringLiteral("tok-1")), [] { return QString(); });
     const FunctionResult r = await(keyless.cancelSale(cloud::Map{}));
     EXPECT_EQ(r.get("message"), cloud::Value("No hay una appkey configurada para cancelar la venta"));
-    EXPECT_TRUE(server.requests().empty());
+    EXPECT_TRUE(server.requests.empty());
     const auto* rec = capture.findRecord("FirebaseSalesRepo");
     ASSERT_NE(rec, nullptr);
     EXPECT_EQ(rec->message, "🚨 [cancelSale] Firebase no tiene una appkey configurada");
@@ -294,9 +294,9 @@ TEST_F(InvoiceClientTest, AcceptedInvoiceGivesTheReply) {
     corvane::log::LogCapture capture;
     server.script({200, "OK", R"({"success":true,"data":{"invoiceId":"TEST-000000000001","uuid":"U"}})"});
     const cloud::Map r = call();
-    ASSERT_EQ(server.requests().size(), 1u);
-    EXPECT_EQ(server.requests()[0].path, "/functions/createInvoiceHttp");
-    EXPECT_EQ(server.requests()[0].body,
+    ASSERT_EQ(server.requests.size(), 1u);
+    EXPECT_EQ(server.requests[0].target, "/functions/createInvoiceHttp");
+    EXPECT_EQ(server.requests[0].body,
               R"({"orderId":"ord-1","contactId":"cli-0001","paymentForm":"04","paymentMethod":"PUE","invoiceUse":"G03"})");
     EXPECT_EQ(r.get("data").asMap().get("uuid"), cloud::Value("U"));
     EXPECT_TRUE(capture.containsLine("✅ Factura creada con éxito: TEST-000000000001"));

@@ -1,5 +1,6 @@
 // The local cloud's HTTP server on 127.0.0.1: routing, the checks every function gets (method, size, token,
 // JSON object), reply headers, logs, and the release files.
+#include "cloud/value_json.h"
 #include "localcloud/auth/auth_provider.h"
 #include "localcloud/server/functions_server.h"
 #include "localcloud/store/document_store.h"

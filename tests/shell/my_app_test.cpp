@@ -7,6 +7,7 @@
 
 #include "fake_auth_repo.h"
 #include "support/event_loop.h"
+#include "support/screens.h"
 
 #include <QLabel>
 
@@ -62,10 +63,7 @@ struct Root {
     }
 };
 
-void screenshot(QWidget* w, const char* name) {
-    QCoreApplication::processEvents();
-    w->grab().save(QString("/tmp/%1.png").arg(name));
-}
+void screenshot(QWidget* w, const char* name) { testsupport::saveScreen(w, name); }
 
 TEST(HomeSelection, EachStateChoosesItsHome) {
     struct Case {
@@ -102,10 +100,10 @@ TEST(RootView, WaitsForTheSessionCheckThenShowsTheSignInPage) {
     Root root([&](FakeAuthRepo& r) { r.gate = gate; });
     EXPECT_EQ(root.homeName(), "WaitingPage");
     EXPECT_NE(root.home()->findChild<QWidget*>("WaitingIndicator"), nullptr);
-    screenshot(root.app.get(), "shell_waiting");
+    screenshot(root.app.get(), "my_app_waiting");
     gate->complete(true);
     ASSERT_TRUE(testsupport::spinUntil([&] { return root.homeName() == "AuthPage"; }));
-    screenshot(root.app.get(), "shell_signin_placeholder");
+    screenshot(root.app.get(), "my_app_sign_in");
     EXPECT_EQ(navigationService().navigatorKey.currentState(), root.app->navigator());
     EXPECT_EQ(navigationService().providersKey.current(), &root.app->scope());
 }
@@ -152,7 +150,7 @@ TEST(RootView, WrapperMountsOncePerAuthenticatedStretch) {
     testsupport::spinFor(20ms);
     EXPECT_EQ(root.home(), wrapper);
     EXPECT_EQ(wrapper->mountCount(), 1);
-    screenshot(root.app.get(), "shell_wrapper_placeholder");
+    screenshot(root.app.get(), "my_app_authenticated_wrapper");
 
     QPointer<AuthenticatedAppWrapper> first(wrapper);
     testsupport::await(root.auth().logout());

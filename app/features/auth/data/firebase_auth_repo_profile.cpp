@@ -1,5 +1,6 @@
 // The profile side of the authentication repository: the profile function's reply, the user built from
 // it under the rights rules, and the branch's default warehouse and register with the display names.
+#include "cloud/value_json.h"
 #include "features/auth/data/firebase_auth_repo.h"
 
 #include "services/environment_config.h"

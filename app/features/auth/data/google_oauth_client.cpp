@@ -1,5 +1,6 @@
 #include "features/auth/data/google_oauth_client.h"
 
+#include "cloud/value_json.h"
 #include "features/auth/data/oauth_browser.h"
 #include "features/auth/data/pkce.h"
 #include "platform/clock.h"

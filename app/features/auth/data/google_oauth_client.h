@@ -12,6 +12,7 @@
 // sign-in fails at once, before any window or request.
 
 #include "cloud/value.h"
+#include "cloud/value_json.h"
 #include "platform/token_store.h"
 
 #include <QString>

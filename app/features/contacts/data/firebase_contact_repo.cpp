@@ -1,7 +1,7 @@
 #include "features/contacts/data/firebase_contact_repo.h"
 
 #include "common/app_exception.h"
-#include "features/catalog/domain/entities/read_rules.h"
+#include "common/entity_json.h"
 
 FirebaseContactRepo::FirebaseContactRepo() : db_(&cloud::Firestore::instance()) {}
 FirebaseContactRepo::FirebaseContactRepo(cloud::Firestore& db) : db_(&db) {}
@@ -16,7 +16,7 @@ QCoro::Task<std::vector<Contact>> FirebaseContactRepo::fetchContactsByOrgId(std:
         for (const auto& doc : snap.docs()) out.push_back(Contact::fromJson(doc.data()));
         co_return out;
     } catch (const std::exception& e) {
-        cause = readrules::errorText(e);
+        cause = entityjson::errorText(e);
     }
     throw AppException("Error fetching Contacts: " + cause);
 }

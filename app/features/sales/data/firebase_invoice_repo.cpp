@@ -1,5 +1,6 @@
 #include "features/sales/data/firebase_invoice_repo.h"
 
+#include "cloud/value_json.h"
 #include "common/app_exception.h"
 #include "features/sales/data/function_reply_json.h"
 #include "platform/log.h"

@@ -1,5 +1,6 @@
 #include "features/sales/data/firebase_sale_repo.h"
 
+#include "cloud/value_json.h"
 #include "features/sales/data/function_reply_json.h"
 #include "platform/log.h"
 #include "services/environment_config.h"

@@ -1,3 +1,4 @@
+#include "cloud/value_json.h"
 #include "features/sales/data/function_reply_json.h"
 
 namespace salesjson {

@@ -3,6 +3,7 @@
 // framed log records, and building failure results.
 
 #include "cloud/value.h"
+#include "cloud/value_json.h"
 #include "services/functions_client.h"
 
 #include <optional>

@@ -1,20 +1,11 @@
 #include "features/auth/domain/entities/app_user.h"
 
+#include "common/entity_json.h"
+
 namespace {
 
 bool isBlank(const std::string& s) {
     return s.find_first_not_of(" \t\n\r\f\v") == std::string::npos;
-}
-
-cloud::Value optionalText(const std::optional<std::string>& s) {
-    return s ? cloud::Value(*s) : cloud::Value();
-}
-
-cloud::Value textList(const std::vector<std::string>& items) {
-    cloud::List out;
-    out.reserve(items.size());
-    for (const auto& i : items) out.emplace_back(i);
-    return cloud::Value(std::move(out));
 }
 
 cloud::Value nameMap(const std::map<std::string, std::string>& names) {
@@ -32,16 +23,16 @@ cloud::Map AppUser::toJson() const {
     m.set("name", name);
     m.set("lastName", lastName);
     m.set("orgId", orgId);
-    m.set("branchId", optionalText(branchId));
-    m.set("cajaId", optionalText(cajaId));
-    m.set("employeerId", optionalText(employeerId));
+    m.set("branchId", branchId);
+    m.set("cajaId", cajaId);
+    m.set("employeerId", employeerId);
     m.set("active", active);
-    m.set("lastOrgUsed", optionalText(lastOrgUsed));
-    m.set("roles", textList(roles));
-    m.set("registers", registers ? cloud::Value(*registers) : cloud::Value());
-    m.set("assignedWarehouses", textList(assignedWarehouses));
-    m.set("defaultWarehouseId", optionalText(defaultWarehouseId));
-    m.set("defaultRegisterId", optionalText(defaultRegisterId));
+    m.set("lastOrgUsed", lastOrgUsed);
+    m.set("roles", entityjson::textList(roles));
+    m.set("registers", registers);
+    m.set("assignedWarehouses", entityjson::textList(assignedWarehouses));
+    m.set("defaultWarehouseId", defaultWarehouseId);
+    m.set("defaultRegisterId", defaultRegisterId);
     m.set("warehouseNames", nameMap(warehouseNames));
     m.set("registerNames", nameMap(registerNames));
     return m;

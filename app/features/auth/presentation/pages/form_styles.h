@@ -14,7 +14,6 @@ namespace authform {
 void styleDarkPage(QWidget* page);
 // A card in the slightly lighter dark tone, rounded.
 QWidget* makeCard(const QString& objectName);
-QLabel* makeLabel(const QString& text, int pixelSize, bool bold, const QColor& colour, const QString& objectName = {});
 // A gold text link; it takes no keyboard focus.
 QPushButton* makeLink(const QString& text, const QString& objectName, std::function<void()> onTap);
 

@@ -1,6 +1,7 @@
 #include "features/auth/presentation/pages/login_page.h"
 
 #include "common/assets.h"
+#include "components/form_text.h"
 #include "common/form_palette.h"
 #include "common/google_sign_in_button.h"
 #include "common/lottie_view.h"
@@ -41,8 +42,8 @@ LoginPage::LoginPage(std::function<void()> togglePages, QWidget* parent)
         auto* side = new QWidget;
         auto* column = new QVBoxLayout(side);
         column->setSpacing(12);
-        column->addWidget(authform::makeLabel("Bienvenido a Corvane POS", 36, true, formpalette::kText, "LoginWideTitle"));
-        column->addWidget(authform::makeLabel("POS", 20, false, formpalette::kMuted, "LoginWideSubtitle"));
+        column->addWidget(components::makeText("Bienvenido a Corvane POS", 36, true, formpalette::kText, "LoginWideTitle"));
+        column->addWidget(components::makeText("POS", 20, false, formpalette::kMuted, "LoginWideSubtitle"));
         column->addSpacing(12);
         column->addWidget(animation(220), 0, Qt::AlignHCenter);
         return side;
@@ -52,7 +53,7 @@ LoginPage::LoginPage(std::function<void()> togglePages, QWidget* parent)
         auto* column = new QVBoxLayout(art);
         column->setSpacing(10);
         column->addWidget(animation(180), 0, Qt::AlignHCenter);
-        column->addWidget(authform::makeLabel("Bienvenido", 26, true, formpalette::kText, "LoginMediumTitle"));
+        column->addWidget(components::makeText("Bienvenido", 26, true, formpalette::kText, "LoginMediumTitle"));
         return art;
     };
     frame_ = new AuthFrame(buildCard(), options, this);
@@ -69,7 +70,7 @@ QWidget* LoginPage::buildCard() {
     column->setContentsMargins(8, 32, 8, 20);
     column->setSpacing(16);
 
-    column->addWidget(authform::makeLabel("Bienvenido a Corvane POS", 24, true, formpalette::kText, "LoginCardTitle"));
+    column->addWidget(components::makeText("Bienvenido a Corvane POS", 24, true, formpalette::kText, "LoginCardTitle"));
     column->addSpacing(6);
 
     email_ = new MyTextField("Email", false, "Email");
@@ -87,7 +88,7 @@ QWidget* LoginPage::buildCard() {
     auto* linkRow = new QHBoxLayout;
     linkRow->setSpacing(6);
     linkRow->addStretch(1);
-    auto* prompt = authform::makeLabel(QString::fromUtf8("¿No tienes cuenta?"), 14, false, formpalette::kMuted);
+    auto* prompt = components::makeText(QString::fromUtf8("¿No tienes cuenta?"), 14, false, formpalette::kMuted);
     prompt->setWordWrap(false);
     linkRow->addWidget(prompt);
     registerLink_ = authform::makeLink(QString::fromUtf8("Regístrate Ahora"), "RegisterLink", [this] {
@@ -102,7 +103,7 @@ QWidget* LoginPage::buildCard() {
     column->addWidget(google_);
 
     const int year = corvane::Clock::now().date().year();
-    auto* footer = authform::makeLabel(QString::fromUtf8("♥  Hecho con cariño por Corvane Software · %1").arg(year), 12,
+    auto* footer = components::makeText(QString::fromUtf8("♥  Hecho con cariño por Corvane Software · %1").arg(year), 12,
                                        false, formpalette::kMuted.darker(125), "LoginFooter");
     column->addSpacing(4);
     column->addWidget(footer);

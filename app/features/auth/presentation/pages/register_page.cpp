@@ -1,6 +1,7 @@
 #include "features/auth/presentation/pages/register_page.h"
 
 #include "common/form_palette.h"
+#include "components/form_text.h"
 #include "common/my_button.h"
 #include "common/my_text_field.h"
 #include "common/painted_icon.h"
@@ -36,9 +37,9 @@ RegisterPage::RegisterPage(std::function<void()> togglePages, QWidget* parent)
         auto* side = new QWidget;
         auto* column = new QVBoxLayout(side);
         column->setSpacing(12);
-        column->addWidget(authform::makeLabel(QString::fromUtf8("Regístrate en Corvane"), 36, true, formpalette::kText,
+        column->addWidget(components::makeText(QString::fromUtf8("Regístrate en Corvane"), 36, true, formpalette::kText,
                                               "RegisterWideTitle"));
-        column->addWidget(authform::makeLabel("Crea tu cuenta y empieza a vender", 18, false, formpalette::kMuted,
+        column->addWidget(components::makeText("Crea tu cuenta y empieza a vender", 18, false, formpalette::kMuted,
                                               "RegisterWideSubtitle"));
         column->addSpacing(16);
         column->addWidget(lockIcon(140), 0, Qt::AlignHCenter);
@@ -49,7 +50,7 @@ RegisterPage::RegisterPage(std::function<void()> togglePages, QWidget* parent)
         auto* column = new QVBoxLayout(art);
         column->setSpacing(10);
         column->addWidget(lockIcon(120), 0, Qt::AlignHCenter);
-        column->addWidget(authform::makeLabel("Crea tu cuenta", 26, true, formpalette::kText, "RegisterMediumTitle"));
+        column->addWidget(components::makeText("Crea tu cuenta", 26, true, formpalette::kText, "RegisterMediumTitle"));
         return art;
     };
     frame_ = new AuthFrame(buildCard(), options, this);
@@ -65,7 +66,7 @@ QWidget* RegisterPage::buildCard() {
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(8, 30, 8, 26);
     column->setSpacing(14);
-    column->addWidget(authform::makeLabel("Comienza con tu registro", 24, true, formpalette::kText, "RegisterCardTitle"));
+    column->addWidget(components::makeText("Comienza con tu registro", 24, true, formpalette::kText, "RegisterCardTitle"));
     column->addSpacing(4);
 
     name_ = new MyTextField("Name", false, "Nombres");
@@ -88,7 +89,7 @@ QWidget* RegisterPage::buildCard() {
     auto* linkRow = new QHBoxLayout;
     linkRow->setSpacing(6);
     linkRow->addStretch(1);
-    auto* prompt = authform::makeLabel(QString::fromUtf8("¿Ya tienes una cuenta? "), 14, false, formpalette::kMuted);
+    auto* prompt = components::makeText(QString::fromUtf8("¿Ya tienes una cuenta? "), 14, false, formpalette::kMuted);
     prompt->setWordWrap(false);
     linkRow->addWidget(prompt);
     linkRow->addWidget(authform::makeLink(QString::fromUtf8("Iniciar Sesión"), "LoginLink", [this] {

@@ -1,6 +1,6 @@
 #include "features/auth/presentation/widgets/auth_frame.h"
 
-#include "common/form_palette.h"
+#include "themes/app_style_sheet.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -13,7 +13,7 @@ QWidget* makeCentredScroll(QWidget* content, const QString& objectName, int hori
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet("QScrollArea { background: transparent; } QScrollArea > QWidget > QWidget { background: transparent; }");
+    setLook(scroll, "clear");
     scroll->viewport()->setAutoFillBackground(false);
     auto* inner = new QWidget;
     inner->setAutoFillBackground(false);
@@ -72,8 +72,7 @@ QWidget* AuthFrame::buildWide() {
     auto* side = new QWidget;
     side->setObjectName(options_.namePrefix + "SidePane");
     side->setAttribute(Qt::WA_StyledBackground, true);
-    side->setStyleSheet(QString("#%1 { background: %2; }")
-                            .arg(side->objectName(), formpalette::kSurface.name()));
+    setLook(side, "darkSidePane");
     auto* sideColumn = new QVBoxLayout(side);
     sideColumn->setContentsMargins(40, 40, 40, 40);
     sideColumn->addStretch(1);

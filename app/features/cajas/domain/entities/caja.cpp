@@ -1,40 +1,16 @@
 #include "features/cajas/domain/entities/caja.h"
 
+#include "common/entity_json.h"
+
 #include <QString>
 
 using cloud::Map;
 using cloud::Value;
+using namespace entityjson;
 
 namespace {
 
-std::string textOrEmpty(const Map& m, std::string_view key) {
-    const Value& v = m.get(key);
-    return v.isNull() ? std::string() : v.toDisplayString();
-}
-
-std::optional<std::string> optText(const Map& m, std::string_view key) {
-    const Value& v = m.get(key);
-    if (v.isNull()) return std::nullopt;
-    return v.toDisplayString();
-}
-
-bool flagOr(const Map& m, std::string_view key, bool fallback) {
-    const Value& v = m.get(key);
-    if (v.isNull()) return fallback;
-    if (!v.isBool()) throw cloud::TypeError("type '" + v.toDisplayString() + "' is not a subtype of type 'bool?' (\"" +
-                                            std::string(key) + "\")");
-    return v.asBool();
-}
-
-bool strictTrue(const Map& m, std::string_view key) {
-    const Value& v = m.get(key);
-    return v.isBool() && v.asBool();
-}
-
 std::string lower(const std::string& s) { return QString::fromStdString(s).toLower().toStdString(); }
-
-Value optValue(const std::optional<std::string>& s) { return s ? Value(*s) : Value(); }
-Value optValue(const std::optional<bool>& b) { return b ? Value(*b) : Value(); }
 
 std::string localIso(const corvane::DateTime& t) { return corvane::toIsoString(corvane::DateTime{t.micros, false}); }
 
@@ -49,31 +25,22 @@ corvane::DateTime Caja::dateFrom(const Value& value) {
 
 Caja Caja::fromJson(const Map& json) {
     Caja c;
-    c.id = textOrEmpty(json, "id");
-    c.orgId = textOrEmpty(json, "orgId");
-    c.branchId = textOrEmpty(json, "branchId");
+    c.id = text(json, "id");
+    c.orgId = text(json, "orgId");
+    c.branchId = text(json, "branchId");
     c.description = optText(json, "description");
     c.lastUpdated = dateFrom(json.get("lastUpdated"));
-    if (const Value& b = json.get("cashBreakdown"); !b.isNull()) {
-        if (!b.isMap())
-            throw cloud::TypeError("type '" + b.toDisplayString() +
-                                   "' is not a subtype of type 'Map<String, dynamic>' (\"cashBreakdown\")");
-        c.cashBreakdown = CashBreakdown::fromJson(b.asMap());
-    }
+    if (const Map* b = optMap(json, "cashBreakdown")) c.cashBreakdown = CashBreakdown::fromJson(*b);
     c.createdAt = dateFrom(json.get("createdAt"));
-    c.isDriveThru = flagOr(json, "isDriveThru", false);
-    if (const Value& l = json.get("limite"); !l.isNull()) {
-        if (!l.isNumber())
-            throw cloud::TypeError("type '" + l.toDisplayString() + "' is not a subtype of type 'num?' (\"limite\")");
-        c.limite = l.toDouble();
-    }
-    c.llevarPorDefault = flagOr(json, "llevarPorDefault", true);
-    c.showOutOfStock = flagOr(json, "showOutOfStock", true);
-    c.isHub = strictTrue(json, "isHub");
+    c.isDriveThru = strictFlag(json, "isDriveThru", false);
+    c.limite = optNumber(json, "limite");
+    c.llevarPorDefault = strictFlag(json, "llevarPorDefault", true);
+    c.showOutOfStock = strictFlag(json, "showOutOfStock", true);
+    c.isHub = isTrue(json, "isHub");
     c.paymentForm = optText(json, "payment_form");
     c.type = optText(json, "type");
-    if (const Value& v = json.get("isCash"); v.isBool()) c.isCash = v.asBool();
-    c.requireCashBreakdown = strictTrue(json, "requireCashBreakdown");
+    c.isCash = looseFlag(json, "isCash");
+    c.requireCashBreakdown = isTrue(json, "requireCashBreakdown");
     return c;
 }
 
@@ -81,18 +48,18 @@ Map Caja::toJson() const {
     return Map{{"id", id},
                {"orgId", orgId},
                {"branchId", branchId},
-               {"description", optValue(description)},
+               {"description", description},
                {"lastUpdated", localIso(lastUpdated)},
                {"cashBreakdown", cashBreakdown ? Value(cashBreakdown->toJson()) : Value()},
                {"createdAt", localIso(createdAt)},
-               {"limite", limite ? Value(*limite) : Value()},
-               {"isDriveThru", optValue(isDriveThru)},
-               {"llevarPorDefault", optValue(llevarPorDefault)},
-               {"showOutOfStock", optValue(showOutOfStock)},
+               {"limite", limite},
+               {"isDriveThru", isDriveThru},
+               {"llevarPorDefault", llevarPorDefault},
+               {"showOutOfStock", showOutOfStock},
                {"isHub", isHub},
-               {"payment_form", optValue(paymentForm)},
-               {"type", optValue(type)},
-               {"isCash", optValue(isCash)},
+               {"payment_form", paymentForm},
+               {"type", type},
+               {"isCash", isCash},
                {"requireCashBreakdown", requireCashBreakdown}};
 }
 

@@ -1,8 +1,8 @@
 #include "features/catalog/domain/entities/branch_inventory.h"
 
-#include "features/catalog/domain/entities/read_rules.h"
+#include "common/entity_json.h"
 
-using namespace readrules;
+using namespace entityjson;
 
 BranchInventory BranchInventory::fromJson(const cloud::Map& json) {
     BranchInventory r;
@@ -14,13 +14,7 @@ BranchInventory BranchInventory::fromJson(const cloud::Map& json) {
     r.price = optNumber(json, "price");
     r.stock = optNumber(json, "stock");
     r.minStock = optNumber(json, "minStock");
-    const cloud::Value& t = json.get("updatedAt");
-    if (t.isNull())
-        r.updatedAt = corvane::DateTime::now();
-    else if (t.isTimestamp())
-        r.updatedAt = corvane::DateTime::fromTimestamp(t.asTimestamp());
-    else
-        r.updatedAt = corvane::parseIsoDateTimeOrThrow(requiredText(json, "updatedAt"));
+    r.updatedAt = json.get("updatedAt").isNull() ? corvane::DateTime::now() : requiredDateTime(json, "updatedAt");
     return r;
 }
 

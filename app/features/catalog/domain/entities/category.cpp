@@ -1,8 +1,8 @@
 #include "features/catalog/domain/entities/category.h"
 
-#include "features/catalog/domain/entities/read_rules.h"
+#include "common/entity_json.h"
 
-using namespace readrules;
+using namespace entityjson;
 
 Category Category::fromJson(const cloud::Map& json) {
     Category c;
@@ -22,9 +22,9 @@ cloud::Map Category::toJson() const {
     m.set("id", id);
     m.set("name", name);
     m.set("orgId", orgId);
-    m.set("branchId", branchId ? cloud::Value(*branchId) : cloud::Value());
+    m.set("branchId", branchId);
     m.set("active", active);
     m.set("timestamp", timestamp ? cloud::Value(corvane::toIsoString(*timestamp)) : cloud::Value());
-    m.set("description", description ? cloud::Value(*description) : cloud::Value());
+    m.set("description", description);
     return m;
 }

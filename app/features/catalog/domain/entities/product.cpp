@@ -1,11 +1,11 @@
 #include "features/catalog/domain/entities/product.h"
 
-#include "features/catalog/domain/entities/read_rules.h"
+#include "common/entity_json.h"
 #include "platform/log.h"
 
 #include <algorithm>
 
-using namespace readrules;
+using namespace entityjson;
 
 static Product readProduct(const cloud::Map& json) {
     Product p;
@@ -41,19 +41,7 @@ Product Product::fromJson(const cloud::Map& json) {
     }
 }
 
-template <typename T>
-static cloud::Value listOrNull(const std::optional<std::vector<T>>& items) {
-    if (!items) return nullptr;
-    cloud::List out;
-    out.reserve(items->size());
-    for (const auto& i : *items) out.emplace_back(i.toJson());
-    return out;
-}
-
 cloud::Map Product::toJson() const {
-    cloud::List options;
-    options.reserve(toppings.size());
-    for (const auto& t : toppings) options.emplace_back(t.toJson());
     cloud::Map m;
     m.set("id", id);
     m.set("orgId", orgId);
@@ -63,14 +51,14 @@ cloud::Map Product::toJson() const {
     m.set("categoria", categoria);
     m.set("costo", costo);
     m.set("precio", price);
-    m.set("stock", stock ? cloud::Value(*stock) : cloud::Value());
-    m.set("sku", sku ? cloud::Value(*sku) : cloud::Value());
+    m.set("stock", stock);
+    m.set("sku", sku);
     m.set("active", active);
-    m.set("isCoockable", isCoockable ? cloud::Value(*isCoockable) : cloud::Value());
+    m.set("isCoockable", isCoockable);
     m.set("unidad", unidad);
-    m.set("packageProducts", listOrNull(packageProducts));
-    m.set("supplies", listOrNull(supplies));
-    m.set("toppings", std::move(options));
+    m.set("packageProducts", mapList(packageProducts));
+    m.set("supplies", mapList(supplies));
+    m.set("toppings", mapList(toppings));
     m.set("imageUrl", imageUrl);
     m.set("timestamp", corvane::toIsoString(timestamp));
     return m;

@@ -1,8 +1,8 @@
 #include "features/catalog/domain/entities/warehouse_stock.h"
 
-#include "features/catalog/domain/entities/read_rules.h"
+#include "common/entity_json.h"
 
-using namespace readrules;
+using namespace entityjson;
 
 static std::optional<double> quantity(const cloud::Map& json, std::string_view key) {
     const cloud::Value& state = json.get("state");

@@ -1,11 +1,11 @@
 #include "features/contacts/domain/entities/contact.h"
 
-#include "features/catalog/domain/entities/read_rules.h"
+#include "common/entity_json.h"
 
 namespace {
 
 std::string textOr(const cloud::Map& m, std::string_view key, const std::string& fallback) {
-    std::string t = readrules::text(m, key);
+    std::string t = entityjson::text(m, key);
     return t.empty() ? fallback : t;
 }
 
@@ -24,15 +24,15 @@ cloud::Value optional(const std::optional<std::string>& v) { return v ? cloud::V
 
 FiscalAddress FiscalAddress::fromJson(const cloud::Map& json) {
     FiscalAddress a;
-    a.street = readrules::strictOptText(json, "street");
-    a.exterior = readrules::strictOptText(json, "exterior");
-    a.interior = readrules::strictOptText(json, "interior");
-    a.neighborhood = readrules::strictOptText(json, "neighborhood");
-    a.city = readrules::strictOptText(json, "city");
-    a.municipality = readrules::strictOptText(json, "municipality");
-    a.state = readrules::strictOptText(json, "state");
-    a.country = readrules::strictOptText(json, "country");
-    a.zip = readrules::strictOptText(json, "zip");
+    a.street = entityjson::strictOptText(json, "street");
+    a.exterior = entityjson::strictOptText(json, "exterior");
+    a.interior = entityjson::strictOptText(json, "interior");
+    a.neighborhood = entityjson::strictOptText(json, "neighborhood");
+    a.city = entityjson::strictOptText(json, "city");
+    a.municipality = entityjson::strictOptText(json, "municipality");
+    a.state = entityjson::strictOptText(json, "state");
+    a.country = entityjson::strictOptText(json, "country");
+    a.zip = entityjson::strictOptText(json, "zip");
     return a;
 }
 
@@ -77,7 +77,7 @@ Contact Contact::fromJson(const cloud::Map& json) {
     c.legalName = twin(json, "legalName", "legal_name");
     c.taxId = twin(json, "taxId", "tax_id");
     c.taxSystem = twin(json, "taxSystem", "tax_system");
-    c.facturapiCustomerId = readrules::optText(json, "facturapiCustomerId");
+    c.facturapiCustomerId = entityjson::optText(json, "facturapiCustomerId");
     const cloud::Value& fiscal = json.get("hasFiscalData");
     c.hasFiscalData = fiscal.isBool() && fiscal.asBool();
     const cloud::Value& address = json.get("fiscal_address");

@@ -1,45 +1,21 @@
 #include "features/organization/domain/entities/membership.h"
 
-#include "features/organization/domain/entities/read_error.h"
+#include "common/entity_json.h"
 
 #include <algorithm>
 
-namespace {
-
-std::string textOf(const cloud::Value& v) { return v.isNull() ? std::string() : v.toDisplayString(); }
-
-std::vector<std::string> textList(const cloud::Map& json, const char* key, bool dropEmpty) {
-    const cloud::Value& v = json.get(key);
-    std::vector<std::string> out;
-    if (v.isNull()) return out;
-    if (!v.isList()) throw EntityReadError(std::string("Membership: \"") + key + "\" must be a list");
-    for (const auto& e : v.asList()) {
-        if (e.isNull()) continue;
-        std::string s = textOf(e);
-        if (dropEmpty && s.empty()) continue;
-        out.push_back(std::move(s));
-    }
-    return out;
-}
-
-cloud::List toList(const std::vector<std::string>& v) { return cloud::List(v.begin(), v.end()); }
-
-}  // namespace
+using namespace entityjson;
 
 Membership Membership::fromJson(const cloud::Map& json) {
     Membership m;
-    m.id = textOf(json.get("id"));
-    m.employeeId = textOf(json.get("employeeId"));
-    m.orgId = textOf(json.get("orgId"));
-    m.branchId = textOf(json.get("branchId"));
-    m.roles = textList(json, "roles", false);
-    const cloud::Value& regs = json.get("registers");
-    if (regs.isMap())
-        m.registers = regs.asMap();
-    else if (!regs.isNull())
-        throw EntityReadError("Membership: \"registers\" must be a map");
+    m.id = text(json, "id");
+    m.employeeId = text(json, "employeeId");
+    m.orgId = text(json, "orgId");
+    m.branchId = text(json, "branchId");
+    m.roles = textList(json, "roles");
+    if (const cloud::Map* regs = optMap(json, "registers")) m.registers = *regs;
     m.assignedWarehouses = textList(json, "assignedWarehouses", true);
-    m.defaultBranch = json.get("defaultBranch").boolOr(false);
+    m.defaultBranch = isTrue(json, "defaultBranch");
     return m;
 }
 
@@ -49,9 +25,9 @@ cloud::Map Membership::toJson() const {
         {"employeeId", employeeId},
         {"orgId", orgId},
         {"branchId", branchId},
-        {"roles", toList(roles)},
+        {"roles", textList(roles)},
         {"registers", registers},
-        {"assignedWarehouses", toList(assignedWarehouses)},
+        {"assignedWarehouses", textList(assignedWarehouses)},
         {"defaultBranch", defaultBranch},
     };
 }

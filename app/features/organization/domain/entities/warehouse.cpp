@@ -1,24 +1,15 @@
 #include "features/organization/domain/entities/warehouse.h"
 
-#include "features/organization/domain/entities/read_error.h"
+#include "common/entity_json.h"
 
-namespace {
-
-std::string text(const cloud::Map& json, const char* key) {
-    const cloud::Value& v = json.get(key);
-    if (v.isNull()) return {};
-    if (!v.isString()) throw EntityReadError(std::string("Warehouse: \"") + key + "\" must be text");
-    return v.asString();
-}
-
-}  // namespace
+using entityjson::strictOptText;
 
 Warehouse Warehouse::fromJson(const cloud::Map& json) {
     Warehouse w;
-    w.id = text(json, "id");
-    w.branchId = text(json, "branchId");
-    w.name = text(json, "name");
-    w.displayName = text(json, "displayName");
+    w.id = strictOptText(json, "id").value_or("");
+    w.branchId = strictOptText(json, "branchId").value_or("");
+    w.name = strictOptText(json, "name").value_or("");
+    w.displayName = strictOptText(json, "displayName").value_or("");
     return w;
 }
 

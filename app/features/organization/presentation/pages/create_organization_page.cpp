@@ -3,7 +3,7 @@
 #include "common/form_palette.h"
 #include "common/my_text_field.h"
 #include "common/painted_icon.h"
-#include "common/progress_spinner.h"
+#include "components/form_text.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/organization/data/organization_writer.h"
 #include "features/organization/presentation/pages/auth_state_name.h"
@@ -11,8 +11,10 @@
 #include "platform/clock.h"
 #include "platform/log.h"
 #include "responsive/constrained_scaffold.h"
+#include "themes/app_style_sheet.h"
 #include "viewkit/bindings.h"
 #include "viewkit/navigator.h"
+#include "viewkit/progress.h"
 #include "viewkit/scope.h"
 #include "viewkit/snack_bar.h"
 
@@ -24,15 +26,14 @@
 
 CreateOrganizationPage::CreateOrganizationPage(QWidget* parent) : QWidget(parent) {
     setObjectName("CreateOrganizationPage");
-    onboarding::styleLightPage(this, formpalette::kAmber);
+    onboarding::styleLightPage(this, formpalette::Accent::Amber);
 
     auto* topBar = new QWidget;
     topBar->setObjectName("CreateOrganizationTopBar");
     topBar->setAttribute(Qt::WA_StyledBackground, true);
-    topBar->setStyleSheet("#CreateOrganizationTopBar { background: transparent; border-bottom: 1px solid rgba(0,0,0,0.06); }");
     auto* barRow = new QHBoxLayout(topBar);
     barRow->setContentsMargins(20, 14, 20, 14);
-    auto* title = onboarding::makeText(QString::fromUtf8("Crear tu Organización"), 20, true, formpalette::kTextDark,
+    auto* title = components::makeText(QString::fromUtf8("Crear tu Organización"), 20, true, formpalette::kTextDark,
                                        "CreateOrganizationTitle");
     barRow->addWidget(title);
 
@@ -42,8 +43,8 @@ CreateOrganizationPage::CreateOrganizationPage(QWidget* parent) : QWidget(parent
     column->setContentsMargins(0, 28, 0, 28);
     column->setSpacing(14);
     column->addWidget(new PaintedIcon(IconKind::Business, 88, formpalette::kAmber), 0, Qt::AlignHCenter);
-    column->addWidget(onboarding::makeText(QString::fromUtf8("¡Bienvenido a Corvane!"), 24, true, formpalette::kTextDark));
-    column->addWidget(onboarding::makeText(QString::fromUtf8("Para comenzar, necesitas crear tu organización"), 15, false,
+    column->addWidget(components::makeText(QString::fromUtf8("¡Bienvenido a Corvane!"), 24, true, formpalette::kTextDark));
+    column->addWidget(components::makeText(QString::fromUtf8("Para comenzar, necesitas crear tu organización"), 15, false,
                                            formpalette::kMutedDark));
     column->addSpacing(8);
     name_ = new MyTextField(QString::fromUtf8("Nombre de la organización"), false,
@@ -63,12 +64,6 @@ CreateOrganizationPage::CreateOrganizationPage(QWidget* parent) : QWidget(parent
     create->setCursor(Qt::PointingHandCursor);
     create->setMinimumHeight(50);
     create->setAutoDefault(false);
-    create->setStyleSheet(QString("QPushButton { background: %1; color: white; border: none; border-radius: 12px;"
-                                  " font-size: 16px; font-weight: 700; margin: 0 25px; }"
-                                  "QPushButton:hover { background: %2; }"
-                                  "QPushButton:focus { border: 2px solid %3; }")
-                              .arg(formpalette::kAmber.name(), formpalette::kAmber.darker(110).name(),
-                                   formpalette::kTextDark.name()));
     connect(create, &QPushButton::clicked, this, [this] { createOrganization(); });
     column->addWidget(create);
     column->addStretch(1);
@@ -76,13 +71,13 @@ CreateOrganizationPage::CreateOrganizationPage(QWidget* parent) : QWidget(parent
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setStyleSheet("QScrollArea { background: transparent; } QScrollArea > QWidget > QWidget { background: transparent; }");
+    setLook(scroll, "clear");
     scroll->setWidget(form);
 
     auto* busy = new QWidget;
     busy->setObjectName("CreateOrganizationProgress");
     auto* busyLayout = new QVBoxLayout(busy);
-    busyLayout->addWidget(new ProgressSpinner(44, formpalette::kAmber), 0, Qt::AlignCenter);
+    busyLayout->addWidget(new viewkit::CircularProgressIndicator(44, formpalette::kAmber), 0, Qt::AlignCenter);
 
     auto* body = new QWidget;
     stack_ = new QStackedLayout(body);

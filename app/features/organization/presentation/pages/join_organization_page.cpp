@@ -2,12 +2,14 @@
 
 #include "common/form_palette.h"
 #include "common/painted_icon.h"
-#include "common/progress_spinner.h"
+#include "components/form_text.h"
+#include "viewkit/progress.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/organization/presentation/pages/auth_state_name.h"
 #include "features/organization/presentation/pages/onboarding_widgets.h"
 #include "platform/log.h"
 #include "responsive/constrained_scaffold.h"
+#include "themes/app_style_sheet.h"
 #include "viewkit/bindings.h"
 #include "viewkit/navigator.h"
 #include "viewkit/scope.h"
@@ -29,7 +31,7 @@ bool JoinOrganizationPage::isValidOrganizationId(const QString& id) {
 
 JoinOrganizationPage::JoinOrganizationPage(AppUser user, QWidget* parent) : QWidget(parent), user_(std::move(user)) {
     setObjectName("JoinOrganizationPage");
-    onboarding::styleLightPage(this, formpalette::kBlue);
+    onboarding::styleLightPage(this, formpalette::Accent::Blue);
 
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
@@ -39,16 +41,15 @@ JoinOrganizationPage::JoinOrganizationPage(AppUser user, QWidget* parent) : QWid
     column->addWidget(onboarding::makeBadge(IconKind::Briefcase, formpalette::kBlue, 96, "JoinBadge"), 0,
                       Qt::AlignHCenter);
     column->addSpacing(6);
-    column->addWidget(onboarding::makeText(onboarding::greeting(QString::fromUtf8("¡Hola "), user_.name), 26, true,
+    column->addWidget(components::makeText(onboarding::greeting(QString::fromUtf8("¡Hola "), user_.name), 26, true,
                                            formpalette::kTextDark, "JoinGreeting"));
-    column->addWidget(onboarding::makeText(QString::fromUtf8("Te unirás a la organización de pruebas. Después de unirte, "
+    column->addWidget(components::makeText(QString::fromUtf8("Te unirás a la organización de pruebas. Después de unirte, "
                                                              "un administrador debe activar tu cuenta."),
                                            15, false, formpalette::kMutedDark, "JoinIntro"));
 
     auto* card = new QWidget;
     card->setObjectName("JoinCard");
     card->setAttribute(Qt::WA_StyledBackground, true);
-    card->setStyleSheet("#JoinCard { background: #FFFFFF; border-radius: 16px; border: 1px solid rgba(0,0,0,0.06); }");
     auto* shadow = new QGraphicsDropShadowEffect(card);
     shadow->setBlurRadius(24);
     shadow->setOffset(0, 4);
@@ -58,7 +59,7 @@ JoinOrganizationPage::JoinOrganizationPage(AppUser user, QWidget* parent) : QWid
     cardColumn->setContentsMargins(22, 22, 22, 22);
     cardColumn->setSpacing(12);
     cardColumn->addWidget(new PaintedIcon(IconKind::Briefcase, 40, formpalette::kBlue), 0, Qt::AlignHCenter);
-    cardColumn->addWidget(onboarding::makeText(QString::fromUtf8("Ingresa el ID de tu organización"), 17, true,
+    cardColumn->addWidget(components::makeText(QString::fromUtf8("Ingresa el ID de tu organización"), 17, true,
                                                formpalette::kTextDark, "JoinHeading"));
     orgId_ = new QLineEdit;
     orgId_->setObjectName("JoinOrganizationIdField");
@@ -66,14 +67,8 @@ JoinOrganizationPage::JoinOrganizationPage(AppUser user, QWidget* parent) : QWid
     orgId_->setPlaceholderText("Ej: 3");
     orgId_->setMinimumHeight(48);
     orgId_->addAction(QIcon(PaintedIcon::pixmap(IconKind::Tag, 20, formpalette::kBlue)), QLineEdit::LeadingPosition);
-    orgId_->setStyleSheet(QString("QLineEdit { background: %1; border: 1px solid #D5DAE0; border-radius: 10px;"
-                                  " color: %2; font-size: 17px; padding: 0 10px; }"
-                                  "QLineEdit:focus { border: 2px solid %3; }"
-                                  "QLineEdit:disabled { color: %4; background: #ECEFF2; }")
-                              .arg(formpalette::kFieldLight.name(), formpalette::kTextDark.name(),
-                                   formpalette::kBlue.name(), formpalette::kMutedDark.name()));
     cardColumn->addWidget(orgId_);
-    cardColumn->addWidget(onboarding::makeText(QString::fromUtf8("Al unirte, aparecerás en la lista de empleados "
+    cardColumn->addWidget(components::makeText(QString::fromUtf8("Al unirte, aparecerás en la lista de empleados "
                                                                  "pendientes de asignación."),
                                                13, false, formpalette::kMutedDark, "JoinPendingNote"));
     column->addSpacing(6);
@@ -87,10 +82,6 @@ JoinOrganizationPage::JoinOrganizationPage(AppUser user, QWidget* parent) : QWid
     cancel_->setMinimumHeight(48);
     cancel_->setAutoDefault(false);
     cancel_->setCursor(Qt::PointingHandCursor);
-    cancel_->setStyleSheet(QString("QPushButton { background: transparent; color: %1; border: 1.5px solid %1;"
-                                   " border-radius: 12px; font-size: 15px; font-weight: 600; padding: 0 14px; }"
-                                   "QPushButton:disabled { color: #9AA5B1; border-color: #C9D0D8; }")
-                               .arg(formpalette::kBlue.name()));
     connect(cancel_, &QPushButton::clicked, this, [this] { logout(); });
 
     join_ = new QPushButton(QIcon(PaintedIcon::pixmap(IconKind::Login, 18, Qt::white)), QString::fromUtf8("Unirse a Organización"));
@@ -98,28 +89,23 @@ JoinOrganizationPage::JoinOrganizationPage(AppUser user, QWidget* parent) : QWid
     join_->setMinimumHeight(48);
     join_->setAutoDefault(false);
     join_->setCursor(Qt::PointingHandCursor);
-    join_->setStyleSheet(QString("QPushButton { background: %1; color: white; border: none; border-radius: 12px;"
-                                 " font-size: 15px; font-weight: 700; padding: 0 14px; }"
-                                 "QPushButton:hover { background: %2; }"
-                                 "QPushButton:disabled { background: #90C2F0; color: white; }")
-                             .arg(formpalette::kBlue.name(), formpalette::kBlue.darker(110).name()));
     connect(join_, &QPushButton::clicked, this, [this] { joinOrganization(); });
     // The small progress indicator shown on the join button while joining.
-    joinSpinner_ = new ProgressSpinner(18, Qt::white, join_);
+    joinSpinner_ = new viewkit::CircularProgressIndicator(18, Qt::white, join_);
     joinSpinner_->move(14, 15);
     joinSpinner_->hide();
     buttons->addWidget(cancel_, 1);
     buttons->addWidget(join_, 1);
     column->addLayout(buttons);
     column->addSpacing(6);
-    column->addWidget(onboarding::makeText("Nota: Debes tener el ID de organización proporcionado por tu administrador",
+    column->addWidget(components::makeText("Nota: Debes tener el ID de organización proporcionado por tu administrador",
                                            12, false, formpalette::kMutedDark, "JoinFootNote"));
     column->addStretch(1);
 
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setStyleSheet("QScrollArea { background: transparent; } QScrollArea > QWidget > QWidget { background: transparent; }");
+    setLook(scroll, "clear");
     scroll->setWidget(new ConstrainedScaffold(body));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -1,6 +1,7 @@
 #include "features/organization/presentation/pages/onboarding_widgets.h"
 
-#include "common/form_palette.h"
+#include "components/form_text.h"
+#include "themes/app_style_sheet.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -51,13 +52,9 @@ private:
 
 }  // namespace
 
-void styleLightPage(QWidget* page, const QColor& tint) {
-    QColor top = tint;
-    top.setAlpha(28);
+void styleLightPage(QWidget* page, formpalette::Accent accent) {
     page->setAttribute(Qt::WA_StyledBackground, true);
-    page->setStyleSheet(QString("#%1 { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %2, stop:0.35 #FFFFFF,"
-                                " stop:1 #FFFFFF); }")
-                            .arg(page->objectName(), top.name(QColor::HexArgb)));
+    setLook(page, accent == formpalette::Accent::Amber ? "lightPageAmber" : "lightPageBlue");
 }
 
 QWidget* makeBadge(IconKind icon, const QColor& colour, int size, const QString& objectName) {
@@ -66,28 +63,12 @@ QWidget* makeBadge(IconKind icon, const QColor& colour, int size, const QString&
     return badge;
 }
 
-QLabel* makeText(const QString& text, int pixelSize, bool bold, const QColor& colour, const QString& objectName) {
-    auto* label = new QLabel(text);
-    if (!objectName.isEmpty()) label->setObjectName(objectName);
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QString("color: %1; font-size: %2px; font-weight: %3; background: transparent;")
-                             .arg(colour.name())
-                             .arg(pixelSize)
-                             .arg(bold ? 700 : 400));
-    return label;
-}
-
-QWidget* makeOptionCard(const QString& objectName, IconKind icon, const QColor& colour, const QString& title,
+QWidget* makeOptionCard(const QString& objectName, IconKind icon, formpalette::Accent accent, const QString& title,
                         const QString& text, std::function<void()> onTap) {
     auto* card = new OptionCard(std::move(onTap));
     card->setObjectName(objectName);
-    QColor fill = colour;
-    fill.setAlpha(22);
-    QColor border = colour;
-    border.setAlpha(120);
-    card->setStyleSheet(QString("#%1 { background: %2; border: 1.5px solid %3; border-radius: 16px; }")
-                            .arg(objectName, fill.name(QColor::HexArgb), border.name(QColor::HexArgb)));
+    setLook(card, accent == formpalette::Accent::Amber ? "optionCardAmber" : "optionCardBlue");
+    const QColor colour = formpalette::accentColour(accent);
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(18, 16, 16, 16);
     row->setSpacing(14);
@@ -95,9 +76,9 @@ QWidget* makeOptionCard(const QString& objectName, IconKind icon, const QColor& 
     row->addWidget(iconBox, 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
-    auto* titleLabel = makeText(title, 17, true, colour.darker(135), objectName + "Title");
+    auto* titleLabel = components::makeText(title, 17, true, colour.darker(135), objectName + "Title");
     titleLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    auto* body = makeText(text, 13, false, formpalette::kMutedDark, objectName + "Text");
+    auto* body = components::makeText(text, 13, false, formpalette::kMutedDark, objectName + "Text");
     body->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     texts->addWidget(titleLabel);
     texts->addWidget(body);

@@ -1,10 +1,10 @@
 #pragma once
 // Pieces of the light onboarding pages.
 
+#include "common/form_palette.h"
 #include "common/painted_icon.h"
 
 #include <QColor>
-#include <QLabel>
 #include <QString>
 #include <QWidget>
 
@@ -12,13 +12,12 @@
 
 namespace onboarding {
 
-// A white page with a faint tint of `tint` at the top.
-void styleLightPage(QWidget* page, const QColor& tint);
+// A white page with a faint tint of the accent at the top.
+void styleLightPage(QWidget* page, formpalette::Accent accent);
 // A circular badge of `colour` holding a white icon.
 QWidget* makeBadge(IconKind icon, const QColor& colour, int size, const QString& objectName);
-QLabel* makeText(const QString& text, int pixelSize, bool bold, const QColor& colour, const QString& objectName = {});
-// A clickable card: icon, title, text and a forward arrow, in `colour`.
-QWidget* makeOptionCard(const QString& objectName, IconKind icon, const QColor& colour, const QString& title,
+// A clickable card: icon, title, text and a forward arrow, in the accent.
+QWidget* makeOptionCard(const QString& objectName, IconKind icon, formpalette::Accent accent, const QString& title,
                         const QString& text, std::function<void()> onTap);
 // "¡Bienvenido " + given names + "!" and the like (no names: the two parts meet).
 QString greeting(const QString& opening, const std::string& names);

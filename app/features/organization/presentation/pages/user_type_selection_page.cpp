@@ -1,11 +1,13 @@
 #include "features/organization/presentation/pages/user_type_selection_page.h"
 
 #include "common/form_palette.h"
+#include "components/form_text.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/organization/presentation/pages/create_organization_page.h"
 #include "features/organization/presentation/pages/join_organization_page.h"
 #include "features/organization/presentation/pages/onboarding_widgets.h"
 #include "responsive/constrained_scaffold.h"
+#include "themes/app_style_sheet.h"
 #include "viewkit/navigator.h"
 #include "viewkit/scope.h"
 
@@ -15,7 +17,7 @@
 
 UserTypeSelectionPage::UserTypeSelectionPage(AppUser user, QWidget* parent) : QWidget(parent), user_(std::move(user)) {
     setObjectName("UserTypeSelectionPage");
-    onboarding::styleLightPage(this, formpalette::kAmber);
+    onboarding::styleLightPage(this, formpalette::Accent::Amber);
 
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
@@ -25,15 +27,15 @@ UserTypeSelectionPage::UserTypeSelectionPage(AppUser user, QWidget* parent) : QW
     column->addWidget(onboarding::makeBadge(IconKind::Briefcase, formpalette::kAmber, 96, "UserTypeBadge"), 0,
                       Qt::AlignHCenter);
     column->addSpacing(8);
-    column->addWidget(onboarding::makeText(onboarding::greeting(QString::fromUtf8("¡Bienvenido "), user_.name), 26, true,
+    column->addWidget(components::makeText(onboarding::greeting(QString::fromUtf8("¡Bienvenido "), user_.name), 26, true,
                                            formpalette::kTextDark, "UserTypeGreeting"));
-    column->addWidget(onboarding::makeText("Para continuar, selecciona tu tipo de cuenta:", 15, false,
+    column->addWidget(components::makeText("Para continuar, selecciona tu tipo de cuenta:", 15, false,
                                            formpalette::kMutedDark, "UserTypePrompt"));
     column->addSpacing(10);
     column->addWidget(onboarding::makeOptionCard(
-        "CreateOrganizationOption", IconKind::Business, formpalette::kAmber, QString::fromUtf8("Crear Organización"),
+        "CreateOrganizationOption", IconKind::Business, formpalette::Accent::Amber, QString::fromUtf8("Crear Organización"),
         QString::fromUtf8("Soy dueño de un negocio y quiero crear mi organización"), [this] { openCreateOrganization(); }));
-    column->addWidget(onboarding::makeOptionCard("JoinOrganizationOption", IconKind::Person, formpalette::kBlue,
+    column->addWidget(onboarding::makeOptionCard("JoinOrganizationOption", IconKind::Person, formpalette::Accent::Blue,
                                                  "Soy Empleado", QString::fromUtf8("Trabajo para una organización existente"),
                                                  [this] { openJoinOrganization(); }));
     column->addSpacing(8);
@@ -41,10 +43,6 @@ UserTypeSelectionPage::UserTypeSelectionPage(AppUser user, QWidget* parent) : QW
     logoutButton->setObjectName("UserTypeLogoutButton");
     logoutButton->setFlat(true);
     logoutButton->setCursor(Qt::PointingHandCursor);
-    logoutButton->setStyleSheet(QString("QPushButton { color: %1; background: transparent; border: none; font-size: 15px;"
-                                        " font-weight: 600; padding: 8px 16px; }"
-                                        "QPushButton:hover { background: rgba(0,0,0,0.05); border-radius: 8px; }")
-                                    .arg(formpalette::kMutedDark.name()));
     connect(logoutButton, &QPushButton::clicked, this, [this] { logout(); });
     column->addWidget(logoutButton, 0, Qt::AlignHCenter);
     column->addStretch(1);
@@ -52,7 +50,7 @@ UserTypeSelectionPage::UserTypeSelectionPage(AppUser user, QWidget* parent) : QW
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setStyleSheet("QScrollArea { background: transparent; } QScrollArea > QWidget > QWidget { background: transparent; }");
+    setLook(scroll, "clear");
     auto* scaffold = new ConstrainedScaffold(body);
     scroll->setWidget(scaffold);
     auto* layout = new QVBoxLayout(this);

@@ -1,5 +1,7 @@
 #include "features/pos/domain/entities/cart_pos_item.h"
 
+#include "common/entity_json.h"
+
 #include <algorithm>
 
 std::string CartPosItem::key() const {
@@ -28,12 +30,9 @@ CartPosItem CartPosItem::copyWith(std::optional<Product> newProduct, std::option
 }
 
 cloud::Map CartPosItem::toJson() const {
-    cloud::List options;
-    options.reserve(toppings.size());
-    for (const auto& t : toppings) options.emplace_back(t.toJson());
     cloud::Map m;
     m.set("product", product.toJson());
-    m.set("toppings", std::move(options));
+    m.set("toppings", entityjson::mapList(toppings));
     m.set("quantity", static_cast<long long>(quantity));
     return m;
 }

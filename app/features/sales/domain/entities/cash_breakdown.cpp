@@ -1,9 +1,9 @@
 #include "features/sales/domain/entities/cash_breakdown.h"
 
-#include "features/catalog/domain/entities/read_rules.h"
+#include "common/entity_json.h"
 
 CashBreakdown CashBreakdown::fromJson(const cloud::Map& json) {
-    using readrules::integer;
+    using entityjson::integer;
     CashBreakdown c;
     c.bill1000 = integer(json, "bill1000", 0);
     c.bill500 = integer(json, "bill500", 0);

@@ -1,5 +1,7 @@
 #include "features/sales/domain/entities/sale.h"
 
+#include "common/entity_json.h"
+
 #include <QString>
 
 cloud::Map SaleCreatedBy::toJson(const corvane::DateTime& timestamp) const {
@@ -12,28 +14,19 @@ cloud::Map SaleCreatedBy::toJson(const corvane::DateTime& timestamp) const {
 
 static bool isBlank(const std::string& s) { return QString::fromStdString(s).trimmed().isEmpty(); }
 
-template <typename T>
-static cloud::Value orNull(const std::optional<T>& v) {
-    return v ? cloud::Value(*v) : cloud::Value();
-}
-
 cloud::Map Sale::toJson() const {
     const std::string iso = corvane::toIsoString(timestamp);
-    cloud::List lines;
-    lines.reserve(products.size());
-    for (const auto& p : products) lines.emplace_back(p.toJson());
-
     cloud::Map m;
     m.set("id", id);
     m.set("orgId", orgId);
     if (clientId && !isBlank(*clientId)) m.set("clientId", *clientId);
     m.set("branchId", branchId);
     m.set("saleId", nullptr);
-    m.set("cajaId", orNull(cajaId));
+    m.set("cajaId", cajaId);
     if (warehouseId && !warehouseId->empty()) m.set("warehouseId", *warehouseId);
-    m.set("orderNumber", orderNumber ? cloud::Value(static_cast<long long>(*orderNumber)) : cloud::Value());
+    m.set("orderNumber", orderNumber);
     m.set("type", type);
-    m.set("products", std::move(lines));
+    m.set("products", entityjson::mapList(products));
     m.set("total", total);
     m.set("totalPaid", totalPaid);
     if (cashReceived) m.set("cashReceived", *cashReceived);

@@ -1,16 +1,15 @@
 #include "features/sales/domain/entities/sale_product.h"
 
-#include "features/catalog/domain/entities/read_rules.h"
+#include "common/entity_json.h"
 #include "features/pos/domain/entities/cart_pos_item.h"
 
 SaleProduct SaleProduct::fromJson(const cloud::Map& json) {
     SaleProduct s;
-    s.id = readrules::requiredText(json, "id");
-    s.name = readrules::requiredText(json, "name");
-    s.price = readrules::requiredNumber(json, "price");
-    s.quantity = readrules::integer(json, "quantity", 1);
-    const cloud::Value& p = json.get("product");
-    if (!p.isNull()) s.product = Product::fromJson(readrules::requiredMap(json, "product"));
+    s.id = entityjson::requiredText(json, "id");
+    s.name = entityjson::requiredText(json, "name");
+    s.price = entityjson::requiredNumber(json, "price");
+    s.quantity = entityjson::integer(json, "quantity", 1);
+    if (const cloud::Map* p = entityjson::optMap(json, "product")) s.product = Product::fromJson(*p);
     return s;
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 // A tiny HTTP/1.1 server on 127.0.0.1 for tests that need replies the real server never gives: odd
-// statuses, charsets, broken bodies, silence. Each request is recorded; a handler scripts the answer.
+// statuses, charsets, broken bodies, silence. Each request is recorded; a handler scripts the answer, or,
+// without a handler, the next reply of a queue (nothing scripted: 404).
 //
 //   ScriptedHttpServer server;
 //   server.handler = [](const ScriptedHttpServer::Request& r) {
 //       return ScriptedHttpServer::reply(200, "application/json; charset=utf-8", R"({"success":true})");
 //   };
+//   server.script({500, "Internal Server Error", R"({"success":false})"});   // or queue the replies
 //   QUrl url = server.url("/functions/getUserProfile");
 
 #include <QByteArray>
@@ -18,8 +20,18 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <deque>
 #include <functional>
+#include <string>
 #include <vector>
+
+// One queued reply: status, reason phrase, body and content type.
+struct ScriptedReply {
+    int status = 200;
+    std::string reason = "OK";
+    std::string body = "{}";
+    std::string contentType = "application/json; charset=utf-8";
+};
 
 class ScriptedHttpServer : public QObject {
 public:
@@ -51,6 +63,7 @@ public:
 
     std::function<Response(const Request&)> handler;
     std::vector<Request> requests;
+    void script(ScriptedReply r) { replies_.push_back(std::move(r)); }
 
     ScriptedHttpServer() {
         server_.listen(QHostAddress::LocalHost, 0);
@@ -64,6 +77,8 @@ public:
     quint16 port() const { return server_.serverPort(); }
     QUrl url(const QString& path) const { return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path)); }
     QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(port()); }
+    // The base address of the cloud functions on this server.
+    QString functionsBase() const { return base() + QStringLiteral("/functions"); }
 
 private:
     static QByteArray defaultReason(int status) {
@@ -103,13 +118,22 @@ private:
         req.body = buf.mid(headerEnd + 4, length);
         buffers_.remove(s);
         requests.push_back(req);
-        Response r = handler ? handler(req) : reply(404, "text/plain", "no handler");
+        Response r = handler ? handler(req) : nextScripted();
         if (r.silent) return;
         s->write(r.raw);
         s->flush();
         s->disconnectFromHost();
     }
 
+    Response nextScripted() {
+        if (replies_.empty()) return reply(404, "text/plain", "no handler");
+        const ScriptedReply next = replies_.front();
+        replies_.pop_front();
+        return reply(next.status, QByteArray::fromStdString(next.contentType), QByteArray::fromStdString(next.body),
+                     QByteArray::fromStdString(next.reason));
+    }
+
     QTcpServer server_;
     QMap<QTcpSocket*, QByteArray> buffers_;
+    std::deque<ScriptedReply> replies_;
 };

@@ -1,10 +1,12 @@
-#include "features/catalog/domain/entities/read_rules.h"
+#include "common/entity_json.h"
 
 #include <QString>
 
-namespace readrules {
+namespace entityjson {
 
-static const char* kindName(const cloud::Value& v) {
+namespace {
+
+const char* kindName(const cloud::Value& v) {
     switch (v.type()) {
         case cloud::Value::Type::Null: return "Null";
         case cloud::Value::Type::Bool: return "bool";
@@ -18,22 +20,18 @@ static const char* kindName(const cloud::Value& v) {
     return "?";
 }
 
-[[noreturn]] static void wrongKind(const cloud::Value& v, std::string_view key, const char* want) {
-    throw cloud::TypeError(std::string("type '") + kindName(v) + "' is not a subtype of type '" + want +
-                           "' (field \"" + std::string(key) + "\")");
+}  // namespace
+
+void wrongKind(const cloud::Value& v, std::string_view key, std::string_view wanted) {
+    throw EntityReadError(std::string("type '") + kindName(v) + "' is not a subtype of type '" +
+                          std::string(wanted) + "' (field \"" + std::string(key) + "\")");
 }
 
-std::string text(const cloud::Map& m, std::string_view key) {
-    const cloud::Value& v = m.get(key);
-    if (v.isNull()) return {};
-    if (v.isString()) return v.asString();
-    return v.toDisplayString();
-}
+std::string text(const cloud::Map& m, std::string_view key) { return optText(m, key).value_or(std::string()); }
 
 std::optional<std::string> optText(const cloud::Map& m, std::string_view key) {
     const cloud::Value& v = m.get(key);
     if (v.isNull()) return std::nullopt;
-    if (v.isString()) return v.asString();
     return v.toDisplayString();
 }
 
@@ -51,10 +49,7 @@ std::string requiredText(const cloud::Map& m, std::string_view key) {
 }
 
 double number(const cloud::Map& m, std::string_view key, double fallback) {
-    const cloud::Value& v = m.get(key);
-    if (v.isNull()) return fallback;
-    if (!v.isNumber()) wrongKind(v, key, "num?");
-    return v.toDouble();
+    return optNumber(m, key).value_or(fallback);
 }
 
 std::optional<double> optNumber(const cloud::Map& m, std::string_view key) {
@@ -67,6 +62,12 @@ std::optional<double> optNumber(const cloud::Map& m, std::string_view key) {
 double requiredNumber(const cloud::Map& m, std::string_view key) {
     const cloud::Value& v = m.get(key);
     if (!v.isNumber()) wrongKind(v, key, "num");
+    return v.toDouble();
+}
+
+std::optional<double> looseNumber(const cloud::Map& m, std::string_view key) {
+    const cloud::Value& v = m.get(key);
+    if (!v.isNumber()) return std::nullopt;
     return v.toDouble();
 }
 
@@ -87,9 +88,24 @@ std::optional<bool> optFlag(const cloud::Map& m, std::string_view key) {
 }
 
 bool strictFlag(const cloud::Map& m, std::string_view key, bool fallback) {
+    return strictOptFlag(m, key).value_or(fallback);
+}
+
+std::optional<bool> strictOptFlag(const cloud::Map& m, std::string_view key) {
     const cloud::Value& v = m.get(key);
-    if (v.isNull()) return fallback;
+    if (v.isNull()) return std::nullopt;
     if (!v.isBool()) wrongKind(v, key, "bool?");
+    return v.asBool();
+}
+
+bool isTrue(const cloud::Map& m, std::string_view key) {
+    const cloud::Value& v = m.get(key);
+    return v.isBool() && v.asBool();
+}
+
+std::optional<bool> looseFlag(const cloud::Map& m, std::string_view key) {
+    const cloud::Value& v = m.get(key);
+    if (!v.isBool()) return std::nullopt;
     return v.asBool();
 }
 
@@ -104,7 +120,13 @@ corvane::DateTime timestampOrNow(const cloud::Map& m, std::string_view key) {
     const cloud::Value& v = m.get(key);
     if (v.isNull()) return corvane::DateTime::now();
     if (v.isTimestamp()) return corvane::DateTime::fromTimestamp(v.asTimestamp());
-    return corvane::parseIsoDateTimeOrThrow(v.isString() ? v.asString() : v.toDisplayString());
+    return corvane::parseIsoDateTimeOrThrow(v.toDisplayString());
+}
+
+corvane::DateTime requiredDateTime(const cloud::Map& m, std::string_view key) {
+    const cloud::Value& v = m.get(key);
+    if (v.isTimestamp()) return corvane::DateTime::fromTimestamp(v.asTimestamp());
+    return corvane::parseIsoDateTimeOrThrow(requiredText(m, key));
 }
 
 const cloud::Map& requiredMap(const cloud::Map& m, std::string_view key) {
@@ -113,6 +135,34 @@ const cloud::Map& requiredMap(const cloud::Map& m, std::string_view key) {
     return v.asMap();
 }
 
+const cloud::Map* optMap(const cloud::Map& m, std::string_view key) {
+    const cloud::Value& v = m.get(key);
+    if (v.isNull()) return nullptr;
+    return &requiredMap(m, key);
+}
+
+const cloud::Map& mapOrEmpty(const cloud::Map& m, std::string_view key) {
+    static const cloud::Map empty;
+    const cloud::Value& v = m.get(key);
+    return v.isMap() ? v.asMap() : empty;
+}
+
+std::vector<std::string> textList(const cloud::Map& m, std::string_view key, bool dropEmpty) {
+    const cloud::Value& v = m.get(key);
+    std::vector<std::string> out;
+    if (v.isNull()) return out;
+    if (!v.isList()) wrongKind(v, key, "List<dynamic>?");
+    for (const cloud::Value& e : v.asList()) {
+        if (e.isNull()) continue;
+        std::string s = e.toDisplayString();
+        if (dropEmpty && s.empty()) continue;
+        out.push_back(std::move(s));
+    }
+    return out;
+}
+
+cloud::List textList(const std::vector<std::string>& items) { return cloud::List(items.begin(), items.end()); }
+
 std::string errorText(const std::exception& e) { return e.what(); }
 
-}  // namespace readrules
+}  // namespace entityjson

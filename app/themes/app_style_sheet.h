@@ -1,0 +1,20 @@
+#pragma once
+// The application's one style sheet, built from the form palette and applied once at start with the theme
+// (applyTheme). Widgets take their look from it by objectName or by the "look" property:
+//
+//   page->setObjectName("JoinOrganizationPage");
+//   setLook(page, "lightPageBlue");          // before the widget is first shown
+//   setLook(label, "fieldLabel"); ... restyle(label);   // a property changed on a shown widget
+//
+// Add a look here, never a setStyleSheet call in a page.
+
+#include <QString>
+
+class QWidget;
+
+QString appStyleSheet();
+
+// Sets the property the style sheet's [look="..."] rules match.
+void setLook(QWidget* widget, const char* look);
+// Applies the style sheet again after a property it reads changed on a widget already shown.
+void restyle(QWidget* widget);

@@ -1,0 +1,22 @@
+#include "support/screens.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QWidget>
+
+namespace testsupport {
+
+QString screensDir() {
+    QString dir = qEnvironmentVariable("CORVANE_SCREENS_DIR");
+    if (dir.isEmpty()) dir = QStringLiteral(CORVANE_DEFAULT_SCREENS_DIR);
+    QDir().mkpath(dir);
+    return dir;
+}
+
+bool saveScreen(QWidget* widget, const QString& name) {
+    QCoreApplication::processEvents();
+    return widget->grab().save(QDir(screensDir()).filePath(name + ".png"));
+}
+
+}  // namespace testsupport
