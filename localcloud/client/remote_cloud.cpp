@@ -46,7 +46,7 @@ struct RemoteDocumentBackend::Impl : std::enable_shared_from_this<RemoteDocument
         std::int64_t id = 0;       // this registration's id on the current stream
         bool isQuery = false;
         std::string path;
-        cloud::QuerySpec spec;
+        cloud::QuerySpec querySpec;
         cloud::DocumentListener onDoc;
         cloud::QueryListener onQuery;
         cloud::ErrorListener onError;
@@ -352,7 +352,7 @@ struct RemoteDocumentBackend::Impl : std::enable_shared_from_this<RemoteDocument
         l->id = nextId++;
         listeners[l->id] = l;
         Map msg{{"stream", streamId}, {"id", l->id}};
-        if (l->isQuery) msg.set("query", wire::querySpecToMap(l->spec));
+        if (l->isQuery) msg.set("query", wire::querySpecToMap(l->querySpec));
         else msg.set("path", l->path);
         try {
             const net::HttpResponse r = callWithStreamServer(QStringLiteral("/documents/listen/add"), wire::encode(msg));
@@ -527,7 +527,7 @@ cloud::ListenerRegistration RemoteDocumentBackend::listenQuery(const cloud::Quer
     cloud::validateQuery(querySpec);
     auto l = std::make_shared<Impl::Listener>();
     l->isQuery = true;
-    l->spec = querySpec;
+    l->querySpec = querySpec;
     l->onQuery = std::move(onNext);
     l->onError = std::move(onError);
     return d_->add(std::move(l));

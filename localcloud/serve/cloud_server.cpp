@@ -340,13 +340,13 @@ struct CloudServer::Impl {
         } else if (op == QLatin1String("query")) {
             const Value* q = in.find("query");
             if (!q || !q->isMap()) throw cloud::Exception("invalid-argument", "Falta query.");
-            const cloud::QuerySpec spec = wire::querySpecFromMap(q->asMap());
-            cloud::validateQuery(spec);
+            const cloud::QuerySpec querySpec = wire::querySpecFromMap(q->asMap());
+            cloud::validateQuery(querySpec);
             // Written piece by piece: copying every document into one message map first costs as much as
             // the query itself.
             QByteArray out = "{\"docs\":[";
             bool first = true;
-            for (const auto& d : store->query(spec)) {
+            for (const auto& d : store->query(querySpec)) {
                 if (!access::mayRead(scope, d.path(), d.data())) refuse();
                 if (!first) out += ',';
                 first = false;
@@ -513,10 +513,10 @@ struct CloudServer::Impl {
                 },
                 onError);
         } else if (const Value* q = in.find("query"); q && q->isMap()) {
-            const cloud::QuerySpec spec = wire::querySpecFromMap(q->asMap());
-            cloud::validateQuery(spec);
+            const cloud::QuerySpec querySpec = wire::querySpecFromMap(q->asMap());
+            cloud::validateQuery(querySpec);
             raw->registration = store->listenQuery(
-                spec,
+                querySpec,
                 [this, streamId, listenerId, uid, stream](const cloud::QuerySnapshot& snap) {
                     const access::CallerScope& scope = scopeOf(uid);
                     Map out{{"id", listenerId}};

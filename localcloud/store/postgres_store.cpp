@@ -153,7 +153,7 @@ struct ListenerState {
     bool isQuery = false;
     std::string docPath;
     std::string collection;  // the document's collection, the query's collection, or the group id
-    QuerySpec spec;
+    QuerySpec querySpec;
     cloud::DocumentListener onDoc;
     cloud::QueryListener onQuery;
     cloud::ErrorListener onError;
@@ -165,7 +165,7 @@ struct ListenerState {
     std::vector<DocumentSnapshot> lastDocs;
 
     bool affectedBy(const std::string& changed) const {
-        if (isQuery && spec.collectionGroup) return cloud::lastSegment(changed) == collection;
+        if (isQuery && querySpec.collectionGroup) return cloud::lastSegment(changed) == collection;
         return changed == collection;
     }
 };
@@ -427,7 +427,7 @@ struct PostgresDocumentStore::Impl : std::enable_shared_from_this<PostgresDocume
                 if (state.active) state.onDoc(snap);
                 return;
             }
-            std::vector<DocumentSnapshot> docs = runQuery(state.spec);
+            std::vector<DocumentSnapshot> docs = runQuery(state.querySpec);
             std::vector<cloud::DocumentChange> changes;
             if (state.delivered) {
                 bool orderChanged = false;
@@ -544,7 +544,7 @@ cloud::ListenerRegistration PostgresDocumentStore::listenQuery(const QuerySpec& 
     cloud::validateQuery(querySpec);
     auto l = std::make_shared<ListenerState>();
     l->isQuery = true;
-    l->spec = querySpec;
+    l->querySpec = querySpec;
     l->collection = querySpec.collectionPath;
     l->onQuery = std::move(onNext);
     l->onError = std::move(onError);

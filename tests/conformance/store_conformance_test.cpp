@@ -111,7 +111,7 @@ TEST_P(StoreConformance, QueriesFilterOrderAndLimit) {
     };
     struct Case {
         const char* name;
-        cloud::QuerySpec spec;
+        cloud::QuerySpec querySpec;
         std::vector<std::string> expected;
     };
     const std::vector<Case> cases{
@@ -134,8 +134,8 @@ TEST_P(StoreConformance, QueriesFilterOrderAndLimit) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto got = paths(store->query(c.spec));
-        if (c.spec.orderBy.empty() && !c.spec.limit) std::sort(got.begin(), got.end());
+        auto got = paths(store->query(c.querySpec));
+        if (c.querySpec.orderBy.empty() && !c.querySpec.limit) std::sort(got.begin(), got.end());
         EXPECT_EQ(got, c.expected);
     }
 }
@@ -195,11 +195,11 @@ TEST_P(StoreConformance, ListenersHearAnotherHandlesCommits) {
     put("orders/a", order("suc-centro", 1740858300000000, 1));
     std::vector<cloud::QuerySnapshot> seen;
     std::vector<cloud::DocumentSnapshot> docSeen;
-    cloud::QuerySpec spec;
-    spec.collectionPath = "orders";
-    spec.filters.push_back({"branchId", cloud::Op::Eq, "suc-centro"});
-    spec.orderBy.push_back({"orderNumber", false});
-    auto reg = store->listenQuery(spec, [&](const cloud::QuerySnapshot& s) { seen.push_back(s); }, nullptr);
+    cloud::QuerySpec querySpec;
+    querySpec.collectionPath = "orders";
+    querySpec.filters.push_back({"branchId", cloud::Op::Eq, "suc-centro"});
+    querySpec.orderBy.push_back({"orderNumber", false});
+    auto reg = store->listenQuery(querySpec, [&](const cloud::QuerySnapshot& s) { seen.push_back(s); }, nullptr);
     auto reg2 = store->listenDocument("orders/a", [&](const cloud::DocumentSnapshot& s) { docSeen.push_back(s); }, nullptr);
     // The first snapshots come queued, never inside the registering call.
     EXPECT_TRUE(seen.empty());

@@ -72,9 +72,9 @@ TEST(RemoteDocuments, QueriesAnswerAsTheStoreDoes) {
 
     struct Case {
         const char* name;
-        cloud::QuerySpec spec;
+        cloud::QuerySpec querySpec;
     };
-    auto spec = [](std::vector<cloud::Filter> f, std::vector<cloud::OrderBy> o, std::optional<int> limit) {
+    auto querySpec = [](std::vector<cloud::Filter> f, std::vector<cloud::OrderBy> o, std::optional<int> limit) {
         cloud::QuerySpec q;
         q.collectionPath = "orders";
         q.filters = std::move(f);
@@ -83,17 +83,17 @@ TEST(RemoteDocuments, QueriesAnswerAsTheStoreDoes) {
         return q;
     };
     const std::vector<Case> cases{
-        {"day range", spec({{"branchId", cloud::Op::Eq, "suc-centro"},
+        {"day range", querySpec({{"branchId", cloud::Op::Eq, "suc-centro"},
                             {"timestamp", cloud::Op::Ge, cloud::Timestamp{base.micros + 5000000}},
                             {"timestamp", cloud::Op::Lt, cloud::Timestamp{base.micros + 12000000}}},
                            {{"timestamp", true}}, std::nullopt)},
-        {"in", spec({{"branchId", cloud::Op::Eq, "suc-centro"}, {"orderNumber", cloud::Op::In, cloud::List{3, 4, 99}}}, {}, std::nullopt)},
-        {"order and limit", spec({{"branchId", cloud::Op::Eq, "suc-centro"}}, {{"orderNumber", true}}, 4)},
+        {"in", querySpec({{"branchId", cloud::Op::Eq, "suc-centro"}, {"orderNumber", cloud::Op::In, cloud::List{3, 4, 99}}}, {}, std::nullopt)},
+        {"order and limit", querySpec({{"branchId", cloud::Op::Eq, "suc-centro"}}, {{"orderNumber", true}}, 4)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto remote = t->documents().query(c.spec);
-        const auto local = cloud.store->query(c.spec);
+        const auto remote = t->documents().query(c.querySpec);
+        const auto local = cloud.store->query(c.querySpec);
         ASSERT_EQ(remote.size(), local.size());
         for (std::size_t i = 0; i < local.size(); ++i) {
             EXPECT_EQ(remote[i].path(), local[i].path());
