@@ -13,6 +13,8 @@
 #include "features/sales/presentation/cubits/sales_cubit.h"
 #include "localcloud/auth/auth_provider.h"
 #include "localcloud/auth/local_auth_backend.h"
+#include "localcloud/client/remote_cloud.h"
+#include "localcloud/serve/server_thread.h"
 #include "localcloud/server/functions_server.h"
 #include "localcloud/store/document_store.h"
 #include "platform/preferences.h"
@@ -114,6 +116,34 @@ struct BenchCloud {
     }
 };
 
+// The same branch served by corvane-cloud serve's code (on a thread of its own, over 127.0.0.1), with the
+// terminal on the network backends: its documents, listeners, sign-in and functions all go through the server.
+struct RemoteBenchCloud {
+    BenchCloud local;  // seeds the store and opens the cash register
+    std::unique_ptr<localcloud::ServerThread> server;
+    std::unique_ptr<localcloud::RemoteCloud> remote;
+
+    RemoteBenchCloud() {
+        localcloud::ServeOptions o;
+        o.storeFile = local.dir.filePath("store.sqlite");
+        o.secretFile = local.dir.filePath("secret.bin");
+        server = std::make_unique<localcloud::ServerThread>(o);
+        localcloud::RemoteCloudOptions ro;
+        ro.servers = {server->origin()};
+        ro.sessionFile = local.dir.filePath("remote-session.json");
+        remote = QCoro::waitFor(localcloud::RemoteCloud::connect(ro));  // now the process's Firestore and Auth
+        EnvironmentConfig::setFunctionsBaseUrl(remote->functionsBaseUrl());
+        bool signedIn = false;
+        auto signIn = [](cloud::Auth& a, bool& done) -> QCoro::Task<void> {
+            const QString email = "cajero@corvane.test", password = "secreto-bench";
+            co_await a.signInWithEmailAndPassword(email, password);
+            done = true;
+        };
+        signIn(remote->auth(), signedIn);
+        spinUntil([&] { return signedIn; });
+    }
+};
+
 Sale countedCashSale(const std::string& id) {
     Sale s;
     s.id = id;
@@ -141,8 +171,9 @@ Sale countedCashSale(const std::string& id) {
     return s;
 }
 
-void BM_SaleEndToEnd(benchmark::State& state) {
-    BenchCloud cloud;
+template <typename Cloud>
+void saleEndToEnd(benchmark::State& state) {
+    Cloud cloud;
     FirebaseSalesRepo repo;
     SalesCubit sales(repo);
     OrderCubit orders(std::make_shared<FirebaseOrderRepo>());
@@ -171,7 +202,10 @@ void BM_SaleEndToEnd(benchmark::State& state) {
     }
     state.counters["orders"] = static_cast<double>(n);
 }
+void BM_SaleEndToEnd(benchmark::State& state) { saleEndToEnd<BenchCloud>(state); }
 BENCHMARK(BM_SaleEndToEnd)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+void BM_SaleEndToEndRemote(benchmark::State& state) { saleEndToEnd<RemoteBenchCloud>(state); }
+BENCHMARK(BM_SaleEndToEndRemote)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_LoopbackPostFloor(benchmark::State& state) {
     BenchCloud cloud;

@@ -5,10 +5,14 @@
 // measured day. The file is built once per process in CORVANE_DATA_DIR (or a temporary folder).
 #include "cloud/firestore.h"
 #include "localcloud/store/document_codec.h"
+#include "localcloud/auth/auth_provider.h"
+#include "localcloud/client/remote_cloud.h"
+#include "localcloud/serve/server_thread.h"
 #include "localcloud/store/document_store.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <QCoro/QCoroTask>
@@ -190,6 +194,51 @@ void BM_CopyOrderDocument(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CopyOrderDocument)->Unit(benchmark::kMicrosecond);
+// The same query from a terminal on another computer: through corvane-cloud serve's code (on a thread of
+// its own, over 127.0.0.1) with the token check, the access rules and the network backend.
+void BM_DayOrdersQueryRemote(benchmark::State& state) {
+    auto& f = fixture();
+    static std::once_flag accountOnce;
+    const QString secret = QFileInfo(f.path).absolutePath() + "/bm_store_secret.bin";
+    std::call_once(accountOnce, [&] {
+        localcloud::AuthProvider provider(f.path.toStdString(), secret.toStdString());
+        const std::string uid = provider.createAccount("bench@corvane.test", "secreto-bench").uid;
+        f.store->bulkSet({{"users/" + uid, Map{{"employeerId", "EMP-B"}, {"active", true}}},
+                          {"user-memberships/EMP-B_suc-00",
+                           Map{{"employeeId", "EMP-B"}, {"orgId", "org-demo"}, {"branchId", "suc-00"}, {"roles", List{"cashier"}}}}});
+    });
+    localcloud::ServeOptions options;
+    options.storeFile = f.path;
+    options.secretFile = secret;
+    localcloud::ServerThread server(options);
+    localcloud::RemoteCloudOptions ro;
+    ro.servers = {server.origin()};
+    ro.sessionFile = QFileInfo(f.path).absolutePath() + "/bm_store_session.json";
+    ro.installInstances = false;
+    auto terminal = QCoro::waitFor(localcloud::RemoteCloud::connect(ro));
+    QCoro::waitFor(terminal->auth().signInWithEmailAndPassword("bench@corvane.test", "secreto-bench"));
+    const auto query = terminal->firestore()
+                           .collection("orders")
+                           .where("branchId", Op::Eq, "suc-00")
+                           .where("timestamp", Op::Ge, Timestamp{kDayStart})
+                           .where("timestamp", Op::Le, Timestamp{kDayStart + kDayMicros - 1000});
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        // What Query::get() does, without a coroutine: a failure must end the run, not hang it.
+        try {
+            const auto docs = terminal->documents().query(query.querySpec());
+            rows = docs.size();
+            benchmark::DoNotOptimize(docs.data());
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
+            break;
+        }
+    }
+    if (rows != kDayOrders) state.SkipWithError("the day's query did not return 200 orders");
+    state.counters["rows"] = static_cast<double>(rows);
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(rows));
+}
+BENCHMARK(BM_DayOrdersQueryRemote)->Unit(benchmark::kMicrosecond);
 
 void BM_RawSqliteIndexedRead(benchmark::State& state) {
     auto& f = fixture();

@@ -1,5 +1,8 @@
 #include "cloud/document_rules.h"
 
+#include <unordered_map>
+#include <unordered_set>
+
 #include <algorithm>
 #include <cmath>
 
@@ -276,6 +279,25 @@ void orderAndLimit(const QuerySpec& querySpec, std::vector<DocumentSnapshot>& do
     out.reserve(n);
     for (std::size_t i = 0; i < n; ++i) out.push_back(std::move(docs[keyed[i].index]));
     docs = std::move(out);
+}
+
+std::vector<DocumentChange> diffSnapshots(const std::vector<DocumentSnapshot>& before,
+                                                 const std::vector<DocumentSnapshot>& after, bool& orderChanged) {
+    std::vector<DocumentChange> changes;
+    std::unordered_map<std::string, const DocumentSnapshot*> old;
+    for (const auto& d : before) old.emplace(d.path(), &d);
+    std::unordered_set<std::string> now;
+    for (const auto& d : after) now.insert(d.path());
+    for (const auto& d : before)
+        if (!now.count(d.path())) changes.push_back({ChangeType::Removed, d});
+    for (const auto& d : after) {
+        auto it = old.find(d.path());
+        if (it == old.end()) changes.push_back({ChangeType::Added, d});
+        else if (!(it->second->data() == d.data())) changes.push_back({ChangeType::Modified, d});
+    }
+    orderChanged = before.size() != after.size();
+    for (std::size_t i = 0; !orderChanged && i < after.size(); ++i) orderChanged = before[i].path() != after[i].path();
+    return changes;
 }
 
 }  // namespace cloud

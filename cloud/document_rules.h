@@ -47,4 +47,9 @@ std::vector<OrderBy> effectiveOrder(const QuerySpec& querySpec);
 // Drops documents lacking an order field, sorts by the effective order and applies the limit.
 void orderAndLimit(const QuerySpec& querySpec, std::vector<DocumentSnapshot>& docs);
 
+// What changed from one result of a query to the next: removals first, then additions and modifications in
+// the new result's order. orderChanged tells whether the paths' order differs.
+std::vector<DocumentChange> diffSnapshots(const std::vector<DocumentSnapshot>& before, const std::vector<DocumentSnapshot>& after,
+                                          bool& orderChanged);
+
 }  // namespace cloud

@@ -89,6 +89,8 @@ InstallationSettings InstallationSettings::load() {
     s.localStoreFile = r.value("localcloud", "storeFile", QDir(dataDir()).filePath(QStringLiteral("localcloud/store.sqlite")));
     s.localCertificateFile = r.value("localcloud", "certificateFile");
     s.localPrivateKeyFile = r.value("localcloud", "privateKeyFile");
+    s.cloudServerUrl = r.value("localcloud", "serverUrl");
+    s.cloudCaFile = r.value("localcloud", "caFile");
     return s;
 }
 

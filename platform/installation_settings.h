@@ -10,7 +10,7 @@
 //   [functions]  baseUrl region
 //   [releases]   manifestUrl
 //   [google]     clientId clientSecret authorizationEndpoint tokenEndpoint
-//   [localcloud] storeFile certificateFile privateKeyFile
+//   [localcloud] storeFile certificateFile privateKeyFile serverUrl caFile
 //
 // Each key may be overridden by CORVANE_<GROUP>_<KEY> in upper snake case, e.g. CORVANE_FUNCTIONS_BASE_URL,
 // CORVANE_GOOGLE_CLIENT_SECRET. Nothing secret has a value in code: an API key or OAuth client left unset
@@ -64,6 +64,10 @@ public:
     QString localStoreFile;               // the local cloud's store; <data folder>/localcloud/store.sqlite
     QString localCertificateFile;         // PEM; when both are set the local server speaks HTTPS
     QString localPrivateKeyFile;
+    // The served cloud's address(es), comma-separated ("https://cloud.example:8443"); empty: the terminal
+    // runs the embedded local cloud.
+    QString cloudServerUrl;
+    QString cloudCaFile;                  // PEM certificates the terminal trusts for it, besides the system's
 
     // "<functionsBaseUrl>/<name>".
     QString functionUrl(const QString& name) const;

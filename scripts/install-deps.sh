@@ -9,6 +9,7 @@ packages=(
   qcoro-qt6-dev nlohmann-json3-dev libsqlite3-dev sqlite3 libsodium-dev librlottie-dev libqrcodegencpp-dev
   libcups2-dev cups cups-client cups-bsd libsecret-1-dev qtkeychain-qt6-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libpq-dev postgresql openssl
   zbar-tools xvfb fonts-dejavu-core fonts-noto-color-emoji
   g++-mingw-w64-x86-64
 )

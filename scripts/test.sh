@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test with CTest (widgets offscreen).
+# Builds everything and runs every test with CTest (widgets offscreen). The store conformance suite and the
+# served-cloud tests also run on PostgreSQL: a throwaway cluster is started for the run and removed after.
 # A failing case fails the run. Only the cases of programs that start other processes (label "peers":
 # the store's second process, the print-claim terminal, the admin command) get one more try, when they were
 # the only failures, and each case that needed it is named, so a race never passes silently.
@@ -10,6 +11,15 @@ build=${CORVANE_BUILD_DIR:-$root/build}
 # The Windows-only units under wine, when wine is installed (the script says so when it skips the run).
 "$root/scripts/windows-check.sh"
 export QT_QPA_PLATFORM=offscreen
+if [ -z "${CORVANE_TEST_POSTGRES:-}" ]; then
+  pgdir=$(mktemp -d /tmp/corvane-pg.XXXXXX)
+  trap '"$root/scripts/pg-cluster.sh" stop "$pgdir"' EXIT
+  if pgenv=$("$root/scripts/pg-cluster.sh" start "$pgdir"); then
+    eval "$pgenv"
+  else
+    echo "test.sh: no PostgreSQL cluster could be started; its cases will be skipped" >&2
+  fi
+fi
 cd "$build"
 jobs=${CORVANE_JOBS:-$(nproc)}
 status=0

@@ -1,10 +1,16 @@
 #include "main/cloud_startup.h"
 
 #include "cloud/firestore.h"
+#include "localcloud/client/remote_cloud.h"
 #include "localcloud/local_cloud.h"
+#include "platform/installation_settings.h"
 
 QCoro::Task<void> initializeCloudApp() {
-    // With no cloud settings the installation runs the embedded local cloud: store, auth, functions.
+    // A served cloud when the installation names one; else the embedded local cloud: store, auth, functions.
+    if (!corvane::InstallationSettings::current().cloudServerUrl.isEmpty()) {
+        co_await localcloud::RemoteCloud::initializeDefaultApp();
+        co_return;
+    }
     co_await localcloud::LocalCloud::initializeDefaultApp();
 }
 

@@ -492,25 +492,6 @@ struct SqliteDocumentStore::Impl {
 
 namespace {
 
-std::vector<cloud::DocumentChange> diffSnapshots(const std::vector<DocumentSnapshot>& before,
-                                                 const std::vector<DocumentSnapshot>& after, bool& orderChanged) {
-    std::vector<cloud::DocumentChange> changes;
-    std::unordered_map<std::string, const DocumentSnapshot*> old;
-    for (const auto& d : before) old.emplace(d.path(), &d);
-    std::unordered_set<std::string> now;
-    for (const auto& d : after) now.insert(d.path());
-    for (const auto& d : before)
-        if (!now.count(d.path())) changes.push_back({cloud::ChangeType::Removed, d});
-    for (const auto& d : after) {
-        auto it = old.find(d.path());
-        if (it == old.end()) changes.push_back({cloud::ChangeType::Added, d});
-        else if (!(it->second->data() == d.data())) changes.push_back({cloud::ChangeType::Modified, d});
-    }
-    orderChanged = before.size() != after.size();
-    for (std::size_t i = 0; !orderChanged && i < after.size(); ++i) orderChanged = before[i].path() != after[i].path();
-    return changes;
-}
-
 void refresh(SqliteDocumentStore& store, SqliteDocumentStore::Impl& impl, ListenerState& state) {
     try {
         if (!state.isQuery) {
@@ -526,7 +507,7 @@ void refresh(SqliteDocumentStore& store, SqliteDocumentStore::Impl& impl, Listen
             bool orderChanged = false;
             std::vector<cloud::DocumentChange> changes;
             if (state.delivered) {
-                changes = diffSnapshots(state.lastDocs, docs, orderChanged);
+                changes = cloud::diffSnapshots(state.lastDocs, docs, orderChanged);
                 if (changes.empty() && !orderChanged) return;
             } else {
                 for (const auto& d : docs) changes.push_back({cloud::ChangeType::Added, d});

@@ -1,8 +1,9 @@
-// corvane-cloud: administration of a local cloud store file (accounts, memberships, the demo seed).
-// It works on the file directly and serves nothing.
+// corvane-cloud: administration of a local cloud store file (accounts, memberships, the demo seed), and
+// `serve`, the cloud for terminals on several computers.
 #include "cloud/firestore.h"
 #include "localcloud/auth/auth_provider.h"
 #include "localcloud/seed/demo_seed.h"
+#include "localcloud/serve/cloud_server.h"
 #include "localcloud/seed/setup_branch.h"
 #include "localcloud/store/document_store.h"
 #include "platform/installation_settings.h"
@@ -11,10 +12,12 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QStringList>
 
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <map>
@@ -39,6 +42,13 @@ Commands:
   grant-membership <email> --employee-id EMP --org ORG --branch BRANCH --cash REGISTER
                    [--debit ID[,ID...]] [--transfer ID[,ID...]] [--warehouses ID[,ID...]] [--default-branch]
                                   give the account the cashier role at a branch
+  serve [--listen HOST:PORT] [--tls-cert FILE --tls-key FILE] [--accounts FILE] [--seed-demo]
+                                  serve auth, documents, functions and the release manifest to
+                                  terminals on other computers (default 127.0.0.1:8787); any address
+                                  but the loopback needs the certificate and key (PEM). --store may
+                                  name a PostgreSQL database (postgresql://user@host/db); accounts
+                                  then live in --accounts (an SQLite file; by default in the data
+                                  folder). With --seed-demo an empty store gets the demo installation
   setup-branch <email> --branch BRANCH [--org ORG] [--name NAME] [--employee-id EMP]
                                   create a branch of the account's organisation with a warehouse,
                                   cash, card and transfer registers, and the account's cashier membership
@@ -132,6 +142,43 @@ int fail(const std::string& message) {
     return 1;
 }
 
+// "HOST:PORT", "[v6]:PORT" or ":PORT"; false when malformed.
+bool parseListen(const QString& text, QHostAddress& address, quint16& port) {
+    const int colon = text.lastIndexOf(QLatin1Char(':'));
+    if (colon < 0) return false;
+    QString host = text.left(colon);
+    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']'))) host = host.mid(1, host.size() - 2);
+    bool ok = false;
+    const uint p = text.mid(colon + 1).toUInt(&ok);
+    if (!ok || p > 65535) return false;
+    port = static_cast<quint16>(p);
+    if (host.isEmpty() || host == QLatin1String("localhost")) {
+        address = QHostAddress::LocalHost;
+        return true;
+    }
+    return address.setAddress(host);
+}
+
+int serve(const Args& args, const QString& store, const std::function<QString(const char*)>& opt) {
+    localcloud::ServeOptions o;
+    o.storeFile = store;
+    const QString listen = opt("--listen").isEmpty() ? QStringLiteral("127.0.0.1:8787") : opt("--listen");
+    if (!parseListen(listen, o.address, o.port)) return fail("--listen needs HOST:PORT");
+    o.certificateFile = opt("--tls-cert");
+    o.privateKeyFile = opt("--tls-key");
+    if (o.certificateFile.isEmpty() != o.privateKeyFile.isEmpty()) return fail("--tls-cert and --tls-key go together");
+    if (auto why = localcloud::listenRefusal(o.address, !o.certificateFile.isEmpty())) return fail(*why);
+    o.accountsFile = opt("--accounts");
+    auto server = localcloud::CloudServer::start(o);
+    if (args.flags.count("--seed-demo")) {
+        cloud::Firestore& db = server->firestore();
+        if (block(localcloud::storeIsEmpty(db))) block(localcloud::seedDemo(db, server->authProvider(), std::cout));
+    }
+    // Tests and scripts read the address from this line.
+    std::cout << "Sirviendo en " << server->origin().toStdString() << std::endl;
+    return QCoreApplication::exec();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -141,7 +188,8 @@ int main(int argc, char** argv) {
     Args args;
     const QStringList raw = QCoreApplication::arguments().mid(1);
     static const std::set<QString> valueOptions = {"--store", "--name", "--last-name", "--employee-id", "--org", "--branch",
-                                                    "--cash", "--debit", "--transfer", "--warehouses"};
+                                                    "--cash", "--debit", "--transfer", "--warehouses",
+                                                    "--listen", "--tls-cert", "--tls-key", "--accounts"};
     for (int i = 0; i < raw.size(); ++i) {
         const QString& a = raw[i];
         if (a == "--help" || a == "-h") {
@@ -168,6 +216,7 @@ int main(int argc, char** argv) {
     if (args.store.isEmpty()) args.store = corvane::InstallationSettings::load().localStoreFile;
 
     try {
+        if (args.command == "serve") return serve(args, args.store, opt);
         QDir().mkpath(QFileInfo(args.store).absolutePath());
         auto store = localcloud::openDocumentStore(args.store);
         cloud::Firestore db(store);

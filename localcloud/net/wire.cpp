@@ -1,0 +1,155 @@
+#include "localcloud/net/wire.h"
+
+#include "localcloud/store/document_codec.h"
+
+#include <QCryptographicHash>
+
+#include <nlohmann/json.hpp>
+
+namespace localcloud::wire {
+
+using cloud::List;
+using cloud::Map;
+using cloud::Value;
+
+QByteArray encode(const Map& message) { return QByteArray::fromStdString(store::encodeDocument(message)); }
+
+std::string encodeFields(const Map& fields) { return store::encodeDocument(fields); }
+
+Map decode(const QByteArray& text) {
+    try {
+        return store::decodeDocument(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+    } catch (const cloud::Exception&) {
+        throw cloud::Exception("invalid-argument", "Mensaje inválido.");
+    }
+}
+
+namespace {
+
+const char* opName(cloud::Op op) {
+    switch (op) {
+        case cloud::Op::Eq: return "==";
+        case cloud::Op::In: return "in";
+        case cloud::Op::Lt: return "<";
+        case cloud::Op::Le: return "<=";
+        case cloud::Op::Gt: return ">";
+        case cloud::Op::Ge: return ">=";
+    }
+    return "==";
+}
+
+cloud::Op opFromName(const std::string& s) {
+    if (s == "==") return cloud::Op::Eq;
+    if (s == "in") return cloud::Op::In;
+    if (s == "<") return cloud::Op::Lt;
+    if (s == "<=") return cloud::Op::Le;
+    if (s == ">") return cloud::Op::Gt;
+    if (s == ">=") return cloud::Op::Ge;
+    throw cloud::Exception("invalid-argument", "Operador de consulta inválido.");
+}
+
+const char* kindName(cloud::DocumentWrite::Kind k) {
+    switch (k) {
+        case cloud::DocumentWrite::Kind::Set: return "set";
+        case cloud::DocumentWrite::Kind::Merge: return "merge";
+        case cloud::DocumentWrite::Kind::Update: return "update";
+        case cloud::DocumentWrite::Kind::Delete: return "delete";
+    }
+    return "set";
+}
+
+const std::string& text(const Map& m, const char* key) {
+    const Value* v = m.find(key);
+    if (!v || !v->isString()) throw cloud::Exception("invalid-argument", std::string("Falta el texto ") + key + ".");
+    return v->asString();
+}
+
+}  // namespace
+
+Map querySpecToMap(const cloud::QuerySpec& q) {
+    List filters;
+    for (const auto& f : q.filters) filters.emplace_back(Map{{"field", f.field}, {"op", opName(f.op)}, {"value", f.value}});
+    List order;
+    for (const auto& o : q.orderBy) order.emplace_back(Map{{"field", o.field}, {"desc", o.descending}});
+    Map m{{"collection", q.collectionPath}, {"group", q.collectionGroup}, {"filters", std::move(filters)}, {"orderBy", std::move(order)}};
+    m.set("limit", q.limit ? Value(static_cast<std::int64_t>(*q.limit)) : Value());
+    return m;
+}
+
+cloud::QuerySpec querySpecFromMap(const Map& m) {
+    cloud::QuerySpec q;
+    q.collectionPath = text(m, "collection");
+    const Value* group = m.find("group");
+    q.collectionGroup = group && group->isBool() && group->asBool();
+    if (const Value* f = m.find("filters"); f && f->isList()) {
+        for (const Value& e : f->asList()) {
+            if (!e.isMap()) throw cloud::Exception("invalid-argument", "Filtro inválido.");
+            const Map& fm = e.asMap();
+            const Value* v = fm.find("value");
+            q.filters.push_back(cloud::Filter{text(fm, "field"), opFromName(text(fm, "op")), v ? *v : Value()});
+        }
+    }
+    if (const Value* o = m.find("orderBy"); o && o->isList()) {
+        for (const Value& e : o->asList()) {
+            if (!e.isMap()) throw cloud::Exception("invalid-argument", "Orden inválido.");
+            const Value* d = e.asMap().find("desc");
+            q.orderBy.push_back(cloud::OrderBy{text(e.asMap(), "field"), d && d->isBool() && d->asBool()});
+        }
+    }
+    if (const Value* l = m.find("limit"); l && l->isInt()) {
+        if (l->asInt() <= 0 || l->asInt() > 1000000) throw cloud::Exception("invalid-argument", "Límite inválido.");
+        q.limit = static_cast<int>(l->asInt());
+    }
+    cloud::validatePath(q.collectionGroup ? std::string("x/y/") + q.collectionPath : q.collectionPath, false);
+    return q;
+}
+
+Map writeToMap(const cloud::DocumentWrite& w) { return Map{{"kind", kindName(w.kind)}, {"path", w.path}, {"data", w.data}}; }
+
+cloud::DocumentWrite writeFromMap(const Map& m) {
+    cloud::DocumentWrite w;
+    const std::string& kind = text(m, "kind");
+    if (kind == "set") w.kind = cloud::DocumentWrite::Kind::Set;
+    else if (kind == "merge") w.kind = cloud::DocumentWrite::Kind::Merge;
+    else if (kind == "update") w.kind = cloud::DocumentWrite::Kind::Update;
+    else if (kind == "delete") w.kind = cloud::DocumentWrite::Kind::Delete;
+    else throw cloud::Exception("invalid-argument", "Escritura inválida.");
+    w.path = text(m, "path");
+    cloud::validatePath(w.path, true);
+    if (const Value* d = m.find("data"); d && d->isMap()) w.data = d->asMap();
+    return w;
+}
+
+std::string versionOf(const std::optional<Map>& data) {
+    if (!data) return {};
+    const std::string encoded = store::encodeDocument(*data);
+    return QCryptographicHash::hash(QByteArray::fromStdString(encoded), QCryptographicHash::Sha256).toHex().toStdString();
+}
+
+QByteArray errorBody(const std::string& code, const std::string& message) {
+    const nlohmann::json j = {{"error", {{"code", code}, {"message", message}}}};
+    return QByteArray::fromStdString(j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+std::optional<cloud::Exception> errorFromBody(const QByteArray& body) {
+    const auto j = nlohmann::json::parse(body.constBegin(), body.constEnd(), nullptr, false);
+    if (!j.is_object() || !j.contains("error") || !j["error"].is_object()) return std::nullopt;
+    const auto& e = j["error"];
+    const std::string code = e.value("code", std::string("unknown"));
+    const std::string message = e.value("message", std::string());
+    return cloud::Exception(code, message);
+}
+
+int statusForCode(const std::string& code) {
+    if (code == "invalid-argument" || code == "failed-precondition") return 400;
+    if (code == "unauthenticated") return 401;
+    if (code == "permission-denied") return 403;
+    if (code == "not-found") return 404;
+    if (code == "aborted" || code == "already-exists") return 409;
+    if (code == "resource-exhausted") return 429;
+    if (code == "unavailable") return 503;
+    if (code == "deadline-exceeded") return 504;
+    return 500;
+}
+
+}  // namespace localcloud::wire

@@ -1,0 +1,58 @@
+#pragma once
+// What the served cloud and the terminal's network backends say to each other about documents. Every
+// message is one typed map written with the store's codec (store/document_codec.h), so that integers,
+// reals and timestamps cross the network with their kinds kept:
+//
+//   POST /documents/get      {path}                               -> {exists, data, version}
+//   POST /documents/query    {query}                              -> {docs: [{path, data}]}
+//   POST /documents/commit   {writes: [{kind, path, data}], reads: [{path, version}], commitId}
+//                                                                 -> {}   (409 "aborted" when a read changed)
+//   GET  /documents/listen                                        event stream: "ready" {stream}, then per
+//                                                                 listener "snapshot" {id, ...} or "error"
+//   POST /documents/listen/add    {stream, id, path | query}      -> {}
+//   POST /documents/listen/remove {stream, id}                    -> {}
+// Failures answer a JSON object {"error": {"code", "message"}} with the platform's code.
+//
+// A version is the SHA-256 of a document's encoded fields ("" for a missing document): a transaction's
+// commit carries the versions it read, and the server applies it only when every one still holds. A
+// transaction's commit also carries a random commitId; the server keeps a receipt of it
+// (commit-receipts/<id>, for an hour) in the same store transaction, so that a commit sent again after its
+// answer was lost (the server went down, the terminal moved to another) is taken as done instead of failing
+// on its own writes.
+
+#include "cloud/document_backend.h"
+#include "cloud/firestore.h"
+#include "cloud/value.h"
+
+#include <QByteArray>
+
+#include <string>
+
+namespace localcloud::wire {
+
+inline constexpr const char* kContentType = "application/json; charset=utf-8";
+
+QByteArray encode(const cloud::Map& message);
+// One map's text as it appears inside a message (to write a large message piece by piece).
+std::string encodeFields(const cloud::Map& fields);
+// Throws cloud::Exception("invalid-argument") on text that is not a message.
+cloud::Map decode(const QByteArray& text);
+
+cloud::Map querySpecToMap(const cloud::QuerySpec& q);
+// Throws cloud::Exception("invalid-argument").
+cloud::QuerySpec querySpecFromMap(const cloud::Map& m);
+
+cloud::Map writeToMap(const cloud::DocumentWrite& w);
+cloud::DocumentWrite writeFromMap(const cloud::Map& m);
+
+std::string versionOf(const std::optional<cloud::Map>& data);
+
+inline constexpr const char* kReceipts = "commit-receipts";
+
+// {"error": {"code", "message"}} as JSON text, and back (nothing when the text is not one).
+QByteArray errorBody(const std::string& code, const std::string& message);
+std::optional<cloud::Exception> errorFromBody(const QByteArray& body);
+// The HTTP status a failure code travels with.
+int statusForCode(const std::string& code);
+
+}  // namespace localcloud::wire
