@@ -65,6 +65,10 @@ TEST_F(SetupBranchTest, ANewOrganisationGetsAWorkingBranch) {
         },
         10s));
 
+    // The creation's own re-read of the profile finds no branch and ends the session; wait for it, so that
+    // it cannot land after the sign-out below.
+    ASSERT_TRUE(testsupport::spinUntil([&] { return std::holds_alternative<Unauthenticated>(auth().state()); }, 10s));
+
     // Refused: ids that are not one path segment, and nothing is written.
     for (const QString& bad : {QString("../x"), QString("a/b")}) {
         const auto [code, out] = runCloud({"setup-branch", "lucia@corvane.test", "--branch", bad});
