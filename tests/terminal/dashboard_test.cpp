@@ -13,6 +13,7 @@
 #include "viewkit/dialog.h"
 
 #include <QComboBox>
+#include <QEvent>
 
 using namespace terminaltest;
 using cloud::List;
@@ -116,10 +117,25 @@ TEST_F(DashboardTest, ConfirmedSwitchReloadsTheNewBranchsData) {
     auto second = page->onBranchChanged("suc-norte");
     dialog = waitDialog();
     ASSERT_NE(dialog, nullptr);
+    // The switch may end between two looks under load, so the selector's disabling is recorded as it
+    // happens rather than polled.
+    struct DisabledWhileSwitching : QObject {
+        DashboardPage* page;
+        bool seen = false;
+        explicit DisabledWhileSwitching(DashboardPage* p) : page(p) {}
+        bool eventFilter(QObject* o, QEvent* e) override {
+            // The selector is drawn anew on each change, so every branch combo is watched.
+            if (e->type() == QEvent::EnabledChange && o->objectName() == "DashboardBranchCombo" &&
+                !static_cast<QWidget*>(o)->isEnabled() && page->isSwitching())
+                seen = true;
+            return false;
+        }
+    } watch(page);
+    qApp->installEventFilter(&watch);
     dialog->findChild<QAbstractButton*>("ConfirmDialogAccept")->click();
-    ASSERT_TRUE(testsupport::spinUntil([&] { return page->isSwitching(); }));
-    EXPECT_FALSE(page->findChild<QComboBox*>("DashboardBranchCombo")->isEnabled());
     testsupport::await(std::move(second));
+    qApp->removeEventFilter(&watch);
+    EXPECT_TRUE(watch.seen);
     EXPECT_FALSE(page->isSwitching());
     EXPECT_EQ(auth().currentUser()->branchId, "suc-norte");
     EXPECT_TRUE(cart.state().items.empty());
