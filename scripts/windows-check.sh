@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Windows-only code, checked on Linux: cross-compiles every *_win.cpp of the project with MinGW-w64
 # (Debian's g++-mingw-w64-x86-64; no Qt for Windows exists here, so these units use no Qt), compiles the
-# program's resource script, and links them into a small Windows test program (tests/windows/check_win.cpp).
+# program's resource script, and links them into a small Windows test program (tests/platform/windows/check_win.cpp).
 #
 #   scripts/windows-check.sh            compile and link; then run the program under wine when wine is installed
 #   scripts/windows-check.sh --compile  compile and link only (CI's step: fails when a Windows-only file does
@@ -50,7 +50,7 @@ cmake -DCORVANE_PRODUCT_VERSION="$version" -DCORVANE_RESOURCE_OUTPUT_DIR="$out" 
 "$windres" -I "$root/host/resources" "$out/corvane-pos.rc" -O coff -o "$out/obj/resources.o"
 
 exe=$out/corvane-wincheck.exe
-"$cxx" "${cxxflags[@]}" "$root/tests/windows/check_win.cpp" "${objects[@]}" "$out/obj/resources.o" -o "$exe" \
+"$cxx" "${cxxflags[@]}" "$root/tests/platform/windows/check_win.cpp" "${objects[@]}" "$out/obj/resources.o" -o "$exe" \
   -static -lwinspool -lcrypt32 -ldwmapi -lversion -lole32 -lshell32 -ladvapi32 -lgdi32 -luser32
 echo "linked $exe (${#win_units[@]} Windows-only units)"
 

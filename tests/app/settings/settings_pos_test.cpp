@@ -1,0 +1,159 @@
+// The terminal settings page on a real store: a register flag switched and read back from the store, the
+// scanner switch written to the preferences, printer choice and save, test pages, and its grabs.
+#include "app/autoprint/store_fixture.h"
+#include "app/shell/fake_auth_repo.h"
+
+#include "app/app_scope.h"
+#include "features/auth/presentation/cubits/auth_cubit.h"
+#include "features/cajas/data/firebase_register_repo.h"
+#include "features/cajas/presentation/cubits/caja_cubit.h"
+#include "features/pos/presentation/cubits/cart_cubit.h"
+#include "features/settings/presentation/pages/settings_pos.h"
+#include "platform/preferences.h"
+#include "support/event_loop.h"
+#include "viewkit/snack_bar.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class SettingsPosTest : public autoprint::StoreTest {
+protected:
+    FakeAuthRepo authRepo;
+    std::unique_ptr<AppScope> scope;
+    std::unique_ptr<SettingsPos> page;
+    int returns = 0;
+
+    void SetUp() override {
+        StoreTest::SetUp();
+        spooler.setPrinters({"Caja", "Cocina", "Caja"});
+        store->bulkSet({{"registers/caja-1",
+                         cloud::Map{{"id", "caja-1"}, {"orgId", "org-demo"}, {"branchId", "suc-centro"},
+                                    {"description", "Caja 1"}, {"llevarPorDefault", false}, {"showOutOfStock", true},
+                                    {"isDriveThru", false}}}});
+        AppUser user;
+        user.uid = "u1";
+        user.name = "Ana";
+        user.orgId = "org-demo";
+        user.branchId = "suc-centro";
+        user.cajaId = "caja-1";
+        user.registers = cloud::Map{{"cash", "caja-1"}, {"debit", cloud::List{"tarjeta-1"}}};
+        user.assignedWarehouses = {"alm-centro"};
+        user.registerNames = {{"caja-1", "Caja 1"}, {"tarjeta-1", "Terminal tarjeta"}};
+        user.warehouseNames = {{"alm-centro", "Almacén Centro"}};
+        authRepo.currentUser.user = user;
+        scope = std::make_unique<AppScope>();
+        scope->provide<AuthCubit>([this](AppScope&) { return std::make_unique<AuthCubit>(authRepo); });
+        scope->put<CajasRepo>(std::make_unique<FirebaseCajasRepo>(*db));
+        scope->provide<CajaCubit>([](AppScope& s) {
+            return std::make_unique<CajaCubit>(std::shared_ptr<CajasRepo>(&s.get<CajasRepo>(), [](CajasRepo*) {}));
+        });
+        scope->provide<CartCubit>([](AppScope&) { return std::make_unique<CartCubit>(); });
+        testsupport::await(scope->get<AuthCubit>().checkAuth());
+    }
+    void TearDown() override {
+        page.reset();
+        scope.reset();
+        StoreTest::TearDown();
+    }
+    void open(QSize size) {
+        page = std::make_unique<SettingsPos>([this] { ++returns; });
+        scope->attachTo(page.get());
+        page->resize(size);
+        page->show();
+        ASSERT_TRUE(testsupport::spinUntil([&] { return page->settingsLoaded(); }, 5s));
+    }
+    QString notice() {
+        QString text;
+        testsupport::spinUntil(
+            [&] {
+                auto* host = viewkit::SnackBarHost::of(page.get());
+                if (!host || !host->current()) return false;
+                for (auto* l : host->current()->findChildren<QLabel*>()) text = l->text();
+                return !text.isEmpty();
+            },
+            5s);
+        viewkit::SnackBarHost::of(page.get())->hideCurrent();  // the next one, if any, follows
+        return text;
+    }
+    QString subtitle(const QString& row) {
+        auto* r = page->findChild<QWidget*>(row);
+        return r ? r->findChild<QLabel*>("subtitle")->text() : QString();
+    }
+    void grab(const QString& what) {
+        const QString dir = qEnvironmentVariable("CORVANE_SCREENS_DIR", QStringLiteral(CORVANE_SCREENS_DEFAULT));
+        QDir().mkpath(dir);
+        page->grab().save(dir + "/settings_pos_" + what + ".png");
+        // The whole scrolling column too, so that every card can be looked at.
+        if (auto* content = page->findChild<QWidget*>("settingsContent"))
+            content->grab().save(dir + "/settings_pos_" + what + "_full.png");
+    }
+};
+
+TEST_F(SettingsPosTest, RegisterFlagScannerAndPrinters) {
+    choosePrinters("Cocina", "Ya no existe");
+    open({1280, 720});
+    EXPECT_EQ(page->printerEntries(), (QStringList{"Caja", "Cocina"}));  // listed once
+    EXPECT_EQ(page->chosenSalesPrinter(), "Cocina");
+    EXPECT_EQ(page->chosenKitchenPrinter(), "Caja");  // the stored one is gone: the first entry, not stored
+    EXPECT_EQ(notice(), "⚠️ Impresora de cocina \"Ya no existe\" no disponible");
+    EXPECT_EQ(subtitle("versionRow"), "1.0.9 (build 9)");
+    EXPECT_EQ(subtitle("kitchenInfoRow"), "Caja");
+
+    // A register flag, written to the register's document and shown once the register comes back.
+    auto* llevar = page->findChild<QCheckBox*>("llevarPorDefaultSwitch");
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            llevar = page->findChild<QCheckBox*>("llevarPorDefaultSwitch");
+            return llevar && !llevar->isChecked();  // the loaded register's value
+        },
+        10s));
+    llevar->click();
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] { return store->get("registers/caja-1")->get("llevarPorDefault") == cloud::Value(true); }, 10s));
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            auto* s = page->findChild<QCheckBox*>("llevarPorDefaultSwitch");
+            return s && s->isChecked();
+        },
+        10s));
+    grab("1280x720");
+
+    // The scanner switch saves everything: printers and the preference.
+    page->findChild<QCheckBox*>("scannerSwitch")->click();
+    EXPECT_EQ(notice(), "✅ Configuración guardada");
+    EXPECT_EQ(corvane::Preferences::getBool("enableBarcodeScanner"), true);
+    EXPECT_EQ(corvane::Preferences::getString("selectedKitchenPrinter"), "Caja");
+
+    // Test pages go straight to the chosen printer.
+    spooler.clear();
+    page->findChild<QPushButton*>("testKitchenButton")->click();
+    EXPECT_EQ(notice(), "🖨️ Enviando página de prueba de órdenes de cocina a: Caja");
+    ASSERT_TRUE(testsupport::spinUntil([&] { return spooler.documents().size() == 1; }, 5s));
+    EXPECT_TRUE(spooler.documents()[0].data.contains("Orden Cocina # 999"));
+    EXPECT_EQ(notice(), "✅ Página de prueba de órdenes de cocina enviada correctamente");
+
+    page->findChild<QAbstractButton*>("SettingsPosReturnButton")->click();
+    EXPECT_EQ(returns, 1);
+}
+
+TEST_F(SettingsPosTest, NoPrinterMeansNothingIsSaved) {
+    spooler.setPrinters({});
+    open({800, 900});
+    EXPECT_EQ(page->chosenSalesPrinter(), "No se encontraron impresoras");
+    grab("800x900");
+    page->findChild<QCheckBox*>("scannerSwitch")->click();
+    EXPECT_EQ(notice(), "⚠️ No hay impresoras disponibles para guardar");
+    EXPECT_FALSE(corvane::Preferences::getBool("enableBarcodeScanner").has_value());
+    EXPECT_TRUE(page->scannerEnabled());  // the switch still moves on the screen
+}
+
+}  // namespace
