@@ -7,7 +7,8 @@
 //     (environment: CORVANE_DATA_DIR, CORVANE_LOCALCLOUD_SERVER_URL, CORVANE_SCREENS_DIR)
 //
 // Each line on its input is a step ("signin", "terminal", "kitchen Mesa 4", ..., "quit"); each step answers
-// one line "@@ done <step>" or "@@ failed <step>: <why>" and saves a grab shift_two_<name>_<nn>_<step>.png.
+// one line "@@ done <step>" (with " => <order id>" for a sale) or "@@ failed <step>: <why>", and saves its
+// grabs as shift_two_<name>_<nn>_<what>.png.
 // Every printed document is written to <jobs folder>/<nnn>_<printer>.bin once the spooler finished it, and
 // announced as "@@ printed <nnn> <printer>". "quit" closes the root view and exits with 0.
 #include "terminal_steps.h"
@@ -101,13 +102,13 @@ int main(int argc, char** argv) {
             QCoreApplication::exit(0);
             return;
         }
-        std::string failure;
+        std::string failure, result;
         try {
-            failure = terminal.run(line);
+            failure = terminal.run(line, &result);
         } catch (const std::exception& e) {
             failure = e.what();
         }
-        say(failure.empty() ? "done " + line : "failed " + line + ": " + failure);
+        say(!failure.empty() ? "failed " + line + ": " + failure : result.empty() ? "done " + line : "done " + line + " => " + result);
         running = false;
         QTimer::singleShot(0, next);
     };

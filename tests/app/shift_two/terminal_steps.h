@@ -1,37 +1,35 @@
 #pragma once
-// A terminal's steps through its real widgets, found by objectName, for the two-terminal shift. A step
-// answers an empty text when it did what it says, else why not; each saves its grab when it ends.
+// A terminal's steps for the two-terminal shift, each a few of the whole-shift driver's steps through the
+// real widgets. A step answers an empty text when it did what it says, else why not, and saves its grab
+// (shift_two_<name>_<nn>_<what>.png) when it ends.
 
 #include <QString>
 
 #include <memory>
 #include <string>
 
-
-class MyApp;
+namespace shift {
+class ShiftDriver;
+}
 
 namespace shiftpeer {
 
 class Terminal {
 public:
-    // `name` ("a", "b") names the grabs: shift_two_<name>_<nn>_<step>.png.
+    // Over the process's cloud instances (the terminal's start-up installs them); `name` is "a" or "b".
     Terminal(QString name, QString email, QString password);
     ~Terminal();
 
-    // One line of the test (steps wait for what they started, running the event loop meanwhile): the step's name, then its argument (the rest of the line).
-    std::string run(std::string line);
+    // One line of the test: the step's name, then its argument (the rest of the line). Steps wait for
+    // what they started, running the event loop meanwhile; an order step puts the new order's id in
+    // `result`.
+    std::string run(std::string line, std::string* result);
     // Closes the root view (its state holders and live lists end here).
     void close();
 
 private:
-    std::string signIn();
-    std::string openTerminal();
-    std::string sendKitchenOrder(QString reference);
-    void grab(const std::string& step);
-
     QString name_, email_, password_;
-    std::unique_ptr<MyApp> app_;
-    int grabs_ = 0;
+    std::unique_ptr<shift::ShiftDriver> driver_;
 };
 
 }  // namespace shiftpeer

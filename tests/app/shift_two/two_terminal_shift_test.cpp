@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -85,30 +86,33 @@ public:
 
     // Sends a step; finish() waits for its answer.
     void start(const std::string& step) { proc_.write(QByteArray::fromStdString(step + "\n")); }
-    // Empty when the step was done, else the terminal's reason.
-    std::string finish(const std::string& step) {
-        std::string answer;
-        const bool answered = testsupport::spinUntil(
+    // Empty when the step was done, else the terminal's reason. A step's result (an order id) goes to
+    // `result`.
+    std::string finish(const std::string& step, std::string* result = nullptr) {
+        const QByteArray done = "@@ done " + QByteArray::fromStdString(step);
+        const QByteArray failed = "@@ failed " + QByteArray::fromStdString(step) + ":";
+        std::optional<QByteArray> answer;
+        testsupport::spinUntil(
             [&] {
                 pump();
-                for (const QByteArray& line : lines_) {
-                    if (line == "@@ done " + QByteArray::fromStdString(step)) answer = "ok";
-                    if (line.startsWith("@@ failed " + QByteArray::fromStdString(step) + ":")) answer = line.toStdString();
+                for (auto it = lines_.begin(); it != lines_.end() && !answer; ++it) {
+                    if (*it == done || it->startsWith(done + " => ") || it->startsWith(failed)) {
+                        answer = *it;
+                        lines_.erase(it);  // so that a step may be repeated
+                        break;
+                    }
                 }
-                return !answer.empty() || proc_.state() == QProcess::NotRunning;
+                return answer || proc_.state() == QProcess::NotRunning;
             },
             kStepWait);
-        if (!answered || answer.empty()) return "no answer to \"" + step + "\"\n" + log();
-        // Answered steps are forgotten so that a step may be repeated.
-        lines_.erase(std::remove_if(lines_.begin(), lines_.end(),
-                                    [&](const QByteArray& l) { return l.startsWith("@@ done " + QByteArray::fromStdString(step)) ||
-                                                                      l.startsWith("@@ failed " + QByteArray::fromStdString(step) + ":"); }),
-                     lines_.end());
-        return answer == "ok" ? std::string() : answer;
+        if (!answer) return "no answer to \"" + step + "\"\n" + log();
+        if (answer->startsWith(failed)) return answer->toStdString() + "\n" + log();
+        if (result) *result = answer->size() > done.size() ? answer->mid(done.size() + 4).toStdString() : std::string();
+        return {};
     }
-    std::string step(const std::string& step) {
+    std::string step(const std::string& step, std::string* result = nullptr) {
         start(step);
-        return finish(step);
+        return finish(step, result);
     }
 
     // "quit": the terminal closes its root view and ends.
@@ -211,18 +215,36 @@ struct BranchWithTwoCounters {
     std::vector<cloud::DocumentSnapshot> orders() { return testsupport::await(db.collection("orders").get()).docs(); }
 };
 
-// "Orden Cocina # 12" on a kitchen ticket, "Venta: <id>" on a receipt.
-std::vector<std::string> matches(const std::vector<QByteArray>& jobs, const QString& pattern) {
-    std::vector<std::string> out;
-    const QRegularExpression re(pattern);
-    for (const QByteArray& job : jobs) {
-        const auto m = re.match(QString::fromLatin1(job));
-        out.push_back(m.hasMatch() ? m.captured(1).toStdString() : std::string("?"));
-    }
+// The documents of both terminals' spoolers, read after both ended.
+struct Printed {
+    std::string terminal;  // "a" or "b"
+    QString text;          // the bytes as Latin-1 text
+};
+
+std::vector<Printed> printedOn(const std::vector<std::pair<std::string, TerminalProgram*>>& terminals, const QString& printer) {
+    std::vector<Printed> out;
+    for (const auto& [name, t] : terminals)
+        for (const QByteArray& job : t->jobs(printer)) out.push_back({name, QString::fromLatin1(job)});
     return out;
 }
 
-TEST(TwoTerminalShift, EachNewOrderPrintsExactlyOnceOverBothTerminals) {
+// The terminals that printed a document whose `pattern` captures `value` ("Orden Cocina # (\\d+)", "12").
+std::vector<std::string> printersOf(const std::vector<Printed>& docs, const QString& pattern, const std::string& value) {
+    std::vector<std::string> out;
+    const QRegularExpression re(pattern);
+    for (const Printed& d : docs)
+        if (const auto m = re.match(d.text); m.hasMatch() && m.captured(1).toStdString() == value) out.push_back(d.terminal);
+    return out;
+}
+const QString kKitchenNumber = QStringLiteral("Orden Cocina # (\\d+)");
+const QString kReceiptSale = QStringLiteral("Venta: (\\S+)");
+
+cloud::Map only(const std::vector<cloud::DocumentSnapshot>& docs, const std::string& what) {
+    EXPECT_EQ(docs.size(), 1u) << what;
+    return docs.empty() ? cloud::Map() : docs.front().data();
+}
+
+TEST(TwoTerminalShift, EachNewOrderPrintsExactlyOnceAndBothRegistersAddUp) {
     BranchWithTwoCounters branch;
     CloudServer server(branch.storeFile);
     ASSERT_FALSE(server.origin().isEmpty());
@@ -231,49 +253,105 @@ TEST(TwoTerminalShift, EachNewOrderPrintsExactlyOnceOverBothTerminals) {
                       server.origin(), root);
     TerminalProgram b("b", QString::fromStdString(branch.secondEmail), QString::fromStdString(branch.secondPassword),
                       server.origin(), root);
-    std::vector<TerminalProgram*> both{&a, &b};
+    const std::vector<std::pair<std::string, TerminalProgram*>> both{{"a", &a}, {"b", &b}};
 
     // Both counters work at once: each step is sent to both, then both answers are awaited.
-    auto together = [&](const std::string& stepA, const std::string& stepB) {
+    auto together = [&](const std::string& stepA, const std::string& stepB, std::string* resultA = nullptr,
+                        std::string* resultB = nullptr) {
         a.start(stepA);
         b.start(stepB);
-        const std::string ra = a.finish(stepA), rb = b.finish(stepB);
+        const std::string ra = a.finish(stepA, resultA), rb = b.finish(stepB, resultB);
         EXPECT_EQ(ra, "") << "terminal a, " << stepA;
         EXPECT_EQ(rb, "") << "terminal b, " << stepB;
         return ra.empty() && rb.empty();
     };
     ASSERT_TRUE(together("signin", "signin"));
     ASSERT_TRUE(together("terminal", "terminal"));
-    ASSERT_TRUE(together("kitchen Mesa A1", "kitchen Mesa B1"));
+    ASSERT_TRUE(together("open-register 500", "open-register 300"));
 
-    // Every order of the shift has been claimed and its kitchen ticket printed somewhere.
-    const int expectedKitchen = 2;
-    auto kitchenPrinted = [&] { return static_cast<int>(a.jobs("Cocina").size() + b.jobs("Cocina").size()); };
-    EXPECT_TRUE(testsupport::spinUntil([&] { return kitchenPrinted() >= expectedKitchen; }, kStepWait))
+    // Terminal a (Caja 1 counts cash): a burger with fries and BBQ sauce, 119, paid with 200, 81 back.
+    // Terminal b (Caja 2, the light payment): a soft drink by card, 25. Then each sends a kitchen order.
+    std::string cashSale, cardSale, kitchenA, kitchenB;
+    ASSERT_TRUE(together("sell-counted", "sell-card", &cashSale, &cardSale));
+    ASSERT_TRUE(together("kitchen 1", "kitchen 2", &kitchenA, &kitchenB));
+
+    // Four kitchen tickets and two receipts (the counted sale's from whoever claimed it, the card sale's
+    // from terminal b at once) before the registers close.
+    auto count = [&](const QString& printer) { return static_cast<int>(printedOn(both, printer).size()); };
+    EXPECT_TRUE(testsupport::spinUntil([&] { return count("Cocina") >= 4 && count("Caja") >= 2; }, kStepWait))
         << a.log() << b.log();
 
-    for (TerminalProgram* t : both) {
+    // The count of each register is what it should hold: a has its opening 500 and the cash sale; b only
+    // its opening.
+    ASSERT_TRUE(together("close-register 500:1,100:1,10:1,5:1,2:2", "close-register 200:1,100:1"));
+    ASSERT_TRUE(together("signout", "signout"));
+    for (const auto& [name, t] : both) {
         EXPECT_TRUE(t->quit()) << t->log();
         EXPECT_EQ(t->exitStatus(), QProcess::NormalExit) << t->log();
         EXPECT_EQ(t->exitCode(), 0) << t->log();
     }
 
-    // After both ended, nothing more can print: count each order's tickets over the two spoolers.
-    std::map<std::string, std::vector<std::string>> kitchenBy;  // order number -> terminals that printed it
-    for (TerminalProgram* t : both)
-        for (const std::string& number : matches(t->jobs("Cocina"), "Orden Cocina # (\\d+)"))
-            kitchenBy[number].push_back(t == &a ? "a" : "b");
-    const auto orders = branch.orders();
-    ASSERT_EQ(orders.size(), 2u);
-    for (const auto& order : orders) {
-        const std::string number = std::to_string(static_cast<long long>(order.get("orderNumber").numberOr(0)));
+    // After both ended nothing more can print: every order's tickets over the two spoolers.
+    const auto kitchen = printedOn(both, "Cocina");
+    const auto receipts = printedOn(both, "Caja");
+    std::map<std::string, std::string> numberOf, referenceOf;
+    for (const auto& order : branch.orders()) {
+        numberOf[order.get("id").stringOr("")] = std::to_string(static_cast<long long>(order.get("orderNumber").numberOr(0)));
+        referenceOf[order.get("id").stringOr("")] = order.get("tableOrCustomerName").stringOr("");
         EXPECT_EQ(order.get("printed"), cloud::Value(true)) << order.path();
-        EXPECT_EQ(kitchenBy[number].size(), 1u) << "order #" << number << " ("
-                                                 << order.get("tableOrCustomerName").stringOr("") << ")";
-        std::cout << "order #" << number << " " << order.get("tableOrCustomerName").stringOr("") << ": printed by "
-                  << (kitchenBy[number].empty() ? "nobody" : kitchenBy[number].front()) << "\n";
     }
-    EXPECT_EQ(kitchenPrinted(), expectedKitchen);
+    EXPECT_EQ(numberOf.size(), 4u);
+    struct Expected {
+        const char* what;
+        std::string id;
+        std::string creator;
+        bool receipt;
+    };
+    for (const Expected& e : std::vector<Expected>{{"cash sale", cashSale, "a", true},
+                                                   {"card sale", cardSale, "b", true},
+                                                   {"kitchen order of a", kitchenA, "a", false},
+                                                   {"kitchen order of b", kitchenB, "b", false}}) {
+        SCOPED_TRACE(e.what);
+        ASSERT_TRUE(numberOf.count(e.id)) << e.id;
+        const auto kitchenBy = printersOf(kitchen, kKitchenNumber, numberOf[e.id]);
+        ASSERT_EQ(kitchenBy.size(), 1u);
+        const auto receiptBy = printersOf(receipts, kReceiptSale, e.id);
+        EXPECT_EQ(receiptBy.size(), e.receipt ? 1u : 0u);
+        // The light payment prints its receipt on the terminal that took it.
+        if (e.id == cardSale && !receiptBy.empty()) {
+            EXPECT_EQ(receiptBy.front(), "b");
+        }
+        if (!e.receipt) {
+            for (const Printed& d : kitchen) {
+                if (QRegularExpression(kKitchenNumber).match(d.text).captured(1).toStdString() == numberOf[e.id]) {
+                    EXPECT_TRUE(d.text.contains(QString::fromStdString(referenceOf[e.id]))) << "no reference on the ticket";
+                }
+            }
+        }
+        std::cout << e.what << " (#" << numberOf[e.id] << ", sent by " << e.creator << "): kitchen ticket printed by "
+                  << kitchenBy.front() << "\n";
+    }
+    // Every ticket is whole: it ends with the paper cut.
+    for (const auto* docs : {&kitchen, &receipts})
+        for (const Printed& d : *docs) EXPECT_TRUE(d.text.contains(QString::fromLatin1("\x1d\x56"))) << d.text.toStdString();
+    EXPECT_EQ(kitchen.size(), 4u);
+    EXPECT_EQ(receipts.size(), 2u);
+
+    // Both registers add up: what each counted is what it should hold.
+    struct Register {
+        const char* id;
+        double opening, cashSales;
+    };
+    for (const Register& r : std::vector<Register>{{"caja-1", 500, 119}, {"caja-2", 300, 0}}) {
+        SCOPED_TRACE(r.id);
+        const cloud::Map session = only(testsupport::await(branch.db.collection("register-sessions").where("registerId", cloud::Op::Eq, r.id).get()).docs(),
+                                        "one session");
+        EXPECT_EQ(session.get("status").stringOr(""), "closed");
+        EXPECT_DOUBLE_EQ(session.get("baseCashMXN").numberOr(-1), r.opening);
+        EXPECT_DOUBLE_EQ(session.get("expectedCashMXN").numberOr(-1), r.opening + r.cashSales);
+        EXPECT_DOUBLE_EQ(session.get("countedCashMXN").numberOr(-1), r.opening + r.cashSales);
+        EXPECT_DOUBLE_EQ(session.get("differenceMXN").numberOr(-1), 0);
+    }
 }
 
 }  // namespace
