@@ -294,10 +294,11 @@ TEST(TwoTerminalShift, EachNewOrderPrintsExactlyOnceAndBothRegistersAddUp) {
     // After both ended nothing more can print: every order's tickets over the two spoolers.
     const auto kitchen = printedOn(both, "Cocina");
     const auto receipts = printedOn(both, "Caja");
-    std::map<std::string, std::string> numberOf, referenceOf;
+    std::map<std::string, std::string> numberOf, referenceOf, employeeOf;
     for (const auto& order : branch.orders()) {
         numberOf[order.get("id").stringOr("")] = std::to_string(static_cast<long long>(order.get("orderNumber").numberOr(0)));
         referenceOf[order.get("id").stringOr("")] = order.get("tableOrCustomerName").stringOr("");
+        employeeOf[order.get("id").stringOr("")] = order.get("createdBy.employeeId").stringOr("");
         EXPECT_EQ(order.get("printed"), cloud::Value(true)) << order.path();
     }
     EXPECT_EQ(numberOf.size(), 4u);
@@ -313,6 +314,8 @@ TEST(TwoTerminalShift, EachNewOrderPrintsExactlyOnceAndBothRegistersAddUp) {
                                                    {"kitchen order of b", kitchenB, "b", false}}) {
         SCOPED_TRACE(e.what);
         ASSERT_TRUE(numberOf.count(e.id)) << e.id;
+        // Each terminal's steps name its own order, not one the other counter sent meanwhile.
+        EXPECT_EQ(employeeOf[e.id], e.creator == "a" ? "EMP-0001" : "EMP-0003");
         const auto kitchenBy = printersOf(kitchen, kKitchenNumber, numberOf[e.id]);
         ASSERT_EQ(kitchenBy.size(), 1u);
         const auto receiptBy = printersOf(receipts, kReceiptSale, e.id);
