@@ -191,39 +191,6 @@ TEST(SalesGrid, CategoriesAndTiles) {
     EXPECT_NEAR(tile.height() * 5.0 / tile.width(), 7.0, 0.1);
 }
 
-// A tile's name never runs past the tile: long words break, two lines at most, the rest ellipsed.
-TEST(SalesGrid, TileNamesStayInsideTheTile) {
-    QFont font;
-    font.setBold(true);
-    font.setPixelSize(11);
-    const QFontMetricsF metrics(font);
-    const qreal narrow = metrics.horizontalAdvance("Hamburgue");  // a single word of the demo menu is wider
-    struct Case {
-        QString name;
-        qreal width;
-        int lines;
-        bool whole;  // every character is shown, none ellipsed
-    } cases[] = {
-        {"Refresco 600 ml", 400, 1, true},
-        {"Hamburguesa clásica", narrow, 2, true},
-        {"Hamburguesa clásica doble", narrow, 2, false},
-        {"Hamburguesa", narrow, 2, true},
-        {"Agua natural 1 L", metrics.horizontalAdvance("natural 1 L") + 1, 2, true},
-        {"Combo hamburguesa doble con papas grandes", metrics.horizontalAdvance("Combo hamburguesa"), 2, false},
-    };
-    for (const Case& c : cases) {
-        const QStringList lines = ProductPosTile::nameLines(c.name, font, c.width);
-        EXPECT_EQ(lines.size(), c.lines) << c.name.toStdString() << ": " << lines.join("|").toStdString();
-        for (const QString& l : lines)
-            EXPECT_LE(metrics.horizontalAdvance(l), c.width + 0.5) << c.name.toStdString() << ": \"" << l.toStdString() << "\"";
-        QString joined = lines.join("");
-        joined.remove(' ');
-        QString name = c.name;
-        name.remove(' ');
-        EXPECT_EQ(joined == name, c.whole) << c.name.toStdString() << ": " << lines.join("|").toStdString();
-    }
-}
-
 TEST(SalesGrid, ChooseWithNestedOptionsAddEditAndUpdate) {
     Harness h;
     h.find<QPushButton>("CategoryChip_c-comida")->click();

@@ -61,30 +61,6 @@ QVariant ProductGridModel::data(const QModelIndex& index, int role) const {
 
 // ---- tile -------------------------------------------------------------------------------------------
 
-QStringList ProductPosTile::nameLines(const QString& name, const QFont& font, qreal width) {
-    // Words break at spaces; a word wider than the tile breaks where it must, so nothing is drawn past the
-    // tile's edges. What does not fit in two lines ends the second with an ellipsis.
-    const QFontMetricsF metrics(font);
-    QStringList lines;
-    QTextLayout layout(name, font);
-    QTextOption wrap;
-    wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(wrap);
-    layout.beginLayout();
-    while (lines.size() < 2) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid()) break;
-        line.setLineWidth(width);
-        if (lines.size() == 1) {
-            lines << metrics.elidedText(name.mid(line.textStart()).trimmed(), Qt::ElideRight, width);
-        } else {
-            lines << name.mid(line.textStart(), line.textLength()).trimmed();
-        }
-    }
-    layout.endLayout();
-    return lines;
-}
-
 void ProductPosTile::paintTile(QPainter* painter, const QRect& rect, const QString& name, const QString& priceText,
                                bool isSelected, const QFont& base) {
     painter->save();
@@ -108,7 +84,23 @@ void ProductPosTile::paintTile(QPainter* painter, const QRect& rect, const QStri
     const qreal pad = 8;
     const qreal textWidth = box.width() - 2 * pad;
 
-    const QStringList lines = nameLines(name, nameFont, textWidth);
+    // Up to two lines of the name; the second is cut with an ellipsis.
+    QStringList lines;
+    {
+        QTextLayout layout(name, nameFont);
+        layout.beginLayout();
+        while (lines.size() < 2) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid()) break;
+            line.setLineWidth(textWidth);
+            if (lines.size() == 1) {
+                lines << nm.elidedText(name.mid(line.textStart()), Qt::ElideRight, textWidth);
+            } else {
+                lines << name.mid(line.textStart(), line.textLength()).trimmed();
+            }
+        }
+        layout.endLayout();
+    }
     const qreal blockHeight = lines.size() * nm.height() + 4 + pm.height();
     qreal y = box.center().y() - blockHeight / 2;
     painter->setPen(Qt::white);

@@ -50,8 +50,6 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     static void paintTile(QPainter* painter, const QRect& rect, const QString& name, const QString& priceText,
                           bool isSelected, const QFont& base);
-    // The name as the tile draws it: at most two lines, none wider than `width`.
-    static QStringList nameLines(const QString& name, const QFont& font, qreal width);
 };
 
 class ProductGrid : public QListView {
