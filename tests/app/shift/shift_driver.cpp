@@ -123,8 +123,18 @@ bool ShiftDriver::tap(QWidget* w, const QString& what) {
     if (!w) return fail(what + ": not on the screen");
     if (!w->isVisible()) return fail(what + ": hidden");
     if (!w->isEnabled()) return fail(what + ": disabled");
-    // Where a finger lands: the middle of the control, which must be this control or one of its children.
+    // Where a finger lands: the middle of the control, in sight (a control scrolled out of view is scrolled
+    // in first, as a finger would), and not under another control.
     const QPoint centre = w->rect().center();
+    if (!w->visibleRegion().contains(centre)) {
+        for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+            if (auto* scroll = qobject_cast<QScrollArea*>(p)) {
+                scroll->ensureWidgetVisible(w, 0, scroll->viewport()->height() / 3);
+                break;
+            }
+        QCoreApplication::processEvents();
+    }
+    if (!w->visibleRegion().contains(centre)) return fail(what + ": out of sight, cannot be reached");
     QWidget* top = w->window();
     QWidget* hit = top->childAt(w->mapTo(top, centre));
     if (hit && hit != w && !w->isAncestorOf(hit) && !qobject_cast<QDialog*>(top))
@@ -571,13 +581,6 @@ bool ShiftDriver::printTestTickets() {
     QWidget* sales = nullptr;
     if (!wait([&] { return (sales = visible<QWidget>(page, "testSalesButton")) && sales->isEnabled(); }))
         return fail("\"Probar Tickets de Venta\" is not available");
-    // The buttons sit below the fold: scroll them into view as a finger would.
-    for (QWidget* p = sales->parentWidget(); p; p = p->parentWidget())
-        if (auto* scroll = qobject_cast<QScrollArea*>(p)) {
-            scroll->ensureWidgetVisible(sales, 0, 120);
-            break;
-        }
-    QCoreApplication::processEvents();
     if (!tap(sales, "Probar Tickets de Venta")) return false;
     if (!waitNotice("✅ Página de prueba de tickets de venta enviada correctamente")) return false;
     QWidget* kitchen = visible<QWidget>(page, "testKitchenButton");
@@ -591,12 +594,6 @@ bool ShiftDriver::signOut() {
     if (!page || page->objectName() != "SettingsPos") return fail("the settings page is not shown");
     QWidget* tile = visible<QWidget>(page, "logoutTile");
     if (!tile) return fail("no \"Cerrar Sesión\"");
-    for (QWidget* p = tile->parentWidget(); p; p = p->parentWidget())
-        if (auto* scroll = qobject_cast<QScrollArea*>(p)) {
-            scroll->ensureWidgetVisible(tile, 0, 40);
-            break;
-        }
-    QCoreApplication::processEvents();
     if (!tap(tile, "Cerrar Sesión")) return false;
     QDialog* confirm = waitDialog("ConfirmDialog");
     if (!confirm) return false;
