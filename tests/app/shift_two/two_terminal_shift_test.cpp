@@ -6,6 +6,7 @@
 #include "localcloud/seed/demo_seed.h"
 #include "localcloud/store/document_store.h"
 #include "support/event_loop.h"
+#include "support/printer_reading.h"
 
 #include <QDir>
 #include <QFile>
@@ -215,29 +216,31 @@ struct BranchWithTwoCounters {
     std::vector<cloud::DocumentSnapshot> orders() { return testsupport::await(db.collection("orders").get()).docs(); }
 };
 
-// The documents of both terminals' spoolers, read after both ended.
+// The documents of both terminals' spoolers, read back as a printer reads them.
 struct Printed {
     std::string terminal;  // "a" or "b"
-    QString text;          // the bytes as Latin-1 text
+    testprinting::PrinterReading reading;
+    std::string line(const std::string& prefix) const {  // the first line starting with `prefix`
+        for (const auto& l : reading.lines)
+            if (l.text.rfind(prefix, 0) == 0) return l.text;
+        return {};
+    }
 };
 
 std::vector<Printed> printedOn(const std::vector<std::pair<std::string, TerminalProgram*>>& terminals, const QString& printer) {
     std::vector<Printed> out;
     for (const auto& [name, t] : terminals)
-        for (const QByteArray& job : t->jobs(printer)) out.push_back({name, QString::fromLatin1(job)});
+        for (const QByteArray& job : t->jobs(printer)) out.push_back({name, testprinting::readAsAPrinter(job)});
     return out;
 }
 
-// The terminals that printed a document whose `pattern` captures `value` ("Orden Cocina # (\\d+)", "12").
-std::vector<std::string> printersOf(const std::vector<Printed>& docs, const QString& pattern, const std::string& value) {
-    std::vector<std::string> out;
-    const QRegularExpression re(pattern);
+// The tickets whose heading line is exactly `heading`.
+std::vector<const Printed*> withHeading(const std::vector<Printed>& docs, const std::string& prefix, const std::string& heading) {
+    std::vector<const Printed*> out;
     for (const Printed& d : docs)
-        if (const auto m = re.match(d.text); m.hasMatch() && m.captured(1).toStdString() == value) out.push_back(d.terminal);
+        if (d.line(prefix) == heading) out.push_back(&d);
     return out;
 }
-const QString kKitchenNumber = QStringLiteral("Orden Cocina # (\\d+)");
-const QString kReceiptSale = QStringLiteral("Venta: (\\S+)");
 
 cloud::Map only(const std::vector<cloud::DocumentSnapshot>& docs, const std::string& what) {
     EXPECT_EQ(docs.size(), 1u) << what;
@@ -302,41 +305,54 @@ TEST(TwoTerminalShift, EachNewOrderPrintsExactlyOnceAndBothRegistersAddUp) {
         EXPECT_EQ(order.get("printed"), cloud::Value(true)) << order.path();
     }
     EXPECT_EQ(numberOf.size(), 4u);
+
+    // Every ticket whole: the code table before its text, no justification lost, one cut.
+    for (const auto* docs : {&kitchen, &receipts}) {
+        for (const Printed& d : *docs) {
+            const std::string text = testprinting::describe(d.reading);
+            EXPECT_EQ(d.reading.unknown, "") << text;
+            EXPECT_EQ(d.reading.codeTableAtFirstText, 16) << text;
+            EXPECT_EQ(d.reading.ignoredAlignments, 0) << text;
+            EXPECT_EQ(d.reading.cuts, 1) << text;
+        }
+    }
+
     struct Expected {
         const char* what;
         std::string id;
         std::string creator;
-        bool receipt;
+        const char* receiptTotal;  // null: no receipt
     };
-    for (const Expected& e : std::vector<Expected>{{"cash sale", cashSale, "a", true},
-                                                   {"card sale", cardSale, "b", true},
-                                                   {"kitchen order of a", kitchenA, "a", false},
-                                                   {"kitchen order of b", kitchenB, "b", false}}) {
+    for (const Expected& e : std::vector<Expected>{{"cash sale", cashSale, "a", "TOTAL: $119.00 MXN"},
+                                                   {"card sale", cardSale, "b", "TOTAL: $25.00 MXN"},
+                                                   {"kitchen order of a", kitchenA, "a", nullptr},
+                                                   {"kitchen order of b", kitchenB, "b", nullptr}}) {
         SCOPED_TRACE(e.what);
         ASSERT_TRUE(numberOf.count(e.id)) << e.id;
         // Each terminal's steps name its own order, not one the other counter sent meanwhile.
         EXPECT_EQ(employeeOf[e.id], e.creator == "a" ? "EMP-0001" : "EMP-0003");
-        const auto kitchenBy = printersOf(kitchen, kKitchenNumber, numberOf[e.id]);
-        ASSERT_EQ(kitchenBy.size(), 1u);
-        const auto receiptBy = printersOf(receipts, kReceiptSale, e.id);
-        EXPECT_EQ(receiptBy.size(), e.receipt ? 1u : 0u);
-        // The light payment prints its receipt on the terminal that took it.
-        if (e.id == cardSale && !receiptBy.empty()) {
-            EXPECT_EQ(receiptBy.front(), "b");
+
+        // Exactly one kitchen ticket over the two terminals, with the order's reference when it has one.
+        const auto tickets = withHeading(kitchen, "Orden Cocina # ", "Orden Cocina # " + numberOf[e.id]);
+        ASSERT_EQ(tickets.size(), 1u);
+        if (!referenceOf[e.id].empty()) {
+            EXPECT_EQ(testprinting::alignmentOf(tickets[0]->reading, referenceOf[e.id]), 'C')
+                << testprinting::describe(tickets[0]->reading);
         }
-        if (!e.receipt) {
-            for (const Printed& d : kitchen) {
-                if (QRegularExpression(kKitchenNumber).match(d.text).captured(1).toStdString() == numberOf[e.id]) {
-                    EXPECT_TRUE(d.text.contains(QString::fromStdString(referenceOf[e.id]))) << "no reference on the ticket";
-                }
-            }
+
+        // The settled sales' receipts once: the counted sale's from whichever terminal claimed it, the
+        // card sale's from the terminal that took the payment (its order prints only in the kitchen).
+        const auto receipt = withHeading(receipts, "ORDEN #", "ORDEN #" + numberOf[e.id]);
+        ASSERT_EQ(receipt.size(), e.receiptTotal ? 1u : 0u);
+        if (e.receiptTotal) {
+            EXPECT_EQ(receipt[0]->line("TOTAL: "), e.receiptTotal) << testprinting::describe(receipt[0]->reading);
+        }
+        if (e.id == cardSale) {
+            EXPECT_EQ(receipt[0]->terminal, "b");
         }
         std::cout << e.what << " (#" << numberOf[e.id] << ", sent by " << e.creator << "): kitchen ticket printed by "
-                  << kitchenBy.front() << "\n";
+                  << tickets[0]->terminal << "\n";
     }
-    // Every ticket is whole: it ends with the paper cut.
-    for (const auto* docs : {&kitchen, &receipts})
-        for (const Printed& d : *docs) EXPECT_TRUE(d.text.contains(QString::fromLatin1("\x1d\x56"))) << d.text.toStdString();
     EXPECT_EQ(kitchen.size(), 4u);
     EXPECT_EQ(receipts.size(), 2u);
 
