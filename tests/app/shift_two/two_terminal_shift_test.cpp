@@ -7,6 +7,7 @@
 #include "localcloud/store/document_store.h"
 #include "support/event_loop.h"
 #include "support/printer_reading.h"
+#include "support/serve_process.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,36 +31,6 @@ using namespace std::chrono_literals;
 
 // Two terminals, a server and this program share the machine with other builds: waits are generous.
 constexpr auto kStepWait = 120s;
-
-// `corvane-cloud serve` on the store file, on a free loopback port.
-class CloudServer {
-public:
-    CloudServer(const QString& storeFile) {
-        proc_.setProgram(CORVANE_CLOUD_BIN);
-        proc_.setArguments({"--store", storeFile, "serve", "--listen", "127.0.0.1:0", "--accounts", storeFile});
-        proc_.start();
-        EXPECT_TRUE(proc_.waitForStarted(10000));
-        QByteArray out;
-        testsupport::spinUntil(
-            [&] {
-                out += proc_.readAllStandardOutput();
-                return (out.contains("Sirviendo en ") && out.endsWith('\n')) || proc_.state() == QProcess::NotRunning;
-            },
-            30s);
-        const auto m = QRegularExpression("Sirviendo en (\\S+)").match(QString::fromUtf8(out));
-        if (m.hasMatch()) origin_ = m.captured(1);
-        EXPECT_FALSE(origin_.isEmpty()) << out.constData() << proc_.readAllStandardError().constData();
-    }
-    ~CloudServer() {
-        proc_.terminate();
-        if (!proc_.waitForFinished(10000)) proc_.kill();
-    }
-    const QString& origin() const { return origin_; }
-
-private:
-    QProcess proc_;
-    QString origin_;
-};
 
 // One terminal program (shift_peer), driven a step at a time.
 class TerminalProgram {
@@ -249,7 +220,7 @@ cloud::Map only(const std::vector<cloud::DocumentSnapshot>& docs, const std::str
 
 TEST(TwoTerminalShift, EachNewOrderPrintsExactlyOnceAndBothRegistersAddUp) {
     BranchWithTwoCounters branch;
-    CloudServer server(branch.storeFile);
+    testsupport::ServeProcess server(CORVANE_CLOUD_BIN, branch.storeFile, branch.storeFile);
     ASSERT_FALSE(server.origin().isEmpty());
     const QDir root(branch.dir.path());
     TerminalProgram a("a", QString::fromStdString(branch.firstEmail), QString::fromStdString(branch.firstPassword),
