@@ -1,6 +1,8 @@
 #include "app/shift/shift_driver.h"
 
 #include "app/my_app.h"
+#include "cloud/firestore.h"
+#include "features/auth/presentation/cubits/auth_cubit.h"
 #include "common/my_text_field.h"
 #include "features/cajas/presentation/cubits/caja_cubit.h"
 #include "features/contacts/presentation/pages/select_contact_for_invoice_page.h"
@@ -46,7 +48,8 @@ using namespace std::chrono_literals;
 
 ShiftDriver::ShiftDriver(cloud::Auth& auth, cloud::Firestore& db) : ShiftDriver(auth, db, Options{}) {}
 
-ShiftDriver::ShiftDriver(cloud::Auth& auth, cloud::Firestore& db, Options options) : options_(std::move(options)) {
+ShiftDriver::ShiftDriver(cloud::Auth& auth, cloud::Firestore& db, Options options)
+    : options_(std::move(options)), db_(&db) {
     app_ = testsupport::makeTerminalApp(auth, db, options_.size);
     auto* host = viewkit::SnackBarHost::of(app_.get());
     QObject::connect(host, &viewkit::SnackBarHost::shown, host, [this](QFrame* bar) {
@@ -318,13 +321,20 @@ std::set<std::string> ShiftDriver::knownOrderIds() const {
 }
 
 std::optional<std::string> ShiftDriver::newOrder(const std::set<std::string>& before) {
+    // Another terminal of the branch may create orders meanwhile: only one this cashier created counts.
+    const auto& user = app_->scope().get<AuthCubit>().currentUser();
+    if (!user) return fail("nobody is signed in"), std::nullopt;
+    std::set<std::string> seen = before;
     std::optional<std::string> found;
     wait([&] {
-        for (const std::string& id : knownOrderIds())
-            if (!before.count(id)) found = id;
+        for (const std::string& id : knownOrderIds()) {
+            if (!seen.insert(id).second) continue;
+            const cloud::DocumentSnapshot doc = testsupport::await(db_->collection("orders").doc(id).get());
+            if (doc.get("createdBy.uid") == cloud::Value(user->uid)) found = id;
+        }
         return found.has_value();
     });
-    if (!found) fail("no new order reached the order list");
+    if (!found) fail("no new order of this cashier reached the order list");
     return found;
 }
 

@@ -130,6 +130,7 @@ private:
     bool checkoutIdle();
 
     Options options_;
+    cloud::Firestore* db_ = nullptr;
     std::unique_ptr<MyApp> app_;
     QString error_;
     QStringList notices_;
