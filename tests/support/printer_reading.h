@@ -21,12 +21,12 @@ struct PrintedLine {
 // What a printer makes of a byte stream.
 struct PrinterReading {
     std::vector<PrintedLine> lines;
-    int ignoredAlignments = 0;        // ESC a that came in the middle of a line
-    int codeTableAtFirstText = -1;    // the table in effect when the first character printed
-    int bytesFromAnotherTable = 0;    // bytes above 0x7F printed while WPC1252 (16) was not selected
-    int bytesFromWpc1252 = 0;         // bytes above 0x7F printed from WPC1252
-    std::string unknown;              // a byte sequence this reader does not know, if any
-    int cuts = 0;                     // paper cuts (GS V)
+    int ignoredAlignments = 0;      // ESC a that came in the middle of a line
+    int codeTableAtFirstText = -1;  // the table in effect when the first character printed
+    int bytesFromAnotherTable = 0;  // bytes above 0x7F printed while WPC1252 (16) was not selected
+    int bytesFromWpc1252 = 0;       // bytes above 0x7F printed from WPC1252
+    std::string unknown;            // a byte sequence this reader does not know, if any
+    int cuts = 0;                   // paper cuts (GS V)
 };
 
 inline PrinterReading readAsAPrinter(const QByteArray& bytes) {
@@ -51,8 +51,10 @@ inline PrinterReading readAsAPrinter(const QByteArray& bytes) {
             i += 3;
         } else if (b == 0x1B && c1 == 0x61) {  // ESC a n
             const int v = c2 >= '0' ? c2 - '0' : c2;
-            if (lineStart) align = "LCR"[v];
-            else ++r.ignoredAlignments;
+            if (lineStart)
+                align = "LCR"[v];
+            else
+                ++r.ignoredAlignments;
             i += 3;
         } else if (b == 0x1B && c1 == 0x24) {  // ESC $ nL nH
             const int position = c2 + 256 * at(i + 3);
@@ -67,7 +69,7 @@ inline PrinterReading readAsAPrinter(const QByteArray& bytes) {
         } else if ((b == 0x1B && (c1 == 0x45 || c1 == 0x33)) || (b == 0x1D && (c1 == 0x42 || c1 == 0x21))) {
             i += 3;  // bold, line spacing, reverse, size
         } else if ((b == 0x1C && c1 == 0x2E) || (b == 0x1B && c1 == 0x32)) {
-            i += 2;  // leave double-byte mode, default line spacing
+            i += 2;                                          // leave double-byte mode, default line spacing
         } else if (b == 0x1B && c1 == 0x2A && c2 == 0x21) {  // ESC * 33 nL nH: one band of a bit image
             const int width = at(i + 3) + 256 * at(i + 4);
             i += 5 + 3 * width;

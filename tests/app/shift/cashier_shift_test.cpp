@@ -3,9 +3,8 @@
 // a cancellation with a refund, an invoice), the menu, the test tickets, a transfer to the hub, the count
 // and close, sign out. Every ticket the shift prints is read back as a printer reads it, and every figure
 // of the register is checked against sums made here from the prices the shift used.
-#include "app/shift/shift_driver.h"
-
 #include "app/my_app.h"
+#include "app/shift/shift_driver.h"
 #include "cloud/firestore.h"
 #include "features/orders/presentation/pages/order_card.h"
 #include "features/pos/presentation/pages/home_pos_page.h"
@@ -104,9 +103,11 @@ protected:
     // The hub's keeper works on another terminal: the hub's session and the approval go straight to the
     // register function under the keeper's own sign-in.
     cloud::Json postAsKeeper(cloud::Json data) {
-        const std::string token = cloud_->authProvider().signInWithPassword("supervisor@corvane.test", keeperPassword()).idToken;
-        const FunctionReply r = testsupport::await(FunctionsClient::post(EnvironmentConfig::functionUrl("updateRegisterOnCall"),
-                                                                        cloud::Json{{"data", data}}, QString::fromStdString(token)));
+        const std::string token =
+            cloud_->authProvider().signInWithPassword("supervisor@corvane.test", keeperPassword()).idToken;
+        const FunctionReply r =
+            testsupport::await(FunctionsClient::post(EnvironmentConfig::functionUrl("updateRegisterOnCall"),
+                                                     cloud::Json{{"data", data}}, QString::fromStdString(token)));
         EXPECT_EQ(r.status, 200) << r.body.toStdString();
         return r.json().value_or(cloud::Json());
     }
@@ -235,7 +236,8 @@ TEST_F(CashierShift, WholeShiftThroughTheScreens) {
     d.grab("menu_product_off");
     ASSERT_TRUE(d.selectEntry("Inicio")) << d.error().toStdString();
     ASSERT_TRUE(d.chooseCategory("cat-bebidas")) << d.error().toStdString();
-    ASSERT_TRUE(testsupport::spinUntil([&] { return d.gridOffers("prod-agua") && !d.gridOffers("prod-refresco"); }, 10s))
+    ASSERT_TRUE(
+        testsupport::spinUntil([&] { return d.gridOffers("prod-agua") && !d.gridOffers("prod-refresco"); }, 10s))
         << "the soft drink is still offered";
     d.grab("sales_grid_without_soft_drink");
 
@@ -254,21 +256,32 @@ TEST_F(CashierShift, WholeShiftThroughTheScreens) {
     EXPECT_EQ(panel->findChild<QLabel*>("RegisterCashFigure")->text(), pesos(beforeTransfer) + " MXN");
     d.grab("register_before_transfer");
     ASSERT_TRUE(d.transferToHub("200")) << d.error().toStdString();
-    ASSERT_TRUE(d.waitNotice(QStringLiteral("✅ Transferencia de %1 MXN sometida a Caja concentradora. Queda pendiente de "
-                                            "autorización; el saldo se actualizará cuando sea aprobada.")
-                                 .arg(pesos(kTransfer))))
+    ASSERT_TRUE(
+        d.waitNotice(QStringLiteral("✅ Transferencia de %1 MXN sometida a Caja concentradora. Queda pendiente de "
+                                    "autorización; el saldo se actualizará cuando sea aprobada.")
+                         .arg(pesos(kTransfer))))
         << d.error().toStdString();
     const auto transfers = docs("register-transfers");
     ASSERT_EQ(transfers.size(), 1u);
     EXPECT_EQ(cents(transfers[0].data().get("amount")), kTransfer);
     // The hub's keeper opens the hub and approves.
-    postAsKeeper({{"action", "open"}, {"orgId", "org-demo"}, {"branchId", "suc-centro"}, {"registerId", "hub-1"},
-                  {"createdBy", {{"employeeId", "EMP-0002"}}}, {"baseCashMXN", 0.0}, {"baseCashUSD", 0.0},
+    postAsKeeper({{"action", "open"},
+                  {"orgId", "org-demo"},
+                  {"branchId", "suc-centro"},
+                  {"registerId", "hub-1"},
+                  {"createdBy", {{"employeeId", "EMP-0002"}}},
+                  {"baseCashMXN", 0.0},
+                  {"baseCashUSD", 0.0},
                   {"exchangeRateUsed", kDollar}});
-    postAsKeeper({{"action", "transfer-post"}, {"orgId", "org-demo"}, {"branchId", "suc-centro"}, {"registerId", "hub-1"},
-                  {"createdBy", {{"employeeId", "EMP-0002"}}}, {"transferId", transfers[0].id()}});
+    postAsKeeper({{"action", "transfer-post"},
+                  {"orgId", "org-demo"},
+                  {"branchId", "suc-centro"},
+                  {"registerId", "hub-1"},
+                  {"createdBy", {{"employeeId", "EMP-0002"}}},
+                  {"transferId", transfers[0].id()}});
     const std::int64_t expected = beforeTransfer - kTransfer;
-    ASSERT_TRUE(testsupport::spinUntil([&] { return panel->theoreticalCents() == expected; }, 10s)) << panel->theoreticalCents();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return panel->theoreticalCents() == expected; }, 10s))
+        << panel->theoreticalCents();
     EXPECT_EQ(panel->findChild<QLabel*>("RegisterCashFigure")->text(), pesos(expected) + " MXN");
     EXPECT_EQ(panel->findChild<QLabel*>("RegisterDollarFigure")->text(), "$0.00 USD");
     QStringList movements;
@@ -314,7 +327,9 @@ TEST_F(CashierShift, WholeShiftThroughTheScreens) {
     // ---- every ticket of the shift, as the printer reads it -----------------------------------------------
     // Each ticket: the code table before its text, no justification lost, one cut; then its heading and
     // its total. The orders print once each on the kitchen printer, claimed by this terminal.
-    auto number = [&](const std::string& id) { return std::to_string(doc("orders/" + id).get("orderNumber").intOr(-1)); };
+    auto number = [&](const std::string& id) {
+        return std::to_string(doc("orders/" + id).get("orderNumber").intOr(-1));
+    };
     const std::string n1 = number(*cashOrder), n2 = number(*cardOrder), n3 = number(*kitchenOrder);
     auto lineStarting = [](const testprinting::PrinterReading& r, const std::string& prefix) {
         for (const auto& l : r.lines)
@@ -339,21 +354,24 @@ TEST_F(CashierShift, WholeShiftThroughTheScreens) {
         } else if (!lineStarting(r, "VENTA #").empty()) {
             heading = lineStarting(r, "VENTA #") + " / " + r.lines.at(1).text;
             total = lineStarting(r, "TOTAL:");
-            total.erase(std::unique(total.begin(), total.end(), [](char a, char b) { return a == ' ' && b == ' '; }), total.end());
+            total.erase(std::unique(total.begin(), total.end(), [](char a, char b) { return a == ' ' && b == ' '; }),
+                        total.end());
         } else {
             std::string order = lineStarting(r, "ORDEN #");
             if (order.rfind("ORDEN #test-", 0) == 0) order = "ORDEN #test-";
             heading = r.lines.empty() ? std::string() : r.lines.front().text + " / " + order;
-            total = lineStarting(r, "TOTAL: ") + " / " + lineStarting(r, "Pagado: ") + " / " + lineStarting(r, "Cambio: ");
+            total =
+                lineStarting(r, "TOTAL: ") + " / " + lineStarting(r, "Pagado: ") + " / " + lineStarting(r, "Cambio: ");
         }
         printed.push_back(t.printer.toStdString() + " | " + heading + " | " + total);
     }
     const auto money = [](std::int64_t c) { return pesos(c).toStdString() + " MXN"; };
     std::vector<std::string> expectedTickets{
         // the receipts of the two sales and of the kitchen order's payment
-        "Caja | Sucursal Centro / ORDEN #" + n1 + " | TOTAL: " + money(kCashSale) + " / Pagado: " + money(receivedCents) +
-            " / Cambio: " + money(changeCents),
-        "Caja | Sucursal Centro / ORDEN #" + n2 + " | TOTAL: " + money(kCardSale) + " / Pagado: " + money(kCardSale) + " / ",
+        "Caja | Sucursal Centro / ORDEN #" + n1 + " | TOTAL: " + money(kCashSale) +
+            " / Pagado: " + money(receivedCents) + " / Cambio: " + money(changeCents),
+        "Caja | Sucursal Centro / ORDEN #" + n2 + " | TOTAL: " + money(kCardSale) + " / Pagado: " + money(kCardSale) +
+            " / ",
         "Caja | Sucursal Centro / ORDEN #" + n3 + " | TOTAL: " + money(kKitchenOrder) +
             " / Pagado: " + money(centsOf(kitchenReceived, true)) + " / Cambio: " + money(centsOf(kitchenChange, true)),
         // the invoice of the card sale

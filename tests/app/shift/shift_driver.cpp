@@ -36,10 +36,10 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTabBar>
-#include <QTabWidget>
 #include <QPainter>
 #include <QScrollArea>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 
 namespace shift {
@@ -519,7 +519,8 @@ bool ShiftDriver::payOrderCounted(const std::string& orderId, const Counts& rece
 bool ShiftDriver::cancelOrder(const std::string& orderId, int reasonChip) {
     OrderCard* c = card(orderId);
     if (!c) return fail("no card for the order");
-    if (!tapCardButton(orderId, visible<QWidget>(c, "cancelOrderButton") ? "cancelOrderButton" : "cancelPaidOrderButton"))
+    if (!tapCardButton(orderId,
+                       visible<QWidget>(c, "cancelOrderButton") ? "cancelOrderButton" : "cancelPaidOrderButton"))
         return false;
     QDialog* d = waitDialog("CancelOrderDialog");
     if (!d || !tapIn(d, QStringLiteral("cancelReasonChip_%1").arg(reasonChip))) return false;
