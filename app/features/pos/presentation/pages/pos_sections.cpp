@@ -4,6 +4,7 @@
 #include "features/pos/presentation/pages/pos_menu_page.h"
 #include "registers/register_details/register_details_widget.h"
 #include "features/settings/presentation/pages/settings_pos.h"
+#include "themes/app_style_sheet.h"
 #include "viewkit/navigator.h"
 
 #include <QLabel>
@@ -20,7 +21,7 @@ QWidget* placeholder(const QString& objectName, const QString& title) {
     auto* label = new QLabel(title, page);
     label->setObjectName(objectName + "Title");
     label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet("color: #A7B1BD; font-size: 20px;");
+    setLook(label, "sectionTitle");
     l->addWidget(label);
     return page;
 }
