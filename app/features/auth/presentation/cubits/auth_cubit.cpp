@@ -1,5 +1,6 @@
 #include "features/auth/presentation/cubits/auth_cubit.h"
 
+#include "features/auth/domain/entities/user_from_membership.h"
 #include "platform/log.h"
 #include "services/user_profile_service.h"
 
@@ -35,12 +36,6 @@ std::string currentErrorText() {
         return "Unknown error";
     }
 }
-
-// A failure of one of our own rules, raised with a message; its text form carries the "Exception: " prefix.
-class SessionException : public std::runtime_error {
-public:
-    explicit SessionException(const std::string& message) : std::runtime_error("Exception: " + message) {}
-};
 
 std::optional<std::string> asNonEmptyString(const cloud::Value& v) {
     if (v.isNull()) return std::nullopt;
@@ -399,47 +394,9 @@ QCoro::Task<bool> AuthCubit::setCurrentBranch(std::string branchId) {
             co_return false;
         }
 
-        const AppUser& cur = *currentUser_;
-        const cloud::Map& pu = profileUser ? *profileUser : emptyUser;
-        auto pick = [&](std::initializer_list<const char*> keys) -> std::optional<std::string> {
-            for (const char* k : keys)
-                if (auto v = asNonEmptyString(pu.get(k))) return v;
-            return std::nullopt;
-        };
-
-        AppUser next = cur;
-        next.email = pick({"email"}).value_or(cur.email);
-        next.name = pick({"firstname", "name"}).value_or(cur.name);
-        next.lastName = pick({"lastname", "lastName"}).value_or(cur.lastName);
-        next.orgId = pick({"lastOrgUsed", "orgId"}).value_or(cur.orgId);
-        next.branchId = branchId;
-        const std::optional<cloud::Map> regs = asMap(membership->get("registers"));
-        next.cajaId = regs ? profiletext::firstIdOf(regs->get("cash")) : std::nullopt;
-        if (auto e = pick({"employeeId"})) next.employeerId = e;
-        if (pu.get("active").isBool()) next.active = pu.get("active").asBool();
-        if (auto l = pick({"lastOrgUsed"})) next.lastOrgUsed = l;
-
-        const cloud::Value& roles = membership->get("roles");
-        next.roles.clear();
-        if (roles.isList()) {
-            for (const auto& r : roles.asList())
-                if (!r.isNull()) next.roles.push_back(textOf(r));
-        } else if (!roles.isNull()) {
-            throw SessionException("roles is not a list");
-        }
-        next.registers = regs;
-        const cloud::Value& wh = membership->get("assignedWarehouses");
-        next.assignedWarehouses.clear();
-        if (wh.isList()) {
-            for (const auto& w : wh.asList()) {
-                if (w.isNull()) continue;
-                std::string t = trim(textOf(w));
-                if (!t.empty()) next.assignedWarehouses.push_back(t);
-            }
-        } else if (!wh.isNull()) {
-            throw SessionException("assignedWarehouses is not a list");
-        }
-        // defaultWarehouseId, defaultRegisterId and the display names stay those of the current user.
+        // The default warehouse and register and the display names stay those of the current user.
+        const AppUser next = userFromMembership(*currentUser_, profileUser ? *profileUser : emptyUser, membership,
+                                                ProfileReading::branchSwitch());
 
         currentUser_ = next;
         resolveAvailableRegistersAndWarehouses();
