@@ -138,8 +138,18 @@ void AuthCubit::emitStateForUser(const AppUser& user) {
         publish(NeedsUserTypeSelection{user});
 }
 
+void AuthCubit::endSession() {
+    ++generation_;
+    currentUser_.reset();
+}
+
+bool AuthCubit::stale(const QPointer<AuthCubit>& self, std::uint64_t generation) const {
+    return !self || self->generation_ != generation;
+}
+
 QCoro::Task<void> AuthCubit::checkAuth() {
     QPointer<AuthCubit> self(this);
+    const std::uint64_t generation = generation_;
     console("🔵 AuthCubit.checkAuth() - Iniciando verificación de autenticación");
     std::optional<std::string> failure;
     std::optional<AppUser> user;
@@ -148,7 +158,7 @@ QCoro::Task<void> AuthCubit::checkAuth() {
     } catch (...) {
         failure = currentErrorText();
     }
-    if (!self) co_return;
+    if (stale(self, generation)) co_return;
     if (failure) {
         console("❌ AuthCubit.checkAuth() - Error: " + *failure);
         console("❌ Stack trace: (not available)");
@@ -174,6 +184,7 @@ QCoro::Task<void> AuthCubit::loginWithGoogle() { return signIn(true, {}, {}); }
 
 QCoro::Task<void> AuthCubit::signIn(bool google, std::string email, std::string password) {
     QPointer<AuthCubit> self(this);
+    const std::uint64_t generation = ++generation_;
     publish(AuthLoading{});
     std::optional<std::string> failure;
     std::optional<AppUser> user;
@@ -185,7 +196,7 @@ QCoro::Task<void> AuthCubit::signIn(bool google, std::string email, std::string 
     } catch (...) {
         failure = currentErrorText();
     }
-    if (!self) co_return;
+    if (stale(self, generation)) co_return;
     if (!failure) {
         if (!user) {
             publish(Unauthenticated{});
@@ -206,7 +217,7 @@ QCoro::Task<void> AuthCubit::signIn(bool google, std::string email, std::string 
     } catch (...) {
         console("Error cerrando sesión rechazada: " + currentErrorText());
     }
-    if (!self) co_return;
+    if (stale(self, generation)) co_return;
     publish(AuthError{maskedLoginError(*failure)});
     publish(Unauthenticated{});
 }
@@ -214,6 +225,7 @@ QCoro::Task<void> AuthCubit::signIn(bool google, std::string email, std::string 
 QCoro::Task<void> AuthCubit::registerUser(std::string name, std::string lastName, std::string email,
                                           std::string password) {
     QPointer<AuthCubit> self(this);
+    const std::uint64_t generation = ++generation_;
     publish(AuthLoading{});
     std::optional<std::string> failure;
     std::optional<AppUser> user;
@@ -223,7 +235,7 @@ QCoro::Task<void> AuthCubit::registerUser(std::string name, std::string lastName
     } catch (...) {
         failure = currentErrorText();
     }
-    if (!self) co_return;
+    if (stale(self, generation)) co_return;
     if (failure) {
         publish(AuthError{*failure});
         publish(Unauthenticated{});
@@ -239,16 +251,18 @@ QCoro::Task<void> AuthCubit::registerUser(std::string name, std::string lastName
 
 QCoro::Task<void> AuthCubit::logout() {
     QPointer<AuthCubit> self(this);
+    const std::uint64_t generation = ++generation_;
     currentUser_.reset();
     try {
         publish(AuthLoading{});
         co_await QCoro::sleepFor(logoutPause_);
-        if (!self) co_return;
+        // A sign-in begun during the pause owns the session now: leave it signed in.
+        if (stale(self, generation)) co_return;
         co_await repo_.logout();
     } catch (...) {
         // A failing sign-out still ends signed out.
     }
-    if (!self) co_return;
+    if (stale(self, generation)) co_return;
     currentUser_.reset();
     publish(Unauthenticated{});
 }
@@ -261,6 +275,7 @@ QCoro::Task<void> AuthCubit::updateOrgId(std::string orgId) {
         co_return;
     }
     const AppUser before = *currentUser_;
+    const std::uint64_t generation = generation_;
     console("🟢 Usuario actual: " + before.email + ", uid: " + before.uid);
     console("🟢 Llamando a authRepo.updateOrgId...");
     std::optional<std::string> failure;
@@ -274,14 +289,14 @@ QCoro::Task<void> AuthCubit::updateOrgId(std::string orgId) {
     } catch (...) {
         failure = currentErrorText();
     }
-    if (!self) co_return;
+    if (stale(self, generation)) co_return;
     if (failure) {
         console("❌ Error en updateOrgId: " + *failure);
         publish(AuthError{"Error al actualizar organización: " + *failure});
         // The home must not stay on the waiting indicator: back to the session as it was, or to the sign-in
         // page when the re-read failed (the repository has signed the user out then).
         if (reread) {
-            currentUser_.reset();
+            endSession();
             publish(Unauthenticated{});
         } else if (currentUser_) {
             emitStateForUser(*currentUser_);
@@ -289,7 +304,7 @@ QCoro::Task<void> AuthCubit::updateOrgId(std::string orgId) {
         co_return;
     }
     if (!user) {
-        currentUser_.reset();
+        endSession();
         publish(Unauthenticated{});
         co_return;
     }
@@ -302,6 +317,7 @@ QCoro::Task<void> AuthCubit::updateBranchId(std::string branchId) {
     QPointer<AuthCubit> self(this);
     if (!currentUser_) co_return;
     const AppUser before = *currentUser_;
+    const std::uint64_t generation = generation_;
     console("[TEMP_BRANCH_SWITCH] AuthCubit.updateBranchId start uid=" + before.uid + " from=" + orNull(before.branchId) +
             " to=" + branchId);
     std::optional<std::string> failure;
@@ -318,13 +334,13 @@ QCoro::Task<void> AuthCubit::updateBranchId(std::string branchId) {
     } catch (...) {
         failure = currentErrorText();
     }
-    if (!self) co_return;
+    if (stale(self, generation)) co_return;
     if (failure) {
         console("[TEMP_BRANCH_SWITCH] AuthCubit.updateBranchId ERROR: " + *failure);
         publish(AuthError{"Error al actualizar sucursal: " + *failure});
         // See updateOrgId: never leave the home on the waiting indicator.
         if (reread) {
-            currentUser_.reset();
+            endSession();
             publish(Unauthenticated{});
         } else if (currentUser_) {
             emitStateForUser(*currentUser_);
@@ -332,7 +348,7 @@ QCoro::Task<void> AuthCubit::updateBranchId(std::string branchId) {
         co_return;
     }
     if (!user) {
-        currentUser_.reset();
+        endSession();
         publish(Unauthenticated{});
         co_return;
     }
@@ -349,6 +365,7 @@ QCoro::Task<bool> AuthCubit::setCurrentBranch(std::string branchId) {
     console("[TEMP_BRANCH_SWITCH] AuthCubit.setCurrentBranch request from=" +
             (currentUser_ ? orNull(currentUser_->branchId) : std::string("null")) + " to=" + branchId);
     if (!currentUser_ || branchId.empty() || currentUser_->branchId == branchId) co_return true;
+    const std::uint64_t generation = generation_;
 
     std::optional<cloud::Map> payload;
     try {
@@ -357,7 +374,7 @@ QCoro::Task<bool> AuthCubit::setCurrentBranch(std::string branchId) {
         // The contract says it never fails; treat a failure as no payload.
         payload.reset();
     }
-    if (!self) co_return false;
+    if (stale(self, generation)) co_return false;
     const bool success = payload && payload->get("success").isBool() && payload->get("success").asBool();
     console(std::string("[TEMP_BRANCH_SWITCH] AuthCubit.setCurrentBranch payload fetched success=") +
             (success ? "true" : "false"));
@@ -365,11 +382,11 @@ QCoro::Task<bool> AuthCubit::setCurrentBranch(std::string branchId) {
     if (!success) {
         console("[TEMP_BRANCH_SWITCH] AuthCubit.setCurrentBranch payload invalid, trying firestore users/{uid} fallback");
         co_await updateBranchId(branchId);
-        if (!self) co_return false;
+        if (stale(self, generation)) co_return false;
         co_return currentUser_ && currentUser_->branchId == branchId;
     }
 
-    if (!currentUser_) co_return false;  // signed out meanwhile
+    if (!currentUser_) co_return false;  // the session ended meanwhile
     try {
         const std::optional<cloud::Map> profile = asMap(payload->get("profile"));
         const std::optional<cloud::Map> profileUser = profile ? asMap(profile->get("user")) : std::nullopt;
