@@ -1,9 +1,12 @@
 # Small helpers so that adding a source or a test file needs no edit of a shared CMakeLists.
 
-# corvane_glob_library(<target> <STATIC|SHARED|MODULE> DIRS <dir>... [EXCLUDE <regex>] [LIBS <lib>...])
-# Builds every .cpp below the given folders (relative to the current source dir).
+# corvane_glob_library(<target> <STATIC|SHARED|MODULE> DIRS <dir>... [EXCLUDE <regex>]
+#                      [MATCH <regex> | SKIP <regex>] [LIBS <lib>...])
+# Builds every .cpp below the given folders (relative to the current source dir). EXCLUDE drops the files
+# whose full path matches; MATCH keeps only, and SKIP drops, the files whose path relative to the current
+# source dir matches (so that one rule can divide a folder between two libraries).
 function(corvane_glob_library target kind)
-  cmake_parse_arguments(ARG "" "EXCLUDE" "DIRS;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "MATCH;SKIP;EXCLUDE" "DIRS;LIBS" ${ARGN})
   set(sources)
   foreach(dir ${ARG_DIRS})
     file(GLOB_RECURSE found CONFIGURE_DEPENDS
@@ -13,6 +16,18 @@ function(corvane_glob_library target kind)
   endforeach()
   if(ARG_EXCLUDE)
     list(FILTER sources EXCLUDE REGEX "${ARG_EXCLUDE}")
+  endif()
+  if(ARG_MATCH OR ARG_SKIP)
+    set(kept)
+    foreach(src ${sources})
+      file(RELATIVE_PATH rel ${CMAKE_CURRENT_SOURCE_DIR} ${src})
+      if(ARG_MATCH AND rel MATCHES "${ARG_MATCH}")
+        list(APPEND kept ${src})
+      elseif(ARG_SKIP AND NOT rel MATCHES "${ARG_SKIP}")
+        list(APPEND kept ${src})
+      endif()
+    endforeach()
+    set(sources ${kept})
   endif()
   if(NOT sources)
     # A folder whose first source has not been written yet still yields a target others can link.
