@@ -38,6 +38,19 @@ function(corvane_glob_library target kind)
   target_link_libraries(${target} PUBLIC ${ARG_LIBS})
 endfunction()
 
+# corvane_test_build_options(<target>...): test code (programs, fixtures, peer processes) is compiled lighter
+# than the program it tests. In RelWithDebInfo, -O1 with line tables only (-g1) instead of -O2 -g: their
+# units instantiate many templates (GoogleTest, coroutines), and the full optimisation and debug information
+# of those cost about twice the compile time and four times the object size, for code that runs once.
+# Backtraces still name files and lines. The libraries under test keep the build type's flags.
+function(corvane_test_build_options)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    foreach(target ${ARGN})
+      target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1> $<$<CONFIG:RelWithDebInfo>:-g1>)
+    endforeach()
+  endif()
+endfunction()
+
 # corvane_add_test(<name> SOURCES <file>... LIBS <lib>... [ENV <VAR=value>...] [SERIAL] [PEERS])
 # One GoogleTest program; its cases are registered one by one with CTest. PEERS marks a program whose cases
 # start other processes (label "peers"): scripts/test.sh gives only those a second try, and says so.
@@ -46,6 +59,7 @@ function(corvane_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} corvane_test_support GTest::gtest GTest::gmock)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  corvane_test_build_options(${name})
   set(props ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENV}")
   if(ARG_SERIAL)
     list(APPEND props RUN_SERIAL TRUE)
