@@ -1,9 +1,12 @@
 # Small helpers so that adding a source or a test file needs no edit of a shared CMakeLists.
 
-# corvane_glob_library(<target> <STATIC|SHARED|MODULE> DIRS <dir>... [EXCLUDE <regex>] [LIBS <lib>...])
-# Builds every .cpp below the given folders (relative to the current source dir).
+# corvane_glob_library(<target> <STATIC|SHARED|MODULE> DIRS <dir>... [EXCLUDE <regex>]
+#                      [MATCH <regex> | SKIP <regex>] [LIBS <lib>...])
+# Builds every .cpp below the given folders (relative to the current source dir). EXCLUDE drops the files
+# whose full path matches; MATCH keeps only, and SKIP drops, the files whose path relative to the current
+# source dir matches (so that one rule can divide a folder between two libraries).
 function(corvane_glob_library target kind)
-  cmake_parse_arguments(ARG "" "EXCLUDE" "DIRS;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "MATCH;SKIP;EXCLUDE" "DIRS;LIBS" ${ARGN})
   set(sources)
   foreach(dir ${ARG_DIRS})
     file(GLOB_RECURSE found CONFIGURE_DEPENDS
@@ -14,6 +17,18 @@ function(corvane_glob_library target kind)
   if(ARG_EXCLUDE)
     list(FILTER sources EXCLUDE REGEX "${ARG_EXCLUDE}")
   endif()
+  if(ARG_MATCH OR ARG_SKIP)
+    set(kept)
+    foreach(src ${sources})
+      file(RELATIVE_PATH rel ${CMAKE_CURRENT_SOURCE_DIR} ${src})
+      if(ARG_MATCH AND rel MATCHES "${ARG_MATCH}")
+        list(APPEND kept ${src})
+      elseif(ARG_SKIP AND NOT rel MATCHES "${ARG_SKIP}")
+        list(APPEND kept ${src})
+      endif()
+    endforeach()
+    set(sources ${kept})
+  endif()
   if(NOT sources)
     # A folder whose first source has not been written yet still yields a target others can link.
     file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${target}_empty.cpp "")
@@ -21,6 +36,19 @@ function(corvane_glob_library target kind)
   endif()
   add_library(${target} ${kind} ${sources})
   target_link_libraries(${target} PUBLIC ${ARG_LIBS})
+endfunction()
+
+# corvane_test_build_options(<target>...): test code (programs, fixtures, peer processes) is compiled lighter
+# than the program it tests. In RelWithDebInfo, -O1 with line tables only (-g1) instead of -O2 -g: their
+# units instantiate many templates (GoogleTest, coroutines), and the full optimisation and debug information
+# of those cost about twice the compile time and four times the object size, for code that runs once.
+# Backtraces still name files and lines. The libraries under test keep the build type's flags.
+function(corvane_test_build_options)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    foreach(target ${ARGN})
+      target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1> $<$<CONFIG:RelWithDebInfo>:-g1>)
+    endforeach()
+  endif()
 endfunction()
 
 # corvane_add_test(<name> SOURCES <file>... LIBS <lib>... [ENV <VAR=value>...] [SERIAL] [PEERS])
@@ -31,6 +59,7 @@ function(corvane_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} corvane_test_support GTest::gtest GTest::gmock)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  corvane_test_build_options(${name})
   set(props ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENV}")
   if(ARG_SERIAL)
     list(APPEND props RUN_SERIAL TRUE)

@@ -2,10 +2,16 @@
 # Guard rails on the source tree, run by CTest ("layers"):
 #  - only app/main may include the local cloud (the application talks to the cloud client, not its stand-in);
 #  - cloud/, localcloud/, platform/ and viewkit/ never include application code;
-#  - no source file passes 800 lines (split it by what its parts are for).
-# Usage: check_layers.sh [source root]; prints every violation and exits 1 when there is one.
+#  - no source file passes 800 lines (split it by what its parts are for);
+#  - the application's non-widget library (corvane_app_core, its files listed by CMake in
+#    <build>/app_core_sources.txt) includes no widget header: no QtWidgets header, no application file
+#    outside that list, and no file of the lower layers that includes a QtWidgets header itself.
+# Usage: check_layers.sh [source root] [core file list] [QtWidgets include dir]; prints every violation and
+# exits 1 when there is one. Without a core file list the last check is skipped (and says so).
 set -uo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
+core_list=${2:-}
+widgets_dir=${3:-}
 cd "$root" || exit 2
 max_lines=800
 failed=0
@@ -35,6 +41,44 @@ while read -r lines file; do
   [ "$file" = total ] && continue
   [ "$lines" -gt "$max_lines" ] && fail "size: $file has $lines lines (at most $max_lines)"
 done < <(sources app cloud localcloud platform viewkit engine plugins host tests bench | xargs -r wc -l)
+
+# 4. The non-widget library stays free of widgets.
+# A Qt header belongs to QtWidgets when it is spelt so or when the QtWidgets include folder has it.
+is_widget_header() {
+  case "$1" in QtWidgets | QtWidgets/*) return 0 ;; esac
+  [ -n "$widgets_dir" ] && [ -e "$widgets_dir/$1" ]
+}
+# The widget headers a file includes directly, one per line.
+widget_includes() {
+  sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*<\([^>]*\)>.*/\1/p' "$1" | while IFS= read -r h; do
+    is_widget_header "$h" && echo "$h"
+  done
+}
+if [ -z "$core_list" ]; then
+  echo "layers: no core file list given; the non-widget library was not checked"
+elif [ ! -r "$core_list" ]; then
+  fail "layers: cannot read the core file list $core_list"
+else
+  declare -A in_core=()
+  while IFS= read -r f || [ -n "$f" ]; do [ -n "$f" ] && in_core[$f]=1; done <"$core_list"
+  for f in "${!in_core[@]}"; do
+    [ -f "$f" ] || continue
+    while IFS= read -r h; do
+      fail "layers: $f: includes the widget header <$h>; the non-widget library (corvane_app_core) may not"
+    done < <(widget_includes "$f")
+    while IFS= read -r inc; do
+      # Application headers are included relative to app/; the lower layers relative to the root.
+      if [ -f "app/$inc" ]; then
+        [ -n "${in_core[app/$inc]:-}" ] ||
+          fail "layers: $f: includes app/$inc, which is not in the non-widget library"
+      elif [ -f "$inc" ]; then
+        while IFS= read -r h; do
+          fail "layers: $f: includes $inc, which includes the widget header <$h>"
+        done < <(widget_includes "$inc")
+      fi
+    done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$f")
+  done
+fi
 
 [ "$failed" -eq 0 ] && echo "layers and sizes: ok"
 exit "$failed"

@@ -1,7 +1,5 @@
 #include "viewkit/scope.h"
 
-#include <QVariant>
-#include <QWidget>
 
 #include <algorithm>
 
@@ -63,7 +61,7 @@ void Scope::closeAll() {
     }
 }
 
-void Scope::attachTo(QWidget* root) {
+void Scope::attachTo(QObject* root) {
     auto& list = attachments();
     std::erase_if(list, [root](const Attachment& a) { return a.root.isNull() || a.scope.isNull() || a.root == root; });
     list.push_back(Attachment{root, this});

@@ -24,8 +24,6 @@
 #include <unordered_map>
 #include <vector>
 
-class QWidget;
-
 namespace viewkit {
 
 class Scope : public QObject {
@@ -71,8 +69,8 @@ public:
         return entries_.count(std::type_index(typeid(T))) > 0;
     }
 
-    // Makes the scope reachable from `root` and every widget below it.
-    void attachTo(QWidget* root);
+    // Makes the scope reachable from `root` (a view) and every object below it.
+    void attachTo(QObject* root);
 
     // The scope attached to w or its nearest ancestor; without one, the most recent live scope.
     // Throws std::logic_error when there is no scope at all.
