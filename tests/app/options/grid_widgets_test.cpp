@@ -300,6 +300,6 @@ TEST(SalesGrid, TileNamesFitTheirLines) {
         EXPECT_GE(shown.font.pixelSize(), 9);
         const QFontMetricsF m(shown.font);
         for (const QString& line : shown.lines) EXPECT_LE(m.horizontalAdvance(line), c.textWidth) << line.toStdString();
-        if (!c.lines.isEmpty()) EXPECT_EQ(shown.lines.join("|").toStdString(), c.lines.join("|").toStdString());
+        if (!c.lines.isEmpty()) { EXPECT_EQ(shown.lines.join("|").toStdString(), c.lines.join("|").toStdString()); }
     }
 }
