@@ -13,6 +13,8 @@ inline const QColor kBackground{0x1E, 0x28, 0x33};   // page ground
 inline const QColor kSurface{0x27, 0x33, 0x40};      // cards and side panels
 inline const QColor kField{0x31, 0x3E, 0x4C};        // filled text fields on dark pages
 inline const QColor kFieldLight{0xF1, 0xF3, 0xF6};   // filled text fields on light pages
+inline const QColor kFieldLine{0xD5, 0xDA, 0xE0};    // a field's underline on light pages
+inline const QColor kFieldLineDark{0x3E, 0x4C, 0x5B}; // and on dark pages
 inline const QColor kText{0xFF, 0xFF, 0xFF};
 inline const QColor kMuted{0xA7, 0xB1, 0xBD};
 inline const QColor kTextDark{0x1F, 0x29, 0x33};
@@ -126,6 +128,7 @@ inline const QColor kBlue900{0x0D, 0x47, 0xA1};
 inline const QColor kAmber50{0xFF, 0xF8, 0xE1};
 inline const QColor kAmber100{0xFF, 0xEC, 0xB3};
 inline const QColor kAmber200{0xFF, 0xE0, 0x82};
+inline const QColor kAmber300{0xFF, 0xD5, 0x4F};
 inline const QColor kAmber500{0xFF, 0xC1, 0x07};
 inline const QColor kAmber600{0xFF, 0xB3, 0x00};
 inline const QColor kAmber800{0xFF, 0x8F, 0x00};

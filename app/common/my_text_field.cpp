@@ -91,7 +91,7 @@ void MyTextField::paintEvent(QPaintEvent*) {
     path.addRoundedRect(f, kRadius, kRadius);
     p.fillPath(path, light_ ? formpalette::kFieldLight : formpalette::kField);
     const bool focused = edit_->hasFocus();
-    QPen pen(focused ? formpalette::kGold : (light_ ? QColor(0xD5, 0xDA, 0xE0) : QColor(0x3E, 0x4C, 0x5B)),
+    QPen pen(focused ? formpalette::kGold : (light_ ? formpalette::kFieldLine : formpalette::kFieldLineDark),
              focused ? 2.0 : 1.0);
     p.setPen(pen);
     p.drawPath(path);

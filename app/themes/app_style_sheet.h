@@ -6,7 +6,11 @@
 //   setLook(page, "lightPageBlue");          // before the widget is first shown
 //   setLook(label, "fieldLabel"); ... restyle(label);   // a property changed on a shown widget
 //
-// Add a look here, never a setStyleSheet call in a page.
+// The rules live by screen family in style_sheet_<family>.cpp (see style_sheet_rules.h) and name palette
+// colours as @name. Add a look there, never a setStyleSheet call in a page; a look that changes with state
+// reads a property:
+//
+//   chip->setProperty("selected", on);  restyle(chip);   // QPushButton[look="categoryChip"][selected="true"]
 
 #include <QString>
 

@@ -12,7 +12,7 @@ namespace {
 const QHash<QString, QColor>& colours() {
     using namespace formpalette;
     static const QHash<QString, QColor> table{
-        {"background", kBackground}, {"surface", kSurface}, {"field", kField}, {"fieldLight", kFieldLight},
+        {"background", kBackground}, {"surface", kSurface}, {"field", kField}, {"fieldLight", kFieldLight}, {"fieldLine", kFieldLine}, {"fieldLineDark", kFieldLineDark},
         {"text", kText}, {"muted", kMuted}, {"textDark", kTextDark}, {"mutedDark", kMutedDark}, {"gold", kGold},
         {"goldDeep", kGoldDeep}, {"onGold", kOnGold}, {"amber", kAmber}, {"blue", kBlue}, {"white", kWhite},
         {"black", kBlack}, {"menuGround", kMenuGround}, {"groundDeep", kGroundDeep}, {"groundLow", kGroundLow}, {"groundPanel", kGroundPanel},
@@ -34,7 +34,7 @@ const QHash<QString, QColor>& colours() {
         {"green400", kGreen400}, {"green600", kGreen600}, {"green700", kGreen700}, {"green800", kGreen800},
         {"green900", kGreen900}, {"blue50", kBlue50}, {"blue100", kBlue100}, {"blue200", kBlue200},
         {"blue400", kBlue400}, {"blue700", kBlue700}, {"blue800", kBlue800}, {"blue900", kBlue900}, {"amber50", kAmber50},
-        {"amber100", kAmber100}, {"amber200", kAmber200}, {"amber500", kAmber500}, {"amber600", kAmber600}, {"amber800", kAmber800}, {"ochre", kOchre}, {"orange200", kOrange200}, {"orange400", kOrange400}, {"orange500", kOrange500},
+        {"amber100", kAmber100}, {"amber200", kAmber200}, {"amber300", kAmber300}, {"amber500", kAmber500}, {"amber600", kAmber600}, {"amber800", kAmber800}, {"ochre", kOchre}, {"orange200", kOrange200}, {"orange400", kOrange400}, {"orange500", kOrange500},
         {"orange600", kOrange600}, {"orange700", kOrange700}, {"orange800", kOrange800}, {"orange900", kOrange900}, {"deepOrange700", kDeepOrange700}, {"purple600", kPurple600}, {"purple800", kPurple800},
         {"brown700", kBrown700},
     };

@@ -88,7 +88,6 @@ QPushButton#HomePosEmptyCart { background: @red800; color: white; border: none; 
 QPushButton#HomePosEmptyCart:pressed { background: @red900; }
 QFrame#HomePosActionBar { background: @groundDeep; border-radius: 12px; }
 QLabel#LiveClock { color: @blueGrey100; font-size: 14px; font-weight: bold; }
-QLabel[look="sectionTitle"] { color: @muted; font-size: 20px; }
 QLabel#HomePosCartEmpty { color: @slate600; font-size: 14px; }
 QFrame#HomePosOptionChip { background: @orange500/51; border: 1px solid @orange500/128; border-radius: 8px; }
 QLabel#HomePosOptionChipName { color: white; font-size: 12px; border: none; background: transparent; }

@@ -10,6 +10,7 @@
 #include "features/pos/data/firebase_printer_config_repo.h"
 #include "features/pos/presentation/cubits/printer_config_cubit.h"
 #include "features/settings/presentation/pages/printer_category_config_page.h"
+#include "support/app_style.h"
 #include "support/event_loop.h"
 #include "viewkit/dialog.h"
 #include "viewkit/snack_bar.h"

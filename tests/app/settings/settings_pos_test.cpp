@@ -10,6 +10,7 @@
 #include "features/pos/presentation/cubits/cart_cubit.h"
 #include "features/settings/presentation/pages/settings_pos.h"
 #include "platform/preferences.h"
+#include "support/app_style.h"
 #include "support/event_loop.h"
 #include "viewkit/snack_bar.h"
 

@@ -101,6 +101,23 @@ StatusLook lookOf(RequestStatus s) {
     return {"", ""};
 }
 
+// A request's card: its frame and the column its lines go into.
+QVBoxLayout* cardColumn(QFrame* card, const char* name, const ProductRequest& r) {
+    card->setObjectName(name);
+    card->setProperty("requestId", q(r.id));
+    auto* col = new QVBoxLayout(card);
+    col->setContentsMargins(16, 12, 16, 12);
+    col->setSpacing(4);
+    return col;
+}
+
+// Under a card's title: when, the notes (when there are any) and the heading of its products.
+void addCardLines(QVBoxLayout* col, const QString& when, const ProductRequest& r, const QString& heading) {
+    col->addWidget(label(when, "menuCardText"));
+    if (r.notes && !r.notes->empty()) col->addWidget(label(QStringLiteral("Notas: ") + q(*r.notes), "menuCardText"));
+    col->addWidget(label(heading, "menuCardSubtitle"));
+}
+
 QPushButton* smallButton(const QString& text, const char* name) {
     auto* b = new QPushButton(text);
     b->setObjectName(name);
@@ -411,12 +428,8 @@ QWidget* PosMenuPage::_buildRequestsTab() {
 QWidget* PosMenuPage::buildRequestCard(const ProductRequest& r) {
     const StatusLook look = lookOf(r.status);
     auto* card = new QFrame;
-    card->setObjectName("MenuRequestCard");
-    card->setProperty("requestId", q(r.id));
+    auto* col = cardColumn(card, "MenuRequestCard", r);
     card->setProperty("state", QString::fromLatin1(look.state));
-    auto* col = new QVBoxLayout(card);
-    col->setContentsMargins(16, 12, 16, 12);
-    col->setSpacing(4);
     auto* top = new QHBoxLayout;
     top->addWidget(label(QStringLiteral("Solicitud #") + lastSix(r.id), "menuCardTitle",
                          nullptr, "MenuRequestTitle"),
@@ -426,9 +439,7 @@ QWidget* PosMenuPage::buildRequestCard(const ProductRequest& r) {
     top->addWidget(status);
     col->addLayout(top);
     const char* plain = "menuCardText";
-    col->addWidget(label(QStringLiteral("Fecha: ") + minuteText(r.timestamp), plain));
-    if (r.notes && !r.notes->empty()) col->addWidget(label(QStringLiteral("Notas: ") + q(*r.notes), plain));
-    col->addWidget(label(QStringLiteral("Productos:"), "menuCardSubtitle"));
+    addCardLines(col, QStringLiteral("Fecha: ") + minuteText(r.timestamp), r, QStringLiteral("Productos:"));
     for (const auto& item : r.items) {
         auto* row = new QHBoxLayout;
         row->addWidget(label(q(item.productName), plain), 1);
@@ -524,11 +535,7 @@ QWidget* PosMenuPage::_buildReceiveTab() {
 
 QWidget* PosMenuPage::buildReceiveCard(const ProductRequest& r) {
     auto* card = new QFrame;
-    card->setObjectName("MenuReceiveCard");
-    card->setProperty("requestId", q(r.id));
-    auto* col = new QVBoxLayout(card);
-    col->setContentsMargins(16, 12, 16, 12);
-    col->setSpacing(4);
+    auto* col = cardColumn(card, "MenuReceiveCard", r);
     auto* top = new QHBoxLayout;
     top->addWidget(label(QStringLiteral("Pedido #") + lastSix(r.id), "menuCardTitle",
                          nullptr, "MenuReceiveTitle"),
@@ -540,10 +547,8 @@ QWidget* PosMenuPage::buildReceiveCard(const ProductRequest& r) {
     connect(receiveButton, &QPushButton::clicked, this, [this, copy] { receive(copy); });
     top->addWidget(receiveButton);
     col->addLayout(top);
-    const char* plain = "menuCardText";
-    col->addWidget(label(QStringLiteral("Aprobado el: ") + (r.approvedAt ? minuteText(*r.approvedAt) : QStringLiteral("N/A")), plain));
-    if (r.notes && !r.notes->empty()) col->addWidget(label(QStringLiteral("Notas: ") + q(*r.notes), plain));
-    col->addWidget(label(QStringLiteral("Productos a recibir:"), "menuCardSubtitle"));
+    addCardLines(col, QStringLiteral("Aprobado el: ") + (r.approvedAt ? minuteText(*r.approvedAt) : QStringLiteral("N/A")), r,
+                 QStringLiteral("Productos a recibir:"));
     for (const auto& item : r.items) {
         auto* row = new QHBoxLayout;
         auto* text = new QVBoxLayout;

@@ -1,5 +1,6 @@
 #include "features/pos/presentation/payment/light_payment_modal.h"
 
+#include "common/form_palette.h"
 #include "common/money.h"
 #include "components/pos_numpad_widget.h"
 #include "viewkit/dialog.h"
@@ -19,12 +20,11 @@
 
 namespace {
 
-const QString kGold = "#F5C542";
-const QString kDark = "#1F2933";
+namespace fp = formpalette;
 
 QString money2(double v) { return QString::fromStdString(corvane::money::twoDecimals(v)); }
 
-QLabel* text(const QString& t, int size, bool bold, const QString& colour, const QString& name = {}) {
+QLabel* text(const QString& t, int size, bool bold, const QColor& colour, const QString& name = {}) {
     auto* l = new QLabel(t);
     if (!name.isEmpty()) l->setObjectName(name);
     QFont f = l->font();
@@ -32,7 +32,7 @@ QLabel* text(const QString& t, int size, bool bold, const QString& colour, const
     f.setBold(bold);
     l->setFont(f);
     QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, QColor(colour));
+    pal.setColor(QPalette::WindowText, colour);
     l->setPalette(pal);
     return l;
 }
@@ -114,10 +114,10 @@ QWidget* LightPaymentModal::buildDetails() {
     auto* hl = new QVBoxLayout(header);
     hl->setContentsMargins(20, 14, 20, 14);
     hl->setSpacing(2);
-    hl->addWidget(text("TOTAL A PAGAR", 14, true, "#B0BEC5"));
-    totalMxn_ = text("", 34, true, "white", "TotalMxn");
+    hl->addWidget(text("TOTAL A PAGAR", 14, true, fp::kBlueGrey200));
+    totalMxn_ = text("", 34, true, fp::kWhite, "TotalMxn");
     hl->addWidget(totalMxn_);
-    totalUsd_ = text("", 16, false, "#FFD54F", "TotalUsd");
+    totalUsd_ = text("", 16, false, fp::kAmber300, "TotalUsd");
     hl->addWidget(totalUsd_);
     l->addWidget(header);
 
@@ -194,9 +194,9 @@ QWidget* LightPaymentModal::buildCash() {
     auto* rl = new QVBoxLayout(received);
     rl->setContentsMargins(18, 12, 18, 12);
     rl->setSpacing(2);
-    receivedLabel_ = text("", 14, true, "#546E7A", "ReceivedLabel");
-    receivedDisplay_ = text("", 32, true, kDark, "ReceivedDisplay");
-    receivedPesos_ = text("", 16, false, "#546E7A", "ReceivedPesosLine");
+    receivedLabel_ = text("", 14, true, fp::kBlueGrey600, "ReceivedLabel");
+    receivedDisplay_ = text("", 32, true, fp::kTextDark, "ReceivedDisplay");
+    receivedPesos_ = text("", 16, false, fp::kBlueGrey600, "ReceivedPesosLine");
     rl->addWidget(receivedLabel_);
     rl->addWidget(receivedDisplay_);
     rl->addWidget(receivedPesos_);
@@ -205,9 +205,9 @@ QWidget* LightPaymentModal::buildCash() {
     auto* banner = panel("ChangeBanner");
     auto* bl = new QHBoxLayout(banner);
     bl->setContentsMargins(18, 12, 18, 12);
-    bl->addWidget(text("CAMBIO A DEVOLVER", 15, true, "#2E7D32"));
+    bl->addWidget(text("CAMBIO A DEVOLVER", 15, true, fp::kGreen800));
     bl->addStretch(1);
-    change_ = text("", 28, true, "#1B5E20", "ChangeDisplay");
+    change_ = text("", 28, true, fp::kGreen900, "ChangeDisplay");
     bl->addWidget(change_);
     l->addWidget(banner);
     return w;
@@ -249,8 +249,8 @@ QWidget* LightPaymentModal::buildReference(const QString& name, QLabel*& label, 
     auto* l = new QVBoxLayout(p);
     l->setContentsMargins(18, 12, 18, 12);
     l->setSpacing(4);
-    label = text("", 14, true, "#546E7A", name + "ReferenceLabel");
-    display = text("", 28, true, kDark, name + "ReferenceDisplay");
+    label = text("", 14, true, fp::kBlueGrey600, name + "ReferenceLabel");
+    display = text("", 28, true, fp::kTextDark, name + "ReferenceDisplay");
     l->addWidget(label);
     l->addWidget(display);
     return p;

@@ -6,6 +6,7 @@
 #include "features/pos/presentation/cubits/printer_config_cubit.h"
 #include "features/pos/services/printer_config_service.h"
 #include "platform/clock.h"
+#include "themes/app_style_sheet.h"
 #include "viewkit/bindings.h"
 #include "viewkit/dialog.h"
 #include "viewkit/navigator.h"
@@ -26,37 +27,6 @@
 namespace {
 
 constexpr const char* kNoPrinters = "No se encontraron impresoras";
-
-const char* kPageStyle = R"(
-QWidget#PrinterCategoryConfigPage { background: #F4F5F7; }
-QFrame#titleBar { background: #FFFFFF; border-bottom: 1px solid #DDE1E6; }
-QLabel#pageTitle { font-size: 22px; font-weight: 600; color: #1F2933; }
-QFrame[card="section"] { background: #FFFFFF; border: 1px solid #DDE1E6; border-radius: 12px; }
-QLabel[role="sectionTitle"] { font-size: 19px; font-weight: 600; color: #1F2933; }
-QFrame[card="item"] { background: #FAFBFC; border: 1px solid #E4E7EB; border-radius: 10px; }
-QLabel[role="itemTitle"] { font-size: 17px; font-weight: 600; color: #1F2933; }
-QLabel[role="itemSub"] { font-size: 14px; color: #616E7C; }
-QLabel[role="unassigned"] { font-size: 14px; color: #9AA5B1; }
-QLabel[role="assigned"] { font-size: 14px; color: #2E7D32; font-weight: 600; }
-QLabel[role="empty"] { font-size: 16px; color: #616E7C; }
-QLabel[role="error"] { font-size: 16px; color: #D32F2F; }
-QPushButton { min-height: 48px; padding: 0 20px; font-size: 16px; border-radius: 8px; }
-QPushButton[kind="primary"] { background: #1976D2; color: white; border: none; }
-QPushButton[kind="primary"]:pressed { background: #135BA1; }
-QPushButton[kind="icon"] { min-width: 48px; max-width: 48px; padding: 0; font-size: 20px; background: #E8F0FB; border: none; color: #1976D2; }
-QPushButton[kind="danger"] { min-width: 48px; max-width: 48px; padding: 0; font-size: 20px; background: #FDECEA; border: none; color: #D32F2F; }
-QPushButton#backButton { min-width: 48px; max-width: 48px; padding: 0; font-size: 22px; background: transparent; border: none; }
-)";
-
-const char* kDialogStyle = R"(
-QDialog { background: #FFFFFF; }
-QLabel { font-size: 16px; color: #1F2933; }
-QLabel[role="dialogTitle"] { font-size: 20px; font-weight: 600; }
-QComboBox, QLineEdit { min-height: 44px; font-size: 16px; padding: 0 10px; border: 1px solid #CBD2D9; border-radius: 8px; }
-QPushButton { min-height: 48px; min-width: 110px; padding: 0 18px; font-size: 16px; border-radius: 8px; border: 1px solid #CBD2D9; background: #FFFFFF; }
-QPushButton[kind="primary"] { background: #1976D2; color: white; border: none; }
-QPushButton[kind="danger"] { background: #D32F2F; color: white; border: none; }
-)";
 
 QLabel* label(const QString& text, const char* role, QWidget* parent = nullptr) {
     auto* l = new QLabel(text, parent);
@@ -88,7 +58,7 @@ std::optional<UserIds> userIds(QObject* context) {
 QDialog* makeDialog(QWidget* parent, const QString& objectName) {
     auto* d = new QDialog(parent);
     d->setObjectName(objectName);
-    d->setStyleSheet(kDialogStyle);
+    setLook(d, "printerDialog");
     d->setMinimumWidth(460);
     return d;
 }
@@ -98,7 +68,6 @@ QDialog* makeDialog(QWidget* parent, const QString& objectName) {
 PrinterCategoryConfigPage::PrinterCategoryConfigPage(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("PrinterCategoryConfigPage"));
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(kPageStyle);
 
     auto& scope = AppScope::of(this);
     const auto& user = scope.get<AuthCubit>().currentUser();
@@ -132,7 +101,6 @@ PrinterCategoryConfigPage::PrinterCategoryConfigPage(QWidget* parent) : QWidget(
     scroll->setFrameShape(QFrame::NoFrame);
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("content"));
-    content->setStyleSheet(QStringLiteral("QWidget#content { background: #F4F5F7; }"));
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(20);

@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
+#include "themes/app_style_sheet.h"
 #include "viewkit/bindings.h"
 #include "viewkit/dialog.h"
 #include "viewkit/navigator.h"
@@ -38,33 +39,6 @@ namespace {
 
 constexpr const char* kNoPrinters = "No se encontraron impresoras";
 constexpr int kSideBySide = 900;  // width from which the first two cards stand side by side
-
-const char* kStyle = R"(
-QWidget#SettingsPos { background: #F4F5F7; }
-QFrame#settingsTitleBar { background: #FFFFFF; border-bottom: 1px solid #DDE1E6; }
-QLabel#settingsTitle { font-size: 22px; font-weight: 600; color: #1F2933; }
-QFrame[card="section"] { background: #FFFFFF; border: 1px solid #DDE1E6; border-radius: 12px; }
-QLabel[role="cardTitle"] { font-size: 18px; font-weight: 600; color: #1F2933; }
-QLabel[role="title"] { font-size: 16px; color: #1F2933; }
-QLabel[role="sub"] { font-size: 13px; color: #7B8794; }
-QLabel[role="help"] { font-size: 13px; color: #7B8794; }
-QLabel[role="blocked"] { font-size: 13px; color: #D32F2F; }
-QLabel[role="restricted"] { font-size: 14px; color: #D32F2F; font-weight: 700; }
-QFrame[role="divider"] { background: #E4E7EB; max-height: 1px; min-height: 1px; border: none; }
-QComboBox { min-height: 44px; font-size: 15px; padding: 0 10px; border: 1px solid #CBD2D9; border-radius: 8px; background: #FFFFFF; }
-QComboBox:disabled { color: #D32F2F; background: #FAFBFC; }
-QPushButton { min-height: 48px; padding: 0 18px; font-size: 15px; border-radius: 8px; border: 1px solid #CBD2D9; background: #FFFFFF; color: #1F2933; }
-QPushButton[kind="primary"] { background: #1976D2; color: white; border: none; }
-QPushButton[kind="link"] { min-height: 32px; border: none; background: transparent; color: #9AA5B1; font-size: 13px; }
-QPushButton[kind="tool"] { min-width: 48px; max-width: 48px; padding: 0; font-size: 20px; border: none; background: transparent; }
-QFrame[role="tile"] { background: #FFFFFF; border: 1px solid #DDE1E6; border-radius: 12px; }
-QFrame[role="tile"]:hover { background: #F8FAFC; }
-QLabel[role="tileTitle"] { font-size: 17px; font-weight: 600; color: #1F2933; }
-QCheckBox { spacing: 0; }
-QCheckBox::indicator { width: 52px; height: 30px; border-radius: 15px; }
-QCheckBox::indicator:unchecked { background: #CBD2D9; }
-QCheckBox::indicator:checked { background: #1976D2; }
-)";
 
 QLabel* text(const QString& t, const char* role) {
     auto* l = new QLabel(t);
@@ -178,7 +152,6 @@ SettingsPos::SettingsPos(std::function<void()> onReturnToHome, QWidget* parent)
     : QWidget(parent), onReturnToHome_(std::move(onReturnToHome)) {
     setObjectName(QStringLiteral("SettingsPos"));
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(kStyle);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -202,7 +175,6 @@ SettingsPos::SettingsPos(std::function<void()> onReturnToHome, QWidget* parent)
     scroll->setFrameShape(QFrame::NoFrame);
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("settingsContent"));
-    content->setStyleSheet(QStringLiteral("QWidget#settingsContent { background: #F4F5F7; }"));
     auto* col = new QVBoxLayout(content);
     col->setContentsMargins(24, 20, 24, 24);
     col->setSpacing(16);
@@ -251,8 +223,7 @@ QWidget* SettingsPos::buildTile(const QString& title, const QString& line, const
     tile->setObjectName(objectName);
     tile->setCursor(Qt::PointingHandCursor);
     tile->setMinimumHeight(72);
-    tile->setStyleSheet(QStringLiteral("QPushButton { min-height: 72px; background: #FFFFFF; border: 1px solid #DDE1E6; border-radius: 12px; text-align: left; }"
-                                       "QPushButton:pressed { background: #EEF2F6; }"));
+    setLook(tile, "settingsTile");
     auto* h = new QHBoxLayout(tile);
     h->setContentsMargins(20, 10, 20, 10);
     auto* texts = new QVBoxLayout;
@@ -462,6 +433,13 @@ QWidget* SettingsPos::buildPrinterCard() {
 }
 
 void SettingsPos::refreshPrinterCard() {
+    // The rows come and go on a shown page: they take their looks before the layout measures them.
+    struct PolishRows {
+        QWidget* body;
+        ~PolishRows() {
+            for (QWidget* w : body->findChildren<QWidget*>()) w->ensurePolished();
+        }
+    } polish{printerBody_};
     auto* layout = static_cast<QVBoxLayout*>(printerBody_->layout());
     while (QLayoutItem* item = layout->takeAt(0)) {
         viewkit::discardWidget(item->widget());
@@ -707,7 +685,7 @@ QCoro::Task<void> SettingsPos::showRawProfile() {
     dialog->resize(640, 520);
     auto* col = new QVBoxLayout(dialog);
     auto* title = new QLabel(QStringLiteral("Debug: getUserProfile (raw)"));
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600;"));
+    title->setObjectName(QStringLiteral("rawProfileTitle"));
     col->addWidget(title);
     auto* view = new QPlainTextEdit(body);
     view->setObjectName(QStringLiteral("rawProfileText"));
