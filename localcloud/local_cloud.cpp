@@ -50,8 +50,8 @@ QCoro::Task<std::unique_ptr<LocalCloud>> LocalCloud::start(LocalCloudOptions opt
     // The store first: it lays out a new file; the auth tables join it afterwards.
     lc->store_ = openDocumentStore(lc->storeFile_);
     lc->firestore_ = std::make_unique<cloud::Firestore>(lc->store_);
-    const QString secretFile = QDir(QFileInfo(lc->storeFile_).absolutePath()).filePath(QStringLiteral("jwt-secret.bin"));
-    lc->provider_ = std::make_shared<AuthProvider>(lc->storeFile_.toStdString(), secretFile.toStdString());
+    lc->secretFile_ = QDir(QFileInfo(lc->storeFile_).absolutePath()).filePath(QStringLiteral("jwt-secret.bin"));
+    lc->provider_ = std::make_shared<AuthProvider>(lc->storeFile_.toStdString(), lc->secretFile_.toStdString());
     lc->auth_ = std::make_unique<cloud::Auth>(std::make_shared<LocalAuthBackend>(lc->provider_),
                                               QDir(dataDir).filePath(QStringLiteral("auth-session.json")));
 

@@ -2,6 +2,7 @@
 // A fresh local cloud per test, started as the program starts it (store, auth provider, functions server
 // on 127.0.0.1, demo seed), with the functions base address pointing at it. The demo cashier is
 // cajero@corvane.test; the seed's password is in password_. Override options() to change the start-up.
+// startDemoCloud is the same start without gtest, for bench/.
 
 #include "localcloud/local_cloud.h"
 #include "services/environment_config.h"
@@ -16,17 +17,37 @@
 #include <sstream>
 #include <string>
 
+namespace testsupport {
+
+// The local cloud started as the program starts it, in `dataDir`, with the demo seed. `password` is the
+// demo cashier's as the seed printed it (empty when it printed none; `seedOutput` tells why).
+struct DemoCloud {
+    std::unique_ptr<localcloud::LocalCloud> cloud;
+    std::string password;
+    std::string seedOutput;
+};
+
+inline DemoCloud startDemoCloud(localcloud::LocalCloudOptions options, const QString& dataDir) {
+    std::ostringstream out;
+    options.dataDir = dataDir;
+    options.seedOutput = &out;
+    DemoCloud demo;
+    demo.cloud = await(localcloud::LocalCloud::start(options));
+    demo.seedOutput = out.str();
+    const auto m = QRegularExpression("Contraseña: (\\S+)").match(QString::fromStdString(demo.seedOutput));
+    if (m.hasMatch()) demo.password = m.captured(1).toStdString();
+    return demo;
+}
+
+}  // namespace testsupport
+
 class DemoCloudTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::ostringstream out;
-        localcloud::LocalCloudOptions o = options();
-        o.dataDir = dir_.path();
-        o.seedOutput = &out;
-        cloud_ = testsupport::await(localcloud::LocalCloud::start(o));
-        const auto m = QRegularExpression("Contraseña: (\\S+)").match(QString::fromStdString(out.str()));
-        ASSERT_TRUE(m.hasMatch()) << out.str();
-        password_ = m.captured(1).toStdString();
+        testsupport::DemoCloud demo = testsupport::startDemoCloud(options(), dir_.path());
+        cloud_ = std::move(demo.cloud);
+        password_ = demo.password;
+        ASSERT_FALSE(password_.empty()) << demo.seedOutput;
         EnvironmentConfig::setFunctionsBaseUrl(cloud_->functionsBaseUrl());
     }
     void TearDown() override { EnvironmentConfig::setFunctionsBaseUrl({}); }

@@ -91,21 +91,8 @@ protected:
     }
 
     Sale baseSale(const std::string& id, double total) {
-        Sale s;
-        s.id = id;
-        s.orgId = "org-demo";
-        s.branchId = "suc-centro";
-        s.cajaId = "caja-1";
-        s.warehouseId = "alm-centro";
-        SaleProduct line;
-        line.id = "prod-hamburguesa";
-        line.name = "Hamburguesa clásica";
-        line.price = total;
-        line.quantity = 1;
-        s.products = {line};
+        Sale s = testcloud::counterSale(id, {testcloud::burgerLine(total, 1)});
         s.total = total;
-        s.timestamp = corvane::DateTime::now();
-        s.createdBy = SaleCreatedBy{"Ana Demo", "EMP-0001"};
         return s;
     }
 
