@@ -11,6 +11,7 @@
 #include "features/pos/presentation/cubits/printer_config_cubit.h"
 #include "features/settings/presentation/pages/printer_category_config_page.h"
 #include "support/event_loop.h"
+#include "support/screens.h"
 #include "viewkit/dialog.h"
 #include "viewkit/snack_bar.h"
 
@@ -95,8 +96,7 @@ protected:
         return text;
     }
     void grab(const QString& what) {
-        const QString dir = qEnvironmentVariable("CORVANE_SCREENS_DIR", QStringLiteral(CORVANE_SCREENS_DEFAULT));
-        QDir().mkpath(dir);
+        const QString dir = testsupport::screensDir();
         page->grab().save(dir + "/printer_category_config_page_" + what + ".png");
     }
 };

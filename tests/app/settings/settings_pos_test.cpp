@@ -11,6 +11,7 @@
 #include "features/settings/presentation/pages/settings_pos.h"
 #include "platform/preferences.h"
 #include "support/event_loop.h"
+#include "support/screens.h"
 #include "viewkit/snack_bar.h"
 
 #include <QCheckBox>
@@ -89,8 +90,7 @@ protected:
         return r ? r->findChild<QLabel*>("subtitle")->text() : QString();
     }
     void grab(const QString& what) {
-        const QString dir = qEnvironmentVariable("CORVANE_SCREENS_DIR", QStringLiteral(CORVANE_SCREENS_DEFAULT));
-        QDir().mkpath(dir);
+        const QString dir = testsupport::screensDir();
         page->grab().save(dir + "/settings_pos_" + what + ".png");
         // The whole scrolling column too, so that every card can be looked at.
         if (auto* content = page->findChild<QWidget*>("settingsContent"))
