@@ -2,6 +2,7 @@
 
 #include "cloud/app.h"
 #include "localcloud/auth/local_auth_backend.h"
+#include "localcloud/process_instances.h"
 #include "localcloud/seed/demo_seed.h"
 #include "localcloud/store/document_store.h"
 #include "platform/installation_settings.h"
@@ -75,8 +76,7 @@ QCoro::Task<std::unique_ptr<LocalCloud>> LocalCloud::start(LocalCloudOptions opt
     }
 
     if (options.installInstances) {
-        cloud::Firestore::setInstance(lc->firestore_.get());
-        cloud::Auth::setInstance(lc->auth_.get());
+        installProcessInstances(*lc->firestore_, *lc->auth_);
         lc->installed_ = true;
     }
     corvane::log::record("LocalCloud", "local cloud ready at " + lc->server_->origin().toStdString());
@@ -107,14 +107,7 @@ QCoro::Task<LocalCloud*> LocalCloud::initializeDefaultApp() {
 LocalCloud* LocalCloud::running() { return g_running.data(); }
 
 LocalCloud::~LocalCloud() {
-    if (installed_) {
-        if (cloud::Auth::hasInstance() && &cloud::Auth::instance() == auth_.get()) cloud::Auth::setInstance(nullptr);
-        // Firestore::instance() throws when unset; compare through a guarded read.
-        try {
-            if (&cloud::Firestore::instance() == firestore_.get()) cloud::Firestore::setInstance(nullptr);
-        } catch (const cloud::Exception&) {
-        }
-    }
+    if (installed_) releaseProcessInstances(firestore_.get(), auth_.get());
     // The server answers no more requests before the store and the provider go.
     server_.reset();
     auth_.reset();
