@@ -88,7 +88,8 @@ void saleEndToEnd(benchmark::State& state) {
     Cloud cloud;
     FirebaseSalesRepo repo;
     SalesCubit sales(repo);
-    OrderCubit orders(std::make_shared<FirebaseOrderRepo>());
+    FirebaseOrderRepo orderRepo;
+    OrderCubit orders(orderRepo);
     orders.watchOrdersByBranchId("suc-centro");
     spinUntil([&] { return orders.is<OrdersLoaded>(); });
     std::int64_t n = 0;
@@ -150,8 +151,10 @@ void BM_OrderToKitchenTicket(benchmark::State& state) {
     corvane::printing::ScopedRawPrinter use(spooler);
     FirebaseSalesRepo repo;
     SalesCubit sales(repo);
-    OrderCubit orders(std::make_shared<FirebaseOrderRepo>());
-    PrinterConfigCubit config(std::make_shared<FirebasePrinterConfigRepo>());
+    FirebaseOrderRepo orderRepo;
+    FirebasePrinterConfigRepo configRepo;
+    OrderCubit orders(orderRepo);
+    PrinterConfigCubit config(configRepo);
     QObject page;
     PosAutoPrinting::Sources sources;
     sources.orders = &orders;

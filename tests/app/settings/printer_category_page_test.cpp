@@ -51,8 +51,9 @@ protected:
         scope->provide<AuthCubit>([this](AppScope&) { return std::make_unique<AuthCubit>(authRepo); });
         scope->put<CategoryRepo>(std::make_unique<FirebaseCategoryRepo>(*db));
         scope->provide<CategoryCubit>([](AppScope& s) { return std::make_unique<CategoryCubit>(s.get<CategoryRepo>()); });
+        scope->put<PrinterConfigRepo>(std::make_unique<FirebasePrinterConfigRepo>(*db));
         scope->provide<PrinterConfigCubit>(
-            [this](AppScope&) { return std::make_unique<PrinterConfigCubit>(std::make_shared<FirebasePrinterConfigRepo>(*db)); });
+            [](AppScope& s) { return std::make_unique<PrinterConfigCubit>(s.get<PrinterConfigRepo>()); });
         testsupport::await(scope->get<AuthCubit>().checkAuth());
     }
     void TearDown() override {

@@ -55,7 +55,7 @@ protected:
         scope->provide<AuthCubit>([this](AppScope&) { return std::make_unique<AuthCubit>(authRepo); });
         scope->put<CajasRepo>(std::make_unique<FirebaseCajasRepo>(*db));
         scope->provide<CajaCubit>([](AppScope& s) {
-            return std::make_unique<CajaCubit>(std::shared_ptr<CajasRepo>(&s.get<CajasRepo>(), [](CajasRepo*) {}));
+            return std::make_unique<CajaCubit>(s.get<CajasRepo>());
         });
         scope->provide<CartCubit>([](AppScope&) { return std::make_unique<CartCubit>(); });
         testsupport::await(scope->get<AuthCubit>().checkAuth());

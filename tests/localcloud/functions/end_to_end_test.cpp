@@ -25,8 +25,10 @@ protected:
     void SetUp() override {
         cloud_.seed();
         cloud_.signIn(cloud_.cashier);
-        orders_ = std::make_unique<OrderCubit>(std::make_shared<FirebaseOrderRepo>());
-        cajas_ = std::make_unique<CajaCubit>(std::make_shared<FirebaseCajasRepo>());
+        orderRepo_ = std::make_unique<FirebaseOrderRepo>();
+        cajasRepo_ = std::make_unique<FirebaseCajasRepo>();
+        orders_ = std::make_unique<OrderCubit>(*orderRepo_);
+        cajas_ = std::make_unique<CajaCubit>(*cajasRepo_);
         sales_ = std::make_unique<SalesCubit>(salesRepo_);
     }
 
@@ -99,6 +101,8 @@ protected:
     testcloud::LocalCloud cloud_;
     // The public Web API key every installation ships travels with cancellations; any text does here.
     FirebaseSalesRepo salesRepo_{[] { return FunctionsClient::currentIdToken(); }, [] { return QString("web-api-key"); }};
+    std::unique_ptr<FirebaseOrderRepo> orderRepo_;
+    std::unique_ptr<FirebaseCajasRepo> cajasRepo_;
     std::unique_ptr<OrderCubit> orders_;
     std::unique_ptr<CajaCubit> cajas_;
     std::unique_ptr<SalesCubit> sales_;
