@@ -4,6 +4,7 @@
 // cajero@corvane.test; the seed's password is in password_. Override options() to change the start-up.
 // startDemoCloud is the same start without gtest, for bench/.
 
+#include "cloud/firestore.h"
 #include "localcloud/local_cloud.h"
 #include "services/environment_config.h"
 #include "support/event_loop.h"
@@ -59,6 +60,23 @@ protected:
         o.writeFirstManifest = false;
         return o;
     }
+
+    cloud::Firestore& db() { return cloud_->firestore(); }
+    // Sets one field of a stored document through the client.
+    void setField(const std::string& path, const std::string& key, cloud::Value value) {
+        cloud::Map fields;
+        fields.set(key, std::move(value));
+        testsupport::await(db().doc(path).update(std::move(fields)));
+    }
+    // The uid of the demo cashier (signs in and out once).
+    std::string cashierUid() {
+        cloud::Auth& auth = cloud_->auth();
+        const cloud::User u = testsupport::await(auth.signInWithEmailAndPassword(kCashier, QString::fromStdString(password_)));
+        testsupport::await(auth.signOut());
+        return u.uid;
+    }
+
+    static constexpr const char* kCashier = "cajero@corvane.test";
 
     QTemporaryDir dir_;
     std::unique_ptr<localcloud::LocalCloud> cloud_;
