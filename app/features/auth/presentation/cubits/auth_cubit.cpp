@@ -1,5 +1,6 @@
 #include "features/auth/presentation/cubits/auth_cubit.h"
 
+#include "common/text.h"
 #include "features/auth/domain/entities/user_from_membership.h"
 #include "platform/log.h"
 #include "services/user_profile_service.h"
@@ -15,12 +16,7 @@ using corvane::log::console;
 
 namespace {
 
-std::string trim(const std::string& s) {
-    const auto* ws = " \t\n\r\f\v";
-    const auto b = s.find_first_not_of(ws);
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(ws) - b + 1);
-}
+using corvane::text::trim;
 
 std::string textOf(const cloud::Value& v) { return v.isString() ? v.asString() : v.toDisplayString(); }
 
