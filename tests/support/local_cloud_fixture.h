@@ -6,6 +6,8 @@
 
 #include "cloud/firestore.h"
 #include "localcloud/local_cloud.h"
+#include "localcloud/web_api_key.h"
+#include "platform/installation_settings.h"
 #include "services/environment_config.h"
 #include "support/event_loop.h"
 
@@ -48,10 +50,17 @@ protected:
         testsupport::DemoCloud demo = testsupport::startDemoCloud(options(), dir_.path());
         cloud_ = std::move(demo.cloud);
         password_ = demo.password;
+        seedOutput_ = QString::fromStdString(demo.seedOutput);
         ASSERT_FALSE(password_.empty()) << demo.seedOutput;
         EnvironmentConfig::setFunctionsBaseUrl(cloud_->functionsBaseUrl());
+        // As start-up gives the installation the local project's Web API key.
+        savedApiKey_ = corvane::InstallationSettings::current().cloud.apiKey;
+        localcloud::useLocalWebApiKeyUnlessSet(corvane::InstallationSettings::current().cloud);
     }
-    void TearDown() override { EnvironmentConfig::setFunctionsBaseUrl({}); }
+    void TearDown() override {
+        EnvironmentConfig::setFunctionsBaseUrl({});
+        corvane::InstallationSettings::current().cloud.apiKey = savedApiKey_;
+    }
 
     // No instances installed and no release manifest written, unless a test asks for them.
     virtual localcloud::LocalCloudOptions options() const {
@@ -81,4 +90,6 @@ protected:
     QTemporaryDir dir_;
     std::unique_ptr<localcloud::LocalCloud> cloud_;
     std::string password_;
+    QString seedOutput_;  // what the seed printed: every generated account and its password
+    QString savedApiKey_;
 };

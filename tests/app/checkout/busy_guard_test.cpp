@@ -12,6 +12,7 @@
 #include "services/environment_config.h"
 #include "support/dialogs.h"
 #include "viewkit/dialog.h"
+#include "support/app_style.h"
 
 #include <QPushButton>
 

@@ -15,6 +15,7 @@
 #include "support/test_cloud.h"
 #include "localcloud/seed/demo_seed.h"
 #include "platform/printing/raw_printer.h"
+#include "support/app_style.h"
 
 #include <QWidget>
 

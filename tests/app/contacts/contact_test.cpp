@@ -6,6 +6,7 @@
 #include "features/contacts/presentation/pages/select_contact_page.h"
 #include "features/sales/domain/repos/sale_repo.h"
 #include "platform/clock.h"
+#include "support/app_style.h"
 #include "support/event_loop.h"
 #include "support/store_fixture.h"
 

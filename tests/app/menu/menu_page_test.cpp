@@ -12,6 +12,7 @@
 #include "localcloud/seed/demo_seed.h"
 #include "platform/clock.h"
 #include "app/shell/fake_auth_repo.h"
+#include "support/app_style.h"
 #include "support/event_loop.h"
 #include "viewkit/snack_bar.h"
 

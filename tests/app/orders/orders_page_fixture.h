@@ -17,6 +17,7 @@
 #include "viewkit/navigator.h"
 #include "viewkit/snack_bar.h"
 
+#include "support/app_style.h"
 #include "support/screens.h"
 
 #include <QFrame>

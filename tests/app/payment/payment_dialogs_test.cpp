@@ -4,6 +4,7 @@
 #include "features/organization/presentation/cubits/organization_cubit.h"
 #include "features/pos/presentation/payment/cash_count_dialogs.h"
 #include "features/pos/presentation/payment/light_payment_modal.h"
+#include "support/app_style.h"
 #include "support/screens.h"
 #include "support/event_loop.h"
 #include "viewkit/dialog.h"

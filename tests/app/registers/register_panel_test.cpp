@@ -5,6 +5,7 @@
 #include "registers/register_close/cash_close_widget.h"
 #include "registers/register_details/register_details_widget.h"
 #include "registers/register_details/transfer_dialog.h"
+#include "support/app_style.h"
 #include "support/event_loop.h"
 #include "support/dialogs.h"
 #include "viewkit/dialog.h"
