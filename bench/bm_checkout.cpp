@@ -14,10 +14,10 @@
 #include "platform/preferences.h"
 #include "platform/printing/recording_raw_printer.h"
 #include "services/environment_config.h"
+#include "support/event_loop.h"
+#include "support/local_cloud_fixture.h"
 #include "viewkit/dialog.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -25,49 +25,18 @@
 #include <QCoro/QCoroTask>
 #include <benchmark/benchmark.h>
 
-#include <sstream>
-
 namespace {
 
-bool spinUntil(const std::function<bool()>& done, int ms = 20000) {
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-template <typename T>
-T run(QCoro::Task<T> task) {
-    std::optional<T> out;
-    auto wrap = [](QCoro::Task<T> t, std::optional<T>& o) -> QCoro::Task<void> { o.emplace(co_await std::move(t)); };
-    auto w = wrap(std::move(task), out);
-    spinUntil([&] { return out.has_value(); });
-    return std::move(*out);
-}
-void run(QCoro::Task<void> task) {
-    bool done = false;
-    auto wrap = [](QCoro::Task<void> t, bool& d) -> QCoro::Task<void> {
-        co_await std::move(t);
-        d = true;
-    };
-    auto w = wrap(std::move(task), done);
-    spinUntil([&] { return done; });
-}
+bool spinUntil(const std::function<bool()>& done) { return testsupport::spinUntil(done, std::chrono::seconds(20)); }
 
 void BM_CheckoutToReceipt(benchmark::State& state) {
     QTemporaryDir dir;
-    std::ostringstream seedOut;
-    localcloud::LocalCloudOptions options;
-    options.dataDir = dir.path();
-    options.seedOutput = &seedOut;
-    std::unique_ptr<localcloud::LocalCloud> cloud = run(localcloud::LocalCloud::start(options));
+    testsupport::DemoCloud demo = testsupport::startDemoCloud({}, dir.path());
+    std::unique_ptr<localcloud::LocalCloud>& cloud = demo.cloud;
     EnvironmentConfig::setFunctionsBaseUrl(cloud->functionsBaseUrl());
-    cloud->authProvider().setPassword("cajero@corvane.test", "bench-password");
     auto& db = cloud->firestore();
-    run(db.collection("registers").doc("caja-1").update(cloud::Map{{"requireCashBreakdown", false}}));
-    run(db.collection("register-sessions").doc("bench-session").set(
+    testsupport::await(db.collection("registers").doc("caja-1").update(cloud::Map{{"requireCashBreakdown", false}}));
+    testsupport::await(db.collection("register-sessions").doc("bench-session").set(
         cloud::Map{{"registerId", "caja-1"}, {"orgId", "org-demo"}, {"branchId", "suc-centro"}, {"status", "open"},
                    {"baseCashMXN", 0.0}, {"openedAt", cloud::Timestamp::now()}}));
 
@@ -84,17 +53,17 @@ void BM_CheckoutToReceipt(benchmark::State& state) {
         screen.resize(1280, 720);
         scope.attachTo(&screen);
         screen.show();
-        run(scope.get<AuthCubit>().login("cajero@corvane.test", "bench-password"));
-        run(scope.get<OrganizationCubit>().fetchMyOrganization("org-demo"));
-        run(scope.get<BranchCubit>().fetchBranchById(std::string("suc-centro")));
-        run(scope.get<CajaCubit>().fetchCajasByCajaId("caja-1"));
+        testsupport::await(scope.get<AuthCubit>().login("cajero@corvane.test", demo.password));
+        testsupport::await(scope.get<OrganizationCubit>().fetchMyOrganization("org-demo"));
+        testsupport::await(scope.get<BranchCubit>().fetchBranchById(std::string("suc-centro")));
+        testsupport::await(scope.get<CajaCubit>().fetchCajasByCajaId("caja-1"));
         SalesScreenHooks hooks;
         hooks.isTakeaway = [] { return false; };
         SalesCheckout checkout(&screen, hooks);
         auto& cart = scope.get<CartCubit>();
         std::vector<Product> products;
         for (const char* id : {"prod-hamburguesa", "prod-refresco", "paq-combo"}) {
-            const cloud::DocumentSnapshot d = run(db.collection("products").doc(id).get());
+            const cloud::DocumentSnapshot d = testsupport::await(db.collection("products").doc(id).get());
             products.push_back(Product::fromJson(d.data()));
         }
         if (!scope.get<AuthCubit>().currentUser()) state.SkipWithError("the cashier could not sign in");

@@ -11,21 +11,16 @@
 #include "features/pos/services/printer_config_service.h"
 #include "features/sales/data/firebase_sale_repo.h"
 #include "features/sales/presentation/cubits/sales_cubit.h"
-#include "localcloud/auth/auth_provider.h"
-#include "localcloud/auth/local_auth_backend.h"
 #include "localcloud/client/remote_cloud.h"
 #include "localcloud/serve/server_thread.h"
-#include "localcloud/server/functions_server.h"
-#include "localcloud/store/document_store.h"
 #include "platform/preferences.h"
 #include "platform/printing/recording_raw_printer.h"
 #include "services/environment_config.h"
 #include "services/functions_client.h"
-#include "services/register_orchestrator.h"
+#include "support/event_loop.h"
+#include "support/test_cloud.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QTemporaryDir>
+#include <QDir>
 
 #include <QCoro/QCoroTask>
 #include <benchmark/benchmark.h>
@@ -35,84 +30,18 @@
 
 namespace {
 
-bool spinUntil(const std::function<bool()>& done, int ms = 10000) {
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+bool spinUntil(const std::function<bool()>& done) { return testsupport::spinUntil(done, std::chrono::seconds(10)); }
 
-// One local cloud with the demo branch, its cash register open and the cashier signed in.
+// The tests' small installation with the cash register open and the cashier signed in.
 struct BenchCloud {
-    QTemporaryDir dir;
-    std::shared_ptr<localcloud::SqliteDocumentStore> store;
-    std::unique_ptr<cloud::Firestore> db;
-    std::shared_ptr<localcloud::AuthProvider> provider;
-    std::unique_ptr<cloud::Auth> auth;
-    std::unique_ptr<localcloud::FunctionsServer> server;
+    testcloud::LocalCloud cloud;
     std::string token;
 
     BenchCloud() {
-        const QString file = dir.filePath("store.sqlite");
-        store = localcloud::openDocumentStore(file);
-        db = std::make_unique<cloud::Firestore>(store);
-        cloud::Firestore::setInstance(db.get());
-        provider = std::make_shared<localcloud::AuthProvider>(file.toStdString(), dir.filePath("secret.bin").toStdString());
-        auth = std::make_unique<cloud::Auth>(std::make_shared<localcloud::LocalAuthBackend>(provider));
-        cloud::Auth::setInstance(auth.get());
-        localcloud::FunctionRegistry registry;
-        localcloud::registerAllFunctions(registry);
-        server = std::make_unique<localcloud::FunctionsServer>(std::move(registry), *db, *provider, dir.filePath("releases"));
-        server->start();
-        EnvironmentConfig::setFunctionsBaseUrl(server->functionsBaseUrl());
-
-        const std::string uid = provider->createAccount("cajero@corvane.test", "secreto-bench").uid;
-        const cloud::Map zeros = CashBreakdown{}.toJson();
-        store->bulkSet({
-            {"organizations/org-demo", cloud::Map{{"id", "org-demo"}, {"name", "Corvane Demo"}, {"dollarPrice", 17.5}}},
-            {"branches/suc-centro", cloud::Map{{"id", "suc-centro"}, {"orgId", "org-demo"}, {"name", "Sucursal Centro"},
-                                               {"defaultWarehouseId", "alm-centro"}}},
-            {"registers/caja-1", cloud::Map{{"id", "caja-1"}, {"orgId", "org-demo"}, {"branchId", "suc-centro"},
-                                            {"description", "Caja 1"}, {"type", "cash"}, {"isCash", true},
-                                            {"cashBreakdown", zeros}, {"requireCashBreakdown", true}}},
-            {"users/" + uid, cloud::Map{{"name", "Ana"}, {"lastName", "Demo"}, {"employeerId", "EMP-0001"}, {"active", true}}},
-            {"user-memberships/EMP-0001_suc-centro",
-             cloud::Map{{"employeeId", "EMP-0001"}, {"orgId", "org-demo"}, {"branchId", "suc-centro"},
-                        {"roles", cloud::List{"cashier"}}, {"assignedWarehouses", cloud::List{"alm-centro"}}}},
-        });
-        bool signedIn = false;
-        auto signIn = [](cloud::Auth& a, bool& done) -> QCoro::Task<void> {
-            const QString email = "cajero@corvane.test", password = "secreto-bench";
-            co_await a.signInWithEmailAndPassword(email, password);
-            done = true;
-        };
-        signIn(*auth, signedIn);
-        spinUntil([&] { return signedIn; });
-        token = provider->signInWithPassword("cajero@corvane.test", "secreto-bench").idToken;
-
-        bool opened = false;
-        auto open = [](cloud::Map payload, bool& done) -> QCoro::Task<void> {
-            RegisterOrchestrator orchestrator;
-            co_await orchestrator.update(std::move(payload));
-            done = true;
-        };
-        // Built outside the coroutine: GCC 12 mis-compiles braced literals inside a co_await.
-        cloud::Map payload{{"action", "open"},
-                           {"orgId", "org-demo"},
-                           {"branchId", "suc-centro"},
-                           {"registerId", "caja-1"},
-                           {"createdBy", cloud::Map{{"employeeId", "EMP-0001"}}},
-                           {"baseCashMXN", 0.0}};
-        open(std::move(payload), opened);
-        spinUntil([&] { return opened; });
-    }
-    ~BenchCloud() {
-        EnvironmentConfig::setFunctionsBaseUrl({});
-        server.reset();
-        cloud::Auth::setInstance(nullptr);
-        cloud::Firestore::setInstance(nullptr);
+        cloud.seed();
+        cloud.signIn(cloud.cashier);
+        token = cloud.tokenOf(cloud.cashier);
+        cloud.post("updateRegisterOnCall", testcloud::registerOp("open", "caja-1", {{"baseCashMXN", 0.0}}), token);
     }
 };
 
@@ -125,39 +54,24 @@ struct RemoteBenchCloud {
 
     RemoteBenchCloud() {
         localcloud::ServeOptions o;
-        o.storeFile = local.dir.filePath("store.sqlite");
-        o.secretFile = local.dir.filePath("secret.bin");
+        o.storeFile = local.cloud.storeFile();
+        o.secretFile = local.cloud.secretFile();
         server = std::make_unique<localcloud::ServerThread>(o);
         localcloud::RemoteCloudOptions ro;
         ro.servers = {server->origin()};
-        ro.sessionFile = local.dir.filePath("remote-session.json");
-        remote = QCoro::waitFor(localcloud::RemoteCloud::connect(ro));  // now the process's Firestore and Auth
+        ro.sessionFile = QDir(local.cloud.dataDir()).filePath("remote-session.json");
+        remote = testsupport::await(localcloud::RemoteCloud::connect(ro));  // now the process's Firestore and Auth
         EnvironmentConfig::setFunctionsBaseUrl(remote->functionsBaseUrl());
-        bool signedIn = false;
-        auto signIn = [](cloud::Auth& a, bool& done) -> QCoro::Task<void> {
-            const QString email = "cajero@corvane.test", password = "secreto-bench";
-            co_await a.signInWithEmailAndPassword(email, password);
-            done = true;
-        };
-        signIn(remote->auth(), signedIn);
-        spinUntil([&] { return signedIn; });
+        const testcloud::Cashier cashier = local.cloud.cashier;
+        testsupport::await([](cloud::Auth& a, testcloud::Cashier who) -> QCoro::Task<void> {
+            co_await a.signInWithEmailAndPassword(QString::fromStdString(who.email), QString::fromStdString(who.password));
+        }(remote->auth(), cashier));
     }
 };
 
 Sale countedCashSale(const std::string& id) {
-    Sale s;
-    s.id = id;
-    s.orgId = "org-demo";
-    s.branchId = "suc-centro";
-    s.cajaId = "caja-1";
-    s.warehouseId = "alm-centro";
+    Sale s = testcloud::counterSale(id, {testcloud::burgerLine(89.0, 2)});
     s.type = "Efectivo";
-    SaleProduct line;
-    line.id = "prod-hamburguesa";
-    line.name = "Hamburguesa clásica";
-    line.price = 89.0;
-    line.quantity = 2;
-    s.products = {line};
     s.total = 178.0;
     s.totalPaid = 178.0;
     s.cashReceived = 200.0;
@@ -166,8 +80,6 @@ Sale countedCashSale(const std::string& id) {
     s.paymentForm = "01";
     s.cashBreakdown = CashBreakdown{.bill200 = 1};
     s.cashChangeBreakdown = CashBreakdown{.bill20 = 1, .coin2 = 1};
-    s.timestamp = corvane::DateTime::now();
-    s.createdBy = SaleCreatedBy{"Ana Demo", "EMP-0001"};
     return s;
 }
 
@@ -176,7 +88,8 @@ void saleEndToEnd(benchmark::State& state) {
     Cloud cloud;
     FirebaseSalesRepo repo;
     SalesCubit sales(repo);
-    OrderCubit orders(std::make_shared<FirebaseOrderRepo>());
+    FirebaseOrderRepo orderRepo;
+    OrderCubit orders(orderRepo);
     orders.watchOrdersByBranchId("suc-centro");
     spinUntil([&] { return orders.is<OrdersLoaded>(); });
     std::int64_t n = 0;
@@ -209,7 +122,7 @@ BENCHMARK(BM_SaleEndToEndRemote)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_LoopbackPostFloor(benchmark::State& state) {
     BenchCloud cloud;
-    const QUrl url(cloud.server->functionsBaseUrl() + "/benchFloor");
+    const QUrl url(cloud.cloud.server->functionsBaseUrl() + "/benchFloor");
     for (auto _ : state) {
         bool done = false;
         auto post = [](QUrl u, QString token, bool& flag) -> QCoro::Task<void> {
@@ -231,15 +144,17 @@ BENCHMARK(BM_LoopbackPostFloor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 void BM_OrderToKitchenTicket(benchmark::State& state) {
     BenchCloud cloud;
     const QByteArray oldData = qgetenv("CORVANE_DATA_DIR");
-    qputenv("CORVANE_DATA_DIR", cloud.dir.path().toUtf8());
+    qputenv("CORVANE_DATA_DIR", cloud.cloud.dataDir().toUtf8());
     corvane::Preferences::setString("selectedSalesPrinter", "Caja");
     corvane::Preferences::setString("selectedKitchenPrinter", "Cocina");
     corvane::printing::RecordingRawPrinter spooler({"Caja", "Cocina"});
     corvane::printing::ScopedRawPrinter use(spooler);
     FirebaseSalesRepo repo;
     SalesCubit sales(repo);
-    OrderCubit orders(std::make_shared<FirebaseOrderRepo>());
-    PrinterConfigCubit config(std::make_shared<FirebasePrinterConfigRepo>());
+    FirebaseOrderRepo orderRepo;
+    FirebasePrinterConfigRepo configRepo;
+    OrderCubit orders(orderRepo);
+    PrinterConfigCubit config(configRepo);
     QObject page;
     PosAutoPrinting::Sources sources;
     sources.orders = &orders;

@@ -2,6 +2,7 @@
 
 #include "cloud/app.h"
 #include "localcloud/auth/local_auth_backend.h"
+#include "localcloud/process_instances.h"
 #include "localcloud/seed/demo_seed.h"
 #include "localcloud/store/document_store.h"
 #include "localcloud/web_api_key.h"
@@ -51,8 +52,8 @@ QCoro::Task<std::unique_ptr<LocalCloud>> LocalCloud::start(LocalCloudOptions opt
     // The store first: it lays out a new file; the auth tables join it afterwards.
     lc->store_ = openDocumentStore(lc->storeFile_);
     lc->firestore_ = std::make_unique<cloud::Firestore>(lc->store_);
-    const QString secretFile = QDir(QFileInfo(lc->storeFile_).absolutePath()).filePath(QStringLiteral("jwt-secret.bin"));
-    lc->provider_ = std::make_shared<AuthProvider>(lc->storeFile_.toStdString(), secretFile.toStdString());
+    lc->secretFile_ = QDir(QFileInfo(lc->storeFile_).absolutePath()).filePath(QStringLiteral("jwt-secret.bin"));
+    lc->provider_ = std::make_shared<AuthProvider>(lc->storeFile_.toStdString(), lc->secretFile_.toStdString());
     lc->auth_ = std::make_unique<cloud::Auth>(std::make_shared<LocalAuthBackend>(lc->provider_),
                                               QDir(dataDir).filePath(QStringLiteral("auth-session.json")));
 
@@ -76,8 +77,7 @@ QCoro::Task<std::unique_ptr<LocalCloud>> LocalCloud::start(LocalCloudOptions opt
     }
 
     if (options.installInstances) {
-        cloud::Firestore::setInstance(lc->firestore_.get());
-        cloud::Auth::setInstance(lc->auth_.get());
+        installProcessInstances(*lc->firestore_, *lc->auth_);
         lc->installed_ = true;
     }
     corvane::log::record("LocalCloud", "local cloud ready at " + lc->server_->origin().toStdString());
@@ -111,14 +111,7 @@ QCoro::Task<LocalCloud*> LocalCloud::initializeDefaultApp() {
 LocalCloud* LocalCloud::running() { return g_running.data(); }
 
 LocalCloud::~LocalCloud() {
-    if (installed_) {
-        if (cloud::Auth::hasInstance() && &cloud::Auth::instance() == auth_.get()) cloud::Auth::setInstance(nullptr);
-        // Firestore::instance() throws when unset; compare through a guarded read.
-        try {
-            if (&cloud::Firestore::instance() == firestore_.get()) cloud::Firestore::setInstance(nullptr);
-        } catch (const cloud::Exception&) {
-        }
-    }
+    if (installed_) releaseProcessInstances(firestore_.get(), auth_.get());
     // The server answers no more requests before the store and the provider go.
     server_.reset();
     auth_.reset();

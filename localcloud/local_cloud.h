@@ -61,12 +61,16 @@ public:
     ~LocalCloud() override;
 
     cloud::Firestore& firestore() { return *firestore_; }
+    // The store below the client, for tools and tests that write or read past it (bulk seeds, raw queries).
+    const std::shared_ptr<SqliteDocumentStore>& store() const { return store_; }
     cloud::Auth& auth() { return *auth_; }
     AuthProvider& authProvider() { return *provider_; }
     FunctionsServer& server() { return *server_; }
     QString functionsBaseUrl() const { return server_->functionsBaseUrl(); }
     QString releaseManifestUrl() const { return server_->releaseManifestUrl(); }
     const QString& storeFile() const { return storeFile_; }
+    // The auth provider's signing secret, beside the store file.
+    const QString& secretFile() const { return secretFile_; }
     // True when this start seeded the store.
     bool seeded() const { return seeded_; }
 
@@ -82,6 +86,7 @@ private:
     std::unique_ptr<cloud::Auth> auth_;
     std::unique_ptr<FunctionsServer> server_;
     QString storeFile_;
+    QString secretFile_;
     bool installed_ = false;
     bool seeded_ = false;
 };

@@ -39,15 +39,6 @@
 
 #include <memory>
 
-namespace {
-// State holders that share a repository with others hold it without owning it: the scope owns every
-// repository and destroys the state holders first.
-template <typename T>
-std::shared_ptr<T> borrowed(T& object) {
-    return std::shared_ptr<T>(&object, [](T*) {});
-}
-}  // namespace
-
 void registerRepositories(AppScope& scope) {
     auto& db = cloud::Firestore::instance();
     scope.put<AuthRepo>(std::make_unique<FirebaseAuthRepo>());                          // 1
@@ -76,9 +67,9 @@ void registerStateHolders(AppScope& scope) {
     scope.provide<CartCubit>([](AppScope&) { return std::make_unique<CartCubit>(); });  // 3
     scope.provide<CartKioskCubit>([](AppScope&) { return std::make_unique<CartKioskCubit>(); });  // 4
     scope.provide<SalesCubit>([](AppScope& s) { return std::make_unique<SalesCubit>(s.get<SaleRepo>()); });  // 5
-    scope.provide<CajaCubit>([](AppScope& s) { return std::make_unique<CajaCubit>(borrowed(s.get<CajasRepo>())); });  // 6
+    scope.provide<CajaCubit>([](AppScope& s) { return std::make_unique<CajaCubit>(s.get<CajasRepo>()); });  // 6
     scope.provide<CatalogCubit>([](AppScope&) { return std::make_unique<CatalogCubit>(); });  // 7, its own repository
-    scope.provide<OrderCubit>([](AppScope& s) { return std::make_unique<OrderCubit>(borrowed(s.get<OrdersRepo>())); });  // 8
+    scope.provide<OrderCubit>([](AppScope& s) { return std::make_unique<OrderCubit>(s.get<OrdersRepo>()); });  // 8
     scope.provide<ContactCubit>(  // 9
         [](AppScope& s) { return std::make_unique<ContactCubit>(s.get<ContactRepo>(), s.get<InvoiceRepo>()); });
     scope.provide<OrganizationCubit>(  // 10
@@ -92,5 +83,5 @@ void registerStateHolders(AppScope& scope) {
     });
     scope.provide<SearchCubit>([](AppScope&) { return std::make_unique<SearchCubit>(); });  // 15, made without its repository
     scope.provide<PrinterConfigCubit>(  // 16
-        [](AppScope& s) { return std::make_unique<PrinterConfigCubit>(borrowed(s.get<PrinterConfigRepo>())); });
+        [](AppScope& s) { return std::make_unique<PrinterConfigCubit>(s.get<PrinterConfigRepo>()); });
 }

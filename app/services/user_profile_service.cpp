@@ -1,5 +1,7 @@
 #include "services/user_profile_service.h"
 
+#include "common/text.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -33,11 +35,7 @@ std::optional<std::string> textAt(const cloud::Value& v, std::string_view key) {
 }
 
 namespace {
-std::string trimmed(const std::string& s) {
-    auto begin = std::find_if_not(s.begin(), s.end(), [](unsigned char c) { return std::isspace(c); });
-    auto end = std::find_if_not(s.rbegin(), s.rend(), [](unsigned char c) { return std::isspace(c); }).base();
-    return begin < end ? std::string(begin, end) : std::string();
-}
+using corvane::text::trim;
 }  // namespace
 
 std::vector<std::string> idsFrom(const cloud::Value& v) {
@@ -50,7 +48,7 @@ std::vector<std::string> idsFrom(const cloud::Value& v) {
     std::vector<std::string> out;
     for (const cloud::Value* e : elements) {
         if (e->isNull()) continue;
-        std::string id = trimmed(e->isString() ? e->asString() : e->toDisplayString());
+        std::string id = trim(e->isString() ? e->asString() : e->toDisplayString());
         if (id.empty()) continue;
         if (std::find(out.begin(), out.end(), id) == out.end()) out.push_back(std::move(id));
     }

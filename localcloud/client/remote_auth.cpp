@@ -1,15 +1,11 @@
 // The servers a terminal uses, the tokens it sends, and the auth backend over the network.
 #include "localcloud/client/remote_cloud.h"
 
+#include "localcloud/auth/off_thread.h"
 #include "localcloud/net/http_client.h"
 #include "platform/clock.h"
 
-#include <QFuture>
-#include <QPromise>
 #include <QRegularExpression>
-#include <QThreadPool>
-
-#include <QCoro/QCoroFuture>
 #include <nlohmann/json.hpp>
 
 namespace localcloud {
@@ -89,38 +85,25 @@ cloud::TokenReply tokenReplyFrom(const net::HttpResponse& r) {
     return out;
 }
 
-struct Outcome {
-    std::optional<cloud::TokenReply> reply;
-    std::exception_ptr error;
-};
-
-// The blocking calls of sign-in run off the caller's thread, so that its loop keeps turning.
-QFuture<Outcome> offThread(std::function<cloud::TokenReply()> fn) {
-    auto promise = std::make_shared<QPromise<Outcome>>();
-    QFuture<Outcome> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, fn = std::move(fn)] {
-        Outcome o;
+// A failure to reach the served cloud reads as the auth client's network failure.
+std::function<cloud::TokenReply()> withNetworkFailures(std::function<cloud::TokenReply()> call) {
+    return [call = std::move(call)] {
         try {
-            o.reply = fn();
+            return call();
         } catch (const cloud::AuthException&) {
-            o.error = std::current_exception();
+            throw;
         } catch (const cloud::Exception& e) {
-            o.error = std::make_exception_ptr(cloud::AuthException("network-request-failed", e.message()));
-        } catch (...) {
-            o.error = std::current_exception();
+            throw cloud::AuthException("network-request-failed", e.message());
         }
-        promise->addResult(std::move(o));
-        promise->finish();
-    });
-    return future;
+    };
 }
 
-QCoro::Task<cloud::TokenReply> awaitOutcome(QFuture<Outcome> future, std::shared_ptr<TokenCache> tokens) {
-    const Outcome o = co_await future;
-    if (o.error) std::rethrow_exception(o.error);
-    tokens->store(*o.reply);
-    co_return *o.reply;
+// The sign-in's call off the caller's thread; its tokens are kept for the document calls.
+QCoro::Task<cloud::TokenReply> signInOffThread(std::function<cloud::TokenReply()> call, std::shared_ptr<TokenCache> tokens) {
+    QCoro::Task<cloud::TokenReply> task = tokenReplyOffThread(withNetworkFailures(std::move(call)));
+    cloud::TokenReply reply = co_await std::move(task);
+    tokens->store(reply);
+    co_return reply;
 }
 
 }  // namespace
@@ -173,18 +156,18 @@ RemoteAuthBackend::RemoteAuthBackend(std::shared_ptr<ServerList> servers, std::s
 
 QCoro::Task<cloud::TokenReply> RemoteAuthBackend::signUp(std::string email, std::string password) {
     auto s = servers_;
-    return awaitOutcome(offThread([s, email = std::move(email), password = std::move(password)] {
+    return signInOffThread([s, email = std::move(email), password = std::move(password)] {
                             return tokenReplyFrom(postJson(*s, QStringLiteral("/auth/signUp"), {{"email", email}, {"password", password}}));
-                        }),
+                        },
                         tokens_);
 }
 
 QCoro::Task<cloud::TokenReply> RemoteAuthBackend::signInWithPassword(std::string email, std::string password) {
     auto s = servers_;
-    return awaitOutcome(offThread([s, email = std::move(email), password = std::move(password)] {
+    return signInOffThread([s, email = std::move(email), password = std::move(password)] {
                             return tokenReplyFrom(
                                 postJson(*s, QStringLiteral("/auth/signInWithPassword"), {{"email", email}, {"password", password}}));
-                        }),
+                        },
                         tokens_);
 }
 
@@ -195,23 +178,22 @@ QCoro::Task<cloud::TokenReply> RemoteAuthBackend::signInWithCredential(cloud::OA
 
 QCoro::Task<cloud::TokenReply> RemoteAuthBackend::refreshIdToken(std::string refreshToken) {
     auto s = servers_;
-    return awaitOutcome(offThread([s, refreshToken = std::move(refreshToken)] {
+    return signInOffThread([s, refreshToken = std::move(refreshToken)] {
                             return tokenReplyFrom(postJson(*s, QStringLiteral("/auth/token"),
                                                            {{"grant_type", "refresh_token"}, {"refresh_token", refreshToken}}));
-                        }),
+                        },
                         tokens_);
 }
 
 QCoro::Task<void> RemoteAuthBackend::signOut(std::string refreshToken) {
     tokens_->clear();
     auto s = servers_;
-    QFuture<Outcome> f = offThread([s, refreshToken = std::move(refreshToken)] {
+    QCoro::Task<cloud::TokenReply> call = tokenReplyOffThread(withNetworkFailures([s, refreshToken = std::move(refreshToken)] {
         const auto r = postJson(*s, QStringLiteral("/auth/signOut"), {{"refresh_token", refreshToken}});
         if (r.status != 200) tokenReplyFrom(r);
         return cloud::TokenReply{};
-    });
-    const Outcome o = co_await f;
-    if (o.error) std::rethrow_exception(o.error);
+    }));
+    co_await std::move(call);
 }
 
 }  // namespace localcloud

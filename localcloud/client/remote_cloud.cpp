@@ -4,6 +4,7 @@
 #include "cloud/document_rules.h"
 #include "localcloud/net/http_client.h"
 #include "localcloud/net/wire.h"
+#include "localcloud/process_instances.h"
 #include "localcloud/web_api_key.h"
 #include "platform/clock.h"
 #include "platform/installation_settings.h"
@@ -575,8 +576,7 @@ QCoro::Task<std::unique_ptr<RemoteCloud>> RemoteCloud::connect(RemoteCloudOption
         }
     }
     if (options.installInstances) {
-        cloud::Firestore::setInstance(rc->firestore_.get());
-        cloud::Auth::setInstance(rc->auth_.get());
+        installProcessInstances(*rc->firestore_, *rc->auth_);
         rc->installed_ = true;
     }
     co_return rc;
@@ -603,13 +603,7 @@ QCoro::Task<RemoteCloud*> RemoteCloud::initializeDefaultApp() {
 }
 
 RemoteCloud::~RemoteCloud() {
-    if (installed_) {
-        if (cloud::Auth::hasInstance() && &cloud::Auth::instance() == auth_.get()) cloud::Auth::setInstance(nullptr);
-        try {
-            if (&cloud::Firestore::instance() == firestore_.get()) cloud::Firestore::setInstance(nullptr);
-        } catch (const cloud::Exception&) {
-        }
-    }
+    if (installed_) releaseProcessInstances(firestore_.get(), auth_.get());
     auth_.reset();
     firestore_.reset();
     documents_.reset();

@@ -4,6 +4,7 @@
 #include "cloud/firestore.h"
 #include "localcloud/auth/auth_provider.h"
 #include "localcloud/auth/local_auth_backend.h"
+#include "localcloud/functions/function_call.h"
 #include "localcloud/functions/function_registry.h"
 #include "localcloud/net/wire.h"
 #include "localcloud/serve/access_rules.h"
@@ -44,14 +45,8 @@ std::optional<std::string> listenRefusal(const QHostAddress& address, bool hasCe
 namespace {
 
 const QByteArray kJsonType = "application/json; charset=utf-8";
-constexpr int kMaxJsonDepth = 32;
-constexpr const char* kSessionExpired = "Tu sesión expiró. Inicia sesión de nuevo.";
-
-std::string loggablePath(const QString& path) {
-    std::string out;
-    for (QChar c : path.left(200)) out += (c.unicode() >= 0x21 && c.unicode() < 0x7f) ? static_cast<char>(c.unicode()) : '?';
-    return out;
-}
+using functioncall::kSessionExpired;
+using functioncall::loggablePath;
 
 std::string randomId(int n) {
     static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -59,25 +54,6 @@ std::string randomId(int n) {
     auto* rng = QRandomGenerator::system();
     for (auto& c : id) c = kAlphabet[rng->bounded(62)];
     return id;
-}
-
-struct TooDeep {};
-
-// A JSON object of at most kMaxJsonDepth levels; nothing otherwise.
-std::optional<Json> parseJsonObject(const QByteArray& body) {
-    try {
-        Json j = Json::parse(
-            body.constBegin(), body.constEnd(),
-            [](int depth, Json::parse_event_t, Json&) {
-                if (depth > kMaxJsonDepth) throw TooDeep{};
-                return true;
-            },
-            false);
-        if (j.is_discarded() || !j.is_object()) return std::nullopt;
-        return j;
-    } catch (const TooDeep&) {
-        return std::nullopt;
-    }
 }
 
 }  // namespace
@@ -129,9 +105,7 @@ struct CloudServer::Impl {
     // ---- callers ----------------------------------------------------------------------------------
 
     std::optional<IdTokenClaims> caller(const HttpRequest& req) {
-        const QByteArray auth = req.header("authorization").trimmed();
-        if (auth.size() <= 7 || auth.left(7).toLower() != "bearer ") return std::nullopt;
-        return provider->verifyIdToken(auth.mid(7).trimmed().toStdString());
+        return functioncall::bearerCaller(req.header("authorization"), *provider);
     }
 
     const access::CallerScope& scopeOf(const std::string& uid) {
@@ -191,13 +165,13 @@ struct CloudServer::Impl {
             log(req, ex->status(), {}, timer);
             return;
         }
-        auto body = parseJsonObject(req.body);
-        if (!body) {
+        std::variant<Json, functioncall::Refusal> body = functioncall::parseBody(req.body);
+        if (!std::holds_alternative<Json>(body)) {
             replyError(ex, "invalid-argument", "La solicitud debe ser un objeto JSON.");
             log(req, ex->status(), {}, timer);
             return;
         }
-        runAuth(req, ex, std::move(*body), timer);
+        runAuth(req, ex, std::move(std::get<Json>(body)), timer);
     }
 
     static Json tokenJson(const cloud::TokenReply& r) {
@@ -256,59 +230,43 @@ struct CloudServer::Impl {
             replyJson(ex, r.status, r.body, extra);
             log(req, status, {}, timer);
         };
-        if (req.method != "POST") return fail(405, "Método no permitido.", {{"Allow", "POST"}});
-        if (!entry) return fail(404, "Función no encontrada.");
+        if (auto refused = functioncall::refuseMethodOrName(req.method.toStdString(), entry))
+            return fail(refused->status, refused->message, refused->headers);
         const auto claims = caller(req);
         if (!claims) return fail(401, kSessionExpired);
-        auto body = parseJsonObject(req.body);
-        if (!body) return fail(400, "La solicitud debe ser un objeto JSON.");
+        std::variant<Json, functioncall::Refusal> body = functioncall::parseBody(req.body);
+        if (const auto* refused = std::get_if<functioncall::Refusal>(&body)) return fail(refused->status, refused->message);
         std::map<std::string, std::string> headers;
         for (const auto& [k, v] : req.headers)
             if (k != "authorization") headers[k.toStdString()] = v.toStdString();
         FunctionContext ctx{Caller{claims->uid, claims->email}, *db, *provider, std::move(headers), style};
-        runFunction(req, ex, entry, std::move(ctx), std::move(*body), timer);
+        runFunction(req, ex, entry, std::move(ctx), std::move(std::get<Json>(body)), timer);
     }
 
     QCoro::Task<void> runFunction(HttpRequest req, std::shared_ptr<HttpExchange> ex, const FunctionEntry* entry,
                                   FunctionContext ctx, Json body, QElapsedTimer timer) {
         QPointer<CloudServer> alive = owner;
-        const ErrorStyle style = ctx.errorStyle;
         const std::string uid = ctx.caller.uid;
-        FunctionReply r;
-        std::string error;
-        try {
-            r = co_await entry->handler(std::move(ctx), std::move(body));
-        } catch (const std::exception& e) {
-            error = e.what();
-        } catch (...) {
-            error = "unknown exception";
-        }
+        QCoro::Task<FunctionReply> call =
+            functioncall::run(*entry, std::move(ctx), std::move(body), "LocalCloud.serve", loggablePath(req.path));
+        const FunctionReply r = co_await std::move(call);
         if (!alive) co_return;
-        if (!error.empty()) {
-            corvane::log::record("LocalCloud.serve", "function " + loggablePath(req.path) + " failed", corvane::log::kError, error);
-            r = FunctionReply::failure(style, 500, "Error interno.");
-        }
-        if (!r.body.is_object()) r = FunctionReply::failure(style, 500, "Error interno.");
         replyJson(ex, r.status, r.body);
         log(req, r.status, uid, timer);
     }
 
     void serveRelease(const HttpRequest& req, const std::shared_ptr<HttpExchange>& ex) {
-        static const QRegularExpression safeName(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9._-]{0,127}$"));
         if (req.method != "GET") {
             replyJson(ex, 405, Json{{"success", false}, {"message", "Método no permitido."}}, {{"Allow", "GET"}});
             return;
         }
         const QString name = req.path.mid(QStringLiteral("/corvane-releases/windows/").size());
-        const QString file = QDir(releasesDir).filePath(QStringLiteral("windows/") + name);
-        QFile f(file);
-        if (!safeName.match(name).hasMatch() || name.contains(QStringLiteral("..")) || !QFileInfo(file).isFile() ||
-            !f.open(QIODevice::ReadOnly)) {
+        const std::optional<functioncall::ReleaseFile> file = functioncall::readReleaseFile(releasesDir, name);
+        if (!file) {
             replyJson(ex, 404, Json{{"success", false}, {"message", "No encontrado."}}, {{"Cache-Control", "no-cache"}});
             return;
         }
-        const bool json = name.endsWith(QStringLiteral(".json"));
-        ex->reply(200, f.readAll(), json ? kJsonType : QByteArray("application/octet-stream"), {{"Cache-Control", "no-cache"}});
+        ex->reply(200, file->bytes, file->contentType, {{"Cache-Control", "no-cache"}});
     }
 
     // ---- documents --------------------------------------------------------------------------------

@@ -2,16 +2,15 @@
 
 #include "cloud/value_json.h"
 #include "localcloud/auth/auth_provider.h"
+#include "localcloud/functions/function_call.h"
+#include "localcloud/net/http_server.h"
 #include "platform/log.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QHttpServerRequest>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QAbstractHttpServer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -47,25 +46,6 @@ std::string errorStatusName(int httpStatus) {
 
 namespace {
 
-const char* reasonPhrase(int status) {
-    switch (status) {
-        case 200: return "OK";
-        case 201: return "Created";
-        case 204: return "No Content";
-        case 400: return "Bad Request";
-        case 401: return "Unauthorized";
-        case 403: return "Forbidden";
-        case 404: return "Not Found";
-        case 405: return "Method Not Allowed";
-        case 409: return "Conflict";
-        case 413: return "Payload Too Large";
-        case 429: return "Too Many Requests";
-        case 500: return "Internal Server Error";
-        case 503: return "Service Unavailable";
-        default: return "Unknown";
-    }
-}
-
 const char* methodName(QHttpServerRequest::Method m) {
     switch (m) {
         case QHttpServerRequest::Method::Get: return "GET";
@@ -82,42 +62,6 @@ const char* methodName(QHttpServerRequest::Method m) {
 }
 
 const QByteArray kJsonType = "application/json; charset=utf-8";
-
-// What a log line may show of a path: printable ASCII, bounded.
-std::string loggablePath(const QString& path) {
-    std::string out;
-    for (QChar c : path.left(200)) out += (c.unicode() >= 0x21 && c.unicode() < 0x7f) ? static_cast<char>(c.unicode()) : '?';
-    return out;
-}
-
-// Deepest nesting of arrays and objects a function body may have.
-constexpr int kMaxBodyDepth = 32;
-
-// Whether the JSON text nests arrays and objects deeper than `limit`, counted without building anything
-// (brackets inside strings do not count). Malformed text is left to the parser.
-bool nestedDeeperThan(const QByteArray& text, int limit) {
-    int depth = 0;
-    bool inString = false, escaped = false;
-    for (const char c : text) {
-        if (inString) {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') inString = false;
-            continue;
-        }
-        switch (c) {
-            case '"': inString = true; break;
-            case '[':
-            case '{':
-                if (++depth > limit) return true;
-                break;
-            case ']':
-            case '}': --depth; break;
-            default: break;
-        }
-    }
-    return false;
-}
 
 }  // namespace
 
@@ -307,67 +251,43 @@ bool FunctionsServer::Http::handleRequest(const QHttpServerRequest& request, QTc
         return true;
     };
 
-    if (request.method() != QHttpServerRequest::Method::Post) return failure(405, "Método no permitido.", {{"Allow", "POST"}});
-    if (!entry) return failure(404, "Función no encontrada.");
+    if (auto refused = functioncall::refuseMethodOrName(in->method.toStdString(), entry))
+        return failure(refused->status, refused->message, refused->headers);
     in->body = request.body();
     if (in->body.size() > owner_.maxBodyBytes_.load()) return failure(413, "La solicitud es demasiado grande.");
 
-    const QByteArray auth = in->authorization.trimmed();
-    std::optional<IdTokenClaims> claims;
-    if (auth.size() > 7 && auth.left(7).toLower() == "bearer ") claims = owner_.auth_.verifyIdToken(auth.mid(7).trimmed().toStdString());
+    const std::optional<IdTokenClaims> claims = functioncall::bearerCaller(in->authorization, owner_.auth_);
     in->authorization.clear();
-    if (!claims) return failure(401, kSessionExpired);
+    if (!claims) return failure(401, functioncall::kSessionExpired);
     in->uid = claims->uid;
 
-    // A deeply nested body would exhaust the stack of whatever walks it; refuse it before parsing.
-    if (nestedDeeperThan(in->body, kMaxBodyDepth)) {
-        in->body.clear();
-        return failure(400, "La solicitud está anidada demasiado profundo.");
-    }
-    Json body = Json::parse(in->body.constBegin(), in->body.constEnd(), nullptr, false);
+    std::variant<Json, functioncall::Refusal> body = functioncall::parseBody(in->body);
     in->body.clear();
-    if (body.is_discarded() || !body.is_object()) return failure(400, "La solicitud debe ser un objeto JSON.");
+    if (const auto* refused = std::get_if<functioncall::Refusal>(&body)) return failure(refused->status, refused->message);
 
     FunctionContext ctx{Caller{claims->uid, claims->email}, owner_.db_, owner_.auth_, in->headers, style};
-    runFunction(in, entry, std::move(ctx), std::move(body));
+    runFunction(in, entry, std::move(ctx), std::move(std::get<Json>(body)));
     return true;
 }
 
 QCoro::Task<void> FunctionsServer::Http::runFunction(std::shared_ptr<Incoming> in, const FunctionEntry* entry, FunctionContext ctx,
                                                Json body) {
     QPointer<Http> self(this);
-    const ErrorStyle style = ctx.errorStyle;
-    FunctionReply r;
-    std::string error;
-    try {
-        r = co_await entry->handler(std::move(ctx), std::move(body));
-    } catch (const std::exception& e) {
-        error = e.what();
-    } catch (...) {
-        error = "unknown exception";
-    }
+    QCoro::Task<FunctionReply> call =
+        functioncall::run(*entry, std::move(ctx), std::move(body), "LocalCloud.server", functioncall::loggablePath(in->path));
+    const FunctionReply r = co_await std::move(call);
     if (!self) co_return;
-    if (!error.empty()) {
-        corvane::log::record("LocalCloud.server", "function " + loggablePath(in->path) + " failed", corvane::log::kError, error);
-        r = FunctionReply::failure(style, 500, "Error interno.");
-    }
-    if (!r.body.is_object()) r = FunctionReply::failure(style, 500, "Error interno.");
     replyJson(in, r.status, r.body);
 }
 
 void FunctionsServer::Http::serveRelease(const std::shared_ptr<Incoming>& in) {
-    static const QRegularExpression safeName(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9._-]{0,127}$"));
     const QString name = in->path.mid(QStringLiteral("/corvane-releases/windows/").size());
-    const QString file = QDir(owner_.releasesDir_).filePath(QStringLiteral("windows/") + name);
-    QFile f(file);
-    if (!safeName.match(name).hasMatch() || name.contains(QStringLiteral("..")) || !QFileInfo(file).isFile() ||
-        !f.open(QIODevice::ReadOnly)) {
+    const std::optional<functioncall::ReleaseFile> file = functioncall::readReleaseFile(owner_.releasesDir_, name);
+    if (!file) {
         replyJson(in, 404, Json{{"success", false}, {"message", "No encontrado."}}, {{"Cache-Control", "no-cache"}});
         return;
     }
-    const QByteArray bytes = f.readAll();
-    const bool json = name.endsWith(QStringLiteral(".json"));
-    reply(in, 200, bytes, json ? kJsonType : QByteArray("application/octet-stream"), {{"Cache-Control", "no-cache"}});
+    reply(in, 200, file->bytes, file->contentType, {{"Cache-Control", "no-cache"}});
 }
 
 void FunctionsServer::Http::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) {
@@ -388,11 +308,11 @@ void FunctionsServer::Http::replyJson(const std::shared_ptr<Incoming>& in, int s
 void FunctionsServer::Http::reply(const std::shared_ptr<Incoming>& in, int status, const QByteArray& body,
                             const QByteArray& contentType, const std::vector<std::pair<QByteArray, QByteArray>>& extraHeaders) {
     corvane::log::record("LocalCloud.server",
-                         in->method.toStdString() + " " + loggablePath(in->path) + " " + std::to_string(status) +
+                         in->method.toStdString() + " " + functioncall::loggablePath(in->path) + " " + std::to_string(status) +
                              " uid=" + (in->uid.empty() ? std::string("-") : in->uid) + " " +
                              std::to_string(in->timer.elapsed()) + "ms");
     if (!in->socket) return;  // the client went away
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + " " + reasonPhrase(status) + "\r\n";
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + " " + net::HttpServer::reasonPhrase(status) + "\r\n";
     head += "Content-Type: " + contentType + "\r\n";
     head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     for (const auto& [k, v] : extraHeaders) head += k + ": " + v + "\r\n";

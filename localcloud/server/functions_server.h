@@ -55,8 +55,6 @@ public:
     // Add functions before start().
     FunctionRegistry& registry() { return registry_; }
 
-    static constexpr const char* kSessionExpired = "Tu sesión expiró. Inicia sesión de nuevo.";
-
 private:
     class Http;
     struct Tls;

@@ -3,6 +3,7 @@
 #include "cloud/document_rules.h"
 #include "localcloud/store/document_codec.h"
 #include "localcloud/store/sqlite_db.h"
+#include "localcloud/store/store_listener.h"
 
 #include <QMetaObject>
 #include <QObject>
@@ -133,29 +134,6 @@ struct Plan {
     std::vector<std::vector<Param>> runs;  // one parameter list per run (an "in" seek runs once per value)
 };
 
-struct ListenerState {
-    std::uint64_t id = 0;
-    bool isQuery = false;
-    std::string docPath;
-    std::string collection;  // the document's collection, or the query's collection (group id for groups)
-    QuerySpec querySpec;
-    cloud::DocumentListener onDoc;
-    cloud::QueryListener onQuery;
-    cloud::ErrorListener onError;
-    QPointer<QObject> receiver;
-    std::atomic<bool> active{true};
-    std::atomic<bool> queued{false};
-    // Touched only on the receiver's thread.
-    bool delivered = false;
-    std::optional<Map> lastDoc;
-    std::vector<DocumentSnapshot> lastDocs;
-
-    bool affectedBy(const std::string& changedCollection) const {
-        if (isQuery && querySpec.collectionGroup) return cloud::lastSegment(changedCollection) == collection;
-        return changedCollection == collection;
-    }
-};
-
 }  // namespace
 
 struct SqliteDocumentStore::Impl {
@@ -177,7 +155,7 @@ struct SqliteDocumentStore::Impl {
     QObject* notifier = nullptr;
     QTimer* pollTimer = nullptr;
     std::mutex listenersMutex;
-    std::unordered_map<std::uint64_t, std::shared_ptr<ListenerState>> listeners;
+    std::unordered_map<std::uint64_t, std::shared_ptr<StoreListener>> listeners;
     std::uint64_t nextListenerId = 1;
 
     // ---- opening --------------------------------------------------------------------------------
@@ -479,12 +457,12 @@ struct SqliteDocumentStore::Impl {
     // ---- listeners ------------------------------------------------------------------------------
 
     void notifyCollections(const std::set<std::string>& collections);
-    void scheduleRefresh(const std::shared_ptr<ListenerState>& state, const std::weak_ptr<SqliteDocumentStore>& weak);
+    void scheduleRefresh(const std::shared_ptr<StoreListener>& state, const std::weak_ptr<SqliteDocumentStore>& weak);
     void unregister(std::uint64_t id) {
         std::lock_guard lock(listenersMutex);
         listeners.erase(id);
     }
-    cloud::ListenerRegistration registerListener(const std::shared_ptr<ListenerState>& state);
+    cloud::ListenerRegistration registerListener(const std::shared_ptr<StoreListener>& state);
     std::weak_ptr<SqliteDocumentStore> self;
 };
 
@@ -492,30 +470,12 @@ struct SqliteDocumentStore::Impl {
 
 namespace {
 
-void refresh(SqliteDocumentStore& store, SqliteDocumentStore::Impl& impl, ListenerState& state) {
+void refresh(SqliteDocumentStore& store, SqliteDocumentStore::Impl& impl, StoreListener& state) {
     try {
-        if (!state.isQuery) {
-            auto data = store.get(state.docPath);
-            const bool same = state.delivered && state.lastDoc.has_value() == data.has_value() &&
-                              (!data || *state.lastDoc == *data);
-            if (same) return;
-            state.delivered = true;
-            state.lastDoc = data;
-            if (state.onDoc) state.onDoc(DocumentSnapshot(state.docPath, std::move(data)));
-        } else {
-            auto docs = store.query(state.querySpec);
-            bool orderChanged = false;
-            std::vector<cloud::DocumentChange> changes;
-            if (state.delivered) {
-                changes = cloud::diffSnapshots(state.lastDocs, docs, orderChanged);
-                if (changes.empty() && !orderChanged) return;
-            } else {
-                for (const auto& d : docs) changes.push_back({cloud::ChangeType::Added, d});
-            }
-            state.delivered = true;
-            state.lastDocs = docs;
-            if (state.onQuery) state.onQuery(cloud::QuerySnapshot(std::move(docs), std::move(changes)));
-        }
+        if (!state.isQuery)
+            state.deliverDocument(store.get(state.docPath));
+        else
+            state.deliverQuery(store.query(state.querySpec));
     } catch (const Exception& e) {
         state.active = false;
         impl.unregister(state.id);
@@ -525,7 +485,7 @@ void refresh(SqliteDocumentStore& store, SqliteDocumentStore::Impl& impl, Listen
 
 }  // namespace
 
-void SqliteDocumentStore::Impl::scheduleRefresh(const std::shared_ptr<ListenerState>& state,
+void SqliteDocumentStore::Impl::scheduleRefresh(const std::shared_ptr<StoreListener>& state,
                                                const std::weak_ptr<SqliteDocumentStore>& weak) {
     if (!state->active || state->queued.exchange(true)) return;
     QObject* receiver = state->receiver.data();
@@ -541,7 +501,7 @@ void SqliteDocumentStore::Impl::scheduleRefresh(const std::shared_ptr<ListenerSt
 }
 
 void SqliteDocumentStore::Impl::notifyCollections(const std::set<std::string>& collections) {
-    std::vector<std::shared_ptr<ListenerState>> affected;
+    std::vector<std::shared_ptr<StoreListener>> affected;
     {
         std::lock_guard lock(listenersMutex);
         for (const auto& [id, state] : listeners)
@@ -554,7 +514,7 @@ void SqliteDocumentStore::Impl::notifyCollections(const std::set<std::string>& c
     for (const auto& s : affected) scheduleRefresh(s, self);
 }
 
-cloud::ListenerRegistration SqliteDocumentStore::Impl::registerListener(const std::shared_ptr<ListenerState>& state) {
+cloud::ListenerRegistration SqliteDocumentStore::Impl::registerListener(const std::shared_ptr<StoreListener>& state) {
     state->receiver = new QObject();  // lives in the registering thread: deliveries run on its event loop
     {
         std::lock_guard lock(listenersMutex);
@@ -728,28 +688,13 @@ void SqliteDocumentStore::runTransaction(
 
 cloud::ListenerRegistration SqliteDocumentStore::listenDocument(const std::string& path, cloud::DocumentListener onNext,
                                                                 cloud::ErrorListener onError) {
-    auto state = std::make_shared<ListenerState>();
-    state->docPath = path;
-    state->onDoc = std::move(onNext);
-    state->onError = std::move(onError);
-    try {
-        cloud::validatePath(path, true);
-        state->collection = cloud::parentPath(path);
-    } catch (const Exception&) {
-        // Reported through the error callback by the first refresh.
-    }
-    return impl_->registerListener(state);
+    // A path that is not a document's is reported through the error callback by the first refresh.
+    return impl_->registerListener(StoreListener::forDocument(path, std::move(onNext), std::move(onError)));
 }
 
 cloud::ListenerRegistration SqliteDocumentStore::listenQuery(const QuerySpec& querySpec, cloud::QueryListener onNext,
                                                              cloud::ErrorListener onError) {
-    auto state = std::make_shared<ListenerState>();
-    state->isQuery = true;
-    state->querySpec = querySpec;
-    state->collection = querySpec.collectionPath;
-    state->onQuery = std::move(onNext);
-    state->onError = std::move(onError);
-    return impl_->registerListener(state);
+    return impl_->registerListener(StoreListener::forQuery(querySpec, std::move(onNext), std::move(onError)));
 }
 
 void SqliteDocumentStore::checkForChanges() {

@@ -2,6 +2,7 @@
 
 #include "cloud/document_rules.h"
 #include "localcloud/store/document_codec.h"
+#include "localcloud/store/store_listener.h"
 #include "platform/log.h"
 
 #include <QDeadlineTimer>
@@ -149,27 +150,6 @@ std::string jsonPath(const std::string& field, const char* extra = nullptr) {
     return out + "}'";
 }
 
-struct ListenerState {
-    bool isQuery = false;
-    std::string docPath;
-    std::string collection;  // the document's collection, the query's collection, or the group id
-    QuerySpec querySpec;
-    cloud::DocumentListener onDoc;
-    cloud::QueryListener onQuery;
-    cloud::ErrorListener onError;
-    QPointer<QObject> receiver;
-    std::atomic<bool> active{true};
-    std::atomic<bool> queued{false};
-    bool delivered = false;
-    std::optional<Map> lastDoc;
-    std::vector<DocumentSnapshot> lastDocs;
-
-    bool affectedBy(const std::string& changed) const {
-        if (isQuery && querySpec.collectionGroup) return cloud::lastSegment(changed) == collection;
-        return changed == collection;
-    }
-};
-
 }  // namespace
 
 struct PostgresDocumentStore::Impl : std::enable_shared_from_this<PostgresDocumentStore::Impl> {
@@ -178,7 +158,7 @@ struct PostgresDocumentStore::Impl : std::enable_shared_from_this<PostgresDocume
     std::unique_ptr<Connection> db;
 
     std::mutex listenersMutex;
-    std::map<std::uint64_t, std::shared_ptr<ListenerState>> listeners;
+    std::map<std::uint64_t, std::shared_ptr<StoreListener>> listeners;
     std::uint64_t nextListenerId = 1;
     std::unique_ptr<Connection> listenConn;
     QObject* listenContext = nullptr;
@@ -395,10 +375,10 @@ struct PostgresDocumentStore::Impl : std::enable_shared_from_this<PostgresDocume
         }
     }
 
-    void schedule(const std::shared_ptr<ListenerState>& l) {
+    void schedule(const std::shared_ptr<StoreListener>& l) {
         if (!l->active || l->queued.exchange(true) || !l->receiver) return;
         std::weak_ptr<Impl> weak = weak_from_this();
-        std::weak_ptr<ListenerState> wl = l;
+        std::weak_ptr<StoreListener> wl = l;
         QMetaObject::invokeMethod(
             l->receiver.data(),
             [weak, wl] {
@@ -411,7 +391,7 @@ struct PostgresDocumentStore::Impl : std::enable_shared_from_this<PostgresDocume
             Qt::QueuedConnection);
     }
 
-    void refresh(ListenerState& state) {
+    void refresh(StoreListener& state) {
         if (!state.active) return;
         try {
             if (!state.isQuery) {
@@ -420,26 +400,10 @@ struct PostgresDocumentStore::Impl : std::enable_shared_from_this<PostgresDocume
                     std::lock_guard lock(mutex);
                     data = read(conn(), state.docPath, false);
                 }
-                if (state.delivered && state.lastDoc == data) return;
-                state.delivered = true;
-                state.lastDoc = data;
-                const DocumentSnapshot snap(state.docPath, std::move(data));
-                if (state.active) state.onDoc(snap);
+                state.deliverDocument(std::move(data));
                 return;
             }
-            std::vector<DocumentSnapshot> docs = runQuery(state.querySpec);
-            std::vector<cloud::DocumentChange> changes;
-            if (state.delivered) {
-                bool orderChanged = false;
-                changes = cloud::diffSnapshots(state.lastDocs, docs, orderChanged);
-                if (changes.empty() && !orderChanged) return;
-            } else {
-                for (const auto& d : docs) changes.push_back({cloud::ChangeType::Added, d});
-            }
-            state.delivered = true;
-            state.lastDocs = docs;
-            const cloud::QuerySnapshot snap(std::move(docs), std::move(changes));
-            if (state.active) state.onQuery(snap);
+            state.deliverQuery(runQuery(state.querySpec));
         } catch (const PgError& e) {
             fail(state, toException(e));
         } catch (const Exception& e) {
@@ -447,12 +411,12 @@ struct PostgresDocumentStore::Impl : std::enable_shared_from_this<PostgresDocume
         }
     }
 
-    void fail(ListenerState& state, const Exception& e) {
+    void fail(StoreListener& state, const Exception& e) {
         if (!state.active.exchange(false)) return;
         if (state.onError) state.onError(e);
     }
 
-    cloud::ListenerRegistration add(std::shared_ptr<ListenerState> l) {
+    cloud::ListenerRegistration add(std::shared_ptr<StoreListener> l) {
         {
             std::lock_guard lock(mutex);
             try {
@@ -531,24 +495,13 @@ void PostgresDocumentStore::runTransaction(const std::function<std::vector<Docum
 cloud::ListenerRegistration PostgresDocumentStore::listenDocument(const std::string& path, cloud::DocumentListener onNext,
                                                                   cloud::ErrorListener onError) {
     cloud::validatePath(path, true);
-    auto l = std::make_shared<ListenerState>();
-    l->docPath = path;
-    l->collection = cloud::parentPath(path);
-    l->onDoc = std::move(onNext);
-    l->onError = std::move(onError);
-    return d_->add(std::move(l));
+    return d_->add(StoreListener::forDocument(path, std::move(onNext), std::move(onError)));
 }
 
 cloud::ListenerRegistration PostgresDocumentStore::listenQuery(const QuerySpec& querySpec, cloud::QueryListener onNext,
                                                                cloud::ErrorListener onError) {
     cloud::validateQuery(querySpec);
-    auto l = std::make_shared<ListenerState>();
-    l->isQuery = true;
-    l->querySpec = querySpec;
-    l->collection = querySpec.collectionPath;
-    l->onQuery = std::move(onNext);
-    l->onError = std::move(onError);
-    return d_->add(std::move(l));
+    return d_->add(StoreListener::forQuery(querySpec, std::move(onNext), std::move(onError)));
 }
 
 std::string PostgresDocumentStore::candidateSql(const QuerySpec& querySpec) { return d_->candidates(querySpec).first; }

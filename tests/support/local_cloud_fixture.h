@@ -2,7 +2,9 @@
 // A fresh local cloud per test, started as the program starts it (store, auth provider, functions server
 // on 127.0.0.1, demo seed), with the functions base address pointing at it. The demo cashier is
 // cajero@corvane.test; the seed's password is in password_. Override options() to change the start-up.
+// startDemoCloud is the same start without gtest, for bench/.
 
+#include "cloud/firestore.h"
 #include "localcloud/local_cloud.h"
 #include "localcloud/web_api_key.h"
 #include "platform/installation_settings.h"
@@ -18,18 +20,38 @@
 #include <sstream>
 #include <string>
 
+namespace testsupport {
+
+// The local cloud started as the program starts it, in `dataDir`, with the demo seed. `password` is the
+// demo cashier's as the seed printed it (empty when it printed none; `seedOutput` tells why).
+struct DemoCloud {
+    std::unique_ptr<localcloud::LocalCloud> cloud;
+    std::string password;
+    std::string seedOutput;
+};
+
+inline DemoCloud startDemoCloud(localcloud::LocalCloudOptions options, const QString& dataDir) {
+    std::ostringstream out;
+    options.dataDir = dataDir;
+    options.seedOutput = &out;
+    DemoCloud demo;
+    demo.cloud = await(localcloud::LocalCloud::start(options));
+    demo.seedOutput = out.str();
+    const auto m = QRegularExpression("Contraseña: (\\S+)").match(QString::fromStdString(demo.seedOutput));
+    if (m.hasMatch()) demo.password = m.captured(1).toStdString();
+    return demo;
+}
+
+}  // namespace testsupport
+
 class DemoCloudTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::ostringstream out;
-        localcloud::LocalCloudOptions o = options();
-        o.dataDir = dir_.path();
-        o.seedOutput = &out;
-        cloud_ = testsupport::await(localcloud::LocalCloud::start(o));
-        const auto m = QRegularExpression("Contraseña: (\\S+)").match(QString::fromStdString(out.str()));
-        ASSERT_TRUE(m.hasMatch()) << out.str();
-        password_ = m.captured(1).toStdString();
-        seedOutput_ = QString::fromStdString(out.str());
+        testsupport::DemoCloud demo = testsupport::startDemoCloud(options(), dir_.path());
+        cloud_ = std::move(demo.cloud);
+        password_ = demo.password;
+        seedOutput_ = QString::fromStdString(demo.seedOutput);
+        ASSERT_FALSE(password_.empty()) << demo.seedOutput;
         EnvironmentConfig::setFunctionsBaseUrl(cloud_->functionsBaseUrl());
         // As start-up gives the installation the local project's Web API key.
         savedApiKey_ = corvane::InstallationSettings::current().cloud.apiKey;
@@ -47,6 +69,23 @@ protected:
         o.writeFirstManifest = false;
         return o;
     }
+
+    cloud::Firestore& db() { return cloud_->firestore(); }
+    // Sets one field of a stored document through the client.
+    void setField(const std::string& path, const std::string& key, cloud::Value value) {
+        cloud::Map fields;
+        fields.set(key, std::move(value));
+        testsupport::await(db().doc(path).update(std::move(fields)));
+    }
+    // The uid of the demo cashier (signs in and out once).
+    std::string cashierUid() {
+        cloud::Auth& auth = cloud_->auth();
+        const cloud::User u = testsupport::await(auth.signInWithEmailAndPassword(kCashier, QString::fromStdString(password_)));
+        testsupport::await(auth.signOut());
+        return u.uid;
+    }
+
+    static constexpr const char* kCashier = "cajero@corvane.test";
 
     QTemporaryDir dir_;
     std::unique_ptr<localcloud::LocalCloud> cloud_;

@@ -16,7 +16,11 @@ QString screensDir() {
 
 bool saveScreen(QWidget* widget, const QString& name) {
     QCoreApplication::processEvents();
-    return widget->grab().save(QDir(screensDir()).filePath(name + ".png"));
+    return saveScreen(widget->grab(), name);
+}
+
+bool saveScreen(const QPixmap& picture, const QString& name) {
+    return picture.save(QDir(screensDir()).filePath(name + ".png"));
 }
 
 }  // namespace testsupport

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+class QPixmap;
 class QWidget;
 
 namespace testsupport {
@@ -14,5 +15,7 @@ namespace testsupport {
 QString screensDir();
 // Lets pending layout and paint events run, grabs the widget and saves it as <name>.png; false on failure.
 bool saveScreen(QWidget* widget, const QString& name);
+// Saves a picture already taken (a dialog grabbed with what it covers, say) as <name>.png.
+bool saveScreen(const QPixmap& picture, const QString& name);
 
 }  // namespace testsupport

@@ -1,11 +1,13 @@
 #pragma once
 // A fresh store file per test, with the client over it. A test that needs to see or spoil what reaches
-// the store wraps it (backendOver); put/patch/read/ids write and read through the client.
+// the store wraps it (backendOver); put/patch/read/ids write and read through the client. Each SetUp starts
+// from an empty file, so a table's cases may tear down and set up again.
 
 #include "cloud/firestore.h"
 #include "localcloud/store/document_store.h"
 #include "support/event_loop.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@ class StoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
+        for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(file() + suffix);
         store = localcloud::openDocumentStore(file(), options());
         db = std::make_unique<cloud::Firestore>(backendOver(store));
     }

@@ -1,16 +1,15 @@
 #pragma once
 // A whole local cloud for tests: the SQLite store in a temporary folder, the auth provider, the functions
-// server on 127.0.0.1 with every function registered, the auth client signed in, and a small
-// installation (two organisations, registers, cashiers, a customer).
+// server on 127.0.0.1 with every function registered, and, after seed(), a small installation (two
+// organisations, registers, cashiers, a customer). signIn() signs the auth client in. Tests and bench/ use
+// it alike; it asserts nothing itself except that a POST got an answer.
 
 #include "cloud/auth.h"
 #include "cloud/firestore.h"
 #include "cloud/value_json.h"
-#include "localcloud/auth/auth_provider.h"
-#include "localcloud/auth/local_auth_backend.h"
-#include "localcloud/functions/function_registry.h"
-#include "localcloud/server/functions_server.h"
+#include "localcloud/local_cloud.h"
 #include "localcloud/store/document_store.h"
+#include "features/sales/domain/entities/sale.h"
 #include "services/environment_config.h"
 #include "support/event_loop.h"
 
@@ -51,27 +50,26 @@ inline const std::vector<std::string>& watchedCollections() {
 
 class LocalCloud {
 public:
+    // Started as the program starts its embedded cloud, without the demo seed and without a release
+    // manifest; the instances it installs are the process's Firestore and Auth until it goes.
     explicit LocalCloud(const QString& storeFile = {}) {
-        file_ = storeFile.isEmpty() ? dir_.filePath("store.sqlite") : storeFile;
-        store = localcloud::openDocumentStore(file_);
-        db = std::make_unique<cloud::Firestore>(store);
-        cloud::Firestore::setInstance(db.get());
-        provider = std::make_shared<localcloud::AuthProvider>(file_.toStdString(),
-                                                              dir_.filePath("secret.bin").toStdString());
-        auth = std::make_unique<cloud::Auth>(std::make_shared<localcloud::LocalAuthBackend>(provider));
-        cloud::Auth::setInstance(auth.get());
-        localcloud::FunctionRegistry registry;
-        localcloud::registerAllFunctions(registry);
-        server = std::make_unique<localcloud::FunctionsServer>(std::move(registry), *db, *provider, dir_.filePath("releases"));
-        server->start();
+        localcloud::LocalCloudOptions options;
+        options.dataDir = dir_.path();
+        options.storeFile = storeFile.isEmpty() ? dir_.filePath("store.sqlite") : storeFile;
+        options.seedWhenEmpty = false;
+        options.writeFirstManifest = false;
+        cloud_ = testsupport::await(localcloud::LocalCloud::start(options));
+        file_ = cloud_->storeFile();
+        store = cloud_->store();
+        db = &cloud_->firestore();
+        provider = &cloud_->authProvider();
+        auth = &cloud_->auth();
+        server = &cloud_->server();
         EnvironmentConfig::setFunctionsBaseUrl(server->functionsBaseUrl());
     }
-    ~LocalCloud() {
-        EnvironmentConfig::setFunctionsBaseUrl({});
-        server.reset();
-        cloud::Auth::setInstance(nullptr);
-        cloud::Firestore::setInstance(nullptr);
-    }
+    ~LocalCloud() { EnvironmentConfig::setFunctionsBaseUrl({}); }
+    LocalCloud(const LocalCloud&) = delete;
+    LocalCloud& operator=(const LocalCloud&) = delete;
 
     // The demo organisation with its branch, registers and customer, and a second organisation.
     void seed() {
@@ -176,19 +174,47 @@ public:
     }
 
     const QString& storeFile() const { return file_; }
+    const QString& secretFile() const { return cloud_->secretFile(); }
+    // The temporary folder the cloud keeps its files in; free for a test's own files too.
+    QString dataDir() const { return dir_.path(); }
 
     std::shared_ptr<localcloud::SqliteDocumentStore> store;
-    std::unique_ptr<cloud::Firestore> db;
-    std::shared_ptr<localcloud::AuthProvider> provider;
-    std::unique_ptr<cloud::Auth> auth;
-    std::unique_ptr<localcloud::FunctionsServer> server;
+    cloud::Firestore* db = nullptr;
+    localcloud::AuthProvider* provider = nullptr;
+    cloud::Auth* auth = nullptr;
+    localcloud::FunctionsServer* server = nullptr;
     Cashier cashier, supervisor, outsider;
 
 private:
     QTemporaryDir dir_;
+    std::unique_ptr<localcloud::LocalCloud> cloud_;
     QString file_;
     QNetworkAccessManager nam_;
 };
+
+// A sale of the installation's cashier at caja-1 (org-demo, suc-centro, warehouse alm-centro), made now;
+// the caller sets the type, totals and payment.
+inline Sale counterSale(const std::string& id, std::vector<SaleProduct> lines) {
+    Sale s;
+    s.id = id;
+    s.orgId = "org-demo";
+    s.branchId = "suc-centro";
+    s.cajaId = "caja-1";
+    s.warehouseId = "alm-centro";
+    s.products = std::move(lines);
+    s.timestamp = corvane::DateTime::now();
+    s.createdBy = SaleCreatedBy{"Ana Demo", "EMP-0001"};
+    return s;
+}
+
+inline SaleProduct burgerLine(double price, std::int64_t quantity) {
+    SaleProduct line;
+    line.id = "prod-hamburguesa";
+    line.name = "Hamburguesa clásica";
+    line.price = price;
+    line.quantity = quantity;
+    return line;
+}
 
 // Request bodies the terminal sends.
 inline Json countedCashSale(const std::string& id, double total, double received, Json breakdown) {

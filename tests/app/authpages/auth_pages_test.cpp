@@ -442,14 +442,6 @@ TEST_F(AuthPagesTest, Screenshots) {
 
 namespace {
 
-// Where a screen test keeps its grabs.
-QString screensDir() {
-    QString dir = qEnvironmentVariable("CORVANE_SCREENS_DIR");
-    if (dir.isEmpty()) dir = QDir::current().absoluteFilePath("screens");
-    QDir().mkpath(dir);
-    return dir;
-}
-
 // Why a visible text of `card` would be cut off at the size it was given; empty when none is.
 std::string clippedTexts(QWidget* window, QWidget* card) {
     std::string out;
@@ -498,7 +490,7 @@ TEST_F(AuthPagesTest, NoTextIsClippedAtAnyWidth) {
                                   {600, 900, true},  {650, 900, false}, {700, 900, true},  {760, 720, false},
                                   {850, 900, false}, {999, 900, false}, {1000, 720, false}, {1280, 720, true},
                                   {1440, 900, false}, {1920, 1080, true}};
-    const QString dir = screensDir();
+    const QString dir = testsupport::screensDir();
     for (bool login : {true, false}) {
         for (const Size& size : sizes) {
             SetUp();

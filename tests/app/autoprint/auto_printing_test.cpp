@@ -64,6 +64,8 @@ std::vector<std::string> printersOf(const std::vector<RecordingRawPrinter::Docum
 
 class AutoPrintingTest : public StoreTest {
 public:
+    std::unique_ptr<FirebaseOrderRepo> orderRepo;
+    std::unique_ptr<FirebasePrinterConfigRepo> configRepo;
     std::unique_ptr<OrderCubit> orders;
     std::unique_ptr<PrinterConfigCubit> config;
     std::unique_ptr<QObject> page;
@@ -75,8 +77,10 @@ public:
         spooler.clear();
         capture.reset();  // one capture at a time
         capture = std::make_unique<corvane::log::LogCapture>();
-        orders = std::make_unique<OrderCubit>(std::make_shared<FirebaseOrderRepo>(*db));
-        config = std::make_unique<PrinterConfigCubit>(std::make_shared<FirebasePrinterConfigRepo>(*db));
+        orderRepo = std::make_unique<FirebaseOrderRepo>(*db);
+        configRepo = std::make_unique<FirebasePrinterConfigRepo>(*db);
+        orders = std::make_unique<OrderCubit>(*orderRepo);
+        config = std::make_unique<PrinterConfigCubit>(*configRepo);
         page = std::make_unique<QObject>();
         PosAutoPrinting::Sources sources;
         sources.orders = orders.get();
@@ -97,6 +101,8 @@ public:
         page.reset();
         orders.reset();
         config.reset();
+        orderRepo.reset();
+        configRepo.reset();
         StoreTest::TearDown();
     }
 

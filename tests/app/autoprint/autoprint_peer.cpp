@@ -39,8 +39,10 @@ int main(int argc, char** argv) {
     corvane::printing::RecordingRawPrinter spooler({"Caja", "Cocina"});
     corvane::printing::ScopedRawPrinter useSpooler(spooler);
 
-    OrderCubit orders(std::make_shared<FirebaseOrderRepo>(db));
-    PrinterConfigCubit config(std::make_shared<FirebasePrinterConfigRepo>(db));
+    FirebaseOrderRepo orderRepo(db);
+    FirebasePrinterConfigRepo configRepo(db);
+    OrderCubit orders(orderRepo);
+    PrinterConfigCubit config(configRepo);
     QObject page;
     PosAutoPrinting::Sources sources;
     sources.orders = &orders;

@@ -62,13 +62,13 @@ TEST(PrinterRecords, ReadRules) {
 
 class PrinterConfigTest : public StoreTest {
 protected:
-    std::shared_ptr<FirebasePrinterConfigRepo> repo;
+    std::unique_ptr<FirebasePrinterConfigRepo> repo;
     std::unique_ptr<PrinterConfigCubit> cubit;
 
     void SetUp() override {
         StoreTest::SetUp();
-        repo = std::make_shared<FirebasePrinterConfigRepo>(*db);
-        cubit = std::make_unique<PrinterConfigCubit>(repo);
+        repo = std::make_unique<FirebasePrinterConfigRepo>(*db);
+        cubit = std::make_unique<PrinterConfigCubit>(*repo);
     }
     void TearDown() override {
         cubit.reset();
@@ -186,7 +186,8 @@ public:
 
 TEST_F(PrinterConfigTest, ARefusedReadCountsAsLoadedWithNothing) {
     corvane::log::LogCapture logs;
-    PrinterConfigCubit refused(std::make_shared<RefusingRepo>(*db));
+    RefusingRepo refusingRepo(*db);
+    PrinterConfigCubit refused(refusingRepo);
     refused.watchPrinterConfig("suc-centro");
     auto named = [&] {
         std::vector<corvane::log::Record> out;

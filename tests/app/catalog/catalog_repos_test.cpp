@@ -7,11 +7,9 @@
 #include "features/catalog/data/firebase_warehouse_stock_repo.h"
 #include "features/catalog/presentation/cubits/branch_inventory_cubit.h"
 #include "features/catalog/presentation/cubits/catalog_cubit.h"
-#include "localcloud/store/document_store.h"
 #include "platform/log.h"
 #include "support/event_loop.h"
-
-#include <QTemporaryDir>
+#include "support/store_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -19,21 +17,10 @@ namespace {
 
 using testsupport::await;
 
-class CatalogStoreTest : public ::testing::Test {
+class CatalogStoreTest : public StoreTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        store = localcloud::openDocumentStore(dir.filePath("cloud.sqlite"));
-        db = std::make_unique<cloud::Firestore>(store);
-    }
-    void put(const std::string& path, const std::string& json) {
-        await(db->doc(path).set(cloud::mapFromJson(cloud::Json::parse(json))));
-    }
-    void put(const std::string& path, cloud::Map data) { await(db->doc(path).set(std::move(data))); }
-
-    QTemporaryDir dir;
-    std::shared_ptr<localcloud::SqliteDocumentStore> store;
-    std::unique_ptr<cloud::Firestore> db;
+    using StoreTest::put;
+    void put(const std::string& path, const std::string& json) { put(path, cloud::mapFromJson(cloud::Json::parse(json))); }
 };
 
 std::vector<std::string> idsOf(const std::vector<Product>& products) {

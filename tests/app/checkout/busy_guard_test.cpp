@@ -10,6 +10,7 @@
 #include "platform/printing/recording_raw_printer.h"
 #include "sales_terminal.h"
 #include "services/environment_config.h"
+#include "support/dialogs.h"
 #include "viewkit/dialog.h"
 #include "support/app_style.h"
 
@@ -49,16 +50,6 @@ struct BusyFixture : ::testing::Test {
             ++n;
         }(checkout, action, finished);
     }
-    template <typename D>
-    D* dialog() {
-        D* found = nullptr;
-        testsupport::spinUntil([&] {
-            for (QDialog* d : viewkit::openDialogs())
-                if (auto* x = dynamic_cast<D*>(d)) found = x;
-            return found != nullptr;
-        });
-        return found;
-    }
     std::size_t orders() { return t.cloud.docs("orders").size(); }
     int count(const std::string& function) {
         return static_cast<int>(std::count(proxy.received().begin(), proxy.received().end(), function));
@@ -69,14 +60,14 @@ TEST_F(BusyFixture, PagarTwiceWhileTheSaleIsPosted) {
     t.openSession("caja-1");
     proxy.hold(true);
     run(&SalesCheckout::pay);
-    auto* cash = dialog<CashCountDialog>();
+    auto* cash = testsupport::waitForDialog<CashCountDialog>();
     ASSERT_TRUE(cash);
     // While the count dialog is open, and then while the sale is posted, "Pagar" does nothing.
     run(&SalesCheckout::pay);
     EXPECT_EQ(finished, 1);
     cash->findChild<QPushButton*>("CountPlus_50")->click();
     cash->findChild<QPushButton*>("ConfirmButton")->click();
-    auto* change = dialog<CashCountDialog>();
+    auto* change = testsupport::waitForDialog<CashCountDialog>();
     ASSERT_TRUE(change && change != cash);
     change->findChild<QPushButton*>("CountPlus_20")->click();
     change->findChild<QPushButton*>("CountPlus_5")->click();
@@ -97,7 +88,7 @@ TEST_F(BusyFixture, PagarTwiceWhileTheSaleIsPosted) {
 TEST_F(BusyFixture, EnviarOrdenTwiceWhileTheOrderIsPosted) {
     proxy.hold(true);
     run(&SalesCheckout::sendOrderToKitchen);
-    auto* details = dialog<OrderDetailsDialog>();
+    auto* details = testsupport::waitForDialog<OrderDetailsDialog>();
     ASSERT_TRUE(details);
     details->findChild<QPushButton*>("SendButton")->click();
     ASSERT_TRUE(testsupport::spinUntil([&] { return proxy.heldCount() == 1; }));
@@ -117,7 +108,7 @@ TEST_F(BusyFixture, ModalConfirmTwiceAndPagarDuringThePayment) {
     t.openSession("caja-1");
     proxy.hold(true);
     run(&SalesCheckout::pay);
-    auto* m = dialog<LightPaymentModal>();
+    auto* m = testsupport::waitForDialog<LightPaymentModal>();
     ASSERT_TRUE(m);
     m->findChild<QPushButton*>("MethodChip_card")->click();
     auto* confirm = m->findChild<QPushButton*>("ConfirmButton");
@@ -147,7 +138,7 @@ TEST_F(BusyFixture, LeavingTheScreenBetweenSaleAndPaymentStillPays) {
     t.openSession("caja-1");
     proxy.hold(true);
     run(&SalesCheckout::pay);
-    auto* m = dialog<LightPaymentModal>();
+    auto* m = testsupport::waitForDialog<LightPaymentModal>();
     ASSERT_TRUE(m);
     m->findChild<QPushButton*>("MethodChip_card")->click();
     m->findChild<QPushButton*>("ConfirmButton")->click();

@@ -9,7 +9,8 @@
 #include "features/pos/presentation/payment/light_payment_modal.h"
 #include "components/pos_numpad_widget.h"
 #include "notices.h"
-#include "app/payment/screens.h"
+#include "support/screens.h"
+#include "support/dialogs.h"
 #include "platform/preferences.h"
 #include "features/pos/services/printer_config_service.h"
 #include "platform/printing/recording_raw_printer.h"
@@ -59,16 +60,6 @@ struct CheckoutFixture : ::testing::Test {
         const Product p = t.product(id);
         for (int i = 0; i < units; ++i) t.cart().addToCart(p, {});
     }
-    template <typename D>
-    D* dialog() {
-        D* found = nullptr;
-        testsupport::spinUntil([&] {
-            for (QDialog* d : viewkit::openDialogs())
-                if (auto* x = dynamic_cast<D*>(d)) found = x;
-            return found != nullptr;
-        }, std::chrono::seconds(10));
-        return found;
-    }
     static void click(QWidget* d, const QString& name, int times = 1) {
         auto* b = d->findChild<QPushButton*>(name);
         ASSERT_NE(b, nullptr) << name.toStdString();
@@ -108,13 +99,13 @@ TEST_F(CheckoutFixture, CountedCashWithChangeInPesosAndDollars) {
     addToCart("prod-hamburguesa", 2);  // 2 x 89
     addToCart("prod-refresco");        // 25 -> 203
     start(&SalesCheckout::pay);
-    auto* cash = dialog<CashCountDialog>();
+    auto* cash = testsupport::waitForDialog<CashCountDialog>();
     ASSERT_TRUE(cash);
     EXPECT_EQ(cash->kind(), CashCountDialog::Kind::received);
     click(cash, "CountPlus_100");
     click(cash, "CountPlus_dollar1", 6);  // 6 x 17.50 = 105 -> 205
     click(cash, "ConfirmButton");
-    auto* change = dialog<CashCountDialog>();
+    auto* change = testsupport::waitForDialog<CashCountDialog>();
     ASSERT_TRUE(change);
     ASSERT_EQ(change->kind(), CashCountDialog::Kind::change);
     click(change, "CountPlus_2");
@@ -151,7 +142,7 @@ TEST_F(LightFixture, CardWithCreditPrintsTheReceipt) {
     addToCart("prod-hamburguesa");
     addToCart("prod-refresco");  // 114
     start(&SalesCheckout::pay);
-    auto* m = dialog<LightPaymentModal>();
+    auto* m = testsupport::waitForDialog<LightPaymentModal>();
     ASSERT_TRUE(m);
     click(m, "MethodChip_card");
     click(m, "CardType_credit");
@@ -177,7 +168,7 @@ TEST_F(LightFixture, CardWithCreditPrintsTheReceipt) {
 TEST_F(LightFixture, TransferNeedsAReference) {
     addToCart("prod-refresco");
     start(&SalesCheckout::pay);
-    auto* m = dialog<LightPaymentModal>();
+    auto* m = testsupport::waitForDialog<LightPaymentModal>();
     ASSERT_TRUE(m);
     click(m, "MethodChip_transfer");
     auto* confirm = m->findChild<QPushButton*>("ConfirmButton");
@@ -197,7 +188,7 @@ TEST_F(LightFixture, TransferNeedsAReference) {
 TEST_F(LightFixture, CashInDollars) {
     addToCart("prod-hamburguesa");  // 89
     start(&SalesCheckout::pay);
-    auto* m = dialog<LightPaymentModal>();
+    auto* m = testsupport::waitForDialog<LightPaymentModal>();
     ASSERT_TRUE(m);
     m->pad()->findChild<QPushButton*>("NumpadKey_Action")->click();  // USD
     testsupport::spinFor(std::chrono::milliseconds(20));
@@ -223,10 +214,10 @@ TEST_F(LightFixture, RefusedPaymentLeavesTheOrderPending) {
     Notices notices(t.screen.window());
     takeaway = true;
     start(&SalesCheckout::pay);
-    auto* details = dialog<OrderDetailsDialog>();
+    auto* details = testsupport::waitForDialog<OrderDetailsDialog>();
     ASSERT_TRUE(details);
     click(details, "SendButton");
-    auto* m = dialog<LightPaymentModal>();
+    auto* m = testsupport::waitForDialog<LightPaymentModal>();
     ASSERT_TRUE(m);
     click(m, "QuickAmount_1");  // $100
     click(m, "ConfirmButton");
@@ -246,14 +237,14 @@ TEST_F(CheckoutFixture, KitchenOrderWithTableAndNotes) {
     addToCart("prod-refresco", 2);
     Notices notices(t.screen.window());
     start(&SalesCheckout::sendOrderToKitchen);
-    auto* d = dialog<OrderDetailsDialog>();
+    auto* d = testsupport::waitForDialog<OrderDetailsDialog>();
     ASSERT_TRUE(d);
     click(d, "PrefixChip_M");
     click(d, "RefKey_1");
     click(d, "RefKey_2");
     d->notesField()->setPlainText("  sin hielo ");
     testsupport::spinFor(std::chrono::milliseconds(30));
-    EXPECT_TRUE(testscreens::save(d->grabWithOpener(), "order_details_dialog_1280x720"));
+    EXPECT_TRUE(testsupport::saveScreen(d->grabWithOpener(), "order_details_dialog_1280x720"));
     click(d, "SendButton");
     ASSERT_TRUE(finished());
     const cloud::Map order = onlyOrder();

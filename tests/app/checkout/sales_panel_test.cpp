@@ -8,7 +8,7 @@
 #include "features/pos/presentation/grid/sales_catalog_panel.h"
 #include "features/pos/presentation/options/option_strip.h"
 #include "features/pos/presentation/options/supply_select_card.h"
-#include "app/payment/screens.h"
+#include "support/screens.h"
 #include "sales_terminal.h"
 #include "support/app_style.h"
 
@@ -79,7 +79,7 @@ TEST_F(PanelFixture, FirstCategoryThenOptionsTwoLevelsAddEditUpdate) {
     tapChip("OptionChip_prod-queso-extra");
     ASSERT_TRUE(testsupport::spinUntil([&] { return editor.loadingToppingRecipes().empty(); }));
     testsupport::spinFor(std::chrono::milliseconds(50));
-    EXPECT_TRUE(testscreens::save(t.screen.grab(), "sales_catalog_panel_options_1280x720"));
+    EXPECT_TRUE(testsupport::saveScreen(t.screen.grab(), "sales_catalog_panel_options_1280x720"));
     ASSERT_TRUE(panel->canCommit());
     panel->commit();
     ASSERT_EQ(t.cart().state().items.size(), 1u);
@@ -92,7 +92,7 @@ TEST_F(PanelFixture, FirstCategoryThenOptionsTwoLevelsAddEditUpdate) {
     testsupport::spinFor(std::chrono::milliseconds(30));
     EXPECT_EQ(find<QLabel>("OptionStripTitle")->text(), "Editando: Hamburguesa clásica");
     EXPECT_TRUE(find<SupplySelectCard>("NestedChip_prod-papas_prod-salsa-bbq")->options().isSelected);
-    EXPECT_TRUE(testscreens::save(t.screen.grab(), "sales_catalog_panel_editing_1280x720"));
+    EXPECT_TRUE(testsupport::saveScreen(t.screen.grab(), "sales_catalog_panel_editing_1280x720"));
     tapChip("NestedChip_prod-papas_prod-salsa-bbq");
     panel->commit();
     ASSERT_EQ(t.cart().state().items.size(), 1u);

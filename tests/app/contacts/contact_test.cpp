@@ -5,10 +5,10 @@
 #include "features/contacts/presentation/cubits/contact_cubit.h"
 #include "features/contacts/presentation/pages/select_contact_page.h"
 #include "features/sales/domain/repos/sale_repo.h"
-#include "localcloud/store/document_store.h"
 #include "platform/clock.h"
 #include "support/app_style.h"
 #include "support/event_loop.h"
+#include "support/store_fixture.h"
 
 #include <QTemporaryDir>
 
@@ -109,16 +109,7 @@ TEST(ContactWriter, FixedKeysWithoutTwins) {
 }
 
 // A store of our own with a few contacts.
-class ContactStoreTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        store = localcloud::openDocumentStore(dir.filePath("store.sqlite"));
-        db = std::make_unique<cloud::Firestore>(store);
-    }
-    QTemporaryDir dir;
-    std::shared_ptr<localcloud::SqliteDocumentStore> store;
-    std::unique_ptr<cloud::Firestore> db;
-};
+using ContactStoreTest = StoreTest;
 
 struct ScriptedInvoices : InvoiceRepo {
     std::function<cloud::Map()> answer;

@@ -7,6 +7,7 @@
 #include "features/catalog/presentation/cubits/product_request_cubit.h"
 #include "features/pos/presentation/pages/pos_menu_page.h"
 #include "features/pos/presentation/widgets/menu_product_tile.h"
+#include "support/screens.h"
 #include "support/test_cloud.h"
 #include "localcloud/seed/demo_seed.h"
 #include "platform/clock.h"
@@ -29,13 +30,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-QString screensDir() {
-    QString dir = qEnvironmentVariable("CORVANE_SCREENS_DIR");
-    if (dir.isEmpty()) dir = QCoreApplication::applicationDirPath() + "/../screens";
-    QDir().mkpath(dir);
-    return dir;
-}
 
 class MenuPage : public ::testing::Test {
 protected:
@@ -90,7 +84,7 @@ protected:
     bool sawSnack(const QString& s) { return std::find(snacks_.begin(), snacks_.end(), s) != snacks_.end(); }
     void grab(const QString& name) {
         testsupport::spinFor(30ms);
-        window_->grab().save(screensDir() + "/" + name + ".png");
+        window_->grab().save(testsupport::screensDir() + "/" + name + ".png");
     }
 
     testcloud::LocalCloud cloud_;

@@ -5,8 +5,8 @@
 #include "features/catalog/presentation/cubits/cart_kiosk_cubit.h"
 #include "features/catalog/presentation/cubits/product_request_cubit.h"
 #include "features/catalog/presentation/cubits/restaurant_cubit.h"
-#include "localcloud/store/document_store.h"
 #include "support/event_loop.h"
+#include "support/store_fixture.h"
 
 #include <QTemporaryDir>
 
@@ -66,13 +66,12 @@ TEST(ProductRequestEntity, WritesEveryKeyAndReadsBackTheSame) {
     EXPECT_EQ(ProductRequest::fromJson(json), r);
 }
 
-class ProductRequests : public ::testing::Test {
+class ProductRequests : public StoreTest {
 protected:
     void SetUp() override {
-        store_ = localcloud::openDocumentStore(dir_.filePath("store.sqlite"));
-        db_ = std::make_unique<cloud::Firestore>(store_);
-        requests_ = std::make_unique<FirebaseProductRequestRepo>(*db_);
-        inventory_ = std::make_unique<FirebaseBranchInventoryRepo>(*db_);
+        StoreTest::SetUp();
+        requests_ = std::make_unique<FirebaseProductRequestRepo>(*db);
+        inventory_ = std::make_unique<FirebaseBranchInventoryRepo>(*db);
         cubit_ = std::make_unique<ProductRequestCubit>(*requests_, *inventory_);
     }
     ProductRequest approved(const std::string& id, std::vector<std::pair<std::string, double>> prices) {
@@ -89,35 +88,32 @@ protected:
             i.unitPrice = price;
             r.items.push_back(i);
         }
-        store_->bulkSet({{"productRequests/" + id, r.toJson()}});
+        store->bulkSet({{"productRequests/" + id, r.toJson()}});
         return r;
     }
 
-    QTemporaryDir dir_;
-    std::shared_ptr<localcloud::SqliteDocumentStore> store_;
-    std::unique_ptr<cloud::Firestore> db_;
     std::unique_ptr<FirebaseProductRequestRepo> requests_;
     std::unique_ptr<FirebaseBranchInventoryRepo> inventory_;
     std::unique_ptr<ProductRequestCubit> cubit_;
 };
 
 TEST_F(ProductRequests, DeliveryWritesPricesOnlyAndCreatesMissingRows) {
-    store_->bulkSet({{"branchInventory/suc-centro_p1", Map{{"id", "suc-centro_p1"}, {"branchId", "suc-centro"}, {"productId", "p1"},
+    store->bulkSet({{"branchInventory/suc-centro_p1", Map{{"id", "suc-centro_p1"}, {"branchId", "suc-centro"}, {"productId", "p1"},
                                                            {"active", false}, {"price", 1.0}, {"stock", 7.0}, {"categoryId", "c1"}}}});
     const ProductRequest r = approved("r1", {{"p1", 12.5}, {"p2", 4.0}});
     testsupport::await(cubit_->deliverProductRequest(r));
     ASSERT_TRUE(cubit_->is<ProductRequestUpdated>());
-    const Map row1 = *store_->get("branchInventory/suc-centro_p1");
+    const Map row1 = *store->get("branchInventory/suc-centro_p1");
     EXPECT_EQ(row1.get("price").toDouble(), 12.5);
     EXPECT_FALSE(row1.get("active").asBool());  // the branch's switch stays off
     EXPECT_EQ(row1.get("stock").toDouble(), 7.0);
     EXPECT_EQ(row1.get("categoryId").asString(), "c1");
     EXPECT_TRUE(row1.get("updatedAt").isTimestamp());
-    const Map row2 = *store_->get("branchInventory/suc-centro_p2");
+    const Map row2 = *store->get("branchInventory/suc-centro_p2");
     EXPECT_TRUE(row2.get("active").asBool());
     EXPECT_EQ(row2.get("price").toDouble(), 4.0);
     EXPECT_TRUE(row2.get("stock").isNull());
-    const Map stored = *store_->get("productRequests/r1");
+    const Map stored = *store->get("productRequests/r1");
     EXPECT_EQ(stored.get("status").asString(), "delivered");
     EXPECT_TRUE(stored.get("deliveredAt").isString());
     EXPECT_EQ(stored.get("approvedByName").asString(), "Almacén");
@@ -125,12 +121,12 @@ TEST_F(ProductRequests, DeliveryWritesPricesOnlyAndCreatesMissingRows) {
 
 TEST_F(ProductRequests, DeliveryOfAMissingRequestFailsAfterThePrices) {
     ProductRequest r = approved("r2", {{"p1", 9.0}});
-    testsupport::await(db_->doc("productRequests/r2").remove());
+    testsupport::await(db->doc("productRequests/r2").remove());
     testsupport::await(cubit_->deliverProductRequest(r));
     const auto* error = cubit_->as<ProductRequestError>();
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->message.rfind("Failed to deliver product request: Exception: Error updating product request: ", 0), 0u) << error->message;
-    EXPECT_EQ(store_->get("branchInventory/suc-centro_p1")->get("price").toDouble(), 9.0);
+    EXPECT_EQ(store->get("branchInventory/suc-centro_p1")->get("price").toDouble(), 9.0);
 }
 
 TEST_F(ProductRequests, ListNewestFirstAndCreateOnlyOnce) {
@@ -148,14 +144,14 @@ TEST_F(ProductRequests, ListNewestFirstAndCreateOnlyOnce) {
     clash.notes = "otra terminal";
     testsupport::await(cubit_->createProductRequest(clash));
     ASSERT_TRUE(cubit_->is<ProductRequestError>());
-    EXPECT_FALSE(store_->get("productRequests/100")->get("notes").isString());  // the first one stands
+    EXPECT_FALSE(store->get("productRequests/100")->get("notes").isString());  // the first one stands
     testsupport::await(cubit_->fetchProductRequestsByBranchId("suc-centro"));
     const auto* loaded = cubit_->as<ProductRequestLoaded>();
     ASSERT_NE(loaded, nullptr);
     ASSERT_EQ(loaded->requests.size(), 2u);
     EXPECT_EQ(loaded->requests[0].id, "200");
 
-    store_->bulkSet({{"productRequests/bad", Map{{"branchId", "suc-centro"}, {"timestamp", "2025-01-01T00:00:00"},
+    store->bulkSet({{"productRequests/bad", Map{{"branchId", "suc-centro"}, {"timestamp", "2025-01-01T00:00:00"},
                                                  {"items", List{item("4")}}}}});
     testsupport::await(cubit_->fetchProductRequestsByBranchId("suc-centro"));
     const auto* error = cubit_->as<ProductRequestError>();

@@ -8,8 +8,8 @@
 #include "features/pos/presentation/options/option_editor.h"
 #include "features/pos/presentation/options/option_strip.h"
 #include "features/pos/presentation/options/supply_select_card.h"
-#include "app/payment/screens.h"
 #include "support/app_style.h"
+#include "support/screens.h"
 #include "support/event_loop.h"
 
 #include <QHBoxLayout>
@@ -219,7 +219,7 @@ TEST(SalesGrid, ChooseWithNestedOptionsAddEditAndUpdate) {
     testsupport::spinFor(std::chrono::milliseconds(10));
     EXPECT_EQ(h.find<SupplySelectCard>("OptionChip_bacon")->options().quantity, std::optional<long long>(2));
     testsupport::spinFor(std::chrono::milliseconds(50));
-    EXPECT_TRUE(testscreens::save(h.window.grab(), "home_pos_page_option_strip_1280x720"));
+    EXPECT_TRUE(testsupport::saveScreen(h.window.grab(), "home_pos_page_option_strip_1280x720"));
 
     ASSERT_TRUE(h.commit->isEnabled());
     EXPECT_EQ(h.commit->text(), "Agregar al carrito");
@@ -240,7 +240,7 @@ TEST(SalesGrid, ChooseWithNestedOptionsAddEditAndUpdate) {
     QTest::mouseClick(h.grid->viewport(), Qt::LeftButton, {}, h.grid->tileRect("fries").center());
     testsupport::spinFor(std::chrono::milliseconds(400));
     EXPECT_EQ(h.editor.selectedProduct()->id, "burger");
-    EXPECT_TRUE(testscreens::save(h.window.grab(), "home_pos_page_editing_line_1280x720"));
+    EXPECT_TRUE(testsupport::saveScreen(h.window.grab(), "home_pos_page_editing_line_1280x720"));
 
     h.tapChip("NestedChip_cheese_jalapeno");
     h.tapChip("OptionChip_bacon");

@@ -18,7 +18,7 @@ protected:
     CajaRepo()
         : store_(localcloud::openDocumentStore(dir_.filePath("s.sqlite"))),
           db_(store_),
-          repo_(std::make_shared<FirebaseCajasRepo>(db_)),
+          repo_(db_),
           cubit_(repo_) {
         CashBreakdown held;
         held.bill500 = 3;
@@ -40,17 +40,17 @@ protected:
     QTemporaryDir dir_;
     std::shared_ptr<localcloud::SqliteDocumentStore> store_;
     cloud::Firestore db_;
-    std::shared_ptr<FirebaseCajasRepo> repo_;
+    FirebaseCajasRepo repo_;
     CajaCubit cubit_;
 };
 
 }  // namespace
 
 TEST_F(CajaRepo, ReadsWithTheDocumentIdUnlessOneIsStored) {
-    EXPECT_EQ(testsupport::await(repo_->getCajaByCajaId("caja-1")).id, "caja-1");
-    EXPECT_EQ(testsupport::await(repo_->getCajaByCajaId("sin")).id, "42");
+    EXPECT_EQ(testsupport::await(repo_.getCajaByCajaId("caja-1")).id, "caja-1");
+    EXPECT_EQ(testsupport::await(repo_.getCajaByCajaId("sin")).id, "42");
     try {
-        testsupport::await(repo_->getCajaByCajaId("nada"));
+        testsupport::await(repo_.getCajaByCajaId("nada"));
         FAIL();
     } catch (const std::exception& e) {
         EXPECT_EQ(std::string(e.what()), "Error fetching caja: Caja not found");
@@ -75,27 +75,27 @@ TEST_F(CajaRepo, CubitStates) {
 }
 
 TEST_F(CajaRepo, UpdateFailureText) {
-    EXPECT_EQ(failure(repo_->updateCaja("nada", Map{{"isDriveThru", true}})).rfind("Error updating caja: ", 0), 0u);
+    EXPECT_EQ(failure(repo_.updateCaja("nada", Map{{"isDriveThru", true}})).rfind("Error updating caja: ", 0), 0u);
 }
 
 TEST_F(CajaRepo, EachDenominationMustCoverItself) {
     CashBreakdown three5;
     three5.coin5 = 3;
     const Map before = *store_->get("registers/caja-1");
-    EXPECT_EQ(failure(repo_->subtractCashFromCaja(three5, "caja-1")),
+    EXPECT_EQ(failure(repo_.subtractCashFromCaja(three5, "caja-1")),
               "No hay suficiente efectivo en la caja para entregar el cambio");
     EXPECT_EQ(*store_->get("registers/caja-1"), before);
 
     CashBreakdown all;
     all.bill500 = 3;
     all.coin5 = 2;
-    EXPECT_EQ(failure(repo_->subtractCashFromCaja(all, "caja-1")), "");
+    EXPECT_EQ(failure(repo_.subtractCashFromCaja(all, "caja-1")), "");
     const Map after = *store_->get("registers/caja-1");
     EXPECT_EQ(CashBreakdown::fromJson(after.get("cashBreakdown").asMap()), CashBreakdown{});
     EXPECT_TRUE(after.get("lastUpdated").isString());
 
-    EXPECT_EQ(failure(repo_->subtractCashFromCaja(all, "sin")), "La caja no tiene desglose de efectivo");
-    EXPECT_EQ(failure(repo_->subtractCashFromCaja(all, "nada")), "Caja not found");
+    EXPECT_EQ(failure(repo_.subtractCashFromCaja(all, "sin")), "La caja no tiene desglose de efectivo");
+    EXPECT_EQ(failure(repo_.subtractCashFromCaja(all, "nada")), "Caja not found");
 
     testsupport::await(cubit_.subtractCashFromCaja(all, "caja-1"));
     EXPECT_TRUE(cubit_.is<CajaError>());

@@ -28,7 +28,7 @@ protected:
     OrderList()
         : store_(localcloud::openDocumentStore(dir_.filePath("s.sqlite"))),
           db_(store_),
-          repo_(std::make_shared<FirebaseOrderRepo>(db_)),
+          repo_(db_),
           cubit_(repo_) {}
 
     void put(const std::string& id, Map data) { store_->bulkSet({{"orders/" + id, std::move(data)}}); }
@@ -43,7 +43,7 @@ protected:
     QTemporaryDir dir_;
     std::shared_ptr<localcloud::SqliteDocumentStore> store_;
     cloud::Firestore db_;
-    std::shared_ptr<FirebaseOrderRepo> repo_;
+    FirebaseOrderRepo repo_;
     OrderCubit cubit_;
 };
 
@@ -122,15 +122,15 @@ TEST_F(OrderList, PrintClaim) {
     Map textPrinted = order("t", QDateTime::currentDateTime());
     textPrinted.set("printed", "yes");
     put("t", textPrinted);
-    EXPECT_TRUE(testsupport::await(repo_->claimOrderForPrinting("a")));
-    EXPECT_FALSE(testsupport::await(repo_->claimOrderForPrinting("a")));
+    EXPECT_TRUE(testsupport::await(repo_.claimOrderForPrinting("a")));
+    EXPECT_FALSE(testsupport::await(repo_.claimOrderForPrinting("a")));
     EXPECT_EQ(store_->get("orders/a")->get("printed"), Value(true));
-    EXPECT_TRUE(testsupport::await(repo_->claimOrderForPrinting("t")));
+    EXPECT_TRUE(testsupport::await(repo_.claimOrderForPrinting("t")));
     EXPECT_EQ(store_->get("orders/t")->get("printed"), Value(true));
-    EXPECT_FALSE(testsupport::await(repo_->claimOrderForPrinting("gone")));
+    EXPECT_FALSE(testsupport::await(repo_.claimOrderForPrinting("gone")));
     EXPECT_FALSE(store_->get("orders/gone").has_value());
     try {
-        testsupport::await(repo_->claimOrderForPrinting("a/b"));
+        testsupport::await(repo_.claimOrderForPrinting("a/b"));
         FAIL();
     } catch (const std::exception& e) {
         EXPECT_EQ(std::string(e.what()).rfind("Error claiming order for printing: ", 0), 0u) << e.what();

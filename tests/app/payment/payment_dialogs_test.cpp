@@ -4,8 +4,8 @@
 #include "features/organization/presentation/cubits/organization_cubit.h"
 #include "features/pos/presentation/payment/cash_count_dialogs.h"
 #include "features/pos/presentation/payment/light_payment_modal.h"
-#include "screens.h"
 #include "support/app_style.h"
+#include "support/screens.h"
 #include "support/event_loop.h"
 #include "viewkit/dialog.h"
 #include "viewkit/scope.h"
@@ -103,7 +103,7 @@ TEST_F(PaymentDialogs, LightCashExactAndQuickAmounts) {
     EXPECT_EQ(textOf(m, "ChangeDisplay"), "$51.00");
     testsupport::spinFor(std::chrono::milliseconds(30));
     EXPECT_TRUE(m->isTwoColumn());
-    EXPECT_TRUE(testscreens::save(m->grabWithOpener(), "light_payment_modal_cash_1280x720"));
+    EXPECT_TRUE(testsupport::saveScreen(m->grabWithOpener(), "light_payment_modal_cash_1280x720"));
 
     click(m, "QuickAmount_0");  // "Exacto"
     EXPECT_EQ(textOf(m, "ReceivedDisplay"), "149");
@@ -167,7 +167,7 @@ TEST_F(PaymentDialogs, LightCardCreditAndTransferReference) {
     EXPECT_FALSE(padKey(m, "Dot")->isEnabled());
     click(m, "CardType_credit");
     testsupport::spinFor(std::chrono::milliseconds(30));
-    EXPECT_TRUE(testscreens::save(m->grabWithOpener(), "light_payment_modal_card_1280x720"));
+    EXPECT_TRUE(testsupport::saveScreen(m->grabWithOpener(), "light_payment_modal_card_1280x720"));
 
     click(m, "MethodChip_transfer");
     EXPECT_EQ(textOf(m, "TransferReferenceLabel"), "Referencia de transferencia");
@@ -217,7 +217,7 @@ TEST_F(PaymentDialogs, LightModalPadBesideDetailsFrom760) {
         EXPECT_EQ(content->width(), width - 96);
         EXPECT_EQ(m->isTwoColumn(), two) << width;
     }
-    EXPECT_TRUE(testscreens::save(m->grab(), "light_payment_modal_one_column_855x720"));
+    EXPECT_TRUE(testsupport::saveScreen(m->grab(), "light_payment_modal_one_column_855x720"));
     // Still usable after switching arrangements.
     click(m, "QuickAmount_0");
     EXPECT_EQ(textOf(m, "ReceivedDisplay"), "100");
@@ -289,7 +289,7 @@ TEST_F(PaymentDialogs, CashReceivedWithPesosAndDollars) {
     EXPECT_EQ(textOf(d, "PesosLine"), "$100.00");
     EXPECT_EQ(textOf(d, "EnteredTotal"), "$240.00");  // 100 + ceil(8 x 17.5)
     testsupport::spinFor(std::chrono::milliseconds(30));
-    EXPECT_TRUE(testscreens::save(d->grabWithOpener(), "cash_breakdown_dialog_1280x720"));
+    EXPECT_TRUE(testsupport::saveScreen(d->grabWithOpener(), "cash_breakdown_dialog_1280x720"));
 
     click(d, "ConfirmButton");
     ASSERT_TRUE(testsupport::spinUntil([&] { return got.done; }));
@@ -338,7 +338,7 @@ TEST_F(PaymentDialogs, ChangeMustBeCountedExactly) {
     tapBarrier(d);  // a tap outside does nothing here
     EXPECT_FALSE(got.done);
     testsupport::spinFor(std::chrono::milliseconds(30));
-    EXPECT_TRUE(testscreens::save(d->grabWithOpener(), "change_breakdown_dialog_1280x720"));
+    EXPECT_TRUE(testsupport::saveScreen(d->grabWithOpener(), "change_breakdown_dialog_1280x720"));
 
     // Three dollars at 17 count exactly 51 too.
     click(d, "CountMinus_50");

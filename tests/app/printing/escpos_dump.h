@@ -11,6 +11,11 @@
 
 namespace testprinting {
 
+// Whether a ticket's dump holds `needle` (a run of lines, tags included).
+inline bool contains(const std::string& haystack, const std::string& needle) {
+    return haystack.find(needle) != std::string::npos;
+}
+
 inline std::string hex(unsigned char b) {
     char buf[8];
     std::snprintf(buf, sizeof buf, "{%02X}", b);

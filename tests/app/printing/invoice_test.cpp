@@ -98,10 +98,6 @@ std::vector<MonoImage> imagesOf(const QByteArray& bytes) {
     return out;
 }
 
-bool contains(const std::string& haystack, const std::string& needle) {
-    return haystack.find(needle) != std::string::npos;
-}
-
 std::string invoiceDump(const SaleOrder& o, const cloud::Map& data) {
     return dumpEscPos(buildInvoiceTicket(o, data, std::string("Calle 5"), std::string("Centro"), std::string("Ana"),
                                          false, false, std::nullopt, "v1.0.9 (build 9)"));
@@ -133,9 +129,7 @@ struct LogoServer {
 }  // namespace
 
 TEST(InvoiceGolden, LogoOrderChangeAndFiscalProof) {
-    const QByteArray bytes = buildInvoiceTicket(invoiceOrder(), fullData(), std::string("Calle 5 de Mayo 12"),
-                                                std::string("Sucursal Centro"), std::string("Ana López"), false, true,
-                                                testLogo(), "v1.0.9 (build 9)");
+    const QByteArray bytes = counterInvoice(invoiceOrder(), fullData(), testLogo(), "v1.0.9 (build 9)");
     EXPECT_TRUE(matchesGolden(bytes, "invoice_logo_qr"));
 
     const std::string d = dumpEscPos(bytes);

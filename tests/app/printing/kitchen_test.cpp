@@ -12,10 +12,6 @@ using namespace testprinting;
 
 namespace {
 
-bool contains(const std::string& haystack, const std::string& needle) {
-    return haystack.find(needle) != std::string::npos;
-}
-
 std::string kitchenDump(const SaleOrder& o, bool driveThru = false, bool takeaway = false) {
     return dumpEscPos(buildKitchenTicket(o, driveThru, takeaway));
 }

@@ -22,7 +22,7 @@ QByteArray receipt(const Sale& sale) {
     o.dollarPrice = 17.5;
     o.fiscalCompanyName = "Tacos del Centro SA de CV";
     o.organizationName = "Tacos del Centro";
-    return buildReceiptTicket(sale, "Calle 5 de Mayo 12", "Sucursal Centro", "55 1234 5678", "Ana López", o, "v1.0.9");
+    return counterReceipt(sale, o, "v1.0.9");
 }
 
 Sale lastLineWithOptions() {
@@ -42,9 +42,7 @@ QImage logo() {
 QByteArray invoice(bool withLogo) {
     const cloud::Map data{{"verificationUrl", "https://verificacfdi.facturaelectronica.sat.gob.mx/default.aspx?id=1"},
                           {"complementString", "||1.1|ABC||"}};
-    return buildInvoiceTicket(kitchenOrder(), data, std::string("Calle 5 de Mayo 12"), std::string("Sucursal Centro"),
-                              std::string("Ana López"), false, true, withLogo ? std::optional<QImage>(logo()) : std::nullopt,
-                              "v1.0.9");
+    return counterInvoice(kitchenOrder(), data, withLogo ? std::optional<QImage>(logo()) : std::nullopt, "v1.0.9");
 }
 
 struct Ticket {

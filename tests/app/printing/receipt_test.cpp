@@ -30,19 +30,13 @@ ReceiptOptions fullOptions() {
 
 std::string receiptDump(const Sale& sale, const ReceiptOptions& o = {},
                         std::optional<std::string> branchName = "Sucursal Centro") {
-    return dumpEscPos(buildReceiptTicket(sale, "Calle 5 de Mayo 12", branchName, "55 1234 5678", "Ana López", o,
-                                         kVersion));
-}
-
-bool contains(const std::string& haystack, const std::string& needle) {
-    return haystack.find(needle) != std::string::npos;
+    return dumpEscPos(counterReceipt(sale, o, kVersion, std::move(branchName)));
 }
 
 }  // namespace
 
 TEST(ReceiptGolden, CashSaleWithOptionsPackageLongNameAndDollars) {
-    const QByteArray bytes = buildReceiptTicket(cashSale(), "Calle 5 de Mayo 12", "Sucursal Centro", "55 1234 5678",
-                                                "Ana López", fullOptions(), kVersion);
+    const QByteArray bytes = counterReceipt(cashSale(), fullOptions(), kVersion);
     EXPECT_TRUE(matchesGolden(bytes, "receipt_cash_options"));
 
     // The parts the layout fixes exactly, checked here without the golden file.

@@ -102,6 +102,8 @@ inline Sale cashSale() {
 }  // namespace testprinting
 
 #include "features/orders/domain/entities/sale_order.h"
+#include "features/pos/printing/invoice_ticket.h"
+#include "features/pos/printing/receipt_ticket.h"
 
 namespace testprinting {
 
@@ -133,6 +135,18 @@ inline SaleOrder kitchenOrder() {
     o.timestamp = saleTime();
     o.change = 30;
     return o;
+}
+
+// The tickets as the test branch prints them: its address, name and phone, and the cashier Ana López.
+inline QByteArray counterReceipt(const Sale& sale, const printing::ReceiptOptions& options, const std::string& version,
+                                 std::optional<std::string> branchName = "Sucursal Centro") {
+    return printing::buildReceiptTicket(sale, "Calle 5 de Mayo 12", std::move(branchName), "55 1234 5678", "Ana López",
+                                        options, version);
+}
+inline QByteArray counterInvoice(const SaleOrder& order, const cloud::Map& data, std::optional<QImage> logo,
+                                 const std::string& version) {
+    return printing::buildInvoiceTicket(order, data, std::string("Calle 5 de Mayo 12"), std::string("Sucursal Centro"),
+                                        std::string("Ana López"), false, true, std::move(logo), version);
 }
 
 }  // namespace testprinting

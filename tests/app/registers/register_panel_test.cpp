@@ -1,11 +1,13 @@
 // The register panel, the cash count and the transfers to a hub, driven offscreen on the real local cloud:
 // the store, the auth provider and the register function behind its HTTP server.
+#include "support/screens.h"
 #include "support/test_cloud.h"
 #include "registers/register_close/cash_close_widget.h"
 #include "registers/register_details/register_details_widget.h"
 #include "registers/register_details/transfer_dialog.h"
 #include "support/app_style.h"
 #include "support/event_loop.h"
+#include "support/dialogs.h"
 #include "viewkit/dialog.h"
 #include "viewkit/navigator.h"
 #include "viewkit/snack_bar.h"
@@ -25,13 +27,6 @@ using namespace std::chrono_literals;
 using testcloud::Json;
 
 namespace {
-
-QString screensDir() {
-    QString dir = qEnvironmentVariable("CORVANE_SCREENS_DIR");
-    if (dir.isEmpty()) dir = QCoreApplication::applicationDirPath() + "/../screens";
-    QDir().mkpath(dir);
-    return dir;
-}
 
 class RegisterPanel : public ::testing::Test {
 protected:
@@ -106,19 +101,9 @@ protected:
 
     void grab(QWidget* w, const QString& name) {
         testsupport::spinFor(80ms);  // pending layouts first
-        w->window()->grab().save(screensDir() + "/" + name + ".png");
+        w->window()->grab().save(testsupport::screensDir() + "/" + name + ".png");
     }
 
-    template <typename D>
-    D* waitDialog() {
-        D* found = nullptr;
-        testsupport::spinUntil([&] {
-            for (auto* d : viewkit::openDialogs())
-                if (auto* t = dynamic_cast<D*>(d)) found = t;
-            return found != nullptr;
-        }, 10s);
-        return found;
-    }
 
     testcloud::LocalCloud cloud_;
     std::unique_ptr<QWidget> window_;
@@ -218,7 +203,7 @@ TEST_F(RegisterPanel, CountsThenClosesAndReturnsToTheClosedPanel) {
 
     // "Revisar" sends nothing.
     page->findChild<QPushButton*>("CashCloseButton")->click();
-    auto* confirm = waitDialog<QDialog>();
+    auto* confirm = testsupport::waitForDialog<QDialog>();
     ASSERT_NE(confirm, nullptr);
     EXPECT_EQ(confirm->findChild<QLabel*>("CashCloseConfirmText")->text(),
               "Se registrarán $3014.00 MXN y $1.00 USD antes de cerrar.");
@@ -227,7 +212,7 @@ TEST_F(RegisterPanel, CountsThenClosesAndReturnsToTheClosedPanel) {
     EXPECT_TRUE(cloud_.docs("register-balances").empty());
 
     page->findChild<QPushButton*>("CashCloseButton")->click();
-    confirm = waitDialog<QDialog>();
+    confirm = testsupport::waitForDialog<QDialog>();
     ASSERT_NE(confirm, nullptr);
     confirm->findChild<QPushButton*>("CashCloseConfirmGo")->click();
     ASSERT_TRUE(waitSnack("Arqueo registrado y caja cerrada."));
@@ -260,7 +245,7 @@ TEST_F(RegisterPanel, AFailedCloseAfterAGoodBalanceShowsTheErrorAndKeepsTheCount
     ASSERT_NE(page, nullptr);
     page->findChild<QPushButton*>("CountRow100Plus")->click();
     page->findChild<QPushButton*>("CashCloseButton")->click();
-    auto* confirm = waitDialog<QDialog>();
+    auto* confirm = testsupport::waitForDialog<QDialog>();
     ASSERT_NE(confirm, nullptr);
     confirm->findChild<QPushButton*>("CashCloseConfirmGo")->click();
     ASSERT_TRUE(waitSnack("La caja tiene transferencias pendientes de autorización."));
@@ -290,7 +275,7 @@ TEST_F(RegisterPanel, TransfersEverythingToTheHubWhichApprovesAndRejects) {
     auto* panel = openPanel("caja-1", cloud_.cashier);
     ASSERT_TRUE(testsupport::spinUntil([&] { return panel->theoreticalCents() == 80; }, 10s));
     find<QPushButton>(panel, "RegisterTransferButton")->click();
-    auto* dialog = waitDialog<TransferDialog>();
+    auto* dialog = testsupport::waitForDialog<TransferDialog>();
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(testsupport::spinUntil([&] {
         auto* list = dialog->findChild<QComboBox*>("TransferHubList");

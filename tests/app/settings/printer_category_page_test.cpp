@@ -12,6 +12,7 @@
 #include "features/settings/presentation/pages/printer_category_config_page.h"
 #include "support/app_style.h"
 #include "support/event_loop.h"
+#include "support/screens.h"
 #include "viewkit/dialog.h"
 #include "viewkit/snack_bar.h"
 
@@ -51,8 +52,9 @@ protected:
         scope->provide<AuthCubit>([this](AppScope&) { return std::make_unique<AuthCubit>(authRepo); });
         scope->put<CategoryRepo>(std::make_unique<FirebaseCategoryRepo>(*db));
         scope->provide<CategoryCubit>([](AppScope& s) { return std::make_unique<CategoryCubit>(s.get<CategoryRepo>()); });
+        scope->put<PrinterConfigRepo>(std::make_unique<FirebasePrinterConfigRepo>(*db));
         scope->provide<PrinterConfigCubit>(
-            [this](AppScope&) { return std::make_unique<PrinterConfigCubit>(std::make_shared<FirebasePrinterConfigRepo>(*db)); });
+            [](AppScope& s) { return std::make_unique<PrinterConfigCubit>(s.get<PrinterConfigRepo>()); });
         testsupport::await(scope->get<AuthCubit>().checkAuth());
     }
     void TearDown() override {
@@ -96,8 +98,7 @@ protected:
         return text;
     }
     void grab(const QString& what) {
-        const QString dir = qEnvironmentVariable("CORVANE_SCREENS_DIR", QStringLiteral(CORVANE_SCREENS_DEFAULT));
-        QDir().mkpath(dir);
+        const QString dir = testsupport::screensDir();
         page->grab().save(dir + "/printer_category_config_page_" + what + ".png");
     }
 };

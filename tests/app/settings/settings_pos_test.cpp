@@ -12,6 +12,7 @@
 #include "platform/preferences.h"
 #include "support/app_style.h"
 #include "support/event_loop.h"
+#include "support/screens.h"
 #include "viewkit/snack_bar.h"
 
 #include <QCheckBox>
@@ -55,7 +56,7 @@ protected:
         scope->provide<AuthCubit>([this](AppScope&) { return std::make_unique<AuthCubit>(authRepo); });
         scope->put<CajasRepo>(std::make_unique<FirebaseCajasRepo>(*db));
         scope->provide<CajaCubit>([](AppScope& s) {
-            return std::make_unique<CajaCubit>(std::shared_ptr<CajasRepo>(&s.get<CajasRepo>(), [](CajasRepo*) {}));
+            return std::make_unique<CajaCubit>(s.get<CajasRepo>());
         });
         scope->provide<CartCubit>([](AppScope&) { return std::make_unique<CartCubit>(); });
         testsupport::await(scope->get<AuthCubit>().checkAuth());
@@ -90,8 +91,7 @@ protected:
         return r ? r->findChild<QLabel*>("subtitle")->text() : QString();
     }
     void grab(const QString& what) {
-        const QString dir = qEnvironmentVariable("CORVANE_SCREENS_DIR", QStringLiteral(CORVANE_SCREENS_DEFAULT));
-        QDir().mkpath(dir);
+        const QString dir = testsupport::screensDir();
         page->grab().save(dir + "/settings_pos_" + what + ".png");
         // The whole scrolling column too, so that every card can be looked at.
         if (auto* content = page->findChild<QWidget*>("settingsContent"))

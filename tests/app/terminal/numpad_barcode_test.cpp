@@ -7,6 +7,7 @@
 #include "platform/preferences.h"
 #include "services/barcode_service.h"
 #include "support/event_loop.h"
+#include "support/store_fixture.h"
 #include "platform/log.h"
 
 #include <QAbstractButton>
@@ -82,12 +83,11 @@ TEST(Numpad, WidgetAppendsAtTheEndAndRunsItsActions) {
     EXPECT_FALSE(cash.findChild<QAbstractButton*>("NumpadKey_Submit")->isEnabled());
 }
 
-class BarcodeTest : public ::testing::Test {
+class BarcodeTest : public StoreTest {
 protected:
     void SetUp() override {
         qputenv("CORVANE_DATA_DIR", dir.path().toUtf8());
-        store = localcloud::openDocumentStore(dir.filePath("store.sqlite"));
-        db = std::make_unique<cloud::Firestore>(store);
+        StoreTest::SetUp();
         auto product = [](const std::string& id, const std::string& org, cloud::Value sku) {
             return std::pair<std::string, Map>{
                 "products/" + id, Map{{"id", id}, {"orgId", org}, {"type", "Producto"}, {"name", id}, {"precio", 10.0},
@@ -97,9 +97,6 @@ protected:
                         product("p4", "org-1", "dup")});
     }
     void TearDown() override { qunsetenv("CORVANE_DATA_DIR"); }
-    QTemporaryDir dir;
-    std::shared_ptr<localcloud::SqliteDocumentStore> store;
-    std::unique_ptr<cloud::Firestore> db;
 };
 
 TEST_F(BarcodeTest, LooksUpTheExactSkuWithinTheOrganisation) {

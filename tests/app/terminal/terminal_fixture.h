@@ -77,7 +77,6 @@ protected:
         return app->scope().get<T>();
     }
     viewkit::Navigator* nav() { return app->navigator(); }
-    cloud::Firestore& db() { return cloud_->firestore(); }
     cloud::Firestore& other() { return *other_; }
 
     // Signs the demo cashier (or another account) in and waits for the dashboard.

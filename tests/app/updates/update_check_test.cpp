@@ -10,6 +10,7 @@
 #include "services/windows_update_dialog.h"
 #include "services/windows_update_service.h"
 #include "support/app_style.h"
+#include "support/screens.h"
 #include "support/event_loop.h"
 #include "viewkit/dialog.h"
 
@@ -25,13 +26,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-QString screensDir() {
-    QString dir = qEnvironmentVariable("CORVANE_SCREENS_DIR");
-    if (dir.isEmpty()) dir = QCoreApplication::applicationDirPath() + "/../screens";
-    QDir().mkpath(dir);
-    return dir;
-}
 
 const char* kHost = "releases.corvane.test";
 const char* kGood = "https://releases.corvane.test/corvane-releases/windows/CorvanePOS-1.2.0-setup.exe";
@@ -214,7 +208,7 @@ TEST(UpdateDialog, OptionalAndMandatory) {
                   true);
         EXPECT_EQ(d->findChild<QLabel*>("WindowsUpdateVersion")->text(), "Versión 1.2.0");
         EXPECT_EQ(d->findChild<QPushButton*>("WindowsUpdateLater") != nullptr, !mandatory);
-        d->grab().save(screensDir() + (mandatory ? "/windows_update_dialog_mandatory.png" : "/windows_update_dialog_optional.png"));
+        d->grab().save(testsupport::screensDir() + (mandatory ? "/windows_update_dialog_mandatory.png" : "/windows_update_dialog_optional.png"));
         if (mandatory) {
             d->reject();  // Escape and the back action do nothing
             testsupport::spinFor(50ms);

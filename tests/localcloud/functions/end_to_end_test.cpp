@@ -25,8 +25,10 @@ protected:
     void SetUp() override {
         cloud_.seed();
         cloud_.signIn(cloud_.cashier);
-        orders_ = std::make_unique<OrderCubit>(std::make_shared<FirebaseOrderRepo>());
-        cajas_ = std::make_unique<CajaCubit>(std::make_shared<FirebaseCajasRepo>());
+        orderRepo_ = std::make_unique<FirebaseOrderRepo>();
+        cajasRepo_ = std::make_unique<FirebaseCajasRepo>();
+        orders_ = std::make_unique<OrderCubit>(*orderRepo_);
+        cajas_ = std::make_unique<CajaCubit>(*cajasRepo_);
         sales_ = std::make_unique<SalesCubit>(salesRepo_);
     }
 
@@ -91,27 +93,16 @@ protected:
     }
 
     Sale baseSale(const std::string& id, double total) {
-        Sale s;
-        s.id = id;
-        s.orgId = "org-demo";
-        s.branchId = "suc-centro";
-        s.cajaId = "caja-1";
-        s.warehouseId = "alm-centro";
-        SaleProduct line;
-        line.id = "prod-hamburguesa";
-        line.name = "Hamburguesa clásica";
-        line.price = total;
-        line.quantity = 1;
-        s.products = {line};
+        Sale s = testcloud::counterSale(id, {testcloud::burgerLine(total, 1)});
         s.total = total;
-        s.timestamp = corvane::DateTime::now();
-        s.createdBy = SaleCreatedBy{"Ana Demo", "EMP-0001"};
         return s;
     }
 
     testcloud::LocalCloud cloud_;
     // The public Web API key every installation ships travels with cancellations; any text does here.
     FirebaseSalesRepo salesRepo_{[] { return FunctionsClient::currentIdToken(); }, [] { return QString("web-api-key"); }};
+    std::unique_ptr<FirebaseOrderRepo> orderRepo_;
+    std::unique_ptr<FirebaseCajasRepo> cajasRepo_;
     std::unique_ptr<OrderCubit> orders_;
     std::unique_ptr<CajaCubit> cajas_;
     std::unique_ptr<SalesCubit> sales_;

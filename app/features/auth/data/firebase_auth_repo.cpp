@@ -1,6 +1,7 @@
 #include "features/auth/data/firebase_auth_repo.h"
 
 #include "common/app_exception.h"
+#include "common/text.h"
 
 #include "features/auth/data/deadline.h"
 
@@ -13,12 +14,7 @@ using corvane::log::console;
 
 namespace {
 
-std::string trim(const std::string& s) {
-    const auto begin = s.find_first_not_of(" \t\n\r\f\v");
-    if (begin == std::string::npos) return {};
-    const auto end = s.find_last_not_of(" \t\n\r\f\v");
-    return s.substr(begin, end - begin + 1);
-}
+using corvane::text::trim;
 
 std::string describe(const std::exception_ptr& e) {
     if (!e) return {};

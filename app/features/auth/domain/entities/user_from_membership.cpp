@@ -1,17 +1,13 @@
 #include "features/auth/domain/entities/user_from_membership.h"
 
+#include "common/text.h"
 #include "services/user_profile_service.h"
 
 #include <stdexcept>
 
 namespace {
 
-std::string trim(const std::string& s) {
-    const auto* ws = " \t\n\r\f\v";
-    const auto b = s.find_first_not_of(ws);
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(ws) - b + 1);
-}
+using corvane::text::trim;
 
 std::string displayText(const cloud::Value& v) { return v.isString() ? v.asString() : v.toDisplayString(); }
 

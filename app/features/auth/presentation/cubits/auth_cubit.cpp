@@ -1,5 +1,6 @@
 #include "features/auth/presentation/cubits/auth_cubit.h"
 
+#include "common/text.h"
 #include "features/auth/domain/entities/user_from_membership.h"
 #include "platform/log.h"
 #include "services/user_profile_service.h"
@@ -15,12 +16,7 @@ using corvane::log::console;
 
 namespace {
 
-std::string trim(const std::string& s) {
-    const auto* ws = " \t\n\r\f\v";
-    const auto b = s.find_first_not_of(ws);
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(ws) - b + 1);
-}
+using corvane::text::trim;
 
 std::string textOf(const cloud::Value& v) { return v.isString() ? v.asString() : v.toDisplayString(); }
 
@@ -267,6 +263,30 @@ QCoro::Task<void> AuthCubit::logout() {
     publish(Unauthenticated{});
 }
 
+bool AuthCubit::settleUpdate(const std::optional<std::string>& failure, bool reread, std::optional<AppUser> user,
+                             const std::string& errorPrefix) {
+    if (failure) {
+        publish(AuthError{errorPrefix + *failure});
+        // The home must not stay on the waiting indicator: back to the session as it was, or to the sign-in
+        // page when the re-read failed (the repository has signed the user out then).
+        if (reread) {
+            endSession();
+            publish(Unauthenticated{});
+        } else if (currentUser_) {
+            emitStateForUser(*currentUser_);
+        }
+        return false;
+    }
+    if (!user) {
+        endSession();
+        publish(Unauthenticated{});
+        return false;
+    }
+    currentUser_ = std::move(*user);
+    resolveAvailableRegistersAndWarehouses();
+    return true;
+}
+
 QCoro::Task<void> AuthCubit::updateOrgId(std::string orgId) {
     QPointer<AuthCubit> self(this);
     console("🟢 AuthCubit.updateOrgId() llamado con orgId: " + orgId);
@@ -290,27 +310,8 @@ QCoro::Task<void> AuthCubit::updateOrgId(std::string orgId) {
         failure = currentErrorText();
     }
     if (stale(self, generation)) co_return;
-    if (failure) {
-        console("❌ Error en updateOrgId: " + *failure);
-        publish(AuthError{"Error al actualizar organización: " + *failure});
-        // The home must not stay on the waiting indicator: back to the session as it was, or to the sign-in
-        // page when the re-read failed (the repository has signed the user out then).
-        if (reread) {
-            endSession();
-            publish(Unauthenticated{});
-        } else if (currentUser_) {
-            emitStateForUser(*currentUser_);
-        }
-        co_return;
-    }
-    if (!user) {
-        endSession();
-        publish(Unauthenticated{});
-        co_return;
-    }
-    currentUser_ = *user;
-    resolveAvailableRegistersAndWarehouses();
-    emitStateForUser(*currentUser_);
+    if (failure) console("❌ Error en updateOrgId: " + *failure);
+    if (settleUpdate(failure, reread, std::move(user), "Error al actualizar organización: ")) emitStateForUser(*currentUser_);
 }
 
 QCoro::Task<void> AuthCubit::updateBranchId(std::string branchId) {
@@ -335,25 +336,8 @@ QCoro::Task<void> AuthCubit::updateBranchId(std::string branchId) {
         failure = currentErrorText();
     }
     if (stale(self, generation)) co_return;
-    if (failure) {
-        console("[TEMP_BRANCH_SWITCH] AuthCubit.updateBranchId ERROR: " + *failure);
-        publish(AuthError{"Error al actualizar sucursal: " + *failure});
-        // See updateOrgId: never leave the home on the waiting indicator.
-        if (reread) {
-            endSession();
-            publish(Unauthenticated{});
-        } else if (currentUser_) {
-            emitStateForUser(*currentUser_);
-        }
-        co_return;
-    }
-    if (!user) {
-        endSession();
-        publish(Unauthenticated{});
-        co_return;
-    }
-    currentUser_ = *user;
-    resolveAvailableRegistersAndWarehouses();
+    if (failure) console("[TEMP_BRANCH_SWITCH] AuthCubit.updateBranchId ERROR: " + *failure);
+    if (!settleUpdate(failure, reread, std::move(user), "Error al actualizar sucursal: ")) co_return;
     console("[TEMP_BRANCH_SWITCH] AuthCubit.updateBranchId resolved activeCash=" + orNull(activeCash_) +
             " activeDebit=" + orNull(activeDebit_) + " activeTransfer=" + orNull(activeTransfer_) +
             " activeWarehouse=" + orNull(activeWarehouse_));

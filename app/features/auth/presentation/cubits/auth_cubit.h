@@ -74,6 +74,11 @@ private:
     bool stale(const QPointer<AuthCubit>& self, std::uint64_t generation) const;
     // A re-read that found no user signs the session out: a new generation begins.
     void endSession();
+    // The end of an update of the user's document and its re-read: the failure's notice and the session as
+    // it was (or signed out when the re-read failed), or the re-read user made current with the selection
+    // resolved again (true; the caller publishes it).
+    bool settleUpdate(const std::optional<std::string>& failure, bool reread, std::optional<AppUser> user,
+                      const std::string& errorPrefix);
     QCoro::Task<void> signIn(bool google, std::string email, std::string password);
     void emitStateForUser(const AppUser& user);
     void select(std::optional<std::string>& active, const std::vector<std::string>& list,

@@ -2,15 +2,15 @@
 
 #include <QPointer>
 
-CajaCubit::CajaCubit(std::shared_ptr<CajasRepo> repo, QObject* parent)
-    : viewkit::Cubit<CajaState>(CajaInitial{}, parent), repo_(std::move(repo)) {}
+CajaCubit::CajaCubit(CajasRepo& repo, QObject* parent)
+    : viewkit::Cubit<CajaState>(CajaInitial{}, parent), repo_(repo) {}
 
 QCoro::Task<void> CajaCubit::fetchCajasByCajaId(std::string cajaId) {
     QPointer<CajaCubit> self(this);
-    auto repo = repo_;
+    CajasRepo& repo = repo_;
     publish(CajaLoading{});
     try {
-        auto task1 = repo->getCajaByCajaId(cajaId);  // the call outside the co_await (GCC 12 temporaries)
+        auto task1 = repo.getCajaByCajaId(cajaId);  // the call outside the co_await (GCC 12 temporaries)
         Caja caja = co_await std::move(task1);
         if (self) publish(CajaLoaded{{std::move(caja)}});
     } catch (const std::exception&) {
@@ -20,12 +20,12 @@ QCoro::Task<void> CajaCubit::fetchCajasByCajaId(std::string cajaId) {
 
 QCoro::Task<void> CajaCubit::subtractCashFromCaja(CashBreakdown breakdown, std::string cajaId) {
     QPointer<CajaCubit> self(this);
-    auto repo = repo_;
+    CajasRepo& repo = repo_;
     publish(CajaUploading{});
     try {
-        auto task2 = repo->subtractCashFromCaja(breakdown, cajaId);  // the call outside the co_await (GCC 12 temporaries)
+        auto task2 = repo.subtractCashFromCaja(breakdown, cajaId);  // the call outside the co_await (GCC 12 temporaries)
         co_await std::move(task2);
-        auto task3 = repo->getCajaByCajaId(cajaId);  // the call outside the co_await (GCC 12 temporaries)
+        auto task3 = repo.getCajaByCajaId(cajaId);  // the call outside the co_await (GCC 12 temporaries)
         Caja caja = co_await std::move(task3);
         if (self) publish(CajaLoaded{{std::move(caja)}});
     } catch (const std::exception&) {
@@ -35,12 +35,12 @@ QCoro::Task<void> CajaCubit::subtractCashFromCaja(CashBreakdown breakdown, std::
 
 QCoro::Task<void> CajaCubit::updateCaja(std::string cajaId, cloud::Map data) {
     QPointer<CajaCubit> self(this);
-    auto repo = repo_;
+    CajasRepo& repo = repo_;
     publish(CajaUploading{});
     try {
-        auto task4 = repo->updateCaja(cajaId, std::move(data));  // the call outside the co_await (GCC 12 temporaries)
+        auto task4 = repo.updateCaja(cajaId, std::move(data));  // the call outside the co_await (GCC 12 temporaries)
         co_await std::move(task4);
-        auto task5 = repo->getCajaByCajaId(cajaId);  // the call outside the co_await (GCC 12 temporaries)
+        auto task5 = repo.getCajaByCajaId(cajaId);  // the call outside the co_await (GCC 12 temporaries)
         Caja caja = co_await std::move(task5);
         if (self) publish(CajaLoaded{{std::move(caja)}});
     } catch (const std::exception&) {

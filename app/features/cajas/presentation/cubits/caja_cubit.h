@@ -10,14 +10,15 @@
 
 class CajaCubit : public viewkit::Cubit<CajaState> {
 public:
-    explicit CajaCubit(std::shared_ptr<CajasRepo> repo, QObject* parent = nullptr);
+    // The repository is shared and outlives the state holder.
+    explicit CajaCubit(CajasRepo& repo, QObject* parent = nullptr);
 
     QCoro::Task<void> fetchCajasByCajaId(std::string cajaId);
     QCoro::Task<void> subtractCashFromCaja(CashBreakdown breakdown, std::string cajaId);
     QCoro::Task<void> updateCaja(std::string cajaId, cloud::Map data);
 
-    CajasRepo& repo() { return *repo_; }
+    CajasRepo& repo() { return repo_; }
 
 private:
-    std::shared_ptr<CajasRepo> repo_;
+    CajasRepo& repo_;
 };

@@ -4,8 +4,8 @@
 
 #include <QPointer>
 
-OrderCubit::OrderCubit(std::shared_ptr<OrdersRepo> repo, QObject* parent)
-    : viewkit::Cubit<OrdersStates>(OrdersInitial{}, parent), repo_(std::move(repo)) {}
+OrderCubit::OrderCubit(OrdersRepo& repo, QObject* parent)
+    : viewkit::Cubit<OrdersStates>(OrdersInitial{}, parent), repo_(repo) {}
 
 OrderCubit::~OrderCubit() { subscription_.remove(); }
 
@@ -14,7 +14,7 @@ void OrderCubit::watchOrdersByBranchId(const std::string& branchId) {
     if (isClosed()) return;
     if (!is<OrdersLoaded>()) publish(OrdersLoading{});
     QPointer<OrderCubit> self(this);
-    subscription_ = repo_->watchOrdersByBranchId(
+    subscription_ = repo_.watchOrdersByBranchId(
         branchId,
         [self](std::vector<SaleOrder> orders) {
             if (self) self->publish(OrdersLoaded{std::move(orders)});
@@ -27,9 +27,9 @@ void OrderCubit::watchOrdersByBranchId(const std::string& branchId) {
 
 QCoro::Task<void> OrderCubit::updateOrder(SaleOrder order, std::vector<std::string> keys) {
     QPointer<OrderCubit> self(this);
-    auto repo = repo_;
+    OrdersRepo& repo = repo_;
     try {
-        auto task1 = repo->updateOrder(std::move(order), std::move(keys));  // the call outside the co_await (GCC 12 temporaries)
+        auto task1 = repo.updateOrder(std::move(order), std::move(keys));  // the call outside the co_await (GCC 12 temporaries)
         co_await std::move(task1);
     } catch (const std::exception& e) {
         if (self) publish(OrdersError{std::string("Failed to update order: Exception: ") + e.what()});
@@ -40,9 +40,9 @@ QCoro::Task<void> OrderCubit::updateOrderStatus(std::string orderId) {
     const std::string status = "finished";
     corvane::log::console("📤 [OrderCubit] updateOrderStatus orderId=" + orderId + " status=" + status);
     QPointer<OrderCubit> self(this);
-    auto repo = repo_;
+    OrdersRepo& repo = repo_;
     try {
-        auto task2 = repo->updateOrderStatus(orderId, status);  // the call outside the co_await (GCC 12 temporaries)
+        auto task2 = repo.updateOrderStatus(orderId, status);  // the call outside the co_await (GCC 12 temporaries)
         co_await std::move(task2);
         corvane::log::console("✅ [OrderCubit] updateOrderStatus completado orderId=" + orderId);
     } catch (const std::exception& e) {

@@ -10,7 +10,8 @@
 
 class OrderCubit : public viewkit::Cubit<OrdersStates> {
 public:
-    explicit OrderCubit(std::shared_ptr<OrdersRepo> repo, QObject* parent = nullptr);
+    // The repository is shared and outlives the state holder.
+    explicit OrderCubit(OrdersRepo& repo, QObject* parent = nullptr);
     ~OrderCubit() override;
 
     // (Re)starts the live list of that branch's orders of the current local day. A list already shown
@@ -25,9 +26,9 @@ public:
 
     void close() override;
 
-    OrdersRepo& repo() { return *repo_; }
+    OrdersRepo& repo() { return repo_; }
 
 private:
-    std::shared_ptr<OrdersRepo> repo_;
+    OrdersRepo& repo_;
     cloud::ListenerRegistration subscription_;
 };

@@ -1,6 +1,7 @@
 #include "features/orders/presentation/pages/orders_view_rules.h"
 
 #include "common/money.h"
+#include "common/text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,12 +11,7 @@ namespace ordersview {
 
 namespace {
 
-std::string trimmed(std::string_view s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-    return std::string(s.substr(b, e - b));
-}
+std::string trimmed(std::string_view s) { return corvane::text::trim(s); }
 
 std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });

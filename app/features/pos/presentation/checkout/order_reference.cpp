@@ -1,13 +1,10 @@
 #include "features/pos/presentation/checkout/order_reference.h"
 
+#include "common/text.h"
+
 namespace {
 
-std::string trim(const std::string& s) {
-    const char* ws = " \t\r\n\f\v";
-    const auto a = s.find_first_not_of(ws);
-    if (a == std::string::npos) return {};
-    return s.substr(a, s.find_last_not_of(ws) - a + 1);
-}
+using corvane::text::trim;
 
 bool isPrefixCode(char c) { return c == 'M' || c == 'A' || c == 'K' || c == 'G'; }
 

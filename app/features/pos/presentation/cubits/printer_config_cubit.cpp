@@ -24,8 +24,8 @@ std::string typeName(const std::exception& error) {
 
 }  // namespace
 
-PrinterConfigCubit::PrinterConfigCubit(std::shared_ptr<PrinterConfigRepo> repo, QObject* parent)
-    : Cubit(PrinterConfigInitial{}, parent), repo_(std::move(repo)) {}
+PrinterConfigCubit::PrinterConfigCubit(PrinterConfigRepo& repo, QObject* parent)
+    : Cubit(PrinterConfigInitial{}, parent), repo_(repo) {}
 
 PrinterConfigCubit::~PrinterConfigCubit() {
     printersSub_.remove();
@@ -37,7 +37,7 @@ void PrinterConfigCubit::watchPrinterConfig(const std::string& branchId) {
     categoriesSub_.remove();
     if (!is<PrinterConfigLoaded>()) publish(PrinterConfigLoading{});
     QPointer<PrinterConfigCubit> self(this);
-    printersSub_ = repo_->watchPrintersByBranch(
+    printersSub_ = repo_.watchPrintersByBranch(
         branchId,
         [self](std::vector<Printer> printers) {
             if (!self) return;
@@ -47,7 +47,7 @@ void PrinterConfigCubit::watchPrinterConfig(const std::string& branchId) {
         [self](const std::exception& e) {
             if (self) self->onStreamError("impresoras", e);
         });
-    categoriesSub_ = repo_->watchCategoryPrinters(
+    categoriesSub_ = repo_.watchCategoryPrinters(
         branchId,
         [self](std::map<std::string, CategoryPrinterConfig> map) {
             if (!self) return;
@@ -87,7 +87,7 @@ QCoro::Task<void> PrinterConfigCubit::createPrinter(Printer printer) {
     publish(PrinterConfigUploading{});
     bool failed = false;
     try {
-        co_await repo_->createPrinter(std::move(printer));
+        co_await repo_.createPrinter(std::move(printer));
     } catch (const std::exception&) {
         failed = true;
     }
@@ -103,7 +103,7 @@ QCoro::Task<void> PrinterConfigCubit::deletePrinter(std::string printerId, std::
     publish(PrinterConfigUploading{});
     bool failed = false;
     try {
-        co_await repo_->deletePrinter(std::move(printerId), std::move(branchId));
+        co_await repo_.deletePrinter(std::move(printerId), std::move(branchId));
     } catch (const std::exception&) {
         failed = true;
     }
@@ -115,7 +115,7 @@ QCoro::Task<void> PrinterConfigCubit::deletePrinter(std::string printerId, std::
 QCoro::Task<void> PrinterConfigCubit::setCategoryPrinter(CategoryPrinterConfig config) {
     QPointer<PrinterConfigCubit> self(this);
     try {
-        co_await repo_->setCategoryPrinter(std::move(config));
+        co_await repo_.setCategoryPrinter(std::move(config));
     } catch (const std::exception&) {
         if (self) publish(PrinterConfigError{});
     }
@@ -124,7 +124,7 @@ QCoro::Task<void> PrinterConfigCubit::setCategoryPrinter(CategoryPrinterConfig c
 QCoro::Task<void> PrinterConfigCubit::deleteCategoryPrinter(std::string categoryId, std::string branchId) {
     QPointer<PrinterConfigCubit> self(this);
     try {
-        co_await repo_->deleteCategoryPrinter(std::move(categoryId), std::move(branchId));
+        co_await repo_.deleteCategoryPrinter(std::move(categoryId), std::move(branchId));
     } catch (const std::exception&) {
         if (self) publish(PrinterConfigError{});
     }

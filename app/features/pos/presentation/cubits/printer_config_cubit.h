@@ -13,7 +13,8 @@
 
 class PrinterConfigCubit : public viewkit::Cubit<PrinterConfigState> {
 public:
-    explicit PrinterConfigCubit(std::shared_ptr<PrinterConfigRepo> repo, QObject* parent = nullptr);
+    // The repository is shared and outlives the state holder.
+    explicit PrinterConfigCubit(PrinterConfigRepo& repo, QObject* parent = nullptr);
     ~PrinterConfigCubit() override;
 
     // (Re)starts both live subscriptions for the branch.
@@ -30,7 +31,7 @@ private:
     void publishLoaded();
     void onStreamError(const std::string& label, const std::exception& error);
 
-    std::shared_ptr<PrinterConfigRepo> repo_;
+    PrinterConfigRepo& repo_;
     cloud::ListenerRegistration printersSub_;
     cloud::ListenerRegistration categoriesSub_;
     std::vector<Printer> printers_;

@@ -1,16 +1,13 @@
 #include "features/pos/presentation/options/option_editor.h"
 
+#include "common/text.h"
+
 #include <algorithm>
 #include <cctype>
 
 namespace {
 
-std::string trim(const std::string& s) {
-    const char* ws = " \t\r\n\f\v";
-    const auto a = s.find_first_not_of(ws);
-    if (a == std::string::npos) return {};
-    return s.substr(a, s.find_last_not_of(ws) - a + 1);
-}
+using corvane::text::trim;
 
 std::string lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

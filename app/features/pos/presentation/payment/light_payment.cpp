@@ -1,6 +1,7 @@
 #include "features/pos/presentation/payment/light_payment.h"
 
 #include "common/money.h"
+#include "common/text.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -34,13 +35,7 @@ std::string LightPaymentResult::paymentMethodText() const {
 
 namespace lightpay {
 
-std::string trimmed(const std::string& text) {
-    const char* ws = " \t\r\n\f\v";
-    const auto first = text.find_first_not_of(ws);
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(ws);
-    return text.substr(first, last - first + 1);
-}
+std::string trimmed(const std::string& text) { return corvane::text::trim(text); }
 
 double effectiveDollarPrice(double dollarPrice) {
     return std::isfinite(dollarPrice) && dollarPrice > 0 ? dollarPrice : 1.0;
