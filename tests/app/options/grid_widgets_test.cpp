@@ -9,6 +9,7 @@
 #include "features/pos/presentation/options/option_strip.h"
 #include "features/pos/presentation/options/supply_select_card.h"
 #include "app/payment/screens.h"
+#include "support/app_style.h"
 #include "support/event_loop.h"
 
 #include <QHBoxLayout>
@@ -95,7 +96,10 @@ struct Harness {
                       category("c-vacia", "Vacía")};
 
         window.resize(1280, 720);
-        window.setStyleSheet("background: #1E2833;");
+        // The sales screen's ground behind the pieces; the pieces keep their own looks from the application's
+        // style sheet.
+        window.setObjectName("GridHarness");
+        window.setStyleSheet("#GridHarness { background: #1E2833; }");
         auto* col = new QVBoxLayout(&window);
         bar = new CategoryBar;
         grid = new ProductGrid;
@@ -296,6 +300,6 @@ TEST(SalesGrid, TileNamesFitTheirLines) {
         EXPECT_GE(shown.font.pixelSize(), 9);
         const QFontMetricsF m(shown.font);
         for (const QString& line : shown.lines) EXPECT_LE(m.horizontalAdvance(line), c.textWidth) << line.toStdString();
-        if (!c.lines.isEmpty()) EXPECT_EQ(shown.lines.join("|").toStdString(), c.lines.join("|").toStdString());
+        if (!c.lines.isEmpty()) { EXPECT_EQ(shown.lines.join("|").toStdString(), c.lines.join("|").toStdString()); }
     }
 }

@@ -126,6 +126,6 @@ TEST(PrinterReading, EveryRowOfTheThreeTicketsHasItsAlignment) {
             EXPECT_EQ(alignmentOf(r, text), align) << c.ticket << ": \"" << text << "\"\n" << describe(r);
         // A rule line is the default style: left.
         for (const auto& l : r.lines)
-            if (l.text == std::string(48, '-')) EXPECT_EQ(l.align, 'L') << c.ticket;
+            if (l.text == std::string(48, '-')) { EXPECT_EQ(l.align, 'L') << c.ticket; }
     }
 }

@@ -1,5 +1,7 @@
 #include "features/pos/presentation/grid/product_grid.h"
 
+#include "common/form_palette.h"
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -102,9 +104,9 @@ void ProductPosTile::paintTile(QPainter* painter, const QRect& rect, const QStri
     const QRectF box = QRectF(rect).adjusted(4, 4, -4, -4);
     QPainterPath path;
     path.addRoundedRect(box, 10, 10);
-    painter->fillPath(path, isSelected ? QColor(0x54, 0x6E, 0x7A) : QColor(0x42, 0x42, 0x42));
+    painter->fillPath(path, isSelected ? formpalette::kBlueGrey600 : formpalette::kGrey800);
     if (isSelected) {
-        painter->setPen(QPen(QColor(0xF5, 0xC5, 0x42), 2));
+        painter->setPen(QPen(formpalette::kGold, 2));
         painter->drawPath(path);
     }
 
@@ -127,7 +129,7 @@ void ProductPosTile::paintTile(QPainter* painter, const QRect& rect, const QStri
     }
     y += 4;
     painter->setFont(priceFont);
-    painter->setPen(QColor(0x66, 0xBB, 0x6A));
+    painter->setPen(formpalette::kGreen400);
     painter->drawText(QRectF(box.left() + pad, y, textWidth, pm.height()), Qt::AlignHCenter | Qt::AlignVCenter, priceText);
     painter->restore();
 }
@@ -159,7 +161,6 @@ ProductGrid::ProductGrid(QWidget* parent) : QListView(parent), model_(new Produc
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setFrameShape(QFrame::NoFrame);
     setMouseTracking(false);
-    setStyleSheet("QListView { background: transparent; }");
     setModel(model_);
     setItemDelegate(new ProductPosTile(this));
     tapTimer_.setSingleShot(true);
