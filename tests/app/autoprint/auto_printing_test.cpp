@@ -55,13 +55,6 @@ SaleOrder order(const std::string& id, const std::string& status, std::vector<Sa
     return o;
 }
 
-// The printers a document went to, and whether its bytes hold `text`.
-std::vector<std::string> printersOf(const std::vector<RecordingRawPrinter::Document>& docs) {
-    std::vector<std::string> out;
-    for (const auto& d : docs) out.push_back(d.printer.toStdString());
-    return out;
-}
-
 class AutoPrintingTest : public StoreTest {
 public:
     std::unique_ptr<FirebaseOrderRepo> orderRepo;

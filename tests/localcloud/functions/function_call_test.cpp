@@ -86,7 +86,7 @@ TEST(FunctionCall, OnlyAValidBearerTokenNamesTheCaller) {
         SCOPED_TRACE(c.name);
         const auto claims = functioncall::bearerCaller(c.header, auth);
         EXPECT_EQ(claims.has_value(), c.accepted);
-        if (claims) EXPECT_EQ(claims->uid, uid);
+        if (claims) { EXPECT_EQ(claims->uid, uid); }
     }
 }
 
@@ -121,7 +121,7 @@ TEST(FunctionCall, ReleaseFilesAreOnlyPlainNamesOfTheWindowsFolder) {
         SCOPED_TRACE(c.name);
         const auto file = functioncall::readReleaseFile(dir.path(), c.file);
         ASSERT_EQ(file.has_value(), c.contentType != nullptr);
-        if (file) EXPECT_EQ(file->contentType, c.contentType);
+        if (file) { EXPECT_EQ(file->contentType, c.contentType); }
     }
     EXPECT_EQ(functioncall::readReleaseFile(dir.path(), "latest.json")->bytes, R"({"version": "1.2.0"})");
 }
