@@ -33,24 +33,31 @@ platform=${QT_QPA_PLATFORM:-xcb (DISPLAY=$DISPLAY)}
 data=$(mktemp -d)
 export CORVANE_DATA_DIR=$data CORVANE_EXIT_AFTER_FIRST_FRAME=1
 
-# Prints the median and the mean of `runs` starts of the program, in milliseconds.
-measure() {
-  local exe=$1 dir
-  dir=$(dirname "$exe")
-  (cd "$dir" && "$exe" >/dev/null 2>&1) || { echo "$exe failed" >&2; exit 1; }  # warm-up
-  local times=()
-  for _ in $(seq "$runs"); do
-    local t0 t1
-    t0=$(date +%s%N)
-    (cd "$dir" && "$exe" >/dev/null 2>&1) || { echo "$exe failed" >&2; exit 1; }
-    t1=$(date +%s%N)
-    times+=($(( (t1 - t0) / 1000 )))
-  done
-  printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1; s+=$1} END {printf "%.1f %.1f\n", a[int((NR+1)/2)]/1000, s/NR/1000}'
+# One start of a program, in microseconds.
+run_once() {
+  local exe=$1 t0 t1
+  t0=$(date +%s%N)
+  (cd "$(dirname "$exe")" && "$exe" >/dev/null 2>&1) || { echo "$exe failed" >&2; exit 1; }
+  t1=$(date +%s%N)
+  echo $(( (t1 - t0) / 1000 ))
 }
 
-read -r pos_median pos_mean < <(measure "$pos")
-read -r bare_median bare_mean < <(measure "$bare")
+# The median and the mean of microsecond times, in milliseconds.
+summary() {
+  printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1; s+=$1} END {printf "%.1f %.1f\n", a[int((NR+1)/2)]/1000, s/NR/1000}'
+}
+
+# A warm-up start of each, then `runs` starts of each, alternating, so that a change in the machine's load
+# during the measurement weighs on both programs alike.
+run_once "$pos" >/dev/null
+run_once "$bare" >/dev/null
+pos_times=() bare_times=()
+for _ in $(seq "$runs"); do
+  pos_times+=("$(run_once "$pos")")
+  bare_times+=("$(run_once "$bare")")
+done
+read -r pos_median pos_mean < <(summary "${pos_times[@]}")
+read -r bare_median bare_mean < <(summary "${bare_times[@]}")
 echo "platform: $platform, runs: $runs"
 printf 'corvane-pos  median %7.1f ms  mean %7.1f ms\n' "$pos_median" "$pos_mean"
 printf 'bare window  median %7.1f ms  mean %7.1f ms\n' "$bare_median" "$bare_mean"

@@ -26,8 +26,8 @@ int main(int argc, char** argv) {
     corvane::win::attachConsole();
     corvane::win::initializeCom();
 #endif
-    // The web-view module (loaded on demand) shares the UI's OpenGL contexts; Qt needs this before the app.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // No Qt::AA_ShareOpenGLContexts here: it would load the OpenGL driver at start. The web-view plug-in
+    // makes the shared context when it first loads WebEngine.
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);  // the main window decides when the program ends
     QApplication::setApplicationVersion(QString::fromUtf8(corvane::builtProductVersion()));

@@ -4,6 +4,7 @@
 #include "localcloud/auth/local_auth_backend.h"
 #include "localcloud/seed/demo_seed.h"
 #include "localcloud/store/document_store.h"
+#include "localcloud/web_api_key.h"
 #include "platform/installation_settings.h"
 #include "platform/log.h"
 
@@ -86,6 +87,9 @@ QCoro::Task<std::unique_ptr<LocalCloud>> LocalCloud::start(LocalCloudOptions opt
 QCoro::Task<LocalCloud*> LocalCloud::initializeDefaultApp() {
     if (g_running) co_return g_running.data();
     auto& settings = corvane::InstallationSettings::current();
+    // Without a key of its own the installation could never cancel an order: the terminal refuses to post
+    // a cancellation without one.
+    useLocalWebApiKeyUnlessSet(settings.cloud);
     cloud::App::initializeApp(settings.cloud);
 
     LocalCloudOptions options;

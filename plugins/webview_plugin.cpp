@@ -7,14 +7,37 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLibrary>
+#include <QOpenGLContext>
 #include <QVariantMap>
 
 #include <memory>
+
+// Exported by QtGui for the modules that share OpenGL resources (Qt WebEngine among them); not in its
+// public headers.
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
+QT_END_NAMESPACE
 
 namespace plugins {
 namespace {
 
 QString g_moduleDir;  // empty: beside the program
+
+// WebEngine renders through a context shared with the application's. QApplication makes that context at
+// its start when Qt::AA_ShareOpenGLContexts is set, which loads the OpenGL driver (a software one costs more
+// than the rest of the program's start) for every run, although only a Google sign-in opens a web view.
+// So the program leaves the attribute off and the context is made here, the way QApplication would have,
+// before WebEngine first loads. Without OpenGL (no driver, some platforms) WebEngine draws in software.
+void shareOpenGLContexts() {
+    if (QOpenGLContext::globalShareContext()) return;
+    auto* context = new QOpenGLContext;  // kept for the rest of the process, as QApplication keeps its own
+    if (!context->create()) {
+        delete context;
+        return;
+    }
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    qt_gl_set_global_share_context(context);
+}
 
 // The windows of the web-view module, loaded on first use; none when the module is missing (a build
 // without WebEngine) or does not load. The module stays loaded for the rest of the process.
@@ -23,6 +46,7 @@ WebViewWindows* windows(bool loadIfNeeded) {
     static bool tried = false;
     if (instance || tried || !loadIfNeeded) return instance.get();
     tried = true;
+    shareOpenGLContexts();
     const QString dir = g_moduleDir.isEmpty() ? QCoreApplication::applicationDirPath() : g_moduleDir;
     auto* library = new QLibrary(QDir(dir).filePath(QStringLiteral("corvane_webview")));
     auto factory = reinterpret_cast<WebViewFactory>(library->resolve(kWebViewFactorySymbol));

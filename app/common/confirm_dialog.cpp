@@ -15,32 +15,26 @@ QDialog* makeConfirmDialog(QWidget* parent, const QString& title, const QString&
     dialog->setObjectName("ConfirmDialog");
     dialog->setWindowTitle(title);
     dialog->setMinimumWidth(420);
-    dialog->setStyleSheet(QString("QDialog#ConfirmDialog { background: %1; }").arg(formpalette::kSurface.name()));
     auto* col = new QVBoxLayout(dialog);
     col->setContentsMargins(24, 22, 24, 18);
     col->setSpacing(14);
     auto* heading = new QLabel(title, dialog);
     heading->setObjectName("ConfirmDialogTitle");
-    heading->setStyleSheet("color: white; font-size: 20px; font-weight: bold;");
     col->addWidget(heading);
     auto* body = new QLabel(text, dialog);
     body->setObjectName("ConfirmDialogText");
     body->setWordWrap(true);
-    body->setStyleSheet(QString("color: %1; font-size: 15px;").arg(formpalette::kMuted.name()));
     col->addWidget(body);
     auto* row = new QHBoxLayout;
     row->addStretch(1);
     auto* cancel = new QPushButton(cancelLabel, dialog);
     cancel->setObjectName("ConfirmDialogCancel");
     cancel->setMinimumSize(120, 44);
-    cancel->setStyleSheet("QPushButton { color: white; background: transparent; border: 1px solid #5A6B7D;"
-                          " border-radius: 8px; font-size: 15px; padding: 0 16px; }");
     auto* accept = new QPushButton(acceptLabel, dialog);
     accept->setObjectName("ConfirmDialogAccept");
     accept->setMinimumSize(120, 44);
-    accept->setStyleSheet(QString("QPushButton { color: white; background: %1; border: none; border-radius: 8px;"
-                                  " font-size: 15px; font-weight: bold; padding: 0 16px; }")
-                              .arg(acceptColour.name()));
+    // The rest of its look is in the style sheet; the colour is the caller's, any colour, which no rule can name.
+    accept->setStyleSheet(QString("QPushButton { background: %1; }").arg(acceptColour.name()));
     row->addWidget(cancel);
     row->addWidget(accept);
     col->addLayout(row);

@@ -5,6 +5,7 @@
 
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
@@ -26,6 +27,15 @@ protected:
     }
 };
 
+// The logo, read by Qt's own PNG reader. Read by file name, an image first goes to every image-format
+// plug-in (SVG, TIFF, WebP, ...), each loaded for the question, in case one of them claims PNG files: on
+// the sign-in page, the program's first view, that loading took a third of the page's build time.
+QIcon googleLogo() {
+    QImageReader reader(appassets::path("assets/google_logo.png"), "png");
+    reader.setAutoDetectImageFormat(false);
+    return QIcon(QPixmap::fromImage(reader.read()));
+}
+
 }  // namespace
 
 GoogleSignInButton::GoogleSignInButton(std::function<void()> onPressed, QWidget* parent) : QWidget(parent) {
@@ -44,7 +54,7 @@ GoogleSignInButton::GoogleSignInButton(std::function<void()> onPressed, QWidget*
     button_->setCursor(Qt::PointingHandCursor);
     button_->setFocusPolicy(Qt::StrongFocus);
     button_->setMinimumHeight(46);
-    button_->setIcon(QIcon(appassets::path("assets/google_logo.png")));
+    button_->setIcon(googleLogo());
     button_->setIconSize(QSize(22, 22));
     auto* shadow = new QGraphicsDropShadowEffect(button_);
     shadow->setBlurRadius(12);

@@ -1,5 +1,8 @@
 #include "common/line_icons.h"
 
+#include "common/form_palette.h"
+#include "common/icon_pens.h"
+
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
@@ -8,13 +11,9 @@ namespace {
 
 // Every icon is drawn on a 24 x 24 grid and scaled to the asked size.
 void draw(QPainter& p, LineIcon kind, const QColor& c) {
-    QPen pen(c, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
-    auto fill = [&](const QColor& colour) {
-        p.setBrush(colour);
-        p.setPen(Qt::NoPen);
-    };
+    using iconpens::fill;
+    using iconpens::stroke;
+    stroke(p, c);
     switch (kind) {
         case LineIcon::Clock:
             p.drawEllipse(QRectF(3, 3, 18, 18));
@@ -30,8 +29,7 @@ void draw(QPainter& p, LineIcon kind, const QColor& c) {
             p.drawLine(QPointF(8, 18), QPointF(16, 18));
             break;
         case LineIcon::Check:
-            pen.setWidthF(2.6);
-            p.setPen(pen);
+            stroke(p, c, 2.6);
             p.drawPolyline(QPolygonF({QPointF(5, 12.5), QPointF(10, 17.5), QPointF(19.5, 7)}));
             break;
         case LineIcon::CheckCircle:
@@ -39,8 +37,7 @@ void draw(QPainter& p, LineIcon kind, const QColor& c) {
             p.drawPolyline(QPolygonF({QPointF(8, 12.5), QPointF(11, 15.5), QPointF(16.5, 9)}));
             break;
         case LineIcon::Close:
-            pen.setWidthF(2.4);
-            p.setPen(pen);
+            stroke(p, c, 2.4);
             p.drawLine(QPointF(6, 6), QPointF(18, 18));
             p.drawLine(QPointF(18, 6), QPointF(6, 18));
             break;
@@ -135,10 +132,9 @@ void draw(QPainter& p, LineIcon kind, const QColor& c) {
             p.drawLine(QPointF(4, 4), QPointF(20, 20));
             break;
         case LineIcon::Verified:
-            fill(c);
+            fill(p, c);
             p.drawEllipse(QRectF(2.5, 2.5, 19, 19));
-            p.setPen(QPen(Qt::white, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            p.setBrush(Qt::NoBrush);
+            stroke(p, Qt::white, 2.2);
             p.drawPolyline(QPolygonF({QPointF(7.5, 12.5), QPointF(10.5, 15.5), QPointF(16.5, 9)}));
             break;
         case LineIcon::Mail:
@@ -186,6 +182,6 @@ QPixmap linePixmap(LineIcon kind, int size, const QColor& colour) {
 
 QIcon lineIcon(LineIcon kind, int size, const QColor& colour) {
     QIcon icon(linePixmap(kind, size, colour));
-    icon.addPixmap(linePixmap(kind, size, QColor(0xBD, 0xBD, 0xBD)), QIcon::Disabled);
+    icon.addPixmap(linePixmap(kind, size, formpalette::kGrey400), QIcon::Disabled);
     return icon;
 }

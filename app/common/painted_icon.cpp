@@ -1,5 +1,7 @@
 #include "common/painted_icon.h"
 
+#include "common/icon_pens.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -31,24 +33,19 @@ void PaintedIcon::paint(QPainter& p, const QRectF& box, IconKind kind, QColor c)
     const qreal s = std::min(box.width(), box.height()) / 24.0;
     p.translate(box.center() - QPointF(12 * s, 12 * s));
     p.scale(s, s);
-    QPen pen(c, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
+    iconpens::stroke(p, c);
     switch (kind) {
         case IconKind::Briefcase: {
-            p.setPen(Qt::NoPen);
-            p.setBrush(c);
+            iconpens::fill(p, c);
             QPainterPath body;
             body.addRoundedRect(QRectF(2.5, 7, 19, 13), 2, 2);
             p.drawPath(body);
-            p.setBrush(Qt::NoBrush);
-            p.setPen(pen);
+            iconpens::stroke(p, c);
             p.drawRoundedRect(QRectF(8.5, 3.5, 7, 4), 1, 1);
             break;
         }
         case IconKind::Business: {
-            p.setPen(Qt::NoPen);
-            p.setBrush(c);
+            iconpens::fill(p, c);
             p.drawRect(QRectF(3, 4, 10, 17));
             p.drawRect(QRectF(13, 9, 8, 12));
             p.setBrush(QColor(255, 255, 255, 200));
@@ -58,8 +55,7 @@ void PaintedIcon::paint(QPainter& p, const QRectF& box, IconKind kind, QColor c)
             break;
         }
         case IconKind::Person: {
-            p.setPen(Qt::NoPen);
-            p.setBrush(c);
+            iconpens::fill(p, c);
             p.drawEllipse(QPointF(12, 8), 4, 4);
             QPainterPath torso;
             torso.moveTo(4, 20.5);
@@ -75,8 +71,7 @@ void PaintedIcon::paint(QPainter& p, const QRectF& box, IconKind kind, QColor c)
             break;
         }
         case IconKind::LockOpen: {
-            p.setPen(Qt::NoPen);
-            p.setBrush(c);
+            iconpens::fill(p, c);
             p.drawRoundedRect(QRectF(4, 10.5, 16, 11), 2, 2);
             p.setBrush(Qt::NoBrush);
             QPen shackle(c, 2.2, Qt::SolidLine, Qt::RoundCap);
@@ -118,8 +113,7 @@ void PaintedIcon::paint(QPainter& p, const QRectF& box, IconKind kind, QColor c)
             break;
         }
         case IconKind::Heart: {
-            p.setPen(Qt::NoPen);
-            p.setBrush(c);
+            iconpens::fill(p, c);
             QPainterPath heart;
             heart.moveTo(12, 21);
             heart.cubicTo(4, 15, 2, 11, 2, 8);

@@ -3,20 +3,15 @@
 
 #include "common/painted_icon.h"
 
+#include "common/icon_pens.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
 namespace {
 
-void fill(QPainter& p, const QColor& c) {
-    p.setPen(Qt::NoPen);
-    p.setBrush(c);
-}
-
-void stroke(QPainter& p, const QColor& c, qreal width = 2.0) {
-    p.setPen(QPen(c, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
-}
+using iconpens::fill;
+using iconpens::stroke;
 
 void padlockBody(QPainter& p, const QColor& c) {
     fill(p, c);

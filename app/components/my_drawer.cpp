@@ -65,24 +65,22 @@ QWidget* storeBox(QWidget* parent, int size) {
     auto* box = new QFrame(parent);
     box->setObjectName("DrawerStoreIcon");
     box->setFixedSize(size, size);
-    box->setStyleSheet(QString("QFrame#DrawerStoreIcon { background: %1; border-radius: 14px; }").arg(fp::kField.name()));
     auto* icon = new PaintedIcon(IconKind::Store, size * 6 / 10, fp::kGold, box);
     icon->move((size - icon->width()) / 2, (size - icon->height()) / 2);
     return box;
 }
 
-QLabel* label(const QString& t, int px, bool bold, const QColor& c, const QString& name) {
+QLabel* label(const QString& t, const QString& name) {
     auto* l = new QLabel(t);
     l->setObjectName(name);
     l->setAlignment(Qt::AlignCenter);
-    l->setStyleSheet(QString("color: %1; font-size: %2px; %3").arg(c.name()).arg(px).arg(bold ? "font-weight: bold;" : ""));
     return l;
 }
 
 QFrame* divider(QWidget* parent) {
     auto* line = new QFrame(parent);
     line->setFixedHeight(1);
-    line->setStyleSheet("background: rgba(255,255,255,40);");
+    line->setObjectName("DrawerDivider");
     return line;
 }
 
@@ -127,7 +125,7 @@ MyDrawer::MyDrawer(std::function<void()> closeMenu, QWidget* parent) : QWidget(p
             return holder;
         }));
 
-    auto* userName = label("", 17, true, Qt::white, "DrawerUserName");
+    auto* userName = label("", "DrawerUserName");
     auto showUser = [userName, &auth] {
         const auto& user = auth.currentUser();
         userName->setText(user && !user->name.empty() ? QString::fromStdString(user->name) : QStringLiteral("Usuario"));
@@ -140,7 +138,7 @@ MyDrawer::MyDrawer(std::function<void()> closeMenu, QWidget* parent) : QWidget(p
         const auto* loaded = std::get_if<BranchLoaded>(&s);
         const QString name = loaded && !loaded->branches.empty() ? QString::fromStdString(loaded->branches.front().name)
                                                                   : QStringLiteral("Sin Sucursal");
-        return label(name, 14, false, fp::kMuted, "DrawerBranchName");
+        return label(name, "DrawerBranchName");
     }));
     col->addSpacing(10);
     col->addWidget(divider(this));

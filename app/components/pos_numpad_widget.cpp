@@ -1,6 +1,8 @@
 #include "components/pos_numpad_widget.h"
 
+#include "common/form_palette.h"
 #include "common/painted_icon.h"
+#include "themes/app_style_sheet.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -30,9 +32,7 @@ std::optional<QString> numpadEdit(const QString& text, NumpadKey key, bool allow
 }
 
 namespace {
-const QColor kPrimary{0xF5, 0xC5, 0x42};
-const QColor kAmberLight{0xFF, 0xEC, 0xB3};
-const QColor kDarkOrange{0xE6, 0x51, 0x00};
+const QColor& kDarkOrange = formpalette::kOrange900;
 }  // namespace
 
 PosNumpadWidget::PosNumpadWidget(PosNumpadOptions options, QWidget* parent) : QWidget(parent), o_(std::move(options)) {
@@ -40,24 +40,32 @@ PosNumpadWidget::PosNumpadWidget(PosNumpadOptions options, QWidget* parent) : QW
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(8);
-    const QString baseStyle = QString("QPushButton { border-radius: 10px; font-size: %1px; font-weight: bold; %2 }"
-                                      " QPushButton:disabled { background: #C9CED4; color: #8A939C; }");
-    auto key = [&](int row, int column, const QString& name, const QString& label, const QString& colours,
+    // The keys' colours come from the style sheet ("numpadKey" in its three kinds); their size is the
+    // caller's, so it goes on the font.
+    auto keyFont = [this](QPushButton* b, int pixelSize) {
+        QFont f = b->font();
+        f.setPixelSize(pixelSize);
+        f.setBold(true);
+        b->setFont(f);
+    };
+    auto key = [&](int row, int column, const QString& name, const QString& label, const char* kind,
                    std::function<void()> run, bool enabled) {
         auto* b = new QPushButton(label, this);
         b->setObjectName(name);
         b->setMinimumHeight(o_.buttonHeight);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        b->setStyleSheet(baseStyle.arg(o_.fontSize).arg(colours));
+        setLook(b, "numpadKey");
+        b->setProperty("kind", kind);
+        keyFont(b, o_.fontSize);
         b->setEnabled(enabled);
         b->setCursor(Qt::PointingHandCursor);
         connect(b, &QPushButton::clicked, this, [run] { run(); });
         grid->addWidget(b, row, column);
         return b;
     };
-    const QString digitColours = "background: #ECEFF1; color: #1F2933;";
-    const QString amberColours = QString("background: %1; color: %2;").arg(kAmberLight.name(), kDarkOrange.name());
-    const QString primaryColours = QString("background: %1; color: #1E2833;").arg(kPrimary.name());
+    const char* digitColours = "digit";
+    const char* amberColours = "amber";
+    const char* primaryColours = "primary";
     const char* rows[3][3] = {{"7", "8", "9"}, {"4", "5", "6"}, {"1", "2", "3"}};
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c) {
@@ -73,7 +81,7 @@ PosNumpadWidget::PosNumpadWidget(PosNumpadOptions options, QWidget* parent) : QW
                        static_cast<bool>(o_.onAction));
     // A word longer than a key's width steps down so that it stays whole.
     if (actionLabel.size() > 4)
-        action->setStyleSheet(baseStyle.arg(o_.fontSize * 7 / 10).arg(primaryColours));
+        keyFont(action, o_.fontSize * 7 / 10);
     key(3, 0, "NumpadKey_0", "0", digitColours, [this] { press(NumpadKey::Digit, '0'); }, true);
     key(3, 1, "NumpadKey_Dot", ".", digitColours, [this] { press(NumpadKey::Dot); }, o_.allowDecimal);
     key(3, 2, "NumpadKey_00", "00", digitColours, [this] { press(NumpadKey::DoubleZero); }, true);
@@ -83,11 +91,11 @@ PosNumpadWidget::PosNumpadWidget(PosNumpadOptions options, QWidget* parent) : QW
     submitContent->setContentsMargins(0, 6, 0, 6);
     submitContent->setSpacing(0);
     auto* icon = new QLabel(submit);
-    icon->setPixmap(PaintedIcon::pixmap(IconKind::Return, o_.fontSize, QColor(0x1E, 0x28, 0x33)));
+    icon->setPixmap(PaintedIcon::pixmap(IconKind::Return, o_.fontSize, formpalette::kBackground));
     icon->setAlignment(Qt::AlignCenter);
     auto* caption = new QLabel("Aceptar", submit);
     caption->setAlignment(Qt::AlignCenter);
-    caption->setStyleSheet("font-size: 11px; font-weight: bold; color: #1E2833; background: transparent;");
+    caption->setObjectName("NumpadSubmitCaption");
     submitContent->addWidget(icon);
     submitContent->addWidget(caption);
 }

@@ -1,5 +1,6 @@
 #include "registers/panel_widgets.h"
 
+#include "themes/app_style_sheet.h"
 #include "viewkit/progress.h"
 
 #include <QHBoxLayout>
@@ -11,11 +12,40 @@
 
 namespace registers {
 
+const QColor& toneColour(Tone tone) {
+    switch (tone) {
+        case Tone::Green: return kGreen;
+        case Tone::Red: return kRed;
+        case Tone::Blue: return kBlue;
+        case Tone::Grey: return kGrey;
+        case Tone::Ink: return kInk;
+    }
+    return kInk;
+}
+
+QLabel* label(const QString& text, const char* look, QWidget* parent, const char* name) {
+    auto* l = new QLabel(text, parent);
+    if (name) l->setObjectName(name);
+    if (look) setLook(l, look);
+    return l;
+}
+
+const char* toneName(Tone tone) {
+    switch (tone) {
+        case Tone::Green: return "green";
+        case Tone::Red: return "red";
+        case Tone::Blue: return "blue";
+        case Tone::Grey: return "grey";
+        case Tone::Ink: return "ink";
+    }
+    return "ink";
+}
+
 QWidget* makeTitleBar(const QString& title, const QString& name, std::function<void()> onBack, QWidget* parent) {
     auto* bar = new QWidget(parent);
     bar->setObjectName(name + "Bar");
     bar->setAttribute(Qt::WA_StyledBackground, true);
-    bar->setStyleSheet(QStringLiteral("#%1Bar { background: #FFFFFF; border-bottom: 1px solid #DDE1E6; }").arg(name));
+    setLook(bar, "registerTitleBar");
     bar->setFixedHeight(64);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(8, 0, 16, 0);
@@ -26,37 +56,26 @@ QWidget* makeTitleBar(const QString& title, const QString& name, std::function<v
     back->setToolTip(QStringLiteral("Regresar"));
     back->setFixedSize(52, 52);
     back->setAutoRaise(true);
-    back->setStyleSheet(QStringLiteral("QToolButton { font-size: 26px; color: #1F2933; border-radius: 26px; }"
-                                       "QToolButton:hover { background: #EEF1F4; }"));
+    setLook(back, "registerBack");
     QObject::connect(back, &QToolButton::clicked, bar, [onBack] {
         if (onBack) onBack();
     });
     auto* label = new QLabel(title, bar);
     label->setObjectName(name + "Title");
-    label->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 600; color: #1F2933;"));
+    setLook(label, "registerPageTitle");
     row->addWidget(back);
     row->addWidget(label, 1);
     return bar;
 }
 
-BusyButton::BusyButton(const QString& glyph, const QString& label, QColor colour, bool outlined, QWidget* parent)
-    : QPushButton(parent), glyph_(glyph), label_(label), spinner_(new viewkit::CircularProgressIndicator(20, outlined ? colour : Qt::white, this)) {
+BusyButton::BusyButton(const QString& glyph, const QString& label, Tone tone, bool outlined, QWidget* parent)
+    : QPushButton(parent), glyph_(glyph), label_(label),
+      spinner_(new viewkit::CircularProgressIndicator(20, outlined ? toneColour(tone) : Qt::white, this)) {
     setMinimumHeight(56);
     setCursor(Qt::PointingHandCursor);
-    const QString c = colour.name();
-    if (outlined) {
-        setStyleSheet(QStringLiteral("QPushButton { background: #FFFFFF; color: %1; border: 2px solid %1; border-radius: 10px;"
-                                     " font-size: 17px; font-weight: 600; padding: 0 18px; }"
-                                     "QPushButton:hover { background: #F6F7F9; }"
-                                     "QPushButton:disabled { color: #9AA5B1; border-color: #CBD2D9; }")
-                          .arg(c));
-    } else {
-        setStyleSheet(QStringLiteral("QPushButton { background: %1; color: #FFFFFF; border: none; border-radius: 10px;"
-                                     " font-size: 17px; font-weight: 600; padding: 0 18px; }"
-                                     "QPushButton:hover { background: %2; }"
-                                     "QPushButton:disabled { background: #B0BAC4; color: #F5F7FA; }")
-                          .arg(c, colour.darker(112).name()));
-    }
+    setLook(this, "busyButton");
+    setProperty("tone", toneName(tone));
+    setProperty("outlined", outlined);
     spinner_->hide();
     relabel();
 }
@@ -92,11 +111,6 @@ void BusyButton::placeSpinner() {
 void BusyButton::resizeEvent(QResizeEvent* e) {
     QPushButton::resizeEvent(e);
     placeSpinner();
-}
-
-QString cardStyle(const QString& objectName, const QColor& background) {
-    return QStringLiteral("#%1 { background: %2; border: 1px solid #DDE1E6; border-radius: 14px; }")
-        .arg(objectName, background.name());
 }
 
 }  // namespace registers

@@ -2,6 +2,8 @@
 // Small pieces shared by the register pages: the page's title bar with its back control, and a button
 // whose icon gives way to a turning indicator while its operation is under way.
 
+#include "common/form_palette.h"
+
 #include <QColor>
 #include <QIcon>
 #include <QPushButton>
@@ -9,27 +11,37 @@
 
 #include <functional>
 
+class QLabel;
+
 namespace viewkit {
 class CircularProgressIndicator;
 }
 
 namespace registers {
 
-inline const QColor kGreen{0x2E, 0x7D, 0x32};
-inline const QColor kRed{0xC6, 0x28, 0x28};
-inline const QColor kBlue{0x15, 0x65, 0xC0};
-inline const QColor kAmber{0xFF, 0xB3, 0x00};
-inline const QColor kGrey{0x61, 0x61, 0x61};
-inline const QColor kInk{0x1F, 0x29, 0x33};
-inline const QColor kMuted{0x6B, 0x75, 0x80};
+inline const QColor& kGreen = formpalette::kGreen800;
+inline const QColor& kRed = formpalette::kRed800;
+inline const QColor& kBlue = formpalette::kBlue800;
+inline const QColor& kAmber = formpalette::kAmber600;
+inline const QColor& kGrey = formpalette::kGrey700;
+inline const QColor& kInk = formpalette::kTextDark;
+inline const QColor& kMuted = formpalette::kMutedDark;
+
+// The colours a register button comes in; the style sheet has a look for each.
+enum class Tone { Green, Red, Blue, Grey, Ink };
+const QColor& toneColour(Tone tone);
+const char* toneName(Tone tone);
+
+// A label with the style sheet's look `look` (none: its rules go by `name`).
+QLabel* label(const QString& text, const char* look, QWidget* parent, const char* name = nullptr);
 
 // A bar across the page: a back arrow (object name "<name>Back") and the title.
 QWidget* makeTitleBar(const QString& title, const QString& name, std::function<void()> onBack, QWidget* parent = nullptr);
 
-// A large touch button: an icon glyph and a label, filled (or outlined) in `colour`.
+// A large touch button: an icon glyph and a label, filled (or outlined) in the tone's colour.
 class BusyButton : public QPushButton {
 public:
-    BusyButton(const QString& glyph, const QString& label, QColor colour, bool outlined = false, QWidget* parent = nullptr);
+    BusyButton(const QString& glyph, const QString& label, Tone tone, bool outlined = false, QWidget* parent = nullptr);
     // Busy: disabled, with a turning indicator in place of the glyph.
     void setBusy(bool busy);
     // An icon in place of the glyph (hidden while busy, like the glyph).
@@ -47,8 +59,5 @@ private:
     bool busy_ = false;
     viewkit::CircularProgressIndicator* spinner_;
 };
-
-// A grey, rounded card frame.
-QString cardStyle(const QString& objectName, const QColor& background = QColor(0xFF, 0xFF, 0xFF));
 
 }  // namespace registers

@@ -30,33 +30,28 @@ public:
         if (release_.mandatory) setWindowFlag(Qt::WindowCloseButtonHint, false);
         else dismissOnOutsideTap(this);
         setMinimumWidth(460);
-        setStyleSheet(QStringLiteral("#WindowsUpdateDialog { background: #FFFFFF; }"));
         auto* col = new QVBoxLayout(this);
         col->setContentsMargins(24, 20, 24, 20);
         col->setSpacing(14);
         auto* title = new QLabel(QStringLiteral("⟳  ") + windowTitle(), this);
         title->setObjectName("WindowsUpdateTitle");
-        title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700; color: #1F2933;"));
         col->addWidget(title);
 
         auto* body = new QWidget;
         auto* bl = new QVBoxLayout(body);
         bl->setContentsMargins(0, 0, 0, 0);
         bl->setSpacing(6);
-        auto add = [&](const QString& text, const QString& style, const char* name) {
+        auto add = [&](const QString& text, const char* name) {
             auto* l = new QLabel(text, body);
             l->setObjectName(name);
             l->setWordWrap(true);
-            l->setStyleSheet(style);
             bl->addWidget(l);
         };
-        add(QStringLiteral("Versión ") + release_.version, QStringLiteral("font-size: 16px; color: #1F2933;"), "WindowsUpdateVersion");
-        if (!release_.releaseDate.isEmpty())
-            add(QStringLiteral("Fecha: ") + release_.releaseDate, QStringLiteral("font-size: 15px; color: #52606D;"), "WindowsUpdateDate");
+        add(QStringLiteral("Versión ") + release_.version, "WindowsUpdateVersion");
+        if (!release_.releaseDate.isEmpty()) add(QStringLiteral("Fecha: ") + release_.releaseDate, "WindowsUpdateDate");
         if (!release_.changelog.isEmpty()) {
-            add(QStringLiteral("Novedades"), QStringLiteral("font-size: 16px; font-weight: 700; color: #1F2933; padding-top: 8px;"),
-                "WindowsUpdateNewsTitle");
-            add(release_.changelog, QStringLiteral("font-size: 15px; color: #3E4C59;"), "WindowsUpdateChangelog");
+            add(QStringLiteral("Novedades"), "WindowsUpdateNewsTitle");
+            add(release_.changelog, "WindowsUpdateChangelog");
         }
         bl->addStretch(1);
         auto* scroll = new QScrollArea(this);
@@ -70,18 +65,14 @@ public:
 
         auto* buttons = new QHBoxLayout;
         buttons->addStretch(1);
-        const QString style = QStringLiteral("QPushButton { min-height: 48px; padding: 0 20px; font-size: 16px; font-weight: 600;"
-                                             " border-radius: 10px; %1 }");
         if (!release_.mandatory) {
             auto* later = new QPushButton(QStringLiteral("Más tarde"), this);
             later->setObjectName("WindowsUpdateLater");
-            later->setStyleSheet(style.arg(QStringLiteral("background: #FFFFFF; color: #1F2933; border: 2px solid #CBD2D9;")));
             connect(later, &QPushButton::clicked, this, &QDialog::reject);
             buttons->addWidget(later);
         }
         auto* download = new QPushButton(QStringLiteral("⬇  Descargar"), this);
         download->setObjectName("WindowsUpdateDownload");
-        download->setStyleSheet(style.arg(QStringLiteral("background: #1565C0; color: white; border: none;")));
         connect(download, &QPushButton::clicked, this, [this] { downloadClicked(); });
         buttons->addWidget(download);
         col->addLayout(buttons);

@@ -4,6 +4,7 @@
 #include "cloud/document_rules.h"
 #include "localcloud/net/http_client.h"
 #include "localcloud/net/wire.h"
+#include "localcloud/web_api_key.h"
 #include "platform/clock.h"
 #include "platform/installation_settings.h"
 #include "platform/log.h"
@@ -584,6 +585,9 @@ QCoro::Task<std::unique_ptr<RemoteCloud>> RemoteCloud::connect(RemoteCloudOption
 QCoro::Task<RemoteCloud*> RemoteCloud::initializeDefaultApp() {
     if (g_running) co_return g_running.data();
     auto& settings = corvane::InstallationSettings::current();
+    // Without a key of its own the installation could never cancel an order: the terminal refuses to post
+    // a cancellation without one.
+    useLocalWebApiKeyUnlessSet(settings.cloud);
     cloud::App::initializeApp(settings.cloud);
     RemoteCloudOptions options;
     options.servers = ServerList::split(settings.cloudServerUrl);

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QAbstractHttpServer>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
 #include <QUrl>
@@ -168,19 +169,49 @@ FunctionsServer::FunctionsServer(FunctionRegistry registry, cloud::Firestore& db
 FunctionsServer::~FunctionsServer() { stop(); }
 
 quint16 FunctionsServer::start(quint16 port) {
-    if (http_) return port_;
+    if (thread_) return port_;
     thread_ = std::make_unique<QThread>();
     thread_->setObjectName(QStringLiteral("corvane-functions"));
     thread_->start();
-    http_ = new Http(*this);
-#if QT_CONFIG(ssl)
-    if (tlsSetup_) http_->sslSetup(tlsSetup_->certificate, tlsSetup_->key);
-#endif
-    http_->moveToThread(thread_.get());
-    Http* http = http_;
+    anchor_ = new QObject;
+    anchor_->moveToThread(thread_.get());
+
+    if (!tlsSetup_) {
+        // Making the HTTP server initialises Qt's TLS back-end (OpenSSL, the system's certificates) even for
+        // plain HTTP, which takes longer than the rest of the local cloud's start; the program's first frame
+        // waits for this call. So the socket listens here, which gives the port at once, and the server is
+        // made on its own thread, where it takes the socket over. Until then the socket accepts nothing:
+        // a connection that comes early waits in the system's backlog.
+        auto* tcp = new QTcpServer;
+        if (!tcp->listen(QHostAddress::LocalHost, port)) {
+            delete tcp;
+            stop();
+            throw cloud::Exception("unavailable", "El servidor local no pudo escuchar en 127.0.0.1.");
+        }
+        tcp->pauseAccepting();
+        port_ = tcp->serverPort();
+        tcp->moveToThread(thread_.get());
+        QMetaObject::invokeMethod(
+            anchor_,
+            [this, tcp] {
+                http_ = new Http(*this);
+                http_->bind(tcp);
+                tcp->resumeAccepting();
+            },
+            Qt::QueuedConnection);
+        return port_;
+    }
+
     quint16 listening = 0;
     QMetaObject::invokeMethod(
-        http, [http, port, &listening] { listening = http->listen(QHostAddress::LocalHost, port); },
+        anchor_,
+        [this, port, &listening] {
+            http_ = new Http(*this);
+#if QT_CONFIG(ssl)
+            http_->sslSetup(tlsSetup_->certificate, tlsSetup_->key);
+#endif
+            listening = http_->listen(QHostAddress::LocalHost, port);
+        },
         Qt::BlockingQueuedConnection);
     if (listening == 0) {
         stop();
@@ -191,19 +222,17 @@ quint16 FunctionsServer::start(quint16 port) {
 }
 
 void FunctionsServer::stop() {
-    Http* http = std::exchange(http_, nullptr);
-    const bool delivering = QCoreApplication::instance() && !QCoreApplication::closingDown();
-    if (http && delivering) {
-        // Sockets and pending replies belong to the server's thread: they go there.
-        QMetaObject::invokeMethod(http, [http] { delete http; }, Qt::BlockingQueuedConnection);
-        http = nullptr;
+    if (!thread_) return;
+    if (QCoreApplication::instance() && !QCoreApplication::closingDown()) {
+        // Sockets and pending replies belong to the server's thread: they go there (after the server is made,
+        // when that is still queued).
+        QMetaObject::invokeMethod(anchor_, [this] { delete std::exchange(http_, nullptr); }, Qt::BlockingQueuedConnection);
     }
-    if (thread_) {
-        thread_->quit();
-        thread_->wait();
-        thread_.reset();
-    }
-    delete http;  // the application is going away: its thread has ended, nothing else touches it
+    thread_->quit();
+    thread_->wait();
+    thread_.reset();
+    delete std::exchange(http_, nullptr);  // the application is going away: its thread has ended, nothing else touches it
+    delete std::exchange(anchor_, nullptr);
 }
 
 void FunctionsServer::useTls(const QString& certificateFile, const QString& privateKeyFile) {

@@ -71,7 +71,8 @@ private:
     std::atomic<qint64> maxBodyBytes_{1024 * 1024};
     std::unique_ptr<Tls> tlsSetup_;
     std::unique_ptr<QThread> thread_;
-    Http* http_ = nullptr;  // lives on thread_
+    QObject* anchor_ = nullptr;  // lives on thread_: the server's work is posted to it
+    Http* http_ = nullptr;       // lives on thread_, made and deleted there
 };
 
 }  // namespace localcloud

@@ -5,6 +5,7 @@
 #include "features/sales/domain/entities/cash_breakdown.h"
 #include "registers/panel_widgets.h"
 #include "services/register_orchestrator.h"
+#include "themes/app_style_sheet.h"
 #include "viewkit/dialog.h"
 #include "viewkit/navigator.h"
 #include "viewkit/snack_bar.h"
@@ -25,18 +26,13 @@
 
 using corvane::money::twoDecimals;
 
+using registers::label;
+
 namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
 constexpr int kDollarRow = 10;
-
-QLabel* label(const QString& text, const QString& style, QWidget* parent, const char* name = nullptr) {
-    auto* l = new QLabel(text, parent);
-    if (name) l->setObjectName(name);
-    l->setStyleSheet(style);
-    return l;
-}
 
 std::int64_t parseCount(const QString& text) {
     bool ok = false;
@@ -53,16 +49,16 @@ QDialog* confirmDialog(QWidget* parent, const QString& text) {
     auto* col = new QVBoxLayout(d);
     col->setContentsMargins(24, 20, 24, 20);
     col->setSpacing(16);
-    col->addWidget(label(QStringLiteral("Confirmar arqueo"), QStringLiteral("font-size: 20px; font-weight: 700; color: #1F2933;"), d));
-    auto* body = label(text, QStringLiteral("font-size: 16px; color: #3E4C59;"), d, "CashCloseConfirmText");
+    col->addWidget(label(QStringLiteral("Confirmar arqueo"), "registerDialogTitle", d));
+    auto* body = label(text, nullptr, d, "CashCloseConfirmText");
     body->setWordWrap(true);
     body->setMinimumWidth(380);
     col->addWidget(body);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto* review = new registers::BusyButton(QString(), QStringLiteral("Revisar"), registers::kGrey, true, d);
+    auto* review = new registers::BusyButton(QString(), QStringLiteral("Revisar"), registers::Tone::Grey, true, d);
     review->setObjectName("CashCloseReview");
-    auto* go = new registers::BusyButton(QString(), QStringLiteral("Arqueo y cerrar"), registers::kGreen, false, d);
+    auto* go = new registers::BusyButton(QString(), QStringLiteral("Arqueo y cerrar"), registers::Tone::Green, false, d);
     go->setObjectName("CashCloseConfirmGo");
     QObject::connect(review, &QPushButton::clicked, d, &QDialog::reject);
     QObject::connect(go, &QPushButton::clicked, d, &QDialog::accept);
@@ -77,7 +73,6 @@ QDialog* confirmDialog(QWidget* parent, const QString& text) {
 CashCloseWidget::CashCloseWidget(CashCloseConfig config, QWidget* parent) : QWidget(parent), config_(std::move(config)) {
     setObjectName("CashCloseWidget");
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("#CashCloseWidget { background: #F3F5F8; }"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -94,15 +89,12 @@ CashCloseWidget::CashCloseWidget(CashCloseConfig config, QWidget* parent) : QWid
     // Left: the counting rows in two tabs.
     auto* tabs = new QTabWidget(body);
     tabs->setObjectName("CashCloseTabs");
-    tabs->setStyleSheet(QStringLiteral("QTabBar::tab { min-height: 44px; min-width: 140px; font-size: 16px; font-weight: 600; }"
-                                       "QTabWidget::pane { background: #FFFFFF; border: 1px solid #DDE1E6; border-radius: 10px; }"));
     auto* pesoPage = new QWidget;
     pesoPage->setObjectName("CashClosePesoPage");
-    pesoPage->setStyleSheet(QStringLiteral("#CashClosePesoPage { background: #FFFFFF; }"));
     auto* pl = new QVBoxLayout(pesoPage);
     pl->setContentsMargins(16, 10, 16, 10);
     pl->setSpacing(4);
-    pl->addWidget(label(QStringLiteral("Denominaciones en Pesos"), QStringLiteral("font-size: 17px; font-weight: 700; color: #1F2933;"), pesoPage));
+    pl->addWidget(label(QStringLiteral("Denominaciones en Pesos"), "registerSectionTitle", pesoPage));
     for (int i = 0; i < static_cast<int>(kDenominations.size()); ++i)
         pl->addWidget(_buildDenominationRow(QStringLiteral("$%1").arg(kDenominations[static_cast<std::size_t>(i)]), false, i, pesoPage));
     pl->addStretch(1);
@@ -114,15 +106,14 @@ CashCloseWidget::CashCloseWidget(CashCloseConfig config, QWidget* parent) : QWid
 
     auto* dollarPage = new QWidget;
     dollarPage->setObjectName("CashCloseDollarPage");
-    dollarPage->setStyleSheet(QStringLiteral("#CashCloseDollarPage { background: #FFFFFF; }"));
     auto* dl = new QVBoxLayout(dollarPage);
     dl->setContentsMargins(16, 12, 16, 12);
     dl->setSpacing(6);
-    dl->addWidget(label(QStringLiteral("Billetes de Dólar"), QStringLiteral("font-size: 17px; font-weight: 700; color: #1F2933;"), dollarPage));
+    dl->addWidget(label(QStringLiteral("Billetes de Dólar"), "registerSectionTitle", dollarPage));
     dl->addWidget(_buildDenominationRow(QStringLiteral("$1"), true, kDollarRow, dollarPage));
     if (!config_.exchangeRate) {
         auto* why = label(QStringLiteral("Sin precio del dólar: carga la organización para contar dólares."),
-                          QStringLiteral("font-size: 15px; color: #B45309;"), dollarPage, "CashCloseDollarDisabled");
+                          nullptr, dollarPage, "CashCloseDollarDisabled");
         why->setWordWrap(true);
         dl->addWidget(why);
     }
@@ -138,14 +129,13 @@ QWidget* CashCloseWidget::_buildDenominationRow(const QString& text, bool dollar
     auto* row = new QFrame(parent);
     const QString name = QStringLiteral("CountRow%1").arg(dollar ? QStringLiteral("USD1") : QString::number(kDenominations[static_cast<std::size_t>(index)]));
     row->setObjectName(name);
-    const QColor tint = dollar ? QColor(0xE8, 0xF5, 0xE9) : QColor(0xE3, 0xF2, 0xFD);
-    row->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 10px; }").arg(name, tint.name()));
+    setLook(row, "cashCloseRow");
+    row->setProperty("currency", dollar ? "dollar" : "peso");
     auto* r = new QHBoxLayout(row);
     r->setContentsMargins(12, 3, 12, 3);
     r->setSpacing(10);
-    r->addWidget(label(dollar ? QStringLiteral("⇄") : QStringLiteral("▭"),
-                       QStringLiteral("font-size: 18px; color: %1;").arg(dollar ? registers::kGreen.name() : registers::kBlue.name()), row));
-    auto* l = label(text, QStringLiteral("font-size: 18px; font-weight: 700; color: #1F2933;"), row);
+    r->addWidget(label(dollar ? QStringLiteral("⇄") : QStringLiteral("▭"), "cashCloseRowGlyph", row));
+    auto* l = label(text, "cashCloseRowValue", row);
     l->setMinimumWidth(70);
     r->addWidget(l, 1);
 
@@ -154,8 +144,7 @@ QWidget* CashCloseWidget::_buildDenominationRow(const QString& text, bool dollar
         auto* b = new QPushButton(t, row);
         b->setObjectName(n);
         b->setFixedSize(52, 40);
-        b->setStyleSheet(QStringLiteral("QPushButton { font-size: 22px; font-weight: 700; background: #FFFFFF; border: 1px solid #CBD2D9;"
-                                        " border-radius: 8px; color: #1F2933; } QPushButton:disabled { color: #CBD2D9; }"));
+        setLook(b, "cashCloseStep");
         return b;
     };
     rw.minus = button(QStringLiteral("−"), name + "Minus");
@@ -164,7 +153,7 @@ QWidget* CashCloseWidget::_buildDenominationRow(const QString& text, bool dollar
     rw.field->setAlignment(Qt::AlignCenter);
     rw.field->setFixedSize(96, 40);
     rw.field->setInputMethodHints(Qt::ImhDigitsOnly);
-    rw.field->setStyleSheet(QStringLiteral("QLineEdit { font-size: 18px; background: #FFFFFF; border: 1px solid #CBD2D9; border-radius: 8px; }"));
+    setLook(rw.field, "cashCloseField");
     rw.plus = button(QStringLiteral("+"), name + "Plus");
     connect(rw.minus, &QPushButton::clicked, this, [this, index] { setCount(index, count(index) - 1); });
     connect(rw.plus, &QPushButton::clicked, this, [this, index] { setCount(index, std::min<std::int64_t>(kMaxCount, count(index) + 1)); });
@@ -180,31 +169,31 @@ QWidget* CashCloseWidget::_buildDenominationRow(const QString& text, bool dollar
 QWidget* CashCloseWidget::_summaryPanel() {
     auto* panel = new QFrame;
     panel->setObjectName("CashCloseSummary");
-    panel->setStyleSheet(registers::cardStyle("CashCloseSummary"));
+    setLook(panel, "registerCard");
     auto* col = new QVBoxLayout(panel);
     col->setContentsMargins(24, 20, 24, 24);
     col->setSpacing(10);
     const QString rate = config_.exchangeRate ? QStringLiteral("Precio del dólar: $") + q(twoDecimals(*config_.exchangeRate))
                                               : QStringLiteral("Precio del dólar: sin organización cargada");
-    col->addWidget(label(rate, QStringLiteral("font-size: 15px; color: #52606D; border: none;"), panel, "CashCloseRate"));
+    col->addWidget(label(rate, "registerCaption", panel, "CashCloseRate"));
     col->addSpacing(8);
-    col->addWidget(label(QStringLiteral("Total contado"), QStringLiteral("font-size: 16px; color: #52606D; border: none;"), panel));
-    total_ = label({}, QStringLiteral("font-size: 40px; font-weight: 700; color: #1F2933; border: none;"), panel, "CashCloseTotal");
+    col->addWidget(label(QStringLiteral("Total contado"), "registerText", panel));
+    total_ = label({}, nullptr, panel, "CashCloseTotal");
     col->addWidget(total_);
-    col->addWidget(label(QStringLiteral("General en pesos (MXN + USD)"), QStringLiteral("font-size: 14px; color: #7B8794; border: none;"), panel));
+    col->addWidget(label(QStringLiteral("General en pesos (MXN + USD)"), "registerNote", panel));
     col->addSpacing(12);
     auto line = [&](const QString& title, QLabel*& value, const char* name) {
         auto* row = new QHBoxLayout;
-        row->addWidget(label(title, QStringLiteral("font-size: 16px; color: #3E4C59; border: none;"), panel));
+        row->addWidget(label(title, "cashCloseLineTitle", panel));
         row->addStretch(1);
-        value = label({}, QStringLiteral("font-size: 16px; font-weight: 700; color: #1F2933; border: none;"), panel, name);
+        value = label({}, "cashCloseLineValue", panel, name);
         row->addWidget(value);
         col->addLayout(row);
     };
     line(QStringLiteral("Pesos MXN:"), pesos_, "CashClosePesos");
     line(QStringLiteral("Dólares USD:"), dollars_, "CashCloseDollars");
     col->addStretch(1);
-    auto* button = new registers::BusyButton(QString(), QStringLiteral("Cerrar Caja"), registers::kRed, false, panel);
+    auto* button = new registers::BusyButton(QString(), QStringLiteral("Cerrar Caja"), registers::Tone::Red, false, panel);
     button->setGlyphIcon(QIcon(PaintedIcon::pixmap(IconKind::Lock, 22, Qt::white)));
     button->setObjectName("CashCloseButton");
     connect(button, &QPushButton::clicked, this, [this] { _balanceAndClose(); });

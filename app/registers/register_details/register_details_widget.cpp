@@ -2,6 +2,7 @@
 
 #include "app/app_scope.h"
 #include "cloud/firestore.h"
+#include "common/form_palette.h"
 #include "common/money.h"
 #include "components/pos_numpad_widget.h"
 #include "common/painted_icon.h"
@@ -12,6 +13,7 @@
 #include "registers/register_details/transfer_dialog.h"
 #include "registers/register_ledger.h"
 #include "services/register_orchestrator.h"
+#include "themes/app_style_sheet.h"
 #include "viewkit/dialog.h"
 #include "viewkit/navigator.h"
 #include "viewkit/responsive.h"
@@ -28,6 +30,7 @@
 #include <QToolButton>
 
 using corvane::money::fromCents;
+using registers::label;
 using registers::money;
 
 namespace {
@@ -42,6 +45,24 @@ QString failureText(const std::exception& e) {
     const int at = text.indexOf(QStringLiteral("Exception: "));
     if (at >= 0) text.remove(at, 11);
     return text;
+}
+
+enum class Operation { update, transfer };
+
+// Posts one register operation with a new orchestrator; the text to show when it fails, none when it went
+// through.
+QCoro::Task<std::optional<QString>> runOperation(Operation operation, cloud::Map payload) {
+    std::optional<QString> error;
+    try {
+        RegisterOrchestrator orchestrator;
+        if (operation == Operation::transfer) co_await orchestrator.transfer(std::move(payload));
+        else co_await orchestrator.update(std::move(payload));
+    } catch (const RegisterOrchestratorException& e) {
+        error = QString::fromStdString(e.message);
+    } catch (const std::exception& e) {
+        error = failureText(e);
+    }
+    co_return error;
 }
 
 // An eye drawn with the painter, crossed out while the balances are hidden.
@@ -63,13 +84,6 @@ QIcon eyeIcon(bool crossed) {
     return QIcon(pm);
 }
 
-QLabel* label(const QString& text, const QString& style, QWidget* parent, const char* name = nullptr) {
-    auto* l = new QLabel(text, parent);
-    if (name) l->setObjectName(name);
-    l->setStyleSheet(style);
-    return l;
-}
-
 }  // namespace
 
 struct RegisterDetailsWidget::Live {
@@ -83,7 +97,6 @@ RegisterDetailsWidget::RegisterDetailsWidget(RegisterDetailsConfig config, QWidg
     : QWidget(parent), config_(std::move(config)), live_(std::make_unique<Live>()) {
     setObjectName("RegisterDetailsWidget");
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("#RegisterDetailsWidget { background: #F3F5F8; }"));
     buildChrome();
 
     QPointer<RegisterDetailsWidget> self(this);
@@ -141,7 +154,7 @@ void RegisterDetailsWidget::buildChrome() {
     stack_->addWidget(loading);
 
     auto* error = label(QStringLiteral("No se pudo consultar el estado de la caja."),
-                        QStringLiteral("font-size: 18px; color: #52606D;"), stack_, "RegisterSessionError");
+                        nullptr, stack_, "RegisterSessionError");
     error->setAlignment(Qt::AlignCenter);
     stack_->addWidget(error);
 
@@ -166,7 +179,7 @@ QWidget* RegisterDetailsWidget::buildHeader() {
     col->setSpacing(6);
 
     auto* top = new QHBoxLayout;
-    top->addWidget(label(QStringLiteral("Caja"), QStringLiteral("font-size: 24px; font-weight: 700; color: white;"), header,
+    top->addWidget(label(QStringLiteral("Caja"), nullptr, header,
                          "RegisterHeaderTitle"));
     statusChip_ = label({}, {}, header, "RegisterStatusChip");
     top->addWidget(statusChip_);
@@ -176,7 +189,6 @@ QWidget* RegisterDetailsWidget::buildHeader() {
     eye_->setFixedSize(52, 52);
     eye_->setIconSize(QSize(30, 30));
     eye_->setAutoRaise(true);
-    eye_->setStyleSheet(QStringLiteral("QToolButton { border-radius: 26px; } QToolButton:hover { background: rgba(255,255,255,40); }"));
     connect(eye_, &QToolButton::clicked, this, [this] {
         hidden_ = !hidden_;
         refreshHeader();
@@ -184,12 +196,11 @@ QWidget* RegisterDetailsWidget::buildHeader() {
     top->addWidget(eye_);
     col->addLayout(top);
 
-    col->addWidget(label(QStringLiteral("Saldo teórico en efectivo"), QStringLiteral("font-size: 15px; color: rgba(255,255,255,210);"),
-                         header));
+    col->addWidget(label(QStringLiteral("Saldo teórico en efectivo"), "registerHeaderCaption", header));
     auto* figures = new QHBoxLayout;
     figures->setSpacing(14);
-    cashFigure_ = label({}, QStringLiteral("font-size: 34px; font-weight: 700; color: white;"), header, "RegisterCashFigure");
-    dollarFigure_ = label({}, QStringLiteral("font-size: 18px; color: rgba(255,255,255,220);"), header, "RegisterDollarFigure");
+    cashFigure_ = label({}, nullptr, header, "RegisterCashFigure");
+    dollarFigure_ = label({}, nullptr, header, "RegisterDollarFigure");
     figures->addWidget(cashFigure_, 0, Qt::AlignBottom);
     figures->addWidget(dollarFigure_, 0, Qt::AlignBottom);
     figures->addStretch(1);
@@ -200,7 +211,7 @@ QWidget* RegisterDetailsWidget::buildHeader() {
     opener->setContentsMargins(0, 4, 0, 0);
     opener->setSpacing(8);
     opener->addWidget(new PaintedIcon(IconKind::Person, 20, Qt::white, openerLine_));
-    openerLabel_ = label({}, QStringLiteral("font-size: 15px; color: white;"), openerLine_, "RegisterOpenedBy");
+    openerLabel_ = label({}, nullptr, openerLine_, "RegisterOpenedBy");
     opener->addWidget(openerLabel_, 1);
     col->addWidget(openerLine_);
     return header;
@@ -209,22 +220,20 @@ QWidget* RegisterDetailsWidget::buildHeader() {
 QWidget* RegisterDetailsWidget::buildBanner() {
     auto* banner = new QFrame;
     banner->setObjectName("PendingTransferBanner");
-    banner->setStyleSheet(QStringLiteral("#PendingTransferBanner { background: #FFF4D6; border: 1px solid #FFB300;"
-                                         " border-radius: 12px; }"));
     auto* row = new QHBoxLayout(banner);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(12);
-    row->addWidget(new PaintedIcon(IconKind::Bell, 28, QColor(0xB2, 0x6A, 0x00), banner));
+    row->addWidget(new PaintedIcon(IconKind::Bell, 28, formpalette::kAmberDark, banner));
     auto* text = new QVBoxLayout;
     text->setSpacing(2);
     text->addWidget(label(QStringLiteral("Transferencia pendiente de autorización"),
-                          QStringLiteral("font-size: 16px; font-weight: 700; color: #5D4000; border: none;"), banner));
-    bannerAmount_ = label({}, QStringLiteral("font-size: 15px; color: #5D4000; border: none;"), banner, "PendingTransferAmount");
+                          "registerBannerTitle", banner));
+    bannerAmount_ = label({}, nullptr, banner, "PendingTransferAmount");
     text->addWidget(bannerAmount_);
     row->addLayout(text, 1);
-    approve_ = new registers::BusyButton(QStringLiteral("✓"), QStringLiteral("Aprobar"), registers::kGreen, false, banner);
+    approve_ = new registers::BusyButton(QStringLiteral("✓"), QStringLiteral("Aprobar"), registers::Tone::Green, false, banner);
     approve_->setObjectName("PendingTransferApprove");
-    reject_ = new registers::BusyButton(QStringLiteral("✕"), QStringLiteral("Rechazar"), registers::kRed, false, banner);
+    reject_ = new registers::BusyButton(QStringLiteral("✕"), QStringLiteral("Rechazar"), registers::Tone::Red, false, banner);
     reject_->setObjectName("PendingTransferReject");
     connect(approve_, &QPushButton::clicked, this, [this] { _approveTransfer(); });
     connect(reject_, &QPushButton::clicked, this, [this] { _rejectTransfer(); });
@@ -241,7 +250,6 @@ QWidget* RegisterDetailsWidget::buildClosedView() {
     scroll->setFrameShape(QFrame::NoFrame);
     auto* body = new QWidget;
     body->setObjectName("RegisterClosedBody");
-    body->setStyleSheet(QStringLiteral("#RegisterClosedBody { background: #F3F5F8; }"));
     closedColumn_ = new QVBoxLayout(body);
     closedColumn_->setContentsMargins(24, 20, 24, 24);
     closedColumn_->setSpacing(16);
@@ -255,14 +263,12 @@ QWidget* RegisterDetailsWidget::buildClosedView() {
 
     capturePanel_ = new QFrame(area);
     capturePanel_->setObjectName("RegisterCapturePanel");
-    capturePanel_->setStyleSheet(registers::cardStyle("RegisterCapturePanel"));
+    setLook(capturePanel_, "registerCard");
     auto* cap = new QVBoxLayout(capturePanel_);
     cap->setContentsMargins(20, 16, 20, 20);
     cap->setSpacing(12);
-    cap->addWidget(label(QStringLiteral("Fondo inicial (MXN)"), QStringLiteral("font-size: 15px; color: #52606D; border: none;"),
-                         capturePanel_));
-    openingDisplay_ = label({}, QStringLiteral("font-size: 36px; font-weight: 700; color: #1F2933; border: none;"),
-                            capturePanel_, "RegisterOpeningDisplay");
+    cap->addWidget(label(QStringLiteral("Fondo inicial (MXN)"), "registerCaption", capturePanel_));
+    openingDisplay_ = label({}, nullptr, capturePanel_, "RegisterOpeningDisplay");
     cap->addWidget(openingDisplay_);
     // The entry the pad edits; the amount display above shows it.
     openingEntry_ = new QLineEdit(capturePanel_);
@@ -279,26 +285,26 @@ QWidget* RegisterDetailsWidget::buildClosedView() {
 
     summaryPanel_ = new QFrame(area);
     summaryPanel_->setObjectName("RegisterSummaryPanel");
-    summaryPanel_->setStyleSheet(registers::cardStyle("RegisterSummaryPanel"));
+    setLook(summaryPanel_, "registerCard");
     auto* sum = new QVBoxLayout(summaryPanel_);
     sum->setContentsMargins(24, 20, 24, 24);
     sum->setSpacing(12);
     sum->addWidget(new PaintedIcon(IconKind::Lock, 72, registers::kGrey, summaryPanel_), 0, Qt::AlignHCenter);
     auto* closedText = label(QStringLiteral("La caja está cerrada"),
-                             QStringLiteral("font-size: 22px; font-weight: 700; color: #1F2933; border: none;"), summaryPanel_);
+                             "registerClosedTitle", summaryPanel_);
     closedText->setAlignment(Qt::AlignCenter);
     sum->addWidget(closedText);
     auto* hint = label(QStringLiteral("Captura el fondo inicial para comenzar la jornada."),
-                       QStringLiteral("font-size: 15px; color: #52606D; border: none;"), summaryPanel_);
+                       "registerCaption", summaryPanel_);
     hint->setAlignment(Qt::AlignCenter);
     hint->setWordWrap(true);
     sum->addWidget(hint);
     sum->addStretch(1);
-    openButton_ = new registers::BusyButton(QStringLiteral("⌂"), QStringLiteral("Abrir Caja"), registers::kGreen, false, summaryPanel_);
+    openButton_ = new registers::BusyButton(QStringLiteral("⌂"), QStringLiteral("Abrir Caja"), registers::Tone::Green, false, summaryPanel_);
     openButton_->setObjectName("RegisterOpenButton");
     connect(openButton_, &QPushButton::clicked, this, [this] { _openRegister(); });
     sum->addWidget(openButton_);
-    auto* back = new registers::BusyButton(QStringLiteral("←"), QStringLiteral("Regresar"), registers::kGrey, true, summaryPanel_);
+    auto* back = new registers::BusyButton(QStringLiteral("←"), QStringLiteral("Regresar"), registers::Tone::Grey, true, summaryPanel_);
     back->setObjectName("RegisterClosedBack");
     connect(back, &QPushButton::clicked, this, [this] { _goBack(); });
     sum->addWidget(back);
@@ -325,7 +331,7 @@ QWidget* RegisterDetailsWidget::buildOpenView() {
 
     auto* listCard = new QFrame(view);
     listCard->setObjectName("RegisterMovementsCard");
-    listCard->setStyleSheet(registers::cardStyle("RegisterMovementsCard"));
+    setLook(listCard, "registerCard");
     auto* lc = new QVBoxLayout(listCard);
     lc->setContentsMargins(0, 6, 0, 6);
     movements_ = new QStackedWidget(listCard);
@@ -335,18 +341,18 @@ QWidget* RegisterDetailsWidget::buildOpenView() {
     auto* wl = new QVBoxLayout(waiting);
     wl->addWidget(new viewkit::CircularProgressIndicator(40, registers::kBlue, waiting), 0, Qt::AlignCenter);
     movements_->addWidget(waiting);
-    auto* failed = label(QStringLiteral("No se pudieron cargar las transacciones."), QStringLiteral("font-size: 16px; color: #52606D; border: none;"),
-                         movements_, "RegisterMovementsError");
+    auto* failed = label(QStringLiteral("No se pudieron cargar las transacciones."), nullptr, movements_,
+                         "RegisterMovementsError");
     failed->setAlignment(Qt::AlignCenter);
     movements_->addWidget(failed);
     auto* empty = new QWidget(movements_);
     empty->setObjectName("RegisterMovementsEmpty");
     auto* el = new QVBoxLayout(empty);
     el->addStretch(1);
-    auto* receipt = label(QStringLiteral("▤"), QStringLiteral("font-size: 44px; color: #9AA5B1; border: none;"), empty);
+    auto* receipt = label(QStringLiteral("▤"), "registerEmptyIcon", empty);
     receipt->setAlignment(Qt::AlignCenter);
     el->addWidget(receipt);
-    auto* none = label(QStringLiteral("Sin transacciones en esta sesión"), QStringLiteral("font-size: 16px; color: #6B7580; border: none;"), empty);
+    auto* none = label(QStringLiteral("Sin transacciones en esta sesión"), "registerEmptyText", empty);
     none->setAlignment(Qt::AlignCenter);
     el->addWidget(none);
     el->addStretch(1);
@@ -355,10 +361,9 @@ QWidget* RegisterDetailsWidget::buildOpenView() {
     scroll->setObjectName("RegisterMovementsList");
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { border: none; background: transparent; }"));
+    setLook(scroll, "registerMovementList");
     auto* rows = new QWidget;
     rows->setObjectName("RegisterMovementRows");
-    rows->setStyleSheet(QStringLiteral("#RegisterMovementRows { background: transparent; }"));
     movementRows_ = new QVBoxLayout(rows);
     movementRows_->setContentsMargins(0, 0, 0, 0);
     movementRows_->setSpacing(0);
@@ -377,13 +382,13 @@ QWidget* RegisterDetailsWidget::buildOpenView() {
     auto* fl = new QBoxLayout(QBoxLayout::LeftToRight, footer);
     fl->setContentsMargins(0, 0, 0, 0);
     fl->setSpacing(12);
-    auto* back = new registers::BusyButton(QStringLiteral("←"), QStringLiteral("Regresar"), registers::kGrey, true, footer);
+    auto* back = new registers::BusyButton(QStringLiteral("←"), QStringLiteral("Regresar"), registers::Tone::Grey, true, footer);
     back->setObjectName("RegisterOpenBack");
     connect(back, &QPushButton::clicked, this, [this] { _goBack(); });
-    transferButton_ = new registers::BusyButton(QStringLiteral("⇄"), QStringLiteral("Transferencia"), registers::kBlue, false, footer);
+    transferButton_ = new registers::BusyButton(QStringLiteral("⇄"), QStringLiteral("Transferencia"), registers::Tone::Blue, false, footer);
     transferButton_->setObjectName("RegisterTransferButton");
     connect(transferButton_, &QPushButton::clicked, this, [this] { _openTransferDialog(); });
-    auto* count = new registers::BusyButton(QStringLiteral("▦"), QStringLiteral("Arqueo y cierre"), registers::kInk, false, footer);
+    auto* count = new registers::BusyButton(QStringLiteral("▦"), QStringLiteral("Arqueo y cierre"), registers::Tone::Ink, false, footer);
     count->setObjectName("RegisterCashCloseButton");
     connect(count, &QPushButton::clicked, this, [this] { _openCashClose(); });
     fl->addWidget(back, 1);
@@ -500,11 +505,11 @@ void RegisterDetailsWidget::refreshHeader() {
     const bool open = session_.has_value();
     theoreticalCents_ = open ? registers::theoreticalCashCents(*session_, scoped_) : 0;
     const double dollars = open ? session_->get("baseCashUSD").numberOr(0) : 0.0;
-    header_->setStyleSheet(QStringLiteral("#RegisterHeader { background: %1; border-radius: 16px; }")
-                               .arg(open ? registers::kGreen.name() : registers::kGrey.name()));
+    if (header_->property("open") != QVariant(open)) {
+        header_->setProperty("open", open);
+        restyle(header_);
+    }
     statusChip_->setText(open ? QStringLiteral("🟢 Caja Abierta") : QStringLiteral("🔒 Caja Cerrada"));
-    statusChip_->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 600; color: white; background: rgba(255,255,255,45);"
-                                              " border-radius: 12px; padding: 4px 12px;"));
     const QString cash = hidden_ ? QString::fromUtf8(kBullets) : q(money(fromCents(theoreticalCents_)));
     const QString usd = hidden_ ? QString::fromUtf8(kBullets) : q(money(dollars));
     cashFigure_->setText(cash + QStringLiteral(" MXN"));
@@ -532,9 +537,6 @@ void RegisterDetailsWidget::refreshMovements() {
     int index = 0;
     for (const auto& t : scoped_) {
         const registers::MovementRow row = registers::movementRow(t);
-        const QColor colour = row.kind == registers::MovementKind::Transfer ? registers::kBlue
-                              : row.kind == registers::MovementKind::Inflow ? registers::kGreen
-                                                                            : registers::kRed;
         const QString glyph = row.kind == registers::MovementKind::Transfer ? QStringLiteral("⇄")
                               : row.kind == registers::MovementKind::Inflow ? QStringLiteral("↓")
                                                                             : QStringLiteral("↑");
@@ -543,23 +545,20 @@ void RegisterDetailsWidget::refreshMovements() {
         w->setProperty("kind", row.kind == registers::MovementKind::Transfer ? "transfer"
                                : row.kind == registers::MovementKind::Inflow ? "inflow"
                                                                              : "outflow");
-        w->setStyleSheet(index > 0 ? QStringLiteral("#MovementRow { border-top: 1px solid #E4E7EB; }") : QString());
+        w->setProperty("divided", index > 0);  // a rule above every row but the first
         auto* r = new QHBoxLayout(w);
         r->setContentsMargins(18, 10, 18, 10);
         r->setSpacing(14);
-        auto* badge = label(glyph, QStringLiteral("font-size: 20px; font-weight: 700; color: %1; background: %2; border-radius: 20px; border: none;")
-                                       .arg(colour.name(), colour.lighter(185).name()),
-                            w, "MovementBadge");
+        auto* badge = label(glyph, nullptr, w, "MovementBadge");
         badge->setFixedSize(40, 40);
         badge->setAlignment(Qt::AlignCenter);
         r->addWidget(badge);
         auto* text = new QVBoxLayout;
         text->setSpacing(2);
-        text->addWidget(label(q(row.title), QStringLiteral("font-size: 16px; font-weight: 700; color: #1F2933; border: none;"), w, "MovementTitle"));
-        text->addWidget(label(q(row.subtitle), QStringLiteral("font-size: 13px; color: #7B8794; border: none;"), w, "MovementSubtitle"));
+        text->addWidget(label(q(row.title), nullptr, w, "MovementTitle"));
+        text->addWidget(label(q(row.subtitle), nullptr, w, "MovementSubtitle"));
         r->addLayout(text, 1);
-        r->addWidget(label(q(row.amount), QStringLiteral("font-size: 17px; font-weight: 700; color: %1; border: none;").arg(colour.name()), w,
-                           "MovementAmount"));
+        r->addWidget(label(q(row.amount), nullptr, w, "MovementAmount"));
         movementRows_->insertWidget(index++, w);
     }
     movements_->setCurrentIndex(3);
@@ -623,15 +622,7 @@ void RegisterDetailsWidget::_openRegister() {
                        {"exchangeRateUsed", config_.exchangeRate.value_or(1.0)},
                        {"deviceLocation", cloud::Map{{"latitude", config_.latitude}, {"longitude", config_.longitude}}}};
     [](QPointer<RegisterDetailsWidget> self, cloud::Map payload) -> QCoro::Task<void> {
-        std::optional<QString> error;
-        try {
-            RegisterOrchestrator orchestrator;
-            co_await orchestrator.update(std::move(payload));
-        } catch (const RegisterOrchestratorException& e) {
-            error = QString::fromStdString(e.message);
-        } catch (const std::exception& e) {
-            error = failureText(e);
-        }
+        const std::optional<QString> error = co_await runOperation(Operation::update, std::move(payload));
         if (!self) co_return;
         if (error) {
             self->_showMessage(*error, true);
@@ -707,15 +698,7 @@ void RegisterDetailsWidget::startTransfer(const TransferRequest& request) {
     const QString done = q("✅ Transferencia de " + money(fromCents(cents)) + " MXN sometida a " + request.hubDescription +
                            ". Queda pendiente de autorización; el saldo se actualizará cuando sea aprobada.");
     [](QPointer<RegisterDetailsWidget> self, cloud::Map payload, QString done) -> QCoro::Task<void> {
-        std::optional<QString> error;
-        try {
-            RegisterOrchestrator orchestrator;
-            co_await orchestrator.transfer(std::move(payload));
-        } catch (const RegisterOrchestratorException& e) {
-            error = QString::fromStdString(e.message);
-        } catch (const std::exception& e) {
-            error = failureText(e);
-        }
+        const std::optional<QString> error = co_await runOperation(Operation::transfer, std::move(payload));
         if (!self) co_return;
         self->_showMessage(error ? *error : done, error.has_value());
         self->transferring_ = false;
@@ -741,15 +724,7 @@ void RegisterDetailsWidget::decideTransfer(bool approve) {
     const QString done = approve ? QStringLiteral("Transferencia aprobada correctamente.")
                                  : QStringLiteral("Transferencia rechazada correctamente.");
     [](QPointer<RegisterDetailsWidget> self, cloud::Map payload, QString done) -> QCoro::Task<void> {
-        std::optional<QString> error;
-        try {
-            RegisterOrchestrator orchestrator;
-            co_await orchestrator.update(std::move(payload));
-        } catch (const RegisterOrchestratorException& e) {
-            error = QString::fromStdString(e.message);
-        } catch (const std::exception& e) {
-            error = failureText(e);
-        }
+        const std::optional<QString> error = co_await runOperation(Operation::update, std::move(payload));
         if (!self) co_return;
         self->_showMessage(error ? *error : done, error.has_value());
         self->deciding_.clear();

@@ -6,6 +6,7 @@
 #include "viewkit/progress.h"
 #include "registers/panel_widgets.h"
 #include "registers/register_ledger.h"
+#include "themes/app_style_sheet.h"
 #include "viewkit/dialog.h"
 #include "viewkit/frame.h"
 
@@ -28,7 +29,7 @@ QLabel* message(const QString& text, QWidget* parent) {
     auto* l = new QLabel(text, parent);
     l->setWordWrap(true);
     l->setAlignment(Qt::AlignCenter);
-    l->setStyleSheet(QStringLiteral("font-size: 16px; color: #52606D; padding: 24px;"));
+    setLook(l, "transferMessage");
     return l;
 }
 }  // namespace
@@ -37,7 +38,6 @@ TransferDialog::TransferDialog(std::int64_t availableCents, HubLoader loader, QW
     : QDialog(parent), available_(std::max<std::int64_t>(0, availableCents)), content_(new QStackedWidget(this)) {
     setObjectName("TransferDialog");
     setWindowTitle(QStringLiteral("Transferir fondos"));
-    setStyleSheet(QStringLiteral("#TransferDialog { background: #FFFFFF; }"));
     dismissOnOutsideTap(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 20);
@@ -45,7 +45,6 @@ TransferDialog::TransferDialog(std::int64_t availableCents, HubLoader loader, QW
 
     auto* title = new QLabel(QStringLiteral("⇄  Transferir fondos"), this);
     title->setObjectName("TransferDialogTitle");
-    title->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 700; color: #1F2933;"));
     column->addWidget(title);
 
     content_->setFixedWidth(480);
@@ -58,9 +57,9 @@ TransferDialog::TransferDialog(std::int64_t availableCents, HubLoader loader, QW
 
     auto* actions = new QHBoxLayout;
     actions->setSpacing(12);
-    auto* cancel = new registers::BusyButton(QStringLiteral("✕"), QStringLiteral("Cancelar"), registers::kRed, true, this);
+    auto* cancel = new registers::BusyButton(QStringLiteral("✕"), QStringLiteral("Cancelar"), registers::Tone::Red, true, this);
     cancel->setObjectName("TransferCancel");
-    auto* send = new registers::BusyButton(QStringLiteral("➤"), QStringLiteral("Realizar Transferencia"), registers::kGreen,
+    auto* send = new registers::BusyButton(QStringLiteral("➤"), QStringLiteral("Realizar Transferencia"), registers::Tone::Green,
                                            false, this);
     send->setObjectName("TransferSubmit");
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -103,12 +102,11 @@ void TransferDialog::showHubs(std::vector<cloud::Map> hubs) {
     col->setSpacing(10);
 
     auto* hubLabel = new QLabel(QStringLiteral("Caja concentradora destino"), form);
-    hubLabel->setStyleSheet(QStringLiteral("font-size: 14px; color: #52606D;"));
+    setLook(hubLabel, "transferCaption");
     col->addWidget(hubLabel);
     hubList_ = new QComboBox(form);
     hubList_->setObjectName("TransferHubList");
     hubList_->setMinimumHeight(48);
-    hubList_->setStyleSheet(QStringLiteral("QComboBox { font-size: 16px; padding: 0 12px; }"));
     for (const auto& hub : hubs_) {
         const cloud::Value& d = hub.get("description");
         const cloud::Value& b = hub.get("branchId");
@@ -123,14 +121,13 @@ void TransferDialog::showHubs(std::vector<cloud::Map> hubs) {
     auto* amountBox = new QWidget(form);
     amountBox->setObjectName("TransferAmountBox");
     amountBox->setAttribute(Qt::WA_StyledBackground, true);
-    amountBox->setStyleSheet(registers::cardStyle("TransferAmountBox", QColor(0xF5, 0xF7, 0xFA)));
+    setLook(amountBox, "registerCardTinted");
     auto* ab = new QVBoxLayout(amountBox);
     ab->setContentsMargins(16, 10, 16, 10);
     auto* amountLabel = new QLabel(QStringLiteral("Monto a transferir (MXN)"), amountBox);
-    amountLabel->setStyleSheet(QStringLiteral("font-size: 14px; color: #52606D; border: none;"));
+    setLook(amountLabel, "transferCaption");
     amountDisplay_ = new QLabel(amountBox);
     amountDisplay_->setObjectName("TransferAmountDisplay");
-    amountDisplay_->setStyleSheet(QStringLiteral("font-size: 30px; font-weight: 700; color: #1F2933; border: none;"));
     ab->addWidget(amountLabel);
     ab->addWidget(amountDisplay_);
     col->addWidget(amountBox);
@@ -149,12 +146,10 @@ void TransferDialog::showHubs(std::vector<cloud::Map> hubs) {
 
     balance_ = new QLabel(form);
     balance_->setObjectName("TransferBalance");
-    balance_->setStyleSheet(QStringLiteral("font-size: 14px; color: #6B7580;"));
     col->addWidget(balance_);
     error_ = new QLabel(form);
     error_->setObjectName("TransferError");
     error_->setWordWrap(true);
-    error_->setStyleSheet(QStringLiteral("font-size: 15px; color: #C62828; font-weight: 600;"));
     error_->hide();
     col->addWidget(error_);
 

@@ -11,6 +11,7 @@
 #include "support/event_loop.h"
 
 #include <QLabel>
+#include <QOpenGLContext>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -81,9 +82,14 @@ TEST_F(PluginTest, WebViewRefusesBadAddressesAndClearsSession) {
     // Neither a refused address nor forgetting a session that never existed starts the web engine.
     EXPECT_FALSE(plugins::webViewModuleLoaded());
 #ifdef CORVANE_HAVE_WEBENGINE
-    // The module the sign-in window needs is there and loads.
+    // The module the sign-in window needs is there and loads. The OpenGL context WebEngine shares is made
+    // only then (where OpenGL is available), never by the program's start.
+    EXPECT_EQ(QOpenGLContext::globalShareContext(), nullptr);
+    const bool openGL = QOpenGLContext().create();
     EXPECT_TRUE(plugins::loadWebViewModule());
     EXPECT_TRUE(plugins::webViewModuleLoaded());
+    EXPECT_EQ(QOpenGLContext::globalShareContext() != nullptr, openGL);
+    EXPECT_EQ(QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts), openGL);
 #endif
 }
 

@@ -1,7 +1,7 @@
 // Three terminal processes print automatically on one store file while this process writes 300 orders
 // through the sale function: every order's kitchen ticket prints exactly once over the three, and every
 // settled order's receipt exactly once.
-#include "localcloud/functions/local_cloud_fixture.h"
+#include "support/test_cloud.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

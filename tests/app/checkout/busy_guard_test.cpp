@@ -11,6 +11,7 @@
 #include "sales_terminal.h"
 #include "services/environment_config.h"
 #include "viewkit/dialog.h"
+#include "support/app_style.h"
 
 #include <QPushButton>
 

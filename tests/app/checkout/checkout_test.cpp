@@ -15,6 +15,7 @@
 #include "platform/printing/recording_raw_printer.h"
 #include "sales_terminal.h"
 #include "viewkit/dialog.h"
+#include "support/app_style.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

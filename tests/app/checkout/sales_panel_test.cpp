@@ -10,6 +10,7 @@
 #include "features/pos/presentation/options/supply_select_card.h"
 #include "app/payment/screens.h"
 #include "sales_terminal.h"
+#include "support/app_style.h"
 
 #include <QLabel>
 #include <QPushButton>

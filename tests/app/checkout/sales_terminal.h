@@ -12,9 +12,10 @@
 #include "features/organization/presentation/cubits/branch_cubit.h"
 #include "features/organization/presentation/cubits/organization_cubit.h"
 #include "features/pos/presentation/cubits/cart_cubit.h"
-#include "localcloud/functions/local_cloud_fixture.h"
+#include "support/test_cloud.h"
 #include "localcloud/seed/demo_seed.h"
 #include "platform/printing/raw_printer.h"
+#include "support/app_style.h"
 
 #include <QWidget>
 

@@ -19,6 +19,7 @@ namespace {
 using testterminal::SalesTerminal;
 
 #include "notices.h"
+#include "support/app_style.h"
 
 struct ScannerFixture : ::testing::Test {
     SalesTerminal t;

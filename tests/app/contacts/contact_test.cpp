@@ -7,6 +7,7 @@
 #include "features/sales/domain/repos/sale_repo.h"
 #include "localcloud/store/document_store.h"
 #include "platform/clock.h"
+#include "support/app_style.h"
 #include "support/event_loop.h"
 
 #include <QTemporaryDir>

@@ -7,10 +7,11 @@
 #include "features/catalog/presentation/cubits/product_request_cubit.h"
 #include "features/pos/presentation/pages/pos_menu_page.h"
 #include "features/pos/presentation/widgets/menu_product_tile.h"
-#include "localcloud/functions/local_cloud_fixture.h"
+#include "support/test_cloud.h"
 #include "localcloud/seed/demo_seed.h"
 #include "platform/clock.h"
 #include "app/shell/fake_auth_repo.h"
+#include "support/app_style.h"
 #include "support/event_loop.h"
 #include "viewkit/snack_bar.h"
 

@@ -9,10 +9,13 @@
 #include "features/pos/presentation/options/option_strip.h"
 #include "features/pos/presentation/options/supply_select_card.h"
 #include "app/payment/screens.h"
+#include "support/app_style.h"
 #include "support/event_loop.h"
 
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -93,7 +96,10 @@ struct Harness {
                       category("c-vacia", "Vacía")};
 
         window.resize(1280, 720);
-        window.setStyleSheet("background: #1E2833;");
+        // The sales screen's ground behind the pieces; the pieces keep their own looks from the application's
+        // style sheet.
+        window.setObjectName("GridHarness");
+        window.setStyleSheet("#GridHarness { background: #1E2833; }");
         auto* col = new QVBoxLayout(&window);
         bar = new CategoryBar;
         grid = new ProductGrid;
@@ -269,3 +275,31 @@ TEST(SalesGrid, TappingTheChosenProductAgainDeselects) {
 }
 
 }  // namespace
+
+// A tile's name is never cut at its sides, however narrow the tile (8 to a row on a small window) and however
+// long the words: the name shrinks until its longest word fits, then, at the smallest size, lines are elided.
+TEST(SalesGrid, TileNamesFitTheirLines) {
+    struct Case {
+        qreal textWidth;
+        QString name;
+        QStringList lines;  // empty: only the widths are checked
+    };
+    const Case cases[] = {
+        {76, "Hamburguesa clásica", {"Hamburguesa", "clásica"}},  // a 94-px tile: shrinks rather than cutting the word
+        {76, "Refresco 600 ml", {"Refresco", "600 ml"}},
+        {44, "Hamburguesa", {}},                                  // narrower than the word at the smallest size
+        {60, "Supercalifragilisticoespialidoso con papas y refresco grande", {}},
+    };
+    QFont base;
+    base.setFamilies({QStringLiteral("DejaVu Sans")});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const auto shown = ProductPosTile::nameLines(c.name, base, c.textWidth + 16, c.textWidth);
+        ASSERT_FALSE(shown.lines.isEmpty());
+        EXPECT_LE(shown.lines.size(), 2);
+        EXPECT_GE(shown.font.pixelSize(), 9);
+        const QFontMetricsF m(shown.font);
+        for (const QString& line : shown.lines) EXPECT_LE(m.horizontalAdvance(line), c.textWidth) << line.toStdString();
+        if (!c.lines.isEmpty()) { EXPECT_EQ(shown.lines.join("|").toStdString(), c.lines.join("|").toStdString()); }
+    }
+}

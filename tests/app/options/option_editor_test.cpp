@@ -3,6 +3,7 @@
 
 #include "features/pos/presentation/cubits/cart_cubit.h"
 #include "features/pos/presentation/options/option_editor.h"
+#include "support/app_style.h"
 #include "support/event_loop.h"
 #include "viewkit/completer.h"
 

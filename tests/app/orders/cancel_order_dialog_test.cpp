@@ -2,6 +2,7 @@
 #include "features/pos/presentation/dialogs/cancel_order_dialog.h"
 #include "viewkit/dialog.h"
 
+#include "support/app_style.h"
 #include "support/screens.h"
 #include "support/event_loop.h"
 

@@ -7,6 +7,7 @@
 #include "features/pos/printing/invoice_ticket.h"
 #include "features/pos/printing/ticket_common.h"
 #include "viewkit/dialog.h"
+#include "support/app_style.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #pragma once
 // The orders view on a whole local cloud: the seeded installation, the cashier signed in through the
 // real auth state holder, the register open, and the root view's repositories and state holders.
-#include "localcloud/functions/local_cloud_fixture.h"
+#include "support/test_cloud.h"
 
 #include "app/app_registry.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
@@ -17,6 +17,7 @@
 #include "viewkit/navigator.h"
 #include "viewkit/snack_bar.h"
 
+#include "support/app_style.h"
 #include "support/screens.h"
 
 #include <QFrame>

@@ -5,6 +5,7 @@
 
 #include "features/pos/presentation/dialogs/cancel_order_dialog.h"
 #include "viewkit/dialog.h"
+#include "support/app_style.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -5,6 +5,7 @@
 #include "features/pos/presentation/payment/cash_count_dialogs.h"
 #include "features/pos/presentation/payment/light_payment_modal.h"
 #include "screens.h"
+#include "support/app_style.h"
 #include "support/event_loop.h"
 #include "viewkit/dialog.h"
 #include "viewkit/scope.h"

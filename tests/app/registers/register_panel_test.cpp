@@ -1,9 +1,10 @@
 // The register panel, the cash count and the transfers to a hub, driven offscreen on the real local cloud:
 // the store, the auth provider and the register function behind its HTTP server.
-#include "localcloud/functions/local_cloud_fixture.h"
+#include "support/test_cloud.h"
 #include "registers/register_close/cash_close_widget.h"
 #include "registers/register_details/register_details_widget.h"
 #include "registers/register_details/transfer_dialog.h"
+#include "support/app_style.h"
 #include "support/event_loop.h"
 #include "viewkit/dialog.h"
 #include "viewkit/navigator.h"

@@ -25,7 +25,7 @@ TEST(RegisterRules, AmountParsing) {
     for (const auto& c : cases) {
         const auto got = registers::parseAmount(QString::fromUtf8(c.entry));
         ASSERT_EQ(got.has_value(), c.want.has_value()) << "entry '" << c.entry << "'";
-        if (got) EXPECT_DOUBLE_EQ(*got, *c.want) << "entry '" << c.entry << "'";
+        if (got) { EXPECT_DOUBLE_EQ(*got, *c.want) << "entry '" << c.entry << "'"; }
     }
 }
 

@@ -95,9 +95,9 @@ TEST_F(SalesClientTest, CreateSaleReplies) {
         const FunctionResult r = await(cubit.createSale(sampleSale()));
         SCOPED_TRACE(c.reply.body);
         EXPECT_EQ(isSuccess(r), c.success);
-        if (!c.success) EXPECT_EQ(r.get("message"), cloud::Value(c.message));
+        if (!c.success) { EXPECT_EQ(r.get("message"), cloud::Value(c.message)); }
         EXPECT_EQ(r.get("createdSaleId"), cloud::Value(c.createdId));
-        if (!c.keys.empty()) EXPECT_EQ(r.keys(), c.keys);
+        if (!c.keys.empty()) { EXPECT_EQ(r.keys(), c.keys); }
         // A refused sale is not an exception: the state stays "uploading".
         EXPECT_TRUE(cubit.is<SaleUploading>());
     }

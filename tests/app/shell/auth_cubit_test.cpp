@@ -436,3 +436,61 @@ TEST_F(AuthCubitTest, SignInAndBranchSwitchReadTheRegisterByOneRule) {
         EXPECT_EQ(cubit.currentUser()->cajaId, c.expected) << c.name << " (branch switch)";
     }
 }
+
+// An operation begun before the sign-out whose reply arrives after it publishes nothing and leaves the
+// session ended: a late profile re-read must not sign the cashier back in.
+TEST_F(AuthCubitTest, OperationsBegunBeforeTheSignOutPublishNothingAfterIt) {
+    using Start = std::function<QCoro::Task<void>(AuthCubit&)>;
+    struct Case {
+        const char* name;
+        Start start;
+        bool holdsProfile;  // the held call: the profile function, else the re-read of the user
+        bool profileAnswers = true;
+    };
+    const std::vector<Case> cases{
+        {"session check", [](AuthCubit& a) { return a.checkAuth(); }, false},
+        {"organisation update", [](AuthCubit& a) { return a.updateOrgId("org-2"); }, false},
+        {"branch update", [](AuthCubit& a) { return a.updateBranchId("suc-norte"); }, false},
+        {"branch switch",
+         [](AuthCubit& a) -> QCoro::Task<void> { co_await a.setCurrentBranch("suc-norte"); }, true},
+        {"branch switch through the users document",
+         [](AuthCubit& a) -> QCoro::Task<void> { co_await a.setCurrentBranch("suc-norte"); }, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        signedIn(cashier());
+        auto held = std::make_shared<viewkit::Completer<bool>>();
+        (c.holdsProfile ? repo.profileGate : repo.gate) = held;
+        repo.currentUser = {cashier("org-2", "suc-norte"), {}};
+        repo.profile = c.profileAnswers
+                           ? std::optional<cloud::Map>(profilePayload(true, {membership("suc-norte", {"cashier"})}))
+                           : std::nullopt;
+
+        QCoro::Task<void> operation = c.start(cubit);
+        await(cubit.logout());
+        EXPECT_EQ(states, (Seq{"AuthLoading", "Unauthenticated"}));
+        states.clear();
+
+        held->complete(true);
+        await(std::move(operation));
+        EXPECT_TRUE(states.empty()) << states.front();
+        EXPECT_EQ(describe(cubit.state()), "Unauthenticated");
+        EXPECT_FALSE(cubit.currentUser());
+        repo.gate.reset();
+        repo.profileGate.reset();
+    }
+}
+
+// A sign-in made during the sign-out's pause keeps its session: the sign-out does not finish over it.
+TEST_F(AuthCubitTest, SignInDuringTheSignOutPauseKeepsTheNewSession) {
+    AuthCubit slow(repo, 200ms);
+    Seq seen;
+    auto s = slow.listen([&](const AuthState& st) { seen.push_back(describe(st)); });
+    QCoro::Task<void> signOut = slow.logout();
+    repo.loginAnswer = {cashier(), {}};
+    await(slow.login("cajero@corvane.test", "secreto"));
+    await(std::move(signOut));
+    EXPECT_EQ(seen, (Seq{"AuthLoading", "AuthLoading", "Authenticated(u1@suc-centro)"}));
+    ASSERT_TRUE(slow.currentUser());
+    EXPECT_EQ(std::count(repo.calls.begin(), repo.calls.end(), "logout"), 0);
+}

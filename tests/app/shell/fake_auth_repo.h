@@ -28,6 +28,8 @@ public:
     std::vector<std::string> calls;
     // When set, getCurrentUser waits for it (a session check still under way).
     std::shared_ptr<viewkit::Completer<bool>> gate;
+    // When set, fetchRawProfile waits for it.
+    std::shared_ptr<viewkit::Completer<bool>> profileGate;
 
     QCoro::Task<std::optional<AppUser>> getCurrentUser() override {
         calls.push_back("getCurrentUser");
@@ -69,6 +71,7 @@ public:
     }
     QCoro::Task<std::optional<cloud::Map>> fetchRawProfile() override {
         calls.push_back("fetchRawProfile");
+        if (profileGate) co_await profileGate->future();
         co_return profile;
     }
 

@@ -1,5 +1,10 @@
 #include "main/main.h"
 
+#include "features/sales/data/firebase_sale_repo.h"
+#include "localcloud/web_api_key.h"
+#include "main/cloud_startup.h"
+#include "platform/installation_settings.h"
+
 #include "fake_engine.h"
 #include "platform/log.h"
 #include "support/event_loop.h"
@@ -135,6 +140,23 @@ TEST(Startup, DefaultStepsShowTheRootViewThroughTheEngine) {
     EXPECT_EQ(engine.runAppCalls, 1);
     ASSERT_TRUE(engine.root);
     EXPECT_EQ(engine.root->objectName(), "MyApp");
+}
+
+// An installation that names no Web API key of its own still cancels orders: the embedded cloud gives it
+// the local project's key, and a key the installation names is kept.
+TEST(Startup, TheEmbeddedCloudGivesTheInstallationAWebApiKeyForCancellations) {
+    auto& settings = corvane::InstallationSettings::current();
+    testsupport::await(initializeCloudApp());
+    EXPECT_FALSE(settings.cloud.apiKey.isEmpty());
+    // The default repository no longer refuses before posting; with nobody signed in it stops at the session.
+    FirebaseSalesRepo repo;
+    const FunctionResult r = testsupport::await(repo.cancelSale(cloud::Map{{"action", "cancel"}, {"saleId", "nada"}}));
+    EXPECT_EQ(r.get("message").stringOr(""), "La sesión expiró. Inicia sesión para cancelar la venta.");
+
+    corvane::CloudOptions own;
+    own.apiKey = "clave-propia";
+    localcloud::useLocalWebApiKeyUnlessSet(own);
+    EXPECT_EQ(own.apiKey, "clave-propia");
 }
 
 TEST(PlatformHalves, AFailingRegistrationWarnsAndTheNextStillRuns) {

@@ -19,6 +19,7 @@
 #include "support/event_loop.h"
 #include "support/local_cloud_fixture.h"
 #include "support/screens.h"
+#include "support/terminal_app.h"
 #include "viewkit/navigator.h"
 #include "viewkit/snack_bar.h"
 
@@ -67,22 +68,7 @@ protected:
     }
 
     void makeApp(int width = 1280, int height = 720) {
-        app = std::make_unique<MyApp>(
-            [this](AppScope& s) {
-                registerRepositories(s);
-                s.put<AuthRepo>(std::make_unique<FirebaseAuthRepo>(cloud_->auth(), cloud_->firestore(), nullptr));
-            },
-            [](AppScope& s) {
-                registerStateHolders(s);
-                s.provide<AuthCubit>([](AppScope& sc) {
-                    auto c = std::make_unique<AuthCubit>(sc.get<AuthRepo>(), 1ms);
-                    (void)c->checkAuth();
-                    return c;
-                });
-            });
-        app->resize(width, height);
-        app->show();
-        QApplication::setActiveWindow(app.get());
+        app = testsupport::makeTerminalApp(cloud_->auth(), cloud_->firestore(), QSize(width, height));
     }
 
     AuthCubit& auth() { return app->scope().get<AuthCubit>(); }

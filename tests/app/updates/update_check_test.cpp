@@ -9,6 +9,7 @@
 #include "localcloud/store/document_store.h"
 #include "services/windows_update_dialog.h"
 #include "services/windows_update_service.h"
+#include "support/app_style.h"
 #include "support/event_loop.h"
 #include "viewkit/dialog.h"
 

@@ -1,7 +1,7 @@
 // A shift at the counter on the real local cloud: the terminal's own clients (sales state holder, register
 // operations call, order and register state holders) against the store, the auth provider and the functions
 // served over 127.0.0.1, with the live order list and the register readers checked after every step.
-#include "local_cloud_fixture.h"
+#include "support/test_cloud.h"
 
 #include "features/cajas/data/firebase_register_repo.h"
 #include "features/cajas/presentation/cubits/caja_cubit.h"

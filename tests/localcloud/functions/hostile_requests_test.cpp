@@ -1,7 +1,7 @@
 // Requests a signed-in attacker could send over HTTP: amounts that would wrap once turned into cents,
 // bodies nested deep enough to exhaust a stack, documents the store cannot hold, and a cashier deciding a
 // transfer to a hub she does not keep. Each is refused with nothing written, and the terminal keeps serving.
-#include "local_cloud_fixture.h"
+#include "support/test_cloud.h"
 
 #include "localcloud/functions/fn_common.h"
 

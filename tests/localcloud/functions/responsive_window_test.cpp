@@ -1,7 +1,7 @@
 // While another terminal process holds the shared store's write lock, the window keeps painting: the print
 // claim, a local function and a plain write all wait for the lock away from the UI thread, and each
 // finishes once the lock is free.
-#include "local_cloud_fixture.h"
+#include "support/test_cloud.h"
 
 #include "features/orders/data/firebase_order_repo.h"
 

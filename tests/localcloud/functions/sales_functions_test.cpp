@@ -1,7 +1,7 @@
 // The sale, payment, cancellation, invoice and register functions over the real local cloud: the documents
 // they write read back through the terminal's own readers, repeats and refusals write nothing.
 #include "cloud/value_json.h"
-#include "local_cloud_fixture.h"
+#include "support/test_cloud.h"
 
 #include "features/cajas/data/firebase_register_repo.h"
 #include "features/orders/domain/entities/sale_order.h"

@@ -6,12 +6,12 @@
 #include "localcloud/conformance/store_targets.h"
 
 #include "localcloud/net/http_client.h"
+#include "support/serve_process.h"
 
 #include <QProcess>
 
 #include <nlohmann/json.hpp>
 
-#include <csignal>
 #include <map>
 #include <set>
 
@@ -19,38 +19,9 @@ using namespace remotetest;
 
 namespace {
 
-// One `corvane-cloud serve` process on the store file, on a free loopback port.
-class ServeProcess {
-public:
-    explicit ServeProcess(const ServedCloud& cloud) {
-        proc_.setProgram(CORVANE_CLOUD_BIN);
-        proc_.setArguments({"--store", cloud.storeAddress(), "serve", "--listen", "127.0.0.1:0", "--accounts", cloud.file()});
-        proc_.setProcessChannelMode(QProcess::SeparateChannels);
-        proc_.start();
-        EXPECT_TRUE(proc_.waitForStarted(10000));
-        QByteArray out;
-        testsupport::spinUntil(
-            [&] {
-                out += proc_.readAllStandardOutput();
-                return out.contains('\n') || proc_.state() == QProcess::NotRunning;
-            },
-            std::chrono::seconds(20));
-        const int at = out.indexOf("Sirviendo en ");
-        if (at >= 0) origin_ = QString::fromUtf8(out.mid(at + 13, out.indexOf('\n', at) - at - 13)).trimmed();
-        EXPECT_FALSE(origin_.isEmpty()) << out.constData() << proc_.readAllStandardError().constData();
-    }
-    ~ServeProcess() { kill(); }
-
-    void kill() {
-        if (proc_.state() == QProcess::NotRunning) return;
-        ::kill(static_cast<pid_t>(proc_.processId()), SIGKILL);
-        proc_.waitForFinished(10000);
-    }
-    const QString& origin() const { return origin_; }
-
-private:
-    QProcess proc_;
-    QString origin_;
+// One `corvane-cloud serve` process on the store, on a free loopback port.
+struct ServeProcess : testsupport::ServeProcess {
+    explicit ServeProcess(const ServedCloud& cloud) : testsupport::ServeProcess(CORVANE_CLOUD_BIN, cloud.storeAddress(), cloud.file()) {}
 };
 
 // A terminal process claiming every order of the branch it sees.

@@ -11,6 +11,10 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
+#include <QSslConfiguration>
+#include <QStandardPaths>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -226,6 +230,58 @@ TEST_F(ServerTest, ServesTheReleaseManifestWithoutCacheAnd404WhenAbsent) {
     EXPECT_EQ(send("POST", path, "{}", {}).status, 405);
     EXPECT_EQ(send("GET", "/corvane-releases/windows/..%2Fsecret.txt", {}, {}).status, 404);
     EXPECT_EQ(send("GET", "/corvane-releases/windows/.hidden", {}, {}).status, 404);
+}
+
+// start() returns as soon as the port listens; the server itself is made on its thread afterwards. Whatever
+// reaches the port in between is answered, and a server stopped right after starting stops cleanly.
+TEST_F(ServerTest, AConnectionMadeTheMomentItStartsIsAnsweredAndAnEarlyStopIsClean) {
+    for (int i = 0; i < 5; ++i) {
+        localcloud::FunctionsServer server(localcloud::FunctionRegistry{}, *db_, *auth_, dir_.filePath("releases"));
+        const quint16 port = server.start();
+        ASSERT_NE(port, 0);
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        socket.write("POST /functions/echo HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 2\r\n\r\n{}");
+        QByteArray answer;
+        EXPECT_TRUE(testsupport::spinUntil([&] {
+            answer += socket.readAll();
+            return answer.contains("\r\n\r\n");
+        }));
+        EXPECT_TRUE(answer.startsWith("HTTP/1.1 404")) << answer.toStdString();
+    }
+    for (int i = 0; i < 5; ++i) {
+        localcloud::FunctionsServer server(localcloud::FunctionRegistry{}, *db_, *auth_, dir_.filePath("releases"));
+        EXPECT_NE(server.start(), 0);
+    }
+}
+
+// With a certificate the server speaks HTTPS on its port.
+TEST_F(ServerTest, WithACertificateItAnswersOverHttps) {
+    const QString openssl = QStandardPaths::findExecutable("openssl");
+    if (openssl.isEmpty()) GTEST_SKIP() << "openssl is not installed";
+    QProcess p;
+    p.start(openssl, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
+                      "subjectAltName=IP:127.0.0.1", "-keyout", dir_.filePath("key.pem"), "-out", dir_.filePath("cert.pem")});
+    ASSERT_TRUE(p.waitForFinished(60000) && p.exitCode() == 0);
+
+    localcloud::FunctionRegistry registry;
+    registry.add("echo", echo);
+    localcloud::FunctionsServer server(std::move(registry), *db_, *auth_, dir_.filePath("releases"));
+    server.useTls(dir_.filePath("cert.pem"), dir_.filePath("key.pem"));
+    server.start();
+    ASSERT_TRUE(server.origin().startsWith("https://127.0.0.1:"));
+
+    QNetworkRequest req(QUrl(server.functionsBaseUrl() + "/echo"));
+    req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    req.setRawHeader("Authorization", "Bearer " + QByteArray::fromStdString(token_));
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setCaCertificates(QSslCertificate::fromPath(dir_.filePath("cert.pem")));
+    req.setSslConfiguration(tls);
+    QNetworkReply* reply = nam_.post(req, QByteArray("{}"));
+    ASSERT_TRUE(testsupport::spinUntil([reply] { return reply->isFinished(); }));
+    EXPECT_EQ(reply->error(), QNetworkReply::NoError) << reply->errorString().toStdString();
+    EXPECT_EQ(Json::parse(reply->readAll().toStdString(), nullptr, false)["uid"], uid_);
+    reply->deleteLater();
 }
 
 }  // namespace

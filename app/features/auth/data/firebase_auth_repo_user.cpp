@@ -1,6 +1,7 @@
 // The AppUser built from the profile function's reply.
 #include "features/auth/data/firebase_auth_repo.h"
 
+#include "features/auth/domain/entities/user_from_membership.h"
 #include "platform/log.h"
 
 using corvane::log::console;
@@ -10,20 +11,6 @@ using profiletext::textOf;
 namespace {
 
 std::string orNull(const std::optional<std::string>& s) { return s ? *s : "null"; }
-
-// The texts of a list value; a present value that is not a list is a failure; none gives an empty list.
-std::vector<std::string> textsOfList(const cloud::Value& v, const char* what, bool dropEmpty) {
-    std::vector<std::string> out;
-    if (v.isNull()) return out;
-    if (!v.isList()) throw std::runtime_error(std::string("type '") + what + "' is not a list");
-    for (const auto& e : v.asList()) {
-        if (e.isNull()) continue;
-        std::string text = e.isString() ? e.asString() : e.toDisplayString();
-        if (dropEmpty && text.empty()) continue;
-        out.push_back(std::move(text));
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -66,23 +53,8 @@ std::optional<AppUser> FirebaseAuthRepo::_buildUserFromProfilePayload(const clou
         console("[TEMP_BRANCH_SWITCH] selectedMembership is null after all strategies");
     }
 
-    AppUser user;
-    user.uid = authUser.uid;
-    if (membership) {
-        const cloud::Value& registers = membership->get("registers");
-        if (registers.isMap()) user.registers = registers.asMap();
-        user.assignedWarehouses = textsOfList(membership->get("assignedWarehouses"), "assignedWarehouses", true);
-        user.roles = textsOfList(membership->get("roles"), "roles", false);
-        user.branchId = textOf(membership->get("branchId"));
-    }
-    user.email = textAt(record, "email").value_or(authUser.email);
-    user.name = textAt(record, "firstname").value_or("");
-    user.lastName = textAt(record, "lastname").value_or("");
-    user.orgId = org;
-    user.cajaId = profiletext::firstIdOf(user.registersEntry("cash"));
-    user.employeerId = textAt(record, "employeeId");
-    const cloud::Value& active = record["active"];
-    user.active = active.isBool() ? active.asBool() : true;
-    user.lastOrgUsed = lastOrgUsed;
-    return user;
+    AppUser base;
+    base.uid = authUser.uid;
+    base.email = authUser.email;
+    return userFromMembership(base, record.asMap(), membership ? &*membership : nullptr, ProfileReading::signIn());
 }

@@ -1,5 +1,6 @@
 #include "features/auth/presentation/cubits/auth_cubit.h"
 
+#include "features/auth/domain/entities/user_from_membership.h"
 #include "platform/log.h"
 #include "services/user_profile_service.h"
 
@@ -35,12 +36,6 @@ std::string currentErrorText() {
         return "Unknown error";
     }
 }
-
-// A failure of one of our own rules, raised with a message; its text form carries the "Exception: " prefix.
-class SessionException : public std::runtime_error {
-public:
-    explicit SessionException(const std::string& message) : std::runtime_error("Exception: " + message) {}
-};
 
 std::optional<std::string> asNonEmptyString(const cloud::Value& v) {
     if (v.isNull()) return std::nullopt;
@@ -143,8 +138,18 @@ void AuthCubit::emitStateForUser(const AppUser& user) {
         publish(NeedsUserTypeSelection{user});
 }
 
+void AuthCubit::endSession() {
+    ++generation_;
+    currentUser_.reset();
+}
+
+bool AuthCubit::stale(const QPointer<AuthCubit>& self, std::uint64_t generation) const {
+    return !self || self->generation_ != generation;
+}
+
 QCoro::Task<void> AuthCubit::checkAuth() {
     QPointer<AuthCubit> self(this);
+    const std::uint64_t generation = generation_;
     console("🔵 AuthCubit.checkAuth() - Iniciando verificación de autenticación");
     std::optional<std::string> failure;
     std::optional<AppUser> user;
@@ -153,7 +158,7 @@ QCoro::Task<void> AuthCubit::checkAuth() {
     } catch (...) {
         failure = currentErrorText();
     }
-    if (!self) co_return;
+    if (stale(self, generation)) co_return;
     if (failure) {
         console("❌ AuthCubit.checkAuth() - Error: " + *failure);
         console("❌ Stack trace: (not available)");
@@ -179,6 +184,7 @@ QCoro::Task<void> AuthCubit::loginWithGoogle() { return signIn(true, {}, {}); }
 
 QCoro::Task<void> AuthCubit::signIn(bool google, std::string email, std::string password) {
     QPointer<AuthCubit> self(this);
+    const std::uint64_t generation = ++generation_;
     publish(AuthLoading{});
     std::optional<std::string> failure;
     std::optional<AppUser> user;
@@ -190,7 +196,7 @@ QCoro::Task<void> AuthCubit::signIn(bool google, std::string email, std::string 
     } catch (...) {
         failure = currentErrorText();
     }
-    if (!self) co_return;
+    if (stale(self, generation)) co_return;
     if (!failure) {
         if (!user) {
             publish(Unauthenticated{});
@@ -211,7 +217,7 @@ QCoro::Task<void> AuthCubit::signIn(bool google, std::string email, std::string 
     } catch (...) {
         console("Error cerrando sesión rechazada: " + currentErrorText());
     }
-    if (!self) co_return;
+    if (stale(self, generation)) co_return;
     publish(AuthError{maskedLoginError(*failure)});
     publish(Unauthenticated{});
 }
@@ -219,6 +225,7 @@ QCoro::Task<void> AuthCubit::signIn(bool google, std::string email, std::string 
 QCoro::Task<void> AuthCubit::registerUser(std::string name, std::string lastName, std::string email,
                                           std::string password) {
     QPointer<AuthCubit> self(this);
+    const std::uint64_t generation = ++generation_;
     publish(AuthLoading{});
     std::optional<std::string> failure;
     std::optional<AppUser> user;
@@ -228,7 +235,7 @@ QCoro::Task<void> AuthCubit::registerUser(std::string name, std::string lastName
     } catch (...) {
         failure = currentErrorText();
     }
-    if (!self) co_return;
+    if (stale(self, generation)) co_return;
     if (failure) {
         publish(AuthError{*failure});
         publish(Unauthenticated{});
@@ -244,16 +251,18 @@ QCoro::Task<void> AuthCubit::registerUser(std::string name, std::string lastName
 
 QCoro::Task<void> AuthCubit::logout() {
     QPointer<AuthCubit> self(this);
+    const std::uint64_t generation = ++generation_;
     currentUser_.reset();
     try {
         publish(AuthLoading{});
         co_await QCoro::sleepFor(logoutPause_);
-        if (!self) co_return;
+        // A sign-in begun during the pause owns the session now: leave it signed in.
+        if (stale(self, generation)) co_return;
         co_await repo_.logout();
     } catch (...) {
         // A failing sign-out still ends signed out.
     }
-    if (!self) co_return;
+    if (stale(self, generation)) co_return;
     currentUser_.reset();
     publish(Unauthenticated{});
 }
@@ -266,6 +275,7 @@ QCoro::Task<void> AuthCubit::updateOrgId(std::string orgId) {
         co_return;
     }
     const AppUser before = *currentUser_;
+    const std::uint64_t generation = generation_;
     console("🟢 Usuario actual: " + before.email + ", uid: " + before.uid);
     console("🟢 Llamando a authRepo.updateOrgId...");
     std::optional<std::string> failure;
@@ -279,14 +289,14 @@ QCoro::Task<void> AuthCubit::updateOrgId(std::string orgId) {
     } catch (...) {
         failure = currentErrorText();
     }
-    if (!self) co_return;
+    if (stale(self, generation)) co_return;
     if (failure) {
         console("❌ Error en updateOrgId: " + *failure);
         publish(AuthError{"Error al actualizar organización: " + *failure});
         // The home must not stay on the waiting indicator: back to the session as it was, or to the sign-in
         // page when the re-read failed (the repository has signed the user out then).
         if (reread) {
-            currentUser_.reset();
+            endSession();
             publish(Unauthenticated{});
         } else if (currentUser_) {
             emitStateForUser(*currentUser_);
@@ -294,7 +304,7 @@ QCoro::Task<void> AuthCubit::updateOrgId(std::string orgId) {
         co_return;
     }
     if (!user) {
-        currentUser_.reset();
+        endSession();
         publish(Unauthenticated{});
         co_return;
     }
@@ -307,6 +317,7 @@ QCoro::Task<void> AuthCubit::updateBranchId(std::string branchId) {
     QPointer<AuthCubit> self(this);
     if (!currentUser_) co_return;
     const AppUser before = *currentUser_;
+    const std::uint64_t generation = generation_;
     console("[TEMP_BRANCH_SWITCH] AuthCubit.updateBranchId start uid=" + before.uid + " from=" + orNull(before.branchId) +
             " to=" + branchId);
     std::optional<std::string> failure;
@@ -323,13 +334,13 @@ QCoro::Task<void> AuthCubit::updateBranchId(std::string branchId) {
     } catch (...) {
         failure = currentErrorText();
     }
-    if (!self) co_return;
+    if (stale(self, generation)) co_return;
     if (failure) {
         console("[TEMP_BRANCH_SWITCH] AuthCubit.updateBranchId ERROR: " + *failure);
         publish(AuthError{"Error al actualizar sucursal: " + *failure});
         // See updateOrgId: never leave the home on the waiting indicator.
         if (reread) {
-            currentUser_.reset();
+            endSession();
             publish(Unauthenticated{});
         } else if (currentUser_) {
             emitStateForUser(*currentUser_);
@@ -337,7 +348,7 @@ QCoro::Task<void> AuthCubit::updateBranchId(std::string branchId) {
         co_return;
     }
     if (!user) {
-        currentUser_.reset();
+        endSession();
         publish(Unauthenticated{});
         co_return;
     }
@@ -354,6 +365,7 @@ QCoro::Task<bool> AuthCubit::setCurrentBranch(std::string branchId) {
     console("[TEMP_BRANCH_SWITCH] AuthCubit.setCurrentBranch request from=" +
             (currentUser_ ? orNull(currentUser_->branchId) : std::string("null")) + " to=" + branchId);
     if (!currentUser_ || branchId.empty() || currentUser_->branchId == branchId) co_return true;
+    const std::uint64_t generation = generation_;
 
     std::optional<cloud::Map> payload;
     try {
@@ -362,7 +374,7 @@ QCoro::Task<bool> AuthCubit::setCurrentBranch(std::string branchId) {
         // The contract says it never fails; treat a failure as no payload.
         payload.reset();
     }
-    if (!self) co_return false;
+    if (stale(self, generation)) co_return false;
     const bool success = payload && payload->get("success").isBool() && payload->get("success").asBool();
     console(std::string("[TEMP_BRANCH_SWITCH] AuthCubit.setCurrentBranch payload fetched success=") +
             (success ? "true" : "false"));
@@ -370,11 +382,11 @@ QCoro::Task<bool> AuthCubit::setCurrentBranch(std::string branchId) {
     if (!success) {
         console("[TEMP_BRANCH_SWITCH] AuthCubit.setCurrentBranch payload invalid, trying firestore users/{uid} fallback");
         co_await updateBranchId(branchId);
-        if (!self) co_return false;
+        if (stale(self, generation)) co_return false;
         co_return currentUser_ && currentUser_->branchId == branchId;
     }
 
-    if (!currentUser_) co_return false;  // signed out meanwhile
+    if (!currentUser_) co_return false;  // the session ended meanwhile
     try {
         const std::optional<cloud::Map> profile = asMap(payload->get("profile"));
         const std::optional<cloud::Map> profileUser = profile ? asMap(profile->get("user")) : std::nullopt;
@@ -399,47 +411,9 @@ QCoro::Task<bool> AuthCubit::setCurrentBranch(std::string branchId) {
             co_return false;
         }
 
-        const AppUser& cur = *currentUser_;
-        const cloud::Map& pu = profileUser ? *profileUser : emptyUser;
-        auto pick = [&](std::initializer_list<const char*> keys) -> std::optional<std::string> {
-            for (const char* k : keys)
-                if (auto v = asNonEmptyString(pu.get(k))) return v;
-            return std::nullopt;
-        };
-
-        AppUser next = cur;
-        next.email = pick({"email"}).value_or(cur.email);
-        next.name = pick({"firstname", "name"}).value_or(cur.name);
-        next.lastName = pick({"lastname", "lastName"}).value_or(cur.lastName);
-        next.orgId = pick({"lastOrgUsed", "orgId"}).value_or(cur.orgId);
-        next.branchId = branchId;
-        const std::optional<cloud::Map> regs = asMap(membership->get("registers"));
-        next.cajaId = regs ? profiletext::firstIdOf(regs->get("cash")) : std::nullopt;
-        if (auto e = pick({"employeeId"})) next.employeerId = e;
-        if (pu.get("active").isBool()) next.active = pu.get("active").asBool();
-        if (auto l = pick({"lastOrgUsed"})) next.lastOrgUsed = l;
-
-        const cloud::Value& roles = membership->get("roles");
-        next.roles.clear();
-        if (roles.isList()) {
-            for (const auto& r : roles.asList())
-                if (!r.isNull()) next.roles.push_back(textOf(r));
-        } else if (!roles.isNull()) {
-            throw SessionException("roles is not a list");
-        }
-        next.registers = regs;
-        const cloud::Value& wh = membership->get("assignedWarehouses");
-        next.assignedWarehouses.clear();
-        if (wh.isList()) {
-            for (const auto& w : wh.asList()) {
-                if (w.isNull()) continue;
-                std::string t = trim(textOf(w));
-                if (!t.empty()) next.assignedWarehouses.push_back(t);
-            }
-        } else if (!wh.isNull()) {
-            throw SessionException("assignedWarehouses is not a list");
-        }
-        // defaultWarehouseId, defaultRegisterId and the display names stay those of the current user.
+        // The default warehouse and register and the display names stay those of the current user.
+        const AppUser next = userFromMembership(*currentUser_, profileUser ? *profileUser : emptyUser, membership,
+                                                ProfileReading::branchSwitch());
 
         currentUser_ = next;
         resolveAvailableRegistersAndWarehouses();

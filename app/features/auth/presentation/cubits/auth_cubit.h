@@ -13,7 +13,10 @@
 #include "features/auth/presentation/cubits/auth_states.h"
 #include "viewkit/cubit.h"
 
+#include <QPointer>
+
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,6 +70,10 @@ public:
     static std::vector<std::string> resolvedIds(const cloud::Value& value, const std::optional<std::string>& fallback);
 
 private:
+    // Whether an operation begun under `generation` has been overtaken (or the holder destroyed).
+    bool stale(const QPointer<AuthCubit>& self, std::uint64_t generation) const;
+    // A re-read that found no user signs the session out: a new generation begins.
+    void endSession();
     QCoro::Task<void> signIn(bool google, std::string email, std::string password);
     void emitStateForUser(const AppUser& user);
     void select(std::optional<std::string>& active, const std::vector<std::string>& list,
@@ -74,6 +81,10 @@ private:
 
     AuthRepo& repo_;
     std::chrono::milliseconds logoutPause_;
+    // Sign-in, sign-up and sign-out each begin a new generation of the session. An operation begun under
+    // an older one ends without publishing or touching the user, so a reply that arrives late (a profile
+    // re-read finishing after the sign-out) never brings back a session that has ended.
+    std::uint64_t generation_ = 0;
     std::optional<AppUser> currentUser_;
     std::vector<std::string> availableWarehouses_, cashRegisters_, debitRegisters_, transferRegisters_;
     std::optional<std::string> activeWarehouse_, activeCash_, activeDebit_, activeTransfer_;

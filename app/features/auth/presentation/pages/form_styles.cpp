@@ -1,5 +1,7 @@
 #include "features/auth/presentation/pages/form_styles.h"
 
+#include "common/form_palette.h"
+#include "components/form_text.h"
 #include "themes/app_style_sheet.h"
 
 #include <QVBoxLayout>
@@ -32,6 +34,38 @@ QPushButton* makeLink(const QString& text, const QString& objectName, std::funct
         if (onTap) onTap();
     });
     return link;
+}
+
+QHBoxLayout* makeLinkRow(const QString& prompt, QPushButton* link) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(6);
+    row->addStretch(1);
+    auto* question = components::makeText(prompt, 14, false, formpalette::kMuted);
+    question->setWordWrap(false);
+    row->addWidget(question);
+    row->addWidget(link);
+    row->addStretch(1);
+    return row;
+}
+
+QWidget* makeSidePane(const SidePane& pane, QWidget* art) {
+    auto* side = new QWidget;
+    auto* column = new QVBoxLayout(side);
+    column->setSpacing(12);
+    column->addWidget(components::makeText(pane.title, 36, true, formpalette::kText, pane.titleName));
+    column->addWidget(components::makeText(pane.subtitle, pane.subtitlePixels, false, formpalette::kMuted, pane.subtitleName));
+    column->addSpacing(pane.gap);
+    column->addWidget(art, 0, Qt::AlignHCenter);
+    return side;
+}
+
+QWidget* makeMediumArt(QWidget* art, const QString& title, const QString& titleName) {
+    auto* box = new QWidget;
+    auto* column = new QVBoxLayout(box);
+    column->setSpacing(10);
+    column->addWidget(art, 0, Qt::AlignHCenter);
+    column->addWidget(components::makeText(title, 26, true, formpalette::kText, titleName));
+    return box;
 }
 
 }  // namespace authform

@@ -39,23 +39,15 @@ LoginPage::LoginPage(std::function<void()> togglePages, QWidget* parent)
     options.cardMaxWidth = 520;
     options.rowMaxWidth = 720;
     options.wideSide = [] {
-        auto* side = new QWidget;
-        auto* column = new QVBoxLayout(side);
-        column->setSpacing(12);
-        column->addWidget(components::makeText("Bienvenido a Corvane POS", 36, true, formpalette::kText, "LoginWideTitle"));
-        column->addWidget(components::makeText("POS", 20, false, formpalette::kMuted, "LoginWideSubtitle"));
-        column->addSpacing(12);
-        column->addWidget(animation(220), 0, Qt::AlignHCenter);
-        return side;
+        return authform::makeSidePane({.title = "Bienvenido a Corvane POS",
+                                       .titleName = "LoginWideTitle",
+                                       .subtitle = "POS",
+                                       .subtitlePixels = 20,
+                                       .subtitleName = "LoginWideSubtitle",
+                                       .gap = 12},
+                                      animation(220));
     };
-    options.mediumArt = [] {
-        auto* art = new QWidget;
-        auto* column = new QVBoxLayout(art);
-        column->setSpacing(10);
-        column->addWidget(animation(180), 0, Qt::AlignHCenter);
-        column->addWidget(components::makeText("Bienvenido", 26, true, formpalette::kText, "LoginMediumTitle"));
-        return art;
-    };
+    options.mediumArt = [] { return authform::makeMediumArt(animation(180), "Bienvenido", "LoginMediumTitle"); };
     frame_ = new AuthFrame(buildCard(), options, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -85,18 +77,10 @@ QWidget* LoginPage::buildCard() {
     loginButton_->setObjectName("LoginButton");
     column->addWidget(loginButton_);
 
-    auto* linkRow = new QHBoxLayout;
-    linkRow->setSpacing(6);
-    linkRow->addStretch(1);
-    auto* prompt = components::makeText(QString::fromUtf8("¿No tienes cuenta?"), 14, false, formpalette::kMuted);
-    prompt->setWordWrap(false);
-    linkRow->addWidget(prompt);
     registerLink_ = authform::makeLink(QString::fromUtf8("Regístrate Ahora"), "RegisterLink", [this] {
         if (togglePages_) togglePages_();
     });
-    linkRow->addWidget(registerLink_);
-    linkRow->addStretch(1);
-    column->addLayout(linkRow);
+    column->addLayout(authform::makeLinkRow(QString::fromUtf8("¿No tienes cuenta?"), registerLink_));
 
     google_ = new GoogleSignInButton([this] { googleLogin(); });
     google_->setObjectName("GoogleSignInButton");

@@ -34,25 +34,15 @@ RegisterPage::RegisterPage(std::function<void()> togglePages, QWidget* parent)
     options.cardMaxWidth = 560;
     options.rowMaxWidth = 820;
     options.wideSide = [] {
-        auto* side = new QWidget;
-        auto* column = new QVBoxLayout(side);
-        column->setSpacing(12);
-        column->addWidget(components::makeText(QString::fromUtf8("Regístrate en Corvane"), 36, true, formpalette::kText,
-                                              "RegisterWideTitle"));
-        column->addWidget(components::makeText("Crea tu cuenta y empieza a vender", 18, false, formpalette::kMuted,
-                                              "RegisterWideSubtitle"));
-        column->addSpacing(16);
-        column->addWidget(lockIcon(140), 0, Qt::AlignHCenter);
-        return side;
+        return authform::makeSidePane({.title = QString::fromUtf8("Regístrate en Corvane"),
+                                       .titleName = "RegisterWideTitle",
+                                       .subtitle = "Crea tu cuenta y empieza a vender",
+                                       .subtitlePixels = 18,
+                                       .subtitleName = "RegisterWideSubtitle",
+                                       .gap = 16},
+                                      lockIcon(140));
     };
-    options.mediumArt = [] {
-        auto* art = new QWidget;
-        auto* column = new QVBoxLayout(art);
-        column->setSpacing(10);
-        column->addWidget(lockIcon(120), 0, Qt::AlignHCenter);
-        column->addWidget(components::makeText("Crea tu cuenta", 26, true, formpalette::kText, "RegisterMediumTitle"));
-        return art;
-    };
+    options.mediumArt = [] { return authform::makeMediumArt(lockIcon(120), "Crea tu cuenta", "RegisterMediumTitle"); };
     frame_ = new AuthFrame(buildCard(), options, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -86,17 +76,10 @@ QWidget* RegisterPage::buildCard() {
     button->setObjectName("RegisterButton");
     column->addWidget(button);
 
-    auto* linkRow = new QHBoxLayout;
-    linkRow->setSpacing(6);
-    linkRow->addStretch(1);
-    auto* prompt = components::makeText(QString::fromUtf8("¿Ya tienes una cuenta? "), 14, false, formpalette::kMuted);
-    prompt->setWordWrap(false);
-    linkRow->addWidget(prompt);
-    linkRow->addWidget(authform::makeLink(QString::fromUtf8("Iniciar Sesión"), "LoginLink", [this] {
-        if (togglePages_) togglePages_();
-    }));
-    linkRow->addStretch(1);
-    column->addLayout(linkRow);
+    column->addLayout(authform::makeLinkRow(QString::fromUtf8("¿Ya tienes una cuenta? "),
+                                            authform::makeLink(QString::fromUtf8("Iniciar Sesión"), "LoginLink", [this] {
+                                                if (togglePages_) togglePages_();
+                                            })));
 
     QWidget::setTabOrder(name_->lineEdit(), lastName_->lineEdit());
     QWidget::setTabOrder(lastName_->lineEdit(), email_->lineEdit());

@@ -26,6 +26,21 @@ QWidget* makeCentredScroll(QWidget* content, const QString& objectName, int hori
     return scroll;
 }
 
+namespace {
+
+// The widget in a row of its own, centred between equal stretches (it takes what its maximum width allows).
+QWidget* centredInRow(QWidget* widget) {
+    auto* holder = new QWidget;
+    auto* row = new QHBoxLayout(holder);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addStretch(1);
+    row->addWidget(widget, 100);
+    row->addStretch(1);
+    return holder;
+}
+
+}  // namespace
+
 AuthFrame::AuthFrame(QWidget* card, Options options, QWidget* parent)
     : QWidget(parent), card_(card), options_(std::move(options)) {
     card_->setParent(this);
@@ -82,13 +97,7 @@ QWidget* AuthFrame::buildWide() {
 
     card_->setMaximumWidth(options_.cardMaxWidth);
     card_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    auto* cardHolder = new QWidget;
-    auto* holderRow = new QHBoxLayout(cardHolder);
-    holderRow->setContentsMargins(0, 0, 0, 0);
-    holderRow->addStretch(1);
-    holderRow->addWidget(card_, 100);
-    holderRow->addStretch(1);
-    auto* right = makeCentredScroll(cardHolder, options_.namePrefix + "CardPane", 40);
+    auto* right = makeCentredScroll(centredInRow(card_), options_.namePrefix + "CardPane", 40);
     row->addWidget(right, 3);
     return root;
 }
@@ -117,23 +126,11 @@ QWidget* AuthFrame::buildMedium() {
     row->addWidget(artHalf, 1);
     row->addWidget(card_, 1, Qt::AlignVCenter);
 
-    auto* centred = new QWidget;
-    auto* centring = new QHBoxLayout(centred);
-    centring->setContentsMargins(0, 0, 0, 0);
-    centring->addStretch(1);
-    centring->addWidget(rowWidget, 100);
-    centring->addStretch(1);
-    return makeCentredScroll(centred, options_.namePrefix + "MediumLayout", 24);
+    return makeCentredScroll(centredInRow(rowWidget), options_.namePrefix + "MediumLayout", 24);
 }
 
 QWidget* AuthFrame::buildNarrow() {
     card_->setMaximumWidth(options_.cardMaxWidth);
     card_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    auto* centred = new QWidget;
-    auto* row = new QHBoxLayout(centred);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addStretch(1);
-    row->addWidget(card_, 100);
-    row->addStretch(1);
-    return makeCentredScroll(centred, options_.namePrefix + "NarrowLayout", 16);
+    return makeCentredScroll(centredInRow(card_), options_.namePrefix + "NarrowLayout", 16);
 }

@@ -1,6 +1,7 @@
 #include "features/contacts/presentation/pages/select_contact_for_invoice_page.h"
 
 #include "app/app_scope.h"
+#include "common/form_palette.h"
 #include "common/line_icons.h"
 #include "common/money.h"
 #include "common/network_image.h"
@@ -11,6 +12,7 @@
 #include "features/organization/presentation/cubits/organization_cubit.h"
 #include "features/pos/services/ticket_printing.h"
 #include "platform/log.h"
+#include "themes/app_style_sheet.h"
 #include "viewkit/bindings.h"
 #include "viewkit/completer.h"
 #include "viewkit/dialog.h"
@@ -81,7 +83,7 @@ QWidget* iconRow(LineIcon icon, const QString& text, const QColor& colour, const
     auto* t = new QLabel;
     t->setObjectName(objectName);
     t->setText(text);
-    t->setStyleSheet("font-size: 13px; color: #546E7A;");
+    setLook(t, "invoiceDetail");
     t->setMinimumWidth(10);
     t->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     t->setToolTip(text);
@@ -137,7 +139,6 @@ SelectContactForInvoicePage::SelectContactForInvoicePage(SaleOrder order, QWidge
     : QWidget(parent), order_(std::move(order)) {
     setObjectName("SelectContactForInvoicePage");
     setAutoFillBackground(true);
-    setStyleSheet("QWidget#SelectContactForInvoicePage { background: #F4F6F8; }");
     filtered_ = new std::vector<Contact>;
 
     auto* root = new QVBoxLayout(this);
@@ -146,7 +147,6 @@ SelectContactForInvoicePage::SelectContactForInvoicePage(SaleOrder order, QWidge
 
     auto* bar = new QFrame;
     bar->setObjectName("invoiceTitleBar");
-    bar->setStyleSheet("QFrame#invoiceTitleBar { background: white; border-bottom: 1px solid #E0E0E0; }");
     auto* barCol = new QVBoxLayout(bar);
     barCol->setContentsMargins(12, 8, 16, 12);
     barCol->setSpacing(8);
@@ -156,21 +156,18 @@ SelectContactForInvoicePage::SelectContactForInvoicePage(SaleOrder order, QWidge
     back->setText("←");
     back->setFixedSize(44, 44);
     back->setAutoRaise(true);
-    back->setStyleSheet("font-size: 24px;");
     connect(back, &QToolButton::clicked, this, [this] {
         if (auto* nav = viewkit::Navigator::of(this)) nav->pop();
     });
     titleRow->addWidget(back);
     auto* title = new QLabel("Seleccionar Cliente");
-    title->setStyleSheet("font-size: 20px; font-weight: 600; color: #212121;");
+    setLook(title, "invoiceTitle");
     titleRow->addWidget(title, 1);
     barCol->addLayout(titleRow);
     searchField_ = new QLineEdit;
     searchField_->setObjectName("invoiceSearchField");
     searchField_->setPlaceholderText("🔍 Buscar por nombre, razón social o RFC...");
     searchField_->setMinimumHeight(44);
-    searchField_->setStyleSheet("QLineEdit { background: #F1F3F6; border: 1px solid #CFD8DC; border-radius: 10px;"
-                                " padding: 0 14px; font-size: 15px; }");
     barCol->addWidget(searchField_);
     root->addWidget(bar);
 
@@ -238,12 +235,11 @@ void SelectContactForInvoicePage::rebuild() {
         auto* l = new QLabel(text);
         l->setObjectName("invoiceBodyMessage");
         l->setAlignment(Qt::AlignCenter);
-        l->setStyleSheet("font-size: 16px; color: #455A64;");
         col->addWidget(l);
         if (!sub.isEmpty()) {
             auto* s2 = new QLabel(sub);
             s2->setAlignment(Qt::AlignCenter);
-            s2->setStyleSheet("font-size: 13px; color: #78909C;");
+            setLook(s2, "invoiceHint");
             col->addWidget(s2);
         }
         col->addStretch();
@@ -256,7 +252,7 @@ void SelectContactForInvoicePage::rebuild() {
     } else if (std::holds_alternative<ContactUploading>(s)) {
         auto [w, spin] = message("Generando factura...", "Por favor espera un momento");
         QPalette green = spin->palette();
-        green.setColor(QPalette::Highlight, QColor(0x38, 0x8E, 0x3C));
+        green.setColor(QPalette::Highlight, formpalette::kGreen700);
         spin->setPalette(green);
         next = w;
     } else if (auto* error = std::get_if<ContactsError>(&s)) {
@@ -264,13 +260,12 @@ void SelectContactForInvoicePage::rebuild() {
         auto* col = new QVBoxLayout(w);
         col->addStretch();
         auto* icon = new QLabel;
-        icon->setPixmap(linePixmap(LineIcon::Error, 56, QColor(0xD3, 0x2F, 0x2F)));
+        icon->setPixmap(linePixmap(LineIcon::Error, 56, formpalette::kRed700));
         col->addWidget(icon, 0, Qt::AlignHCenter);
         auto* text = new QLabel(q(error->message));
         text->setObjectName("invoiceErrorMessage");
         text->setWordWrap(true);
         text->setAlignment(Qt::AlignCenter);
-        text->setStyleSheet("font-size: 15px; color: #B71C1C;");
         col->addWidget(text);
         auto* retry = new QPushButton("Reintentar");
         retry->setObjectName("invoiceRetryButton");
@@ -300,43 +295,38 @@ QWidget* SelectContactForInvoicePage::buildList() {
 
     auto* panel = new QFrame;
     panel->setObjectName("invoiceOrderPanel");
-    panel->setStyleSheet("QFrame#invoiceOrderPanel { background: #E8F5E9; border: 1px solid #A5D6A7; border-radius: 12px; }"
-                         "QLabel { border: none; background: transparent; }");
     auto* ph = new QHBoxLayout(panel);
     ph->setContentsMargins(16, 12, 16, 12);
     ph->setSpacing(14);
     auto* receipt = new QLabel;
-    receipt->setPixmap(linePixmap(LineIcon::Receipt, 36, QColor(0x2E, 0x7D, 0x32)));
+    receipt->setPixmap(linePixmap(LineIcon::Receipt, 36, formpalette::kGreen800));
     ph->addWidget(receipt);
     auto* info = new QVBoxLayout;
     const std::string number = order_.orderNumber ? std::to_string(*order_.orderNumber)
                                                   : (order_.id.size() > 4 ? order_.id.substr(order_.id.size() - 4) : order_.id);
     auto* orderLabel = new QLabel(q("Orden #" + number));
     orderLabel->setObjectName("invoiceOrderNumber");
-    orderLabel->setStyleSheet("font-size: 18px; font-weight: 700; color: #1B5E20;");
     info->addWidget(orderLabel);
     auto* totals = new QLabel(q("Total: " + corvane::money::formatPesos(order_.total)) +
                               QStringLiteral("    Productos: %1").arg(order_.products.size()));
     totals->setObjectName("invoiceOrderTotals");
-    totals->setStyleSheet("font-size: 14px; color: #2E7D32;");
     info->addWidget(totals);
     ph->addLayout(info, 1);
     col->addWidget(panel);
 
     auto* countRow = new QHBoxLayout;
     auto* verified = new QLabel;
-    verified->setPixmap(linePixmap(LineIcon::Verified, 20, QColor(0x38, 0x8E, 0x3C)));
+    verified->setPixmap(linePixmap(LineIcon::Verified, 20, formpalette::kGreen700));
     countRow->addWidget(verified);
     auto* count = new QLabel(QStringLiteral("%1 clientes fiscales").arg(filtered_->size()));
     count->setObjectName("invoiceContactCount");
-    count->setStyleSheet("font-size: 14px; font-weight: 600; color: #37474F;");
     countRow->addWidget(count, 1);
     col->addLayout(countRow);
 
     for (int i = 0; i < static_cast<int>(filtered_->size()); ++i) col->addWidget(_buildContactCard((*filtered_)[i], i));
     col->addStretch();
     scroll->setWidget(inner);
-    scroll->setStyleSheet("QScrollArea { background: transparent; } QScrollArea > QWidget > QWidget { background: transparent; }");
+    setLook(scroll, "clear");
     // The panel fades in with the page; each card on its own share of the entrance (effects do not nest).
     for (QWidget* w : {static_cast<QWidget*>(panel)}) {
         auto* effect = new QGraphicsOpacityEffect(w);
@@ -352,16 +342,15 @@ QWidget* SelectContactForInvoicePage::buildEmpty() {
     auto* col = new QVBoxLayout(w);
     col->addStretch();
     auto* icon = new QLabel;
-    icon->setPixmap(linePixmap(LineIcon::ReceiptOutline, 64, QColor(0x90, 0xA4, 0xAE)));
+    icon->setPixmap(linePixmap(LineIcon::ReceiptOutline, 64, formpalette::kBlueGrey300));
     col->addWidget(icon, 0, Qt::AlignHCenter);
     auto* title = new QLabel(search_.empty() ? "No hay contactos con datos fiscales" : "No se encontraron contactos");
     title->setObjectName("invoiceEmptyTitle");
     title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet("font-size: 18px; font-weight: 600; color: #37474F;");
     col->addWidget(title);
     auto* hint = new QLabel("Los contactos deben tener datos fiscales\npara poder generar facturas");
     hint->setAlignment(Qt::AlignCenter);
-    hint->setStyleSheet("font-size: 14px; color: #78909C;");
+    setLook(hint, "invoiceEmptyHint");
     col->addWidget(hint);
     auto* create = new QPushButton("Crear Cliente Fiscal");
     create->setObjectName("createFiscalContactButton");
@@ -384,15 +373,13 @@ QWidget* SelectContactForInvoicePage::_buildContactCard(const Contact& contact, 
     card->setObjectName("invoiceContactCard");
     card->setProperty("contactId", q(contact.id));
     card->setProperty("cardIndex", index);
-    card->setStyleSheet("QFrame#invoiceContactCard { background: white; border: 1px solid #E0E0E0; border-radius: 12px; }"
-                        "QLabel { border: none; background: transparent; }");
     auto* h = new QHBoxLayout(card);
     h->setContentsMargins(14, 12, 14, 12);
     h->setSpacing(14);
 
     auto* letter = new QLabel(contact.name.empty() ? QString("?") : q(contact.name).left(1).toUpper());
     letter->setAlignment(Qt::AlignCenter);
-    letter->setStyleSheet("background: #C8E6C9; color: #1B5E20; border-radius: 26px; font-size: 22px; font-weight: 700;");
+    letter->setObjectName("invoiceAvatarLetter");
     auto* avatar = new NetworkImage(q(contact.imageUrl), QSize(52, 52), letter, NetworkImage::Cover);
     avatar->setObjectName("invoiceContactAvatar");
     h->addWidget(avatar, 0, Qt::AlignTop);
@@ -401,25 +388,22 @@ QWidget* SelectContactForInvoicePage::_buildContactCard(const Contact& contact, 
     info->setSpacing(3);
     auto* name = new QLabel(q(contact.name));
     name->setObjectName("invoiceContactName");
-    name->setStyleSheet("font-size: 16px; font-weight: 700; color: #212121;");
     info->addWidget(name);
     if (contact.legalName && !contact.legalName->empty())
-        info->addWidget(iconRow(LineIcon::Building, q(*contact.legalName), QColor(0x78, 0x90, 0x9C), "invoiceContactLegalName"));
+        info->addWidget(iconRow(LineIcon::Building, q(*contact.legalName), formpalette::kBlueGrey400, "invoiceContactLegalName"));
     if (contact.taxId && !contact.taxId->empty())
-        info->addWidget(iconRow(LineIcon::ReceiptOutline, q("RFC: " + *contact.taxId), QColor(0x78, 0x90, 0x9C), "invoiceContactTaxId"));
+        info->addWidget(iconRow(LineIcon::ReceiptOutline, q("RFC: " + *contact.taxId), formpalette::kBlueGrey400, "invoiceContactTaxId"));
     if (!contact.email.empty())
-        info->addWidget(iconRow(LineIcon::Mail, q(contact.email), QColor(0x78, 0x90, 0x9C), "invoiceContactEmail"));
+        info->addWidget(iconRow(LineIcon::Mail, q(contact.email), formpalette::kBlueGrey400, "invoiceContactEmail"));
     h->addLayout(info, 1);
 
     auto* right = new QVBoxLayout;
     auto* badge = new QLabel;
-    badge->setPixmap(linePixmap(LineIcon::Verified, 22, QColor(0x38, 0x8E, 0x3C)));
+    badge->setPixmap(linePixmap(LineIcon::Verified, 22, formpalette::kGreen700));
     right->addWidget(badge, 0, Qt::AlignRight);
     auto* invoice = new QPushButton("Facturar");
     invoice->setObjectName("invoiceContactButton");
     invoice->setMinimumSize(110, 44);
-    invoice->setStyleSheet("QPushButton { background: #2E7D32; color: white; border: none; border-radius: 8px;"
-                           " font-size: 15px; font-weight: 600; }");
     connect(invoice, &QPushButton::clicked, this, [this, contact] { _showInvoiceOptionsDialog(contact); });
     right->addWidget(invoice);
     h->addLayout(right);
@@ -435,23 +419,18 @@ void SelectContactForInvoicePage::_showInvoiceOptionsDialog(const Contact& conta
     dialog->setObjectName("InvoiceOptionsDialog");
     dialog->setWindowTitle("Opciones de Facturación");
     dialog->setMinimumWidth(520);
-    dialog->setStyleSheet("QDialog#InvoiceOptionsDialog { background: white; }"
-                          "QComboBox { min-height: 40px; font-size: 14px; padding: 0 10px; }"
-                          "QPushButton { min-height: 44px; font-size: 15px; padding: 0 18px; border-radius: 8px; }");
     auto* col = new QVBoxLayout(dialog);
     col->setContentsMargins(24, 20, 24, 16);
     col->setSpacing(10);
     auto* title = new QLabel("Opciones de Facturación");
-    title->setStyleSheet("font-size: 20px; font-weight: 600; color: #212121;");
+    setLook(title, "invoiceTitle");
     col->addWidget(title);
     const std::string shown = contact.legalName && !contact.legalName->empty() ? *contact.legalName : contact.name;
     auto* client = new QLabel(q("Cliente: " + shown));
     client->setObjectName("invoiceOptionsClient");
-    client->setStyleSheet("font-size: 15px; font-weight: 600;");
     col->addWidget(client);
     auto* rfc = new QLabel(q("RFC: " + contact.taxId.value_or("")));
     rfc->setObjectName("invoiceOptionsTaxId");
-    rfc->setStyleSheet("font-size: 14px; color: #546E7A;");
     col->addWidget(rfc);
 
     col->addWidget(new QLabel("Forma de Pago:"));
@@ -474,7 +453,6 @@ void SelectContactForInvoicePage::_showInvoiceOptionsDialog(const Contact& conta
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     auto* generate = new QPushButton("Generar Factura");
     generate->setObjectName("invoiceOptionsGenerate");
-    generate->setStyleSheet("background: #2E7D32; color: white; border: none; font-weight: 600;");
     QPointer<SelectContactForInvoicePage> self(this);
     connect(generate, &QPushButton::clicked, dialog, [dialog, forms, uses, contact, self] {
         const std::string form = forms->currentData().toString().toStdString();

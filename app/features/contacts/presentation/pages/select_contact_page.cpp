@@ -8,6 +8,7 @@
 #include "common/painted_icon.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/contacts/presentation/cubits/contact_cubit.h"
+#include "themes/app_style_sheet.h"
 #include "viewkit/bindings.h"
 #include "viewkit/list_model.h"
 #include "viewkit/navigator.h"
@@ -28,10 +29,10 @@ namespace fp = formpalette;
 
 namespace {
 
-QLabel* text(const QString& t, int px, bool bold, const QColor& c, QWidget* parent, const QString& name = {}) {
+QLabel* text(const QString& t, const char* look, QWidget* parent, const QString& name = {}) {
     auto* l = new QLabel(t, parent);
     if (!name.isEmpty()) l->setObjectName(name);
-    l->setStyleSheet(QString("color: %1; font-size: %2px; %3").arg(c.name()).arg(px).arg(bold ? "font-weight: bold;" : ""));
+    setLook(l, look);
     return l;
 }
 
@@ -49,8 +50,8 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         QLinearGradient g(0, 0, width(), height());
-        g.setColorAt(0, QColor(0xFF, 0xA7, 0x26));
-        g.setColorAt(1, QColor(0xEF, 0x6C, 0x00));
+        g.setColorAt(0, fp::kOrange400);
+        g.setColorAt(1, fp::kOrange800);
         p.setPen(Qt::NoPen);
         p.setBrush(g);
         p.drawRoundedRect(rect(), 12, 12);
@@ -127,7 +128,6 @@ SelectContactPage::SelectContactPage(QWidget* parent) : QWidget(parent) {
     auto* bar = new QWidget(this);
     bar->setObjectName("SelectContactTitleBar");
     bar->setFixedHeight(64);
-    bar->setStyleSheet(QString("QWidget#SelectContactTitleBar { background: %1; }").arg(fp::kSurface.name()));
     auto* barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(12, 0, 16, 0);
     auto* back = new QToolButton(bar);
@@ -139,7 +139,7 @@ SelectContactPage::SelectContactPage(QWidget* parent) : QWidget(parent) {
     back->setCursor(Qt::PointingHandCursor);
     connect(back, &QToolButton::clicked, this, [this] { viewkit::Navigator::of(this)->pop(); });
     barRow->addWidget(back);
-    barRow->addWidget(text("Seleccionar Cliente", 20, true, Qt::white, bar, "SelectContactTitle"), 1);
+    barRow->addWidget(text("Seleccionar Cliente", "contactTitle", bar, "SelectContactTitle"), 1);
     col->addWidget(bar);
 
     auto* body = new QWidget(this);
@@ -151,9 +151,6 @@ SelectContactPage::SelectContactPage(QWidget* parent) : QWidget(parent) {
     field_->setPlaceholderText("🔍 Buscar por nombre, email, teléfono o RFC...");
     field_->addAction(QIcon(PaintedIcon::pixmap(IconKind::Search, 20, fp::kMuted)), QLineEdit::LeadingPosition);
     field_->setMinimumHeight(50);
-    field_->setStyleSheet(QString("QLineEdit { background: %1; color: white; border: 1px solid #3D4B5A; border-radius: 12px;"
-                                  " padding: 0 12px; font-size: 16px; } QLineEdit:focus { border-color: %2; }")
-                              .arg(fp::kField.name(), fp::kGold.name()));
     connect(field_, &QLineEdit::textChanged, this, [this](const QString& t) {
         search_ = t;
         rebuildList();
@@ -177,11 +174,7 @@ void SelectContactPage::buildList() {
     scroll->setObjectName("SelectContactList");
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setStyleSheet("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
-                          " QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
-                          " QScrollBar::handle:vertical { background: #3D4B5A; border-radius: 4px; min-height: 24px; }"
-                          " QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                          " QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }");
+    setLook(scroll, "darkList");
     auto* content = new QWidget;
     auto* col = new QVBoxLayout(content);
     col->setContentsMargins(0, 0, 8, 0);
@@ -203,7 +196,7 @@ void SelectContactPage::rebuildList() {
         auto* l = new QVBoxLayout(content);
         l->addStretch(1);
         l->addWidget(new PaintedIcon(icon, 56, iconColour, content), 0, Qt::AlignHCenter);
-        auto* label = text(message, 16, false, fp::kMuted, content, name);
+        auto* label = text(message, "contactMessage", content, name);
         label->setAlignment(Qt::AlignCenter);
         label->setWordWrap(true);
         l->addWidget(label);
@@ -214,7 +207,7 @@ void SelectContactPage::rebuildList() {
         auto* l = new QVBoxLayout(content);
         l->addStretch(1);
         l->addWidget(new viewkit::CircularProgressIndicator(content), 0, Qt::AlignHCenter);
-        auto* label = text("Cargando contactos...", 16, false, fp::kMuted, content, "SelectContactMessage");
+        auto* label = text("Cargando contactos...", "contactMessage", content, "SelectContactMessage");
         label->setAlignment(Qt::AlignCenter);
         l->addWidget(label);
         l->addStretch(2);
@@ -265,17 +258,17 @@ QWidget* SelectContactPage::contactRow(const Contact& c) {
     auto* col = new QVBoxLayout(info);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(3);
-    col->addWidget(text(name, 16, true, Qt::white, info, "ContactName"));
+    col->addWidget(text(name, "contactName", info, "ContactName"));
     if (!c.telephone.empty())
-        col->addWidget(iconLine(IconKind::Phone, fp::kMuted, text(QString::fromStdString(c.telephone), 13, false, fp::kMuted, nullptr), info));
+        col->addWidget(iconLine(IconKind::Phone, fp::kMuted, text(QString::fromStdString(c.telephone), "contactDetail", nullptr), info));
     if (!c.email.empty()) {
         auto* mail = new ElidedLabel(QString::fromStdString(c.email));
-        mail->setStyleSheet(QString("color: %1; font-size: 13px;").arg(fp::kMuted.name()));
+        setLook(mail, "contactDetail");
         col->addWidget(iconLine(IconKind::Mail, fp::kMuted, mail, info));
     }
     if (c.hasFiscalData && c.taxId)
         col->addWidget(iconLine(IconKind::Verified, viewkit::kGreen,
-                                text("RFC: " + QString::fromStdString(*c.taxId), 13, true, QColor(0x81, 0xC7, 0x84), nullptr, "ContactTaxId"),
+                                text("RFC: " + QString::fromStdString(*c.taxId), "contactTaxId", nullptr, "ContactTaxId"),
                                 info));
     l->addWidget(info, 1);
     l->addWidget(new PaintedIcon(IconKind::ArrowForward, 22, fp::kMuted, row));

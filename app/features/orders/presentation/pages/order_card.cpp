@@ -1,10 +1,12 @@
 #include "features/orders/presentation/pages/order_card.h"
 
 #include "common/elided_label.h"
+#include "common/form_palette.h"
 #include "common/flow_layout.h"
 #include "common/line_icons.h"
 #include "common/money.h"
 #include "common/network_image.h"
+#include "themes/app_style_sheet.h"
 #include "viewkit/progress.h"
 
 #include <QBoxLayout>
@@ -17,12 +19,11 @@ using ordersview::Column;
 
 namespace {
 
-const QColor kOrange{0xF5, 0x7C, 0x00};
-const QColor kGreen{0x2E, 0x7D, 0x32};
-const QColor kRed{0xD3, 0x2F, 0x2F};
-const QColor kDeepOrange{0xE6, 0x4A, 0x19};
-const QColor kInk{0x21, 0x21, 0x21};
-const QColor kMuted{0x61, 0x61, 0x61};
+namespace fp = formpalette;
+const QColor& kOrange = fp::kOrange700;
+const QColor& kGreen = fp::kGreen800;
+const QColor& kRed = fp::kRed700;
+const QColor& kMuted = fp::kGrey700;
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -56,8 +57,7 @@ QToolButton* iconButton(const char* name, LineIcon icon, const QColor& colour, c
     b->setToolTip(tooltip);
     b->setAutoRaise(true);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet("QToolButton { border-radius: 22px; } QToolButton:hover { background: #EEEEEE; }"
-                     "QToolButton:pressed { background: #E0E0E0; }");
+    setLook(b, "orderIconButton");
     QObject::connect(b, &QToolButton::clicked, b, [action] {
         if (action) action();
     });
@@ -74,14 +74,14 @@ QLabel* iconLabel(LineIcon icon, int size, const QColor& colour) {
 QFrame* rule() {
     auto* f = new QFrame;
     f->setFrameShape(QFrame::HLine);
-    f->setStyleSheet("color: #E0E0E0; background: #E0E0E0;");
+    setLook(f, "orderRule");
     f->setFixedHeight(1);
     return f;
 }
 
-QLabel* text(const QString& s, const char* style) {
+QLabel* text(const QString& s, const char* look) {
     auto* l = new QLabel(s);
-    l->setStyleSheet(style);
+    setLook(l, look);
     return l;
 }
 
@@ -92,10 +92,8 @@ OrderCard::OrderCard(OrderCardModel model, OrderCardActions actions, QWidget* pa
     const SaleOrder& o = model_.order;
     setObjectName(q("orderCard_" + o.id));
     setProperty("orderId", q(o.id));
-    const QColor border = o.isTakeaway ? kOrange : kGreen;
     setProperty("orderCard", true);
-    setStyleSheet(QStringLiteral("QFrame[orderCard=\"true\"] { background: white; border: 2px solid %1; border-radius: 12px; }")
-                      .arg(border.name()));
+    setProperty("takeaway", o.isTakeaway);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
 
     auto* col = new QVBoxLayout(this);
@@ -106,27 +104,22 @@ OrderCard::OrderCard(OrderCardModel model, OrderCardActions actions, QWidget* pa
     if (o.clientId && !o.clientId->empty()) {
         auto* client = new ElidedLabel(q("Cliente: " + model_.clientName));
         client->setObjectName("orderClient");
-        client->setStyleSheet("color: #37474F; font-size: 14px; font-weight: 600;");
         col->addWidget(client);
     }
     auto* source = new ElidedLabel(q("Source: " + o.source));
     source->setObjectName("orderSource");
-    source->setStyleSheet("color: #757575; font-size: 13px;");
     col->addWidget(source);
 
     if (o.tableOrCustomerName && !trimmed(*o.tableOrCustomerName).empty()) {
         auto* box = new QLabel(q("Mesa / Cliente: " + trimmed(*o.tableOrCustomerName)));
         box->setObjectName("orderTable");
         box->setWordWrap(true);
-        box->setStyleSheet("background: #E3F2FD; color: #0D47A1; border-radius: 8px; padding: 6px 10px;"
-                           "font-size: 14px; font-weight: 600;");
         col->addWidget(box);
     }
     if (o.notes && !trimmed(*o.notes).empty()) {
         auto* notes = new QLabel(q("Notas de cocina: " + trimmed(*o.notes)));
         notes->setObjectName("orderNotes");
         notes->setWordWrap(true);
-        notes->setStyleSheet(QStringLiteral("color: %1; font-size: 14px; font-weight: 600;").arg(kDeepOrange.name()));
         col->addWidget(notes);
     }
 
@@ -137,7 +130,7 @@ OrderCard::OrderCard(OrderCardModel model, OrderCardActions actions, QWidget* pa
         row->setMinimumHeight(36);
         auto* h = new QHBoxLayout(row);
         h->setContentsMargins(0, 0, 0, 0);
-        auto* label = text(QStringLiteral("Productos (%1)").arg(o.products.size()), "font-size: 14px; color: #424242;");
+        auto* label = text(QStringLiteral("Productos (%1)").arg(o.products.size()), "orderProductsCount");
         label->setObjectName("productsCount");
         h->addWidget(label);
         h->addStretch();
@@ -161,7 +154,7 @@ QWidget* OrderCard::buildHeader() {
     auto* h = new FlowLayout(info, 8, 4);
     row->addWidget(info, 1, Qt::AlignVCenter);
 
-    auto* number = text(q(ordersview::orderNumberText(o)), "font-size: 20px; font-weight: 700; color: #212121;");
+    auto* number = text(q(ordersview::orderNumberText(o)), "orderNumber");
     number->setObjectName("orderNumber");
     h->addWidget(number);
 
@@ -184,16 +177,13 @@ QWidget* OrderCard::buildHeader() {
     if (model_.column == Column::paid) {
         serviceBox->setToolTip(service);
     } else {
-        sh->addWidget(text(service, "font-size: 13px; color: #616161;"));
+        sh->addWidget(text(service, "orderMeta"));
     }
     h->addWidget(serviceBox);
 
     auto* status = new QLabel(q(o.status).toUpper());
     status->setObjectName("orderStatus");
-    const QColor badge = model_.column == Column::inProgress ? kOrange : kGreen;
-    status->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 10px; padding: 3px 10px;"
-                                         "font-size: 12px; font-weight: 700;")
-                              .arg(badge.name()));
+    status->setProperty("inProgress", model_.column == Column::inProgress);
     status->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     h->addWidget(status);
 
@@ -202,7 +192,7 @@ QWidget* OrderCard::buildHeader() {
     th->setContentsMargins(0, 0, 0, 0);
     th->setSpacing(4);
     th->addWidget(iconLabel(LineIcon::Clock, 16, kMuted));
-    auto* time = text(o.timestamp.toQDateTime().toLocalTime().toString("HH:mm"), "font-size: 13px; color: #616161;");
+    auto* time = text(o.timestamp.toQDateTime().toLocalTime().toString("HH:mm"), "orderMeta");
     time->setObjectName("orderTime");
     th->addWidget(time);
     h->addWidget(timeBox);
@@ -212,13 +202,13 @@ QWidget* OrderCard::buildHeader() {
 
     const double outstanding = o.outstandingBalance();
     if (model_.column == Column::inProgress) {
-        buttons->addWidget(iconButton("kitchenTicketButton", LineIcon::Kitchen, QColor(0x5D, 0x40, 0x37),
+        buttons->addWidget(iconButton("kitchenTicketButton", LineIcon::Kitchen, fp::kBrown700,
                                 "Imprimir ticket de cocina", actions_.printKitchen));
         buttons->addWidget(iconButton("cancelOrderButton", LineIcon::Close, kRed, "Cancelar orden", actions_.cancel));
         buttons->addWidget(iconButton("finishOrderButton", LineIcon::CheckCircle, kGreen, "Finalizar orden", actions_.finish));
     } else if (model_.column == Column::toPay) {
         buttons->addWidget(iconButton("cancelOrderButton", LineIcon::Close, kRed, "Cancelar orden", actions_.cancel));
-        auto* pay = iconButton("payOrderButton", LineIcon::CreditCard, QColor(0x15, 0x65, 0xC0),
+        auto* pay = iconButton("payOrderButton", LineIcon::CreditCard, fp::kBlue800,
                                q("Pagar Orden: $" + corvane::money::twoDecimals(outstanding)), actions_.pay);
         if (model_.paying) {
             pay->setEnabled(false);
@@ -248,7 +238,7 @@ QWidget* OrderCard::buildLines() {
     }
     int index = 0;
     for (const auto& [heading, lines] : model_.groups) {
-        auto* head = text(q(heading), "font-size: 13px; font-weight: 700; color: #5D4037; padding-top: 4px;");
+        auto* head = text(q(heading), "orderCategoryHeading");
         head->setObjectName("categoryHeading");
         col->addWidget(head);
         for (const SaleProduct& line : lines) col->addWidget(buildLine(line, index++ % 2 == 1));
@@ -259,20 +249,18 @@ QWidget* OrderCard::buildLines() {
 QWidget* OrderCard::buildLine(const SaleProduct& line, bool shaded) {
     auto* w = new QFrame;
     w->setObjectName("orderLine");
-    w->setStyleSheet(shaded ? "QFrame#orderLine { background: #F5F5F5; border-radius: 8px; }"
-                            : "QFrame#orderLine { background: #FAFAFA; border-radius: 8px; }");
+    w->setProperty("shaded", shaded);
     auto* h = new QHBoxLayout(w);
     h->setContentsMargins(8, 6, 8, 6);
     h->setSpacing(8);
-    auto* qty = text(QStringLiteral("x%1").arg(line.quantity),
-                     "background: #37474F; color: white; border-radius: 8px; padding: 2px 6px; font-weight: 700;");
+    auto* qty = text(QStringLiteral("x%1").arg(line.quantity), "orderLineQuantity");
     qty->setObjectName("lineQuantity");
     h->addWidget(qty, 0, Qt::AlignTop);
     if (line.product && !line.product->imageUrl.empty()) {
         auto* fallback = new QLabel;
         fallback->setAlignment(Qt::AlignCenter);
-        fallback->setPixmap(linePixmap(LineIcon::ImageMissing, 22, QColor(0x9E, 0x9E, 0x9E)));
-        fallback->setStyleSheet("background: #E0E0E0; border-radius: 6px;");
+        fallback->setPixmap(linePixmap(LineIcon::ImageMissing, 22, fp::kGrey500));
+        setLook(fallback, "orderLineImageFallback");
         auto* img = new NetworkImage(q(line.product->imageUrl), QSize(45, 45), fallback, NetworkImage::Cover);
         img->setObjectName("lineImage");
         h->addWidget(img, 0, Qt::AlignTop);
@@ -282,22 +270,20 @@ QWidget* OrderCard::buildLine(const SaleProduct& line, bool shaded) {
     auto* nameRow = new QHBoxLayout;
     auto* name = new ElidedLabel(q(line.name));
     name->setObjectName("lineName");
-    name->setStyleSheet("font-size: 14px; font-weight: 600; color: #212121;");
     nameRow->addWidget(name, 1);
-    nameRow->addWidget(text(q(corvane::money::formatPesos(ordersview::unitPrice(line))), "font-size: 13px; color: #616161;"));
+    nameRow->addWidget(text(q(corvane::money::formatPesos(ordersview::unitPrice(line))), "orderMeta"));
     info->addLayout(nameRow);
     if (line.product)
         for (const Product& option : line.product->toppings) {
             auto* row = new QHBoxLayout;
             auto* o = new ElidedLabel(q(ordersview::optionText(option)));
             o->setObjectName("lineOption");
-            o->setStyleSheet("font-size: 12px; color: #616161;");
             row->addWidget(o, 1);
-            row->addWidget(text(q(corvane::money::formatPesos(ordersview::optionAmount(option))), "font-size: 12px; color: #616161;"));
+            row->addWidget(text(q(corvane::money::formatPesos(ordersview::optionAmount(option))), "orderSmall"));
             info->addLayout(row);
         }
     auto* total = text(q("Total: " + corvane::money::formatPesos(ordersview::lineTotal(line))),
-                       "font-size: 13px; font-weight: 600; color: #212121;");
+                       "orderLineTotal");
     total->setObjectName("lineTotal");
     total->setAlignment(Qt::AlignRight);
     info->addWidget(total);
@@ -315,24 +301,24 @@ QWidget* OrderCard::buildFooter() {
 
     auto* amounts = new QVBoxLayout;
     amounts->setSpacing(2);
-    auto* total = text(q("Total: " + corvane::money::formatPesos(o.total)), "font-size: 17px; font-weight: 700; color: #212121;");
+    auto* total = text(q("Total: " + corvane::money::formatPesos(o.total)), "orderTotal");
     total->setObjectName("orderTotal");
     amounts->addWidget(total);
     const double outstanding = o.outstandingBalance();
     if (outstanding > 0) {
         auto* pending = text(q(ordersview::pendingText(outstanding, model_.dollarPrice)),
-                             "font-size: 14px; font-weight: 600; color: #D32F2F;");
+                             "orderPending");
         pending->setObjectName("orderPending");
         pending->setWordWrap(true);  // a narrow card wraps it rather than growing wider than its column
         amounts->addWidget(pending);
     } else {
-        auto* paid = text("Pagada", "font-size: 14px; font-weight: 600; color: #2E7D32;");
+        auto* paid = text("Pagada", "orderPaid");
         paid->setObjectName("orderPaid");
         amounts->addWidget(paid);
     }
     if (model_.column == Column::inProgress && o.changeRemaining > 0) {
         auto* change = text(q("Cambio: " + corvane::money::formatPesos(o.changeRemaining)),
-                            "font-size: 14px; font-weight: 600; color: #E65100;");
+                            "orderChange");
         change->setObjectName("orderChange");
         amounts->addWidget(change);
     }
@@ -349,20 +335,20 @@ QWidget* OrderCard::buildFooter() {
         if (model_.column == Column::paid)
             h->addWidget(iconButton("cancelPaidOrderButton", LineIcon::Cancel, kRed, "Cancelar orden", actions_.cancel));
         if (!hasClient)
-            h->addWidget(iconButton("assignClientButton", LineIcon::PersonAdd, QColor(0x45, 0x5A, 0x64), "Asignar Cliente",
+            h->addWidget(iconButton("assignClientButton", LineIcon::PersonAdd, fp::kBlueGrey700, "Asignar Cliente",
                                     actions_.assignClient));
         if (model_.column == Column::paid) {
             if (o.invoiceId)
-                h->addWidget(iconButton("viewInvoiceButton", LineIcon::Receipt, QColor(0x6A, 0x1B, 0x9A), "Ver Factura",
+                h->addWidget(iconButton("viewInvoiceButton", LineIcon::Receipt, fp::kPurple800, "Ver Factura",
                                         actions_.showInvoice));
             else
-                h->addWidget(iconButton("invoiceButton", LineIcon::ReceiptOutline, QColor(0x6A, 0x1B, 0x9A), "Facturar",
+                h->addWidget(iconButton("invoiceButton", LineIcon::ReceiptOutline, fp::kPurple800, "Facturar",
                                         actions_.requestInvoice));
         }
-        h->addWidget(iconButton("printOrderButton", LineIcon::Printer, QColor(0x37, 0x47, 0x4F), "Imprimir",
+        h->addWidget(iconButton("printOrderButton", LineIcon::Printer, fp::kBlueGrey800, "Imprimir",
                                 actions_.printReceipt));
         if (model_.column == Column::toPay)
-            h->addWidget(iconButton("kitchenButton", LineIcon::Kitchen, QColor(0x5D, 0x40, 0x37), "Cocina",
+            h->addWidget(iconButton("kitchenButton", LineIcon::Kitchen, fp::kBrown700, "Cocina",
                                     actions_.printKitchenPlain));
         footerLayout_->addWidget(footerButtons_, 0, Qt::AlignBottom);
     }

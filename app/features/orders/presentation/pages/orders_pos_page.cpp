@@ -2,6 +2,7 @@
 
 #include "app/app_scope.h"
 #include "cloud/firestore.h"
+#include "common/form_palette.h"
 #include "common/line_icons.h"
 #include "common/money.h"
 #include "viewkit/progress.h"
@@ -19,6 +20,7 @@
 #include "features/sales/presentation/cubits/sales_cubit.h"
 #include "platform/clock.h"
 #include "platform/log.h"
+#include "themes/app_style_sheet.h"
 #include "viewkit/bindings.h"
 #include "viewkit/dialog.h"
 #include "viewkit/snack_bar.h"
@@ -37,8 +39,8 @@ using ordersview::Column;
 
 namespace {
 
-const QColor kBlueGrey{0x60, 0x7D, 0x8B};
-const QColor kColumnColours[3] = {QColor(0x19, 0x76, 0xD2), QColor(0xFF, 0xA0, 0x00), QColor(0x38, 0x8E, 0x3C)};
+const QColor& kBlueGrey = formpalette::kBlueGrey500;
+const QColor kColumnColours[3] = {formpalette::kBlue700, formpalette::kAmber, formpalette::kGreen700};
 const char* kColumnTitles[3] = {"En Progreso", "Terminadas / Por Pagar", "Pagadas"};
 const char* kColumnNames[3] = {"inProgressColumn", "toPayColumn", "paidColumn"};
 const char* kCountNames[3] = {"inProgressCount", "toPayCount", "paidCount"};
@@ -48,12 +50,12 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 
 bool blankOrMissing(const std::optional<std::string>& s) { return !s || s->empty(); }
 
-QWidget* infoCard(const QColor& colour, LineIcon icon, const QString& title, QLabel*& count, const char* countName) {
+// The column's header card; its colour follows the column (the "column" property).
+QWidget* infoCard(const QColor& colour, LineIcon icon, const QString& title, QLabel*& count, const char* countName,
+                  const char* column) {
     auto* card = new QFrame;
     card->setObjectName("ordersInfoCard");
-    card->setStyleSheet(QStringLiteral("QFrame#ordersInfoCard { background: white; border-radius: 12px;"
-                                       " border: 1px solid %1; border-left: 6px solid %1; }")
-                            .arg(colour.name()));
+    card->setProperty("column", column);
     auto* h = new QHBoxLayout(card);
     h->setContentsMargins(16, 10, 16, 10);
     h->setSpacing(10);
@@ -61,15 +63,13 @@ QWidget* infoCard(const QColor& colour, LineIcon icon, const QString& title, QLa
     i->setPixmap(linePixmap(icon, 28, colour));
     h->addWidget(i);
     auto* t = new QLabel(title);
-    t->setStyleSheet("font-size: 17px; font-weight: 700; color: #263238; border: none;");
+    t->setObjectName("ordersInfoTitle");
     h->addWidget(t, 1);
     count = new QLabel("0");
     count->setObjectName(countName);
     count->setAlignment(Qt::AlignCenter);
     count->setMinimumWidth(40);
-    count->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 14px; padding: 3px 10px;"
-                                        " font-size: 16px; font-weight: 700; border: none;")
-                             .arg(colour.name()));
+    count->setProperty("column", column);
     h->addWidget(count);
     return card;
 }
@@ -78,7 +78,6 @@ QWidget* infoCard(const QColor& colour, LineIcon icon, const QString& title, QLa
 
 OrdersPosPage::OrdersPosPage(QWidget* parent) : QWidget(parent) {
     setObjectName("OrdersPosPage");
-    setStyleSheet("QWidget#OrdersPosPage { background: #F4F6F8; }");
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(16, 16, 16, 16);
     root->setSpacing(12);
@@ -101,7 +100,6 @@ OrdersPosPage::OrdersPosPage(QWidget* parent) : QWidget(parent) {
     error_->setObjectName("ordersError");
     error_->setAlignment(Qt::AlignCenter);
     error_->setWordWrap(true);
-    error_->setStyleSheet("font-size: 16px; color: #B71C1C;");
     body_->addWidget(error_);
 
     columns_ = new QWidget;
@@ -111,7 +109,9 @@ OrdersPosPage::OrdersPosPage(QWidget* parent) : QWidget(parent) {
     auto* headers = new QHBoxLayout;
     headers->setSpacing(16);
     for (int c = 0; c < 3; ++c)
-        headers->addWidget(infoCard(kColumnColours[c], kColumnIcons[c], kColumnTitles[c], views_[c].count, kCountNames[c]), 1);
+        headers->addWidget(infoCard(kColumnColours[c], kColumnIcons[c], kColumnTitles[c], views_[c].count, kCountNames[c],
+                                    kColumnNames[c]),
+                           1);
     cv->addLayout(headers);
     auto* lists = new QHBoxLayout;
     lists->setSpacing(0);
@@ -119,7 +119,7 @@ OrdersPosPage::OrdersPosPage(QWidget* parent) : QWidget(parent) {
         if (c > 0) {
             auto* rule = new QFrame;
             rule->setFrameShape(QFrame::VLine);
-            rule->setStyleSheet("color: #CFD8DC;");
+            rule->setObjectName("ordersColumnRule");
             lists->addSpacing(7);
             lists->addWidget(rule);
             lists->addSpacing(7);
@@ -129,14 +129,13 @@ OrdersPosPage::OrdersPosPage(QWidget* parent) : QWidget(parent) {
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setStyleSheet("QScrollArea { background: transparent; }");
+        setLook(scroll, "transparent");
         views_[c].model = new OrderCardListModel([](const OrderCardModel& m) { return m.order.id; }, nullptr, this);
         views_[c].cards = new OrderColumn(views_[c].model, [this](const OrderCardModel& m) {
             ++cardsBuilt_;
             return new OrderCard(m, actionsFor(m.order.id));
         });
         views_[c].cards->setObjectName("columnInner");
-        views_[c].cards->setStyleSheet("QWidget#columnInner { background: transparent; }");
         scroll->setWidget(views_[c].cards);
         lists->addWidget(scroll, 1);
     }
@@ -495,20 +494,16 @@ void OrdersPosPage::_showInvoiceInfo(const SaleOrder& order) {
     auto* dialog = new QDialog(this);
     dialog->setObjectName("InvoiceInfoDialog");
     dialog->setWindowTitle("Factura Generada");
-    dialog->setStyleSheet("QDialog#InvoiceInfoDialog { background: white; }"
-                          "QPushButton { font-size: 15px; padding: 10px 16px; border-radius: 8px; min-height: 24px;"
-                          "  border: 1px solid #CFD8DC; background: #FAFAFA; }"
-                          "QPushButton#closeInvoiceInfoButton { background: #6A1B9A; color: white; border: none; }");
     dialog->setMinimumWidth(460);
     auto* col = new QVBoxLayout(dialog);
     col->setContentsMargins(24, 20, 24, 16);
     col->setSpacing(10);
     auto* titleRow = new QHBoxLayout;
     auto* icon = new QLabel;
-    icon->setPixmap(linePixmap(LineIcon::Receipt, 28, QColor(0x6A, 0x1B, 0x9A)));
+    icon->setPixmap(linePixmap(LineIcon::Receipt, 28, formpalette::kPurple800));
     titleRow->addWidget(icon);
     auto* title = new QLabel("Factura Generada");
-    title->setStyleSheet("font-size: 20px; font-weight: 600; color: #212121;");
+    title->setObjectName("invoiceInfoTitle");
     titleRow->addWidget(title);
     titleRow->addStretch();
     col->addLayout(titleRow);
@@ -524,7 +519,7 @@ void OrdersPosPage::_showInvoiceInfo(const SaleOrder& order) {
     auto _buildInfoRow = [&](const QString& label, const QString& value) {
         const int row = nextRow++;
         auto* l = new QLabel(label);
-        l->setStyleSheet("font-weight: 700; font-size: 14px;");
+        setLook(l, "invoiceInfoLabel");
         auto* v = new QLabel(value);
         v->setObjectName("invoiceInfoValue");
         v->setFont(mono);

@@ -15,6 +15,7 @@
 #include "features/pos/presentation/cubits/cart_cubit.h"
 #include "features/pos/presentation/pages/pos_page.h"
 #include "platform/log.h"
+#include "themes/app_style_sheet.h"
 #include "viewkit/bindings.h"
 #include "viewkit/navigator.h"
 #include "viewkit/progress.h"
@@ -48,10 +49,10 @@ QString displayName(const AuthCubit& auth) {
     return user ? QString::fromStdString(user->name) : QStringLiteral("Usuario");
 }
 
-QLabel* text(const QString& t, int px, bool bold, const QColor& c, const QString& name = {}) {
+QLabel* text(const QString& t, const QString& name, const char* look = nullptr) {
     auto* l = new QLabel(t);
     if (!name.isEmpty()) l->setObjectName(name);
-    l->setStyleSheet(QString("color: %1; font-size: %2px; %3").arg(c.name()).arg(px).arg(bold ? "font-weight: bold;" : ""));
+    if (look) setLook(l, look);
     return l;
 }
 
@@ -75,9 +76,9 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const bool on = enabledCard();
         p.setPen(QPen(on && underMouse() ? fp::kGold : QColor(255, 255, 255, 35), 1.5));
-        p.setBrush(on ? fp::kSurface : QColor(0x23, 0x2D, 0x38));
+        p.setBrush(on ? fp::kSurface : fp::kGroundLow);
         p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 16, 16);
-        PaintedIcon::paint(p, QRectF(24, 24, 48, 48), icon_, on ? fp::kGold : QColor(0x70, 0x78, 0x82));
+        PaintedIcon::paint(p, QRectF(24, 24, 48, 48), icon_, on ? fp::kGold : fp::kSlate700);
         QFont f = font();
         f.setPixelSize(22);
         f.setBold(true);
@@ -155,8 +156,6 @@ void DashboardPage::mount() {
     bar->setObjectName("DashboardTitleBar");
     bar->setFixedHeight(60);
     bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QString("QWidget#DashboardTitleBar { background: %1; border-bottom: 1px solid #34414F; }")
-                           .arg(fp::kSurface.name()));
     auto* barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(10, 0, 20, 0);
     barRow->setSpacing(8);
@@ -169,7 +168,7 @@ void DashboardPage::mount() {
     menuButton->setCursor(Qt::PointingHandCursor);
     connect(menuButton, &QToolButton::clicked, this, [this] { openMenu(); });
     barRow->addWidget(menuButton);
-    title_ = text("Panel Principal - " + displayName(*auth_), 19, true, Qt::white, "DashboardTitle");
+    title_ = text("Panel Principal - " + displayName(*auth_), "DashboardTitle");
     barRow->addWidget(title_, 1);
     col->addWidget(bar);
 
@@ -185,7 +184,7 @@ void DashboardPage::mount() {
     permanentRow->addWidget(new MyDrawer(nullptr, permanentMenu_));
     auto* line = new QFrame(permanentMenu_);
     line->setFixedWidth(1);
-    line->setStyleSheet("background: #3D4B5A;");
+    line->setObjectName("DashboardMenuRule");
     permanentRow->addWidget(line);
     wide_ = width() >= 800;
     permanentMenu_->setVisible(wide_);
@@ -210,7 +209,7 @@ QWidget* DashboardPage::buildContent() {
     scroll->setObjectName("DashboardContent");
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setStyleSheet("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }");
+    setLook(scroll, "clear");
     auto* content = new QWidget;
     auto* col = new QVBoxLayout(content);
     col->setContentsMargins(32, 28, 32, 28);
@@ -218,41 +217,34 @@ QWidget* DashboardPage::buildContent() {
 
     auto* header = new QFrame(content);
     header->setObjectName("DashboardHeader");
-    header->setStyleSheet(QString("QFrame#DashboardHeader { background: %1; border-radius: 16px; border: 1px solid #34414F; }")
-                              .arg(fp::kSurface.name()));
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(22, 20, 22, 20);
     headerRow->setSpacing(18);
     auto* avatar = new QFrame(header);
     avatar->setObjectName("DashboardAvatar");
     avatar->setFixedSize(64, 64);
-    avatar->setStyleSheet(QString("QFrame#DashboardAvatar { background: %1; border-radius: 32px; border: none; }").arg(fp::kField.name()));
     auto* person = new PaintedIcon(IconKind::Person, 38, fp::kGold, avatar);
     person->move(13, 13);
     headerRow->addWidget(avatar, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(6);
-    welcome_ = text("Bienvenido, " + displayName(*auth_), 22, true, Qt::white, "DashboardWelcome");
-    welcome_->setStyleSheet(welcome_->styleSheet() + " border: none;");
+    welcome_ = text("Bienvenido, " + displayName(*auth_), "DashboardWelcome");
     texts->addWidget(welcome_);
     texts->addWidget(new viewkit::BlocBuilder<OrganizationState>(
         AppScope::of(this).get<OrganizationCubit>(), [](const OrganizationState& s, QWidget*) -> QWidget* {
             const auto* loaded = std::get_if<OrganizationLoaded>(&s);
-            auto* l = text(loaded ? "Organización: " + QString::fromStdString(loaded->organization.name) : QString(), 15,
-                           false, fp::kMuted, "DashboardOrganization");
-            l->setStyleSheet(l->styleSheet() + " border: none;");
-            return l;
+            return text(loaded ? "Organización: " + QString::fromStdString(loaded->organization.name) : QString(),
+                        "DashboardOrganization");
         }));
     selectorHolder_ = new QWidget(header);
     selectorHolder_->setObjectName("DashboardBranchSelector");
-    selectorHolder_->setStyleSheet("border: none;");
     auto* selectorLayout = new QHBoxLayout(selectorHolder_);
     selectorLayout->setContentsMargins(0, 4, 0, 0);
     texts->addWidget(selectorHolder_);
     headerRow->addLayout(texts, 1);
     col->addWidget(header);
 
-    col->addWidget(text("Accesos rápidos", 18, true, Qt::white, "DashboardQuickAccess"));
+    col->addWidget(text("Accesos rápidos", "DashboardQuickAccess"));
     auto* cards = new QWidget(content);
     auto* flow = new FlowLayout(cards, 18, 18);
     flow->addWidget(card("DashboardCardKiosko", "Kiosko", "Próximamente", static_cast<int>(IconKind::Kiosk), false));
@@ -262,14 +254,10 @@ QWidget* DashboardPage::buildContent() {
 
     auto* info = new QFrame(content);
     info->setObjectName("DashboardInfo");
-    info->setStyleSheet("QFrame#DashboardInfo { background: rgba(30,136,229,38); border: 1px solid rgba(30,136,229,110);"
-                        " border-radius: 12px; }");
     auto* infoRow = new QHBoxLayout(info);
     infoRow->setContentsMargins(16, 12, 16, 12);
     infoRow->addWidget(new PaintedIcon(IconKind::Info, 22, fp::kBlue, info));
-    auto* infoText = text("Panel de control técnico - Acceso a funcionalidades principales del sistema", 14, false,
-                          QColor(0xBB, 0xDE, 0xFB), "DashboardInfoText");
-    infoText->setStyleSheet(infoText->styleSheet() + " border: none;");
+    auto* infoText = text("Panel de control técnico - Acceso a funcionalidades principales del sistema", "DashboardInfoText");
     infoText->setWordWrap(true);
     infoRow->addWidget(infoText, 1);
     col->addWidget(info);
@@ -306,18 +294,13 @@ void DashboardPage::rebuildSelector() {
         const QString name = loaded && !loaded->branches.empty()
                                  ? "Sucursal: " + QString::fromStdString(loaded->branches.front().name)
                                  : QStringLiteral("Sucursal: Sin sucursales asignadas");
-        row->addWidget(text(name, 15, false, fp::kText, "DashboardBranchLabel"));
+        row->addWidget(text(name, "DashboardBranchLabel"));
     } else {
-        row->addWidget(text("Sucursal:", 15, false, fp::kMuted));
+        row->addWidget(text("Sucursal:", {}, "dashboardCaption"));
         auto* combo = new QComboBox(box);
         combo->setObjectName("DashboardBranchCombo");
         combo->setMinimumSize(240, 42);
         combo->setMaximumWidth(360);
-        combo->setStyleSheet(QString("QComboBox { background: %1; color: white; border: 1px solid #4A5868; border-radius: 8px;"
-                                     " padding: 0 12px; font-size: 15px; } QComboBox:disabled { color: #8A95A1; }"
-                                     " QComboBox::drop-down { border: none; width: 30px; }"
-                                     " QComboBox QAbstractItemView { background: %1; color: white; selection-background-color: %2; }")
-                                 .arg(fp::kField.name(), fp::kGoldDeep.name()));
         int selected = 0;
         const std::string current = user && user->branchId ? *user->branchId : std::string();
         for (size_t i = 0; i < allowedBranches_.size(); ++i) {

@@ -34,18 +34,15 @@ JoinOrganizationPage::JoinOrganizationPage(AppUser user, QWidget* parent) : QWid
     onboarding::styleLightPage(this, formpalette::Accent::Blue);
 
     auto* body = new QWidget;
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(20, 32, 20, 32);
-    column->setSpacing(14);
-    column->addStretch(1);
-    column->addWidget(onboarding::makeBadge(IconKind::Briefcase, formpalette::kBlue, 96, "JoinBadge"), 0,
-                      Qt::AlignHCenter);
-    column->addSpacing(6);
-    column->addWidget(components::makeText(onboarding::greeting(QString::fromUtf8("¡Hola "), user_.name), 26, true,
-                                           formpalette::kTextDark, "JoinGreeting"));
-    column->addWidget(components::makeText(QString::fromUtf8("Te unirás a la organización de pruebas. Después de unirte, "
-                                                             "un administrador debe activar tu cuenta."),
-                                           15, false, formpalette::kMutedDark, "JoinIntro"));
+    auto* column = onboarding::makeIntroColumn(
+        body, {.accent = formpalette::Accent::Blue,
+               .badgeName = "JoinBadge",
+               .gapAfterBadge = 6,
+               .greeting = onboarding::greeting(QString::fromUtf8("¡Hola "), user_.name),
+               .greetingName = "JoinGreeting",
+               .text = QString::fromUtf8("Te unirás a la organización de pruebas. Después de unirte, "
+                                         "un administrador debe activar tu cuenta."),
+               .textName = "JoinIntro"});
 
     auto* card = new QWidget;
     card->setObjectName("JoinCard");

@@ -5,6 +5,7 @@
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -86,6 +87,19 @@ QWidget* makeOptionCard(const QString& objectName, IconKind icon, formpalette::A
     row->addWidget(new PaintedIcon(IconKind::ArrowForward, 22, colour.darker(120)), 0, Qt::AlignVCenter);
     for (auto* child : card->findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
     return card;
+}
+
+QVBoxLayout* makeIntroColumn(QWidget* body, const Intro& intro) {
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(20, 32, 20, 32);
+    column->setSpacing(14);
+    column->addStretch(1);
+    column->addWidget(makeBadge(IconKind::Briefcase, formpalette::accentColour(intro.accent), 96, intro.badgeName), 0,
+                      Qt::AlignHCenter);
+    column->addSpacing(intro.gapAfterBadge);
+    column->addWidget(components::makeText(intro.greeting, 26, true, formpalette::kTextDark, intro.greetingName));
+    column->addWidget(components::makeText(intro.text, 15, false, formpalette::kMutedDark, intro.textName));
+    return column;
 }
 
 QString greeting(const QString& opening, const std::string& names) {

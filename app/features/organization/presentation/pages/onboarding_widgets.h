@@ -10,6 +10,8 @@
 
 #include <functional>
 
+class QVBoxLayout;
+
 namespace onboarding {
 
 // A white page with a faint tint of the accent at the top.
@@ -19,6 +21,18 @@ QWidget* makeBadge(IconKind icon, const QColor& colour, int size, const QString&
 // A clickable card: icon, title, text and a forward arrow, in the accent.
 QWidget* makeOptionCard(const QString& objectName, IconKind icon, formpalette::Accent accent, const QString& title,
                         const QString& text, std::function<void()> onTap);
+// The top of an onboarding page's column: the accent's badge, a greeting and a line of text. The column is
+// laid in `body`; the page adds its own parts below.
+struct Intro {
+    formpalette::Accent accent;
+    QString badgeName;
+    int gapAfterBadge;
+    QString greeting;
+    QString greetingName;
+    QString text;
+    QString textName;
+};
+QVBoxLayout* makeIntroColumn(QWidget* body, const Intro& intro);
 // "¡Bienvenido " + given names + "!" and the like (no names: the two parts meet).
 QString greeting(const QString& opening, const std::string& names);
 

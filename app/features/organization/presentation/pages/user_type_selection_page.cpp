@@ -1,7 +1,6 @@
 #include "features/organization/presentation/pages/user_type_selection_page.h"
 
 #include "common/form_palette.h"
-#include "components/form_text.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/organization/presentation/pages/create_organization_page.h"
 #include "features/organization/presentation/pages/join_organization_page.h"
@@ -20,17 +19,13 @@ UserTypeSelectionPage::UserTypeSelectionPage(AppUser user, QWidget* parent) : QW
     onboarding::styleLightPage(this, formpalette::Accent::Amber);
 
     auto* body = new QWidget;
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(20, 32, 20, 32);
-    column->setSpacing(14);
-    column->addStretch(1);
-    column->addWidget(onboarding::makeBadge(IconKind::Briefcase, formpalette::kAmber, 96, "UserTypeBadge"), 0,
-                      Qt::AlignHCenter);
-    column->addSpacing(8);
-    column->addWidget(components::makeText(onboarding::greeting(QString::fromUtf8("¡Bienvenido "), user_.name), 26, true,
-                                           formpalette::kTextDark, "UserTypeGreeting"));
-    column->addWidget(components::makeText("Para continuar, selecciona tu tipo de cuenta:", 15, false,
-                                           formpalette::kMutedDark, "UserTypePrompt"));
+    auto* column = onboarding::makeIntroColumn(body, {.accent = formpalette::Accent::Amber,
+                                                      .badgeName = "UserTypeBadge",
+                                                      .gapAfterBadge = 8,
+                                                      .greeting = onboarding::greeting(QString::fromUtf8("¡Bienvenido "), user_.name),
+                                                      .greetingName = "UserTypeGreeting",
+                                                      .text = "Para continuar, selecciona tu tipo de cuenta:",
+                                                      .textName = "UserTypePrompt"});
     column->addSpacing(10);
     column->addWidget(onboarding::makeOptionCard(
         "CreateOrganizationOption", IconKind::Business, formpalette::Accent::Amber, QString::fromUtf8("Crear Organización"),

@@ -1,5 +1,6 @@
 #include "features/pos/presentation/checkout/order_details_dialog.h"
 
+#include "themes/app_style_sheet.h"
 #include "viewkit/dialog.h"
 
 #include <QGridLayout>
@@ -20,15 +21,13 @@ const char* kLabels[4] = {"Mesa", "Auto", "Kiosco", "Gafete"};
 
 QString trimmed(const QString& s) { return s.trimmed(); }
 
-QPushButton* key(const QString& label, const QString& name) {
+QPushButton* key(const QString& label, const QString& name, const char* look = "refKey") {
     auto* b = new QPushButton(label);
     b->setObjectName(name);
+    setLook(b, look);
     b->setMinimumHeight(50);
     b->setFocusPolicy(Qt::NoFocus);
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    b->setStyleSheet("QPushButton { background: #ECEFF1; color: #263238; border: none; border-radius: 10px;"
-                     " font-size: 20px; font-weight: 700; }"
-                     "QPushButton:pressed { background: #CFD8DC; }");
     return b;
 }
 
@@ -41,22 +40,20 @@ OrderDetailsDialog::OrderDetailsDialog(QWidget* opener)
     outer->setContentsMargins(24, 20, 24, 16);
     outer->setSpacing(12);
     auto* title = new QLabel("Enviar orden a cocina");
-    title->setStyleSheet("font-size: 20px; font-weight: 700; color: #1F2933;");
+    title->setObjectName("OrderDetailsTitle");
     outer->addWidget(title);
 
     auto* content = new QWidget;
     content->setObjectName("OrderDetailsContent");
-    content->setStyleSheet("#OrderDetailsContent { background: white; }");
     auto* l = new QVBoxLayout(content);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(10);
     auto* refLabel = new QLabel("Cliente / Mesa / Auto / Gafete");
-    refLabel->setStyleSheet("color: #546E7A; font-size: 13px;");
+    setLook(refLabel, "orderDetailsCaption");
     l->addWidget(refLabel);
     reference_ = new QLineEdit;
     reference_->setObjectName("ReferenceField");
     reference_->setMinimumHeight(44);
-    reference_->setStyleSheet("QLineEdit { font-size: 18px; border: 1px solid #B0BEC5; border-radius: 8px; padding: 0 10px; }");
     l->addWidget(reference_);
 
     auto* chipRow = new QHBoxLayout;
@@ -64,6 +61,7 @@ OrderDetailsDialog::OrderDetailsDialog(QWidget* opener)
     for (int i = 0; i < 4; ++i) {
         auto* chip = new QPushButton(kLabels[i]);
         chip->setObjectName(QString("PrefixChip_%1").arg(kCodes[i]));
+        setLook(chip, "prefixChip");
         chip->setMinimumHeight(40);
         chip->setMinimumWidth(48);
         chip->setFocusPolicy(Qt::NoFocus);
@@ -81,13 +79,11 @@ OrderDetailsDialog::OrderDetailsDialog(QWidget* opener)
         connect(b, &QPushButton::clicked, this, [this, d] { apply(RefAction::digit(static_cast<char>('0' + d))); });
         pad->addWidget(b, (d - 1) / 3, (d - 1) % 3);
     }
-    auto* clear = key("⌧ Limpiar", "RefKey_clear");
-    clear->setStyleSheet(clear->styleSheet().replace("font-size: 20px", "font-size: 15px"));
+    auto* clear = key("⌧ Limpiar", "RefKey_clear", "refKeyWord");
     connect(clear, &QPushButton::clicked, this, [this] { apply(RefAction::clear()); });
     auto* zero = key("0", "RefKey_0");
     connect(zero, &QPushButton::clicked, this, [this] { apply(RefAction::digit('0')); });
-    auto* erase = key("⌫ Borrar", "RefKey_erase");
-    erase->setStyleSheet(erase->styleSheet().replace("font-size: 20px", "font-size: 15px"));
+    auto* erase = key("⌫ Borrar", "RefKey_erase", "refKeyWord");
     connect(erase, &QPushButton::clicked, this, [this] { apply(RefAction::erase()); });
     pad->addWidget(clear, 3, 0);
     pad->addWidget(zero, 3, 1);
@@ -95,12 +91,11 @@ OrderDetailsDialog::OrderDetailsDialog(QWidget* opener)
     l->addLayout(pad);
 
     auto* notesLabel = new QLabel("Notas de Cocina (opcional)");
-    notesLabel->setStyleSheet("color: #546E7A; font-size: 13px;");
+    setLook(notesLabel, "orderDetailsCaption");
     l->addWidget(notesLabel);
     notes_ = new QPlainTextEdit;
     notes_->setObjectName("NotesField");
     notes_->setTabChangesFocus(true);
-    notes_->setStyleSheet("QPlainTextEdit { font-size: 16px; border: 1px solid #B0BEC5; border-radius: 8px; }");
     notes_->setFixedHeight(QFontMetrics(notes_->font()).lineSpacing() * 2 + 40);
     l->addWidget(notes_);
 
@@ -116,13 +111,10 @@ OrderDetailsDialog::OrderDetailsDialog(QWidget* opener)
     auto* cancel = new QPushButton("Cancelar");
     cancel->setObjectName("CancelButton");
     cancel->setMinimumHeight(48);
-    cancel->setStyleSheet("QPushButton { border: none; color: #455A64; font-size: 16px; padding: 0 16px; }");
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     auto* send = new QPushButton("➤ Enviar");
     send->setObjectName("SendButton");
     send->setMinimumHeight(48);
-    send->setStyleSheet("QPushButton { background: #1E88E5; color: white; border: none; border-radius: 10px;"
-                        " font-size: 16px; font-weight: 700; padding: 0 22px; }");
     connect(send, &QPushButton::clicked, this, [this] {
         viewkit::closeDialog(this, OrderDetails{trimmed(reference_->text()).toStdString(),
                                                 trimmed(notes_->toPlainText()).toStdString()});
@@ -158,10 +150,8 @@ void OrderDetailsDialog::apply(const RefAction& action) {
 void OrderDetailsDialog::refreshChips() {
     for (int i = 0; i < 4; ++i) {
         const bool chosen = prefix_ && *prefix_ == kCodes[i];
-        chips_[i]->setStyleSheet(chosen ? "QPushButton { background: #FFE082; color: #1F2933; border: 2px solid #FFB300;"
-                                          " border-radius: 20px; font-size: 14px; font-weight: 700; }"
-                                        : "QPushButton { background: #F1F3F6; color: #37474F; border: 1px solid #CFD8DC;"
-                                          " border-radius: 20px; font-size: 14px; }");
+        chips_[i]->setProperty("selected", chosen);
+        restyle(chips_[i]);
     }
 }
 

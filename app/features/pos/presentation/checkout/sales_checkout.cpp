@@ -97,6 +97,35 @@ bool takeawayDefault(AppScope& scope) {
 
 std::optional<std::string> orNone(const std::string& s) { return s; }
 
+// The register a sale is charged to: the active cash register, else the user's own.
+std::string registerIdFor(const AuthCubit& auth, const AppUser& user) {
+    return nonEmpty(auth.activeCash()) ? *auth.activeCash() : user.cajaId.value_or("");
+}
+
+// What every sale built from the cart carries; each way of charging fills in the rest.
+Sale saleFromCart(const AuthCubit& auth, const CartCubit& cart, const std::optional<AppUser>& user,
+                  const SalesScreenHooks& hooks) {
+    Sale sale;
+    sale.id = nowId();
+    sale.orgId = user ? user->orgId : "";
+    sale.branchId = user ? user->branchId.value_or("") : "";
+    sale.warehouseId = auth.activeWarehouse();
+    for (const CartLine& line : cart.state().items) sale.products.push_back(SaleProduct::fromCartPosItem(*line));
+    sale.from = "POS";
+    sale.timestamp = corvane::DateTime::now();
+    sale.isTakeaway = hooks.isTakeaway && hooks.isTakeaway();
+    sale.createdBy = SaleCreatedBy{user ? user->fullName() : "", user ? user->employeerId.value_or("") : ""};
+    return sale;
+}
+
+// After a recorded sale, on a screen still shown: the option editor and the customer emptied and, when
+// asked, the takeaway flag back to the register's default.
+void resetScreen(const SalesScreenHooks& hooks, AppScope& scope, bool resetTakeaway) {
+    if (hooks.resetOptionEditor) hooks.resetOptionEditor();
+    if (hooks.clearContact) hooks.clearContact();
+    if (resetTakeaway && hooks.setTakeaway) hooks.setTakeaway(takeawayDefault(scope));
+}
+
 void notice(QWidget* screen, const QString& text, const QColor& colour,
             std::chrono::milliseconds duration = std::chrono::seconds(4)) {
     if (screen) viewkit::showSnackBar(screen, {.message = text, .background = colour, .duration = duration});
@@ -158,10 +187,15 @@ bool SalesCheckout::hasActiveWarehouse() const {
     return false;
 }
 
-QCoro::Task<void> SalesCheckout::pay() {
+QCoro::Task<void> SalesCheckout::pay() { return guarded(&SalesCheckout::payUnguarded); }
+
+QCoro::Task<void> SalesCheckout::sendOrderToKitchen() { return guarded(&SalesCheckout::sendUnguarded); }
+
+QCoro::Task<void> SalesCheckout::guarded(QCoro::Task<void> (SalesCheckout::*run)()) {
     if (g_busy || !screen_) co_return;
     BusyGuard guard(this);
-    co_await payUnguarded();
+    QCoro::Task<void> work = (this->*run)();
+    co_await std::move(work);
 }
 
 QCoro::Task<void> SalesCheckout::payUnguarded() {
@@ -228,15 +262,10 @@ QCoro::Task<void> SalesCheckout::cashPath(bool isDriveThru, std::optional<std::s
     }
 
     const std::optional<AppUser> user = auth.currentUser();
-    Sale sale;
-    sale.id = nowId();
-    sale.orgId = user ? user->orgId : "";
-    sale.branchId = user ? user->branchId.value_or("") : "";
+    Sale sale = saleFromCart(auth, cart, user, hooks);
     sale.clientId = hooks.selectedContactId ? hooks.selectedContactId() : std::nullopt;
     sale.cajaId = auth.activeCash().value_or("");
-    sale.warehouseId = auth.activeWarehouse();
     sale.type = "Efectivo";
-    for (const CartLine& line : cart.state().items) sale.products.push_back(SaleProduct::fromCartPosItem(*line));
     sale.total = charged;
     sale.totalPaid = charged;
     sale.cashBreakdown = paid;
@@ -248,12 +277,8 @@ QCoro::Task<void> SalesCheckout::cashPath(bool isDriveThru, std::optional<std::s
     sale.paymentMethod = "cash";
     sale.paymentForm = "01";
     sale.printKitchenOnly = false;
-    sale.from = "POS";
-    sale.timestamp = corvane::DateTime::now();
-    sale.isTakeaway = hooks.isTakeaway && hooks.isTakeaway();
     sale.changeRemaining = changeOwed;
     sale.isDriveThru = isDriveThru;
-    sale.createdBy = SaleCreatedBy{user ? user->fullName() : "", user ? user->employeerId.value_or("") : ""};
 
     corvane::log::console("📤 [homePosPage][Efectivo] Payload createSale:\n" + cloud::toJsonText(sale.toJson()));
     FunctionResult result = co_await sales.createSale(sale);
@@ -262,12 +287,8 @@ QCoro::Task<void> SalesCheckout::cashPath(bool isDriveThru, std::optional<std::s
 
     if (isSuccess(result)) {
         cart.clearCart();
-        if (screen && screen->isVisible()) {
-            if (hooks.resetOptionEditor) hooks.resetOptionEditor();
-            if (hooks.clearContact) hooks.clearContact();
-            // As after a light payment: back to the register's default, not always off.
-            if (hooks.setTakeaway) hooks.setTakeaway(takeawayDefault(scope));
-        }
+        // As after a light payment: the takeaway flag back to the register's default, not always off.
+        if (screen && screen->isVisible()) resetScreen(hooks, scope, true);
         co_return;
     }
     if (!screen || !screen->isVisible()) co_return;
@@ -289,15 +310,10 @@ QCoro::Task<void> SalesCheckout::handleCreateSale(LightSaleArgs args) {
     const std::optional<AppUser> user = auth.currentUser();
     if (!user || !nonEmpty(user->employeerId)) co_return;
 
-    Sale sale;
-    sale.id = nowId();
-    sale.orgId = user->orgId;
-    sale.branchId = user->branchId.value_or("");
+    Sale sale = saleFromCart(auth, cart, user, hooks);
     sale.clientId = hooks.selectedContactId ? hooks.selectedContactId() : std::nullopt;
-    sale.cajaId = nonEmpty(auth.activeCash()) ? *auth.activeCash() : user->cajaId.value_or("");
-    sale.warehouseId = auth.activeWarehouse();
+    sale.cajaId = registerIdFor(auth, *user);
     sale.type = "Pendiente";
-    for (const CartLine& line : cart.state().items) sale.products.push_back(SaleProduct::fromCartPosItem(*line));
     sale.total = args.total;
     sale.totalPaid = 0;
     sale.cashReceived = args.received;
@@ -309,12 +325,8 @@ QCoro::Task<void> SalesCheckout::handleCreateSale(LightSaleArgs args) {
     sale.paymentMethod = args.paymentMethod;
     sale.paymentForm = args.paymentForm;
     sale.printKitchenOnly = true;
-    sale.from = "POS";
-    sale.timestamp = corvane::DateTime::now();
-    sale.isTakeaway = hooks.isTakeaway && hooks.isTakeaway();
     sale.changeRemaining = 0;
     sale.isDriveThru = args.isDriveThru;
-    sale.createdBy = SaleCreatedBy{user->fullName(), *user->employeerId};
 
     FunctionResult created = co_await sales.createSale(sale);
     if (!isSuccess(created)) {
@@ -322,13 +334,13 @@ QCoro::Task<void> SalesCheckout::handleCreateSale(LightSaleArgs args) {
         co_return;
     }
     // From here on the order exists: its payment is posted whether or not the screen is still shown.
-    std::string saleId = sale.id;
-    if (const auto id = created.get("createdSaleId").optString(); id && !id->empty()) saleId = *id;
+    std::string orderId = sale.id;
+    if (const auto id = created.get("createdSaleId").optString(); id && !id->empty()) orderId = *id;
 
     cloud::Map payment;
     payment.set("orgId", sale.orgId);
     payment.set("branchId", sale.branchId);
-    payment.set("saleId", saleId);
+    payment.set("saleId", orderId);
     payment.set("registerId", *sale.cajaId);
     payment.set("amount", args.total);
     payment.set("paymentForm", args.paymentForm);
@@ -344,19 +356,13 @@ QCoro::Task<void> SalesCheckout::handleCreateSale(LightSaleArgs args) {
     if (!isSuccess(paid)) {
         cart.clearCart();
         if (screen && screen->isVisible()) {
-            if (hooks.clearContact) hooks.clearContact();
-            if (hooks.resetOptionEditor) hooks.resetOptionEditor();
+            resetScreen(hooks, scope, false);
             notice(screen, "La orden quedó pendiente de pago: " + messageOr(paid, "no se pudo registrar el pago."),
                    viewkit::kOrange, std::chrono::seconds(8));
         }
         co_return;
     }
 
-    std::string orderId = sale.id;
-    if (const auto id = created.get("createdSaleId").optString(); id && !id->empty())
-        orderId = *id;
-    else if (const auto id2 = created.get("sale_id").optString(); id2 && !id2->empty())
-        orderId = *id2;
     std::optional<std::int64_t> orderNumber = orderNumberOf(created.get("orderNumber"));
     if (!orderNumber) orderNumber = orderNumberOf(created.get("order_number"));
     if (!orderNumber && isOneSegment(orderId)) {
@@ -400,17 +406,7 @@ QCoro::Task<void> SalesCheckout::handleCreateSale(LightSaleArgs args) {
     }
 
     cart.clearCart();
-    if (screen && screen->isVisible()) {
-        if (hooks.setTakeaway) hooks.setTakeaway(takeawayDefault(scope));
-        if (hooks.clearContact) hooks.clearContact();
-        if (hooks.resetOptionEditor) hooks.resetOptionEditor();
-    }
-}
-
-QCoro::Task<void> SalesCheckout::sendOrderToKitchen() {
-    if (g_busy || !screen_) co_return;
-    BusyGuard guard(this);
-    co_await sendUnguarded();
+    if (screen && screen->isVisible()) resetScreen(hooks, scope, true);
 }
 
 QCoro::Task<void> SalesCheckout::sendUnguarded() {
@@ -427,7 +423,7 @@ QCoro::Task<void> SalesCheckout::sendUnguarded() {
         notice(screen, "El usuario no tiene un empleado asociado.", viewkit::kRed);
         co_return;
     }
-    const std::string registerId = nonEmpty(auth.activeCash()) ? *auth.activeCash() : user->cajaId.value_or("");
+    const std::string registerId = registerIdFor(auth, *user);
     if (registerId.empty()) {
         notice(screen, "No hay una caja activa para enviar la orden.", viewkit::kRed);
         co_return;
@@ -439,18 +435,11 @@ QCoro::Task<void> SalesCheckout::sendUnguarded() {
     std::optional<OrderDetails> details = co_await askOrderDetails(screen_);
     if (!details || !screen || !screen->isVisible()) co_return;
 
-    Sale sale;
-    sale.id = nowId();
-    sale.orgId = user->orgId;
-    sale.branchId = user->branchId.value_or("");
+    // No customer goes with a kitchen order, even when one is chosen on the screen.
+    Sale sale = saleFromCart(auth, cart, user, hooks);
     sale.cajaId = registerId;
-    sale.warehouseId = auth.activeWarehouse();
     sale.type = "Pendiente";
-    double total = 0;
-    for (const CartLine& line : cart.state().items) {
-        sale.products.push_back(SaleProduct::fromCartPosItem(*line));
-        total += line->unitPrice() * static_cast<double>(line->quantity);
-    }
+    const double total = cartTotal();
     sale.total = total;
     sale.totalPaid = 0;
     sale.tableOrCustomerName = details->tableOrCustomerName;
@@ -458,19 +447,14 @@ QCoro::Task<void> SalesCheckout::sendUnguarded() {
     sale.paymentStatus = "pending";
     sale.balance = total;
     sale.printKitchenOnly = false;
-    sale.from = "POS";
-    sale.timestamp = corvane::DateTime::now();
-    sale.isTakeaway = hooks.isTakeaway && hooks.isTakeaway();
     sale.changeRemaining = 0;
     sale.isDriveThru = false;
-    sale.createdBy = SaleCreatedBy{user->fullName(), *user->employeerId};
 
     FunctionResult result = co_await sales.createSale(sale);
     if (!screen || !screen->isVisible()) co_return;
     if (isSuccess(result)) {
         cart.clearCart();
-        if (hooks.clearContact) hooks.clearContact();
-        if (hooks.resetOptionEditor) hooks.resetOptionEditor();
+        resetScreen(hooks, scope, false);  // the takeaway flag stays
         const QString ref = QString::fromStdString(details->tableOrCustomerName);
         notice(screen, ref.isEmpty() ? "📋 Orden enviada a cocina" : "📋 Orden enviada a cocina (Mesa: " + ref + ")",
                viewkit::kGreen);

@@ -82,6 +82,8 @@ signals:
     void busyChanged(bool busy);
 
 private:
+    // Runs `run` unless another sale is being handled; this terminal is busy until it ends.
+    QCoro::Task<void> guarded(QCoro::Task<void> (SalesCheckout::*run)());
     QCoro::Task<void> payUnguarded();
     QCoro::Task<void> sendUnguarded();
     QCoro::Task<void> cashPath(bool isDriveThru, std::optional<std::string> table, std::optional<std::string> notes, double charged);

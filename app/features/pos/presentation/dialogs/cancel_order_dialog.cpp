@@ -2,6 +2,7 @@
 
 #include "common/flow_layout.h"
 #include "common/line_icons.h"
+#include "themes/app_style_sheet.h"
 #include "viewkit/dialog.h"
 
 #include <QFrame>
@@ -24,16 +25,6 @@ CancelOrderDialog::CancelOrderDialog(std::string saleId, std::string currentStat
       cancelledByName_(std::move(cancelledByName)) {
     setObjectName("CancelOrderDialog");
     setWindowTitle("Cancelar orden");
-    setStyleSheet(
-        "QDialog#CancelOrderDialog { background: white; }"
-        "QScrollArea, QScrollArea > QWidget > QWidget { background: white; }"
-        "QPushButton[chip=\"true\"] { border: 2px solid #CFD8DC; border-radius: 20px; padding: 8px 16px;"
-        "  background: #F5F5F5; color: #212121; font-size: 14px; min-height: 24px; }"
-        "QPushButton[chip=\"true\"]:checked { background: #FFEBEE; border: 2px solid #D32F2F; color: #B71C1C; }"
-        "QPushButton#abortCancelButton { border: none; color: #424242; font-size: 15px; padding: 10px 18px; }"
-        "QPushButton#confirmCancelButton { background: #D32F2F; color: white; border: none; border-radius: 8px;"
-        "  font-size: 15px; font-weight: 600; padding: 10px 18px; }"
-        "QPushButton#confirmCancelButton:disabled { background: #E0E0E0; color: #9E9E9E; }");
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(24, 20, 24, 16);
@@ -44,7 +35,6 @@ CancelOrderDialog::CancelOrderDialog(std::string saleId, std::string currentStat
     icon->setPixmap(linePixmap(LineIcon::Cancel, 28, kRed));
     auto* title = new QLabel("Cancelar orden");
     title->setObjectName("cancelDialogTitle");
-    title->setStyleSheet("font-size: 20px; font-weight: 600; color: #212121;");
     titleRow->addWidget(icon);
     titleRow->addWidget(title);
     titleRow->addStretch();
@@ -57,7 +47,6 @@ CancelOrderDialog::CancelOrderDialog(std::string saleId, std::string currentStat
     col->setSpacing(14);
     auto* status = new QLabel(QString::fromStdString("Estado actual: " + currentStatus_));
     status->setObjectName("cancelCurrentStatus");
-    status->setStyleSheet("font-size: 12px; color: #616161;");
     col->addWidget(status);
 
     auto* chipsBox = new QWidget;
@@ -82,7 +71,6 @@ CancelOrderDialog::CancelOrderDialog(std::string saleId, std::string currentStat
     explanation_ = new QLabel;
     explanation_->setObjectName("cancelExplanation");
     explanation_->setWordWrap(true);
-    explanation_->setStyleSheet("font-size: 14px;");
     boxLayout->addWidget(explanation_);
     col->addWidget(explanationBox_);
     col->addStretch();
@@ -129,10 +117,8 @@ void CancelOrderDialog::refresh() {
     if (!selected_) return;
     const bool refund = cancellationRefunds(*selected_, totalPaid_);
     explanationBox_->setProperty("refund", refund);
-    explanationBox_->setStyleSheet(refund ? "QFrame#cancelExplanationBox { background: #FFEBEE; border: 1px solid #EF9A9A;"
-                                            " border-radius: 8px; } QLabel { color: #B71C1C; }"
-                                          : "QFrame#cancelExplanationBox { background: #FFF8E1; border: 1px solid #FFE082;"
-                                            " border-radius: 8px; } QLabel { color: #8D6E00; }");
+    restyle(explanationBox_);
+    restyle(explanation_);
     explanation_->setText(QString::fromStdString(cancellationExplanation(*selected_, totalPaid_)));
 }
 

@@ -1,5 +1,6 @@
 #include "features/pos/presentation/grid/category_bar.h"
 
+#include "themes/app_style_sheet.h"
 #include "viewkit/progress.h"
 
 #include <QHBoxLayout>
@@ -26,7 +27,6 @@ CategoryBar::CategoryBar(QWidget* parent) : QWidget(parent) {
     empty_ = new QLabel("No hay categorías con productos disponibles");
     empty_->setObjectName("CategoryBarEmpty");
     static_cast<QLabel*>(empty_)->setAlignment(Qt::AlignCenter);
-    empty_->setStyleSheet("color: #B0BEC5; font-size: 16px;");
     stack_->addWidget(empty_);
 
     auto* scroll = new QScrollArea;
@@ -34,7 +34,7 @@ CategoryBar::CategoryBar(QWidget* parent) : QWidget(parent) {
     scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setStyleSheet("QScrollArea { background: transparent; } QScrollArea > QWidget > QWidget { background: transparent; }");
+    setLook(scroll, "clear");
     row_ = new QWidget;
     rowLayout_ = new QHBoxLayout(row_);
     rowLayout_->setContentsMargins(0, 6, 0, 6);
@@ -72,11 +72,8 @@ void CategoryBar::setCategories(std::vector<Category> categories, const std::str
         b->setMinimumHeight(48);
         b->setFocusPolicy(Qt::NoFocus);
         b->setCursor(Qt::PointingHandCursor);
-        b->setStyleSheet(chosen ? "QPushButton { background: #F5C542; color: black; border: 2px solid #D9A21B;"
-                                  " border-radius: 22px; padding: 0 22px; font-size: 16px; font-weight: 700; }"
-                                : "QPushButton { background: #424242; color: white; border: 1px solid #616161;"
-                                  " border-radius: 22px; padding: 0 22px; font-size: 16px; }"
-                                  "QPushButton:pressed { background: #616161; }");
+        setLook(b, "categoryChip");
+        b->setProperty("selected", chosen);
         const QString id = QString::fromStdString(c.id);
         connect(b, &QPushButton::clicked, this, [this, id] { emit categoryTapped(id); });
         rowLayout_->addWidget(b);

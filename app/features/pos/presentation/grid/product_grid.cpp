@@ -1,5 +1,7 @@
 #include "features/pos/presentation/grid/product_grid.h"
 
+#include "common/form_palette.h"
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -61,6 +63,40 @@ QVariant ProductGridModel::data(const QModelIndex& index, int role) const {
 
 // ---- tile -------------------------------------------------------------------------------------------
 
+ProductPosTile::NameLines ProductPosTile::nameLines(const QString& name, const QFont& base, qreal boxWidth,
+                                                    qreal textWidth) {
+    QFont nameFont = base;
+    nameFont.setBold(true);
+    nameFont.setPixelSize(std::clamp(static_cast<int>(boxWidth / 9), 11, 16));
+    // On a narrow tile a long word ("Hamburguesa") would overflow its line and be cut at both ends: shrink the
+    // name until its longest word fits, down to a size still legible; past that the lines are elided.
+    const QStringList words = name.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    auto longestWord = [&words](const QFont& font) {
+        const QFontMetricsF m(font);
+        qreal widest = 0;
+        for (const QString& w : words) widest = std::max(widest, m.horizontalAdvance(w));
+        return widest;
+    };
+    while (nameFont.pixelSize() > 9 && longestWord(nameFont) > textWidth) {
+        nameFont.setPixelSize(nameFont.pixelSize() - 1);
+    }
+    const QFontMetricsF nm(nameFont);
+    // Up to two lines of the name; the second is cut with an ellipsis.
+    QStringList lines;
+    QTextLayout layout(name, nameFont);
+    layout.beginLayout();
+    while (lines.size() < 2) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(textWidth);
+        const QString rest = lines.size() == 1 ? name.mid(line.textStart())
+                                               : name.mid(line.textStart(), line.textLength()).trimmed();
+        lines << nm.elidedText(rest, Qt::ElideRight, textWidth);
+    }
+    layout.endLayout();
+    return {nameFont, lines};
+}
+
 void ProductPosTile::paintTile(QPainter* painter, const QRect& rect, const QString& name, const QString& priceText,
                                bool isSelected, const QFont& base) {
     painter->save();
@@ -68,50 +104,32 @@ void ProductPosTile::paintTile(QPainter* painter, const QRect& rect, const QStri
     const QRectF box = QRectF(rect).adjusted(4, 4, -4, -4);
     QPainterPath path;
     path.addRoundedRect(box, 10, 10);
-    painter->fillPath(path, isSelected ? QColor(0x54, 0x6E, 0x7A) : QColor(0x42, 0x42, 0x42));
+    painter->fillPath(path, isSelected ? formpalette::kBlueGrey600 : formpalette::kGrey800);
     if (isSelected) {
-        painter->setPen(QPen(QColor(0xF5, 0xC5, 0x42), 2));
+        painter->setPen(QPen(formpalette::kGold, 2));
         painter->drawPath(path);
     }
 
-    QFont nameFont = base;
-    nameFont.setBold(true);
-    nameFont.setPixelSize(std::clamp(static_cast<int>(box.width() / 9), 11, 16));
     QFont priceFont = base;
     priceFont.setBold(true);
     priceFont.setPixelSize(std::clamp(static_cast<int>(box.width() / 10), 10, 15));
-    const QFontMetricsF nm(nameFont), pm(priceFont);
-    const qreal pad = 8;
+    // The text is centred, clear of the rounded corners, so a narrow padding leaves the name more room.
+    const qreal pad = 5;
     const qreal textWidth = box.width() - 2 * pad;
-
-    // Up to two lines of the name; the second is cut with an ellipsis.
-    QStringList lines;
-    {
-        QTextLayout layout(name, nameFont);
-        layout.beginLayout();
-        while (lines.size() < 2) {
-            QTextLine line = layout.createLine();
-            if (!line.isValid()) break;
-            line.setLineWidth(textWidth);
-            if (lines.size() == 1) {
-                lines << nm.elidedText(name.mid(line.textStart()), Qt::ElideRight, textWidth);
-            } else {
-                lines << name.mid(line.textStart(), line.textLength()).trimmed();
-            }
-        }
-        layout.endLayout();
-    }
+    const NameLines shown = nameLines(name, base, box.width(), textWidth);
+    const QStringList& lines = shown.lines;
+    const QFontMetricsF nm(shown.font), pm(priceFont);
     const qreal blockHeight = lines.size() * nm.height() + 4 + pm.height();
     qreal y = box.center().y() - blockHeight / 2;
     painter->setPen(Qt::white);
-    painter->setFont(nameFont);
+    painter->setFont(shown.font);
     for (const QString& l : lines) {
         painter->drawText(QRectF(box.left() + pad, y, textWidth, nm.height()), Qt::AlignHCenter | Qt::AlignVCenter, l);
         y += nm.height();
     }
     y += 4;
     painter->setFont(priceFont);
-    painter->setPen(QColor(0x66, 0xBB, 0x6A));
+    painter->setPen(formpalette::kGreen400);
     painter->drawText(QRectF(box.left() + pad, y, textWidth, pm.height()), Qt::AlignHCenter | Qt::AlignVCenter, priceText);
     painter->restore();
 }
@@ -143,7 +161,6 @@ ProductGrid::ProductGrid(QWidget* parent) : QListView(parent), model_(new Produc
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setFrameShape(QFrame::NoFrame);
     setMouseTracking(false);
-    setStyleSheet("QListView { background: transparent; }");
     setModel(model_);
     setItemDelegate(new ProductPosTile(this));
     tapTimer_.setSingleShot(true);

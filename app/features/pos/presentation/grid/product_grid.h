@@ -50,6 +50,12 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     static void paintTile(QPainter* painter, const QRect& rect, const QString& name, const QString& priceText,
                           bool isSelected, const QFont& base);
+    // The name as the tile shows it: at most two lines, each no wider than textWidth, and the font they use.
+    struct NameLines {
+        QFont font;
+        QStringList lines;
+    };
+    static NameLines nameLines(const QString& name, const QFont& base, qreal boxWidth, qreal textWidth);
 };
 
 class ProductGrid : public QListView {

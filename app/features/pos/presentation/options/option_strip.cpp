@@ -1,8 +1,10 @@
 #include "features/pos/presentation/options/option_strip.h"
 
-#include "common/money.h"
 #include "common/flow_layout.h"
+#include "common/form_palette.h"
+#include "common/money.h"
 #include "features/pos/presentation/options/supply_select_card.h"
+#include "themes/app_style_sheet.h"
 #include "viewkit/progress.h"
 
 #include <QHBoxLayout>
@@ -13,9 +15,9 @@
 
 namespace {
 
-const QColor kGroupBlue{0x42, 0xA5, 0xF5};
-const QColor kOptionGreen{0x66, 0xBB, 0x6A};
-const QColor kNestedAmber{0xFF, 0xB3, 0x00};
+const QColor& kGroupBlue = formpalette::kBlue400;
+const QColor& kOptionGreen = formpalette::kGreen400;
+const QColor& kNestedAmber = formpalette::kAmber600;
 
 QString priced(const Product& p) {
     QString label = QString::fromStdString(p.name);
@@ -23,9 +25,9 @@ QString priced(const Product& p) {
     return label;
 }
 
-QLabel* heading(const QString& text, int size = 16) {
+QLabel* heading(const QString& text, const char* look = "optionHeading") {
     auto* l = new QLabel(text);
-    l->setStyleSheet(QString("color: #ECEFF1; font-size: %1px; font-weight: 700; background: transparent;").arg(size));
+    setLook(l, look);
     return l;
 }
 
@@ -34,7 +36,6 @@ QLabel* heading(const QString& text, int size = 16) {
 OptionStrip::OptionStrip(OptionEditor& editor, QWidget* parent) : QWidget(parent), editor_(editor) {
     setObjectName("OptionStrip");
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet("#OptionStrip { background: #263238; border-radius: 12px; }");
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(14, 10, 14, 12);
     layout_->setSpacing(8);
@@ -77,15 +78,13 @@ void OptionStrip::rebuild() {
         close->setText("✕");
         close->setToolTip("Cancelar edición");
         close->setFixedSize(36, 36);
-        close->setStyleSheet("QToolButton { color: #ECEFF1; background: #455A64; border: none; border-radius: 18px;"
-                             " font-size: 16px; }");
         QObject::connect(close, &QToolButton::clicked, this, [this] { editor_.cancelCartItemEdit(); });
         title->addWidget(close);
     } else {
         auto* icon = new QLabel("+");
         icon->setFixedSize(22, 22);
         icon->setAlignment(Qt::AlignCenter);
-        icon->setStyleSheet("background: #66BB6A; color: #1E2833; border-radius: 11px; font-size: 16px; font-weight: 700;");
+        icon->setObjectName("OptionStripAddIcon");
         title->addWidget(icon);
         auto* t = heading("Toppings Opcionales:");
         t->setObjectName("OptionStripTitle");
@@ -161,7 +160,7 @@ QWidget* OptionStrip::buildNestedPanels() {
         l->setContentsMargins(0, 0, 0, 0);
         l->setSpacing(4);
         auto* head = new QHBoxLayout;
-        head->addWidget(heading("Opciones de " + QString::fromStdString(supply.product.name) + ":", 14));
+        head->addWidget(heading("Opciones de " + QString::fromStdString(supply.product.name) + ":", "optionSubheading"));
         if (loading) {
             auto* spin = new viewkit::CircularProgressIndicator;
             spin->setFixedSize(18, 18);
@@ -196,7 +195,7 @@ QWidget* OptionStrip::buildNestedPanels() {
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setMaximumHeight(180);
-    scroll->setStyleSheet("QScrollArea { background: transparent; } QScrollArea > QWidget > QWidget { background: transparent; }");
+    setLook(scroll, "clear");
     scroll->setWidget(panels);
     return scroll;
 }

@@ -21,10 +21,8 @@ SupplySelectCard::SupplySelectCard(Options options, QWidget* parent) : QWidget(p
         add_->setText("+");
         add_->setToolTip(o_.addTooltip.value_or(QString()));
         add_->setFixedSize(kAddSize, kAddSize);
-        add_->setStyleSheet(QString("QToolButton { background: %1; color: white; border: none; border-radius: %2px;"
-                                    " font-size: 20px; font-weight: 700; }")
-                                .arg(o_.color.name())
-                                .arg(kAddSize / 2));
+        // The rest of its look is in the style sheet; the accent is the caller's, any colour, which no rule can name.
+        add_->setStyleSheet(QString("QToolButton { background: %1; }").arg(o_.color.name()));
         connect(add_, &QToolButton::clicked, this, [this] {
             if (o_.onAdd) o_.onAdd();
         });

@@ -5,7 +5,8 @@
 //   auto* chip = new SupplySelectCard({.label = "Queso ($10.00)", .isSelected = true, .onTap = ..., .color = green,
 //                                      .quantity = 2, .onAdd = ..., .addTooltip = "Agregar Queso"});
 
-#include <QColor>
+#include "common/form_palette.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -21,7 +22,7 @@ public:
         QString label;
         bool isSelected = false;
         std::function<void()> onTap;
-        QColor color{0x43, 0xA0, 0x47};
+        QColor color = formpalette::kGreen600;
         std::optional<long long> quantity;
         std::function<void()> onAdd;
         std::optional<QString> addTooltip;

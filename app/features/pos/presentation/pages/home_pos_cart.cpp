@@ -5,11 +5,13 @@
 
 #include "app/app_scope.h"
 #include "common/flow_layout.h"
+#include "common/form_palette.h"
 #include "common/model_widget_list.h"
 #include "common/money.h"
 #include "common/painted_icon.h"
 #include "features/pos/presentation/cubits/cart_cubit.h"
 #include "features/pos/presentation/widgets/order_pos_item.h"
+#include "themes/app_style_sheet.h"
 #include "viewkit/list_model.h"
 
 #include <QFrame>
@@ -23,10 +25,9 @@ namespace {
 
 QString money(double pesos) { return QString::fromStdString(corvane::money::formatPesos(pesos)); }
 
-QLabel* chipText(const QString& t, const QString& style, const QString& name) {
+QLabel* chipText(const QString& t, const QString& name) {
     auto* l = new QLabel(t);
     l->setObjectName(name);
-    l->setStyleSheet(style);
     return l;
 }
 
@@ -39,11 +40,7 @@ void HomePosPage::buildCartList() {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
-                          " QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
-                          " QScrollBar::handle:vertical { background: #3D4B5A; border-radius: 4px; min-height: 24px; }"
-                          " QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                          " QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }");
+    setLook(scroll, "darkList");
     auto* content = new QWidget;
     auto* col = new QVBoxLayout(content);
     col->setContentsMargins(0, 0, 10, 0);
@@ -52,7 +49,7 @@ void HomePosPage::buildCartList() {
     cartRows_ = new ModelWidgetList(cartModel_, [this](int row) { return makeCartEntry(cartModel_->at(row)); }, content);
     cartRows_->setObjectName("HomePosCartRows");
     col->addWidget(cartRows_);
-    cartEmpty_ = chipText("El carrito está vacío", "color: #6B7785; font-size: 14px;", "HomePosCartEmpty");
+    cartEmpty_ = chipText("El carrito está vacío", "HomePosCartEmpty");
     static_cast<QLabel*>(cartEmpty_)->setAlignment(Qt::AlignCenter);
     col->addSpacing(8);
     col->addWidget(cartEmpty_);
@@ -110,25 +107,20 @@ QWidget* HomePosPage::makeCartEntry(const CartLine& line) {
     for (const Product& option : line->toppings) {
         auto* chip = new QFrame(chips);
         chip->setObjectName("HomePosOptionChip");
-        chip->setStyleSheet("QFrame#HomePosOptionChip { background: rgba(255,152,0,51); border: 1px solid rgba(255,152,0,128);"
-                            " border-radius: 8px; }");
         auto* chipRow = new QHBoxLayout(chip);
         chipRow->setContentsMargins(2, 1, 8, 1);
         chipRow->setSpacing(4);
         auto* remove = new QToolButton(chip);
         remove->setObjectName("HomePosOptionChipRemove");
         remove->setToolTip("Quitar " + QString::fromStdString(option.name));
-        remove->setIcon(QIcon(PaintedIcon::pixmap(IconKind::Close, 14, QColor(0xEF, 0x53, 0x50))));
+        remove->setIcon(QIcon(PaintedIcon::pixmap(IconKind::Close, 14, formpalette::kRed400)));
         remove->setFixedSize(28, 28);
         remove->setAutoRaise(true);
         remove->setCursor(Qt::PointingHandCursor);
         connect(remove, &QToolButton::clicked, this, closing([line, option](CartCubit& c) { c.removeTopping(line, option); }));
         chipRow->addWidget(remove);
-        chipRow->addWidget(chipText(chipLabel(option), "color: white; font-size: 12px; border: none; background: transparent;",
-                                    "HomePosOptionChipName"));
-        chipRow->addWidget(chipText(money(chipPrice(option)),
-                                    "color: #FFCC80; font-size: 12px; font-weight: bold; border: none; background: transparent;",
-                                    "HomePosOptionChipPrice"));
+        chipRow->addWidget(chipText(chipLabel(option), "HomePosOptionChipName"));
+        chipRow->addWidget(chipText(money(chipPrice(option)), "HomePosOptionChipPrice"));
         flow->addWidget(chip);
     }
     entryCol->addWidget(chips);

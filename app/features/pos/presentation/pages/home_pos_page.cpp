@@ -25,6 +25,7 @@
 #include "features/sales/domain/entities/cash_breakdown.h"
 #include "platform/clock.h"
 #include "platform/log.h"
+#include "themes/app_style_sheet.h"
 #include "viewkit/bindings.h"
 #include "viewkit/dialog.h"
 #include "viewkit/frame.h"
@@ -47,15 +48,12 @@ namespace fp = formpalette;
 
 namespace {
 
-const QColor kDarkGoldenrod{0xB8, 0x86, 0x0B};
-const QColor kGold{0xFF, 0xD7, 0x00};
-
 QString money(double pesos) { return QString::fromStdString(corvane::money::formatPesos(pesos)); }
 
-QLabel* text(const QString& t, const QString& style, const QString& name = {}) {
+QLabel* text(const QString& t, const char* look, const QString& name = {}) {
     auto* l = new QLabel(t);
     if (!name.isEmpty()) l->setObjectName(name);
-    l->setStyleSheet(style);
+    setLook(l, look);
     return l;
 }
 
@@ -168,8 +166,6 @@ HomePosPage::HomePosPage(QWidget* parent) : QWidget(parent) {
     refresh_->setIconSize(QSize(22, 22));
     refresh_->setFixedSize(44, 44);
     refresh_->setCursor(Qt::PointingHandCursor);
-    refresh_->setStyleSheet("QToolButton { background: #37474F; border-radius: 22px; border: 1px solid #546E7A; }"
-                            " QToolButton:hover { background: #455A64; }");
     connect(refresh_, &QToolButton::clicked, this, [this] { refreshData(); });
     refresh_->raise();
 
@@ -304,10 +300,10 @@ void HomePosPage::rebuildHeader() {
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(6);
         const bool drive = reg->isDriveThru.value_or(false);
-        const QColor colour = drive ? QColor(0x66, 0xBB, 0x6A) : QColor(0x90, 0x9A, 0xA4);
-        line->addWidget(new PaintedIcon(IconKind::Car, 16, colour, extra));
-        line->addWidget(text(QString("DriveThru: ") + (drive ? "Sí" : "No"),
-                             QString("color: %1; font-size: 13px;").arg(colour.name()), "PosHeaderDriveThru"));
+        line->addWidget(new PaintedIcon(IconKind::Car, 16, drive ? fp::kGreen400 : fp::kSlate400, extra));
+        auto* driveThru = text(QString("DriveThru: ") + (drive ? "Sí" : "No"), "posDriveThru", "PosHeaderDriveThru");
+        driveThru->setProperty("state", drive ? "on" : "off");
+        line->addWidget(driveThru);
         line->addStretch(1);
     }
     auto* header = new PosHeader("Hola " + QString::fromStdString(user ? user->name : std::string()) + "!",
@@ -329,16 +325,14 @@ void HomePosPage::maybeAlertCashLimit(const std::optional<Caja>& reg) {
         dialog->setObjectName("CashLimitAlert");
         dialog->setWindowTitle("¡Atención!");
         dialog->setMinimumWidth(360);
-        dialog->setStyleSheet(QString("QDialog#CashLimitAlert { background: %1; }").arg(fp::kSurface.name()));
         auto* col = new QVBoxLayout(dialog);
         col->setContentsMargins(24, 22, 24, 18);
         col->setSpacing(14);
-        col->addWidget(text("¡Atención!", "color: white; font-size: 20px; font-weight: bold;", "CashLimitAlertTitle"));
-        col->addWidget(text("Sonrie, llama a tu supervisor", "color: #CFD8DC; font-size: 16px;", "CashLimitAlertText"));
+        col->addWidget(text("¡Atención!", "posAlertTitle", "CashLimitAlertTitle"));
+        col->addWidget(text("Sonrie, llama a tu supervisor", "posAlertText", "CashLimitAlertText"));
         auto* ok = new QPushButton("OK", dialog);
         ok->setObjectName("CashLimitAlertOk");
         ok->setMinimumSize(100, 44);
-        ok->setStyleSheet("QPushButton { background: #F5C542; color: #1E2833; border: none; border-radius: 8px; font-weight: bold; }");
         QObject::connect(ok, &QPushButton::clicked, dialog, [dialog] { dialog->accept(); });
         col->addWidget(ok, 0, Qt::AlignRight);
         (void)viewkit::showDialog(dialog);
@@ -362,15 +356,12 @@ void HomePosPage::rebuildCustomerBar() {
     }
     auto* bar = new QFrame;
     bar->setObjectName("HomePosCustomerBar");
-    bar->setStyleSheet("QFrame#HomePosCustomerBar { background: rgba(30,136,229,40); border: 1px solid rgba(30,136,229,140);"
-                       " border-radius: 10px; }");
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(10, 4, 4, 4);
     row->setSpacing(8);
-    row->addWidget(new PaintedIcon(IconKind::Person, 18, QColor(0x90, 0xCA, 0xF9), bar));
+    row->addWidget(new PaintedIcon(IconKind::Person, 18, fp::kBlue200, bar));
     auto* name = new ElidedLabel("Cliente: " + QString::fromStdString(selectedContact_->name), bar);
     name->setObjectName("HomePosCustomerName");
-    name->setStyleSheet("color: white; font-size: 14px; border: none; background: transparent;");
     row->addWidget(name, 1);
     auto* close = new QToolButton(bar);
     close->setObjectName("HomePosCustomerClear");
@@ -388,32 +379,22 @@ void HomePosPage::rebuildSummary() {
     const CartState& cart = AppScope::of(this).get<CartCubit>().state();
     auto* box = new QFrame;
     box->setObjectName("HomePosSummary");
-    box->setStyleSheet(QString("QFrame#HomePosSummary { background: %1; border: 1px solid #34414F; border-radius: 14px; }")
-                           .arg(fp::kSurface.name()));
     auto* col = new QVBoxLayout(box);
     col->setContentsMargins(14, 12, 14, 12);
     col->setSpacing(6);
-    const QString plain = "color: #CFD8DC; font-size: 14px; border: none; background: transparent;";
-    col->addWidget(text("Productos en carrito: " + QString::number(unitCount(cart)), plain, "HomePosUnitCount"));
+    col->addWidget(text("Productos en carrito: " + QString::number(unitCount(cart)), "posSummaryText", "HomePosUnitCount"));
     auto* totalRow = new QHBoxLayout;
-    totalRow->addWidget(text("Total:", "color: white; font-size: 18px; font-weight: bold; border: none; background: transparent;"));
+    totalRow->addWidget(text("Total:", "posSummaryTotalLabel"));
     totalRow->addStretch(1);
-    totalRow->addWidget(text(money(cartTotal(cart)),
-                             "color: #F5C542; font-size: 22px; font-weight: bold; border: none; background: transparent;",
-                             "HomePosTotal"));
+    totalRow->addWidget(text(money(cartTotal(cart)), "posSummaryTotal", "HomePosTotal"));
     col->addLayout(totalRow);
-    auto* dollar = text("Dólar: " + money(dollarPrice()),
-                        "color: #A5D6A7; font-size: 12px; font-weight: bold; background: rgba(67,160,71,40);"
-                        " border: 1px solid rgba(67,160,71,140); border-radius: 8px; padding: 2px 8px;",
-                        "HomePosDollar");
+    auto* dollar = text("Dólar: " + money(dollarPrice()), "posDollarChip", "HomePosDollar");
     col->addWidget(dollar, 0, Qt::AlignLeft);
     auto* empty = new QPushButton("Vaciar carrito", box);
     empty->setObjectName("HomePosEmptyCart");
     empty->setIcon(QIcon(PaintedIcon::pixmap(IconKind::Trash, 18, Qt::white)));
     empty->setMinimumHeight(46);
     empty->setCursor(Qt::PointingHandCursor);
-    empty->setStyleSheet("QPushButton { background: #C62828; color: white; border: none; border-radius: 10px;"
-                         " font-size: 15px; font-weight: bold; } QPushButton:pressed { background: #B71C1C; }");
     connect(empty, &QPushButton::clicked, this, [this] { emptyCart(); });
     col->addWidget(empty);
     replace(summarySlot_, summary_, box);
@@ -498,7 +479,6 @@ QWidget* HomePosPage::buildActionBar() {
     auto* bar = new QFrame;
     bar->setObjectName("HomePosActionBar");
     bar->setFixedHeight(80);
-    bar->setStyleSheet("QFrame#HomePosActionBar { background: #11171D; border-radius: 12px; }");
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(8, 8, 8, 8);
     row->setSpacing(8);
@@ -518,8 +498,8 @@ QWidget* HomePosPage::buildActionBar() {
          .onPressed = [self] {
              if (self) (void)self->openRegisterPanel();
          },
-         .inactiveColor = kDarkGoldenrod,
-         .activeColor = kGold,
+         .inactiveColor = fp::kDarkGoldenrod,
+         .activeColor = fp::kGoldBright,
          .inactiveTextColor = QColor(Qt::black),
          .activeTextColor = QColor(Qt::black)});
     add({.icon = IconKind::Delivery, .label = "Para Llevar", .onPressed = [self] {

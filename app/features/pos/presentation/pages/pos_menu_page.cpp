@@ -1,6 +1,7 @@
 #include "features/pos/presentation/pages/pos_menu_page.h"
 
 #include "app/app_scope.h"
+#include "common/form_palette.h"
 #include "common/money.h"
 #include "viewkit/progress.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
@@ -9,6 +10,7 @@
 #include "features/catalog/presentation/cubits/category_cubit.h"
 #include "features/catalog/presentation/cubits/product_request_cubit.h"
 #include "features/pos/presentation/widgets/menu_product_tile.h"
+#include "themes/app_style_sheet.h"
 #include "viewkit/bindings.h"
 #include "viewkit/snack_bar.h"
 
@@ -29,10 +31,10 @@ namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-QLabel* label(const QString& text, const QString& style, QWidget* parent = nullptr, const char* name = nullptr) {
+QLabel* label(const QString& text, const char* look, QWidget* parent = nullptr, const char* name = nullptr) {
     auto* l = new QLabel(text, parent);
     if (name) l->setObjectName(name);
-    l->setStyleSheet(style);
+    setLook(l, look);
     l->setWordWrap(true);
     return l;
 }
@@ -46,16 +48,27 @@ QWidget* centred(QWidget* w) {
     return box;
 }
 
-// The page's dark ground shows through a scrolling list.
-void clearScrollGround(QScrollArea* scroll) {
+// A scrolling list the page's dark ground shows through; its rows go into the returned layout's host.
+template <typename Layout>
+QScrollArea* scrollList(const char* name, Layout*& rows) {
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(name);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    setLook(scroll, "transparent");
+    auto* host = new QWidget;
+    rows = new Layout(host);
+    rows->setContentsMargins(0, 0, 6, 0);
+    scroll->setWidget(host);
     scroll->viewport()->setAutoFillBackground(false);
-    scroll->widget()->setAutoFillBackground(false);
+    host->setAutoFillBackground(false);
+    return scroll;
 }
 
-QWidget* spinner() { return centred(new viewkit::CircularProgressIndicator(40, QColor(0xF5, 0xC5, 0x42))); }
+QWidget* spinner() { return centred(new viewkit::CircularProgressIndicator(40, formpalette::kGold)); }
 
-QWidget* message(const QString& text, const char* name, const QString& colour = QStringLiteral("#A7B1BD")) {
-    auto* l = label(text, QStringLiteral("font-size: 17px; color: %1;").arg(colour), nullptr, name);
+QWidget* message(const QString& text, const char* name, const char* look = "menuMessage") {
+    auto* l = label(text, look, nullptr, name);
     l->setAlignment(Qt::AlignCenter);
     return centred(l);
 }
@@ -72,28 +85,26 @@ QString minuteText(const corvane::DateTime& t) { return t.toQDateTime().toLocalT
 // A quantity as a real's default text: 3 reads "3.0".
 QString realText(double v) { return q(cloud::Value(v).toDisplayString()); }
 
+// A request's status: its text and the "state" its card and chip are coloured by.
 struct StatusLook {
     const char* text;
-    const char* colour;
+    const char* state;
 };
 StatusLook lookOf(RequestStatus s) {
     switch (s) {
-        case RequestStatus::pending: return {"Pendiente", "#FB8C00"};
-        case RequestStatus::approved: return {"Aprobado", "#1E88E5"};
-        case RequestStatus::rejected: return {"Rechazado", "#E53935"};
-        case RequestStatus::delivered: return {"Entregado", "#43A047"};
-        case RequestStatus::shipped: return {"Enviado", "#8E24AA"};
+        case RequestStatus::pending: return {"Pendiente", "pending"};
+        case RequestStatus::approved: return {"Aprobado", "approved"};
+        case RequestStatus::rejected: return {"Rechazado", "rejected"};
+        case RequestStatus::delivered: return {"Entregado", "delivered"};
+        case RequestStatus::shipped: return {"Enviado", "shipped"};
     }
-    return {"", "#FFFFFF"};
+    return {"", ""};
 }
 
-QPushButton* smallButton(const QString& text, const QString& background, const char* name) {
+QPushButton* smallButton(const QString& text, const char* name) {
     auto* b = new QPushButton(text);
     b->setObjectName(name);
     b->setFixedSize(44, 40);
-    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px; font-size: 18px;"
-                                    " font-weight: 700; }")
-                         .arg(background));
     return b;
 }
 
@@ -102,7 +113,6 @@ QPushButton* smallButton(const QString& text, const QString& background, const c
 PosMenuPage::PosMenuPage(QWidget* parent) : QWidget(parent) {
     setObjectName("PosMenuPage");
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("#PosMenuPage { background: #1E2833; }"));
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(16, 12, 16, 12);
     col->setSpacing(12);
@@ -118,8 +128,6 @@ PosMenuPage::PosMenuPage(QWidget* parent) : QWidget(parent) {
     send_ = new QPushButton(QStringLiteral("➤  Enviar Solicitud"), bar);
     send_->setObjectName("MenuSendRequest");
     send_->setMinimumHeight(48);
-    send_->setStyleSheet(QStringLiteral("QPushButton { background: #2E7D32; color: white; border: none; border-radius: 10px;"
-                                        " padding: 0 20px; font-size: 16px; font-weight: 700; }"));
     connect(send_, &QPushButton::clicked, this, [this] { _createProductRequest(); });
     tabBar_->addWidget(send_);
     col->addWidget(bar);
@@ -153,6 +161,7 @@ void PosMenuPage::showEvent(QShowEvent* e) {
 QPushButton* PosMenuPage::_buildTabButton(const QString& text, const QString& key, const QString& icon) {
     auto* b = new QPushButton(icon + QStringLiteral("  ") + text);
     b->setObjectName(QStringLiteral("MenuTab_") + key);
+    setLook(b, "menuTab");
     b->setMinimumHeight(48);
     b->setCursor(Qt::PointingHandCursor);
     connect(b, &QPushButton::clicked, this, [this, key] { setCurrentTab(key); });
@@ -169,10 +178,8 @@ void PosMenuPage::rebuild() {
     if (!started_) return;
     for (auto& [key, b] : tabButtons_) {
         const bool on = key == tab_;
-        b->setStyleSheet(on ? QStringLiteral("QPushButton { background: #E64A19; color: white; border: 2px solid #E64A19;"
-                                             " border-radius: 10px; padding: 0 18px; font-size: 16px; font-weight: 700; }")
-                            : QStringLiteral("QPushButton { background: transparent; color: #A7B1BD; border: 2px solid #52606D;"
-                                             " border-radius: 10px; padding: 0 18px; font-size: 16px; }"));
+        b->setProperty("selected", on);
+        restyle(b);
     }
     send_->setVisible(tab_ == QLatin1String("requests") && !selection_.empty());
     if (content_) viewkit::discardWidget(content_);
@@ -212,7 +219,7 @@ QWidget* PosMenuPage::buildCategoryBar() {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     if (inventory.is<BranchInventoryLoading>() || categories.is<CategoryLoading>()) {
-        row->addWidget(new viewkit::CircularProgressIndicator(28, QColor(0xF5, 0xC5, 0x42)));
+        row->addWidget(new viewkit::CircularProgressIndicator(28, formpalette::kGold));
         row->addStretch(1);
         return bar;
     }
@@ -232,10 +239,7 @@ QWidget* PosMenuPage::buildCategoryBar() {
         b->setProperty("categoryId", q(id));
         b->setMinimumHeight(46);
         const bool on = id == category_;
-        b->setStyleSheet(on ? QStringLiteral("QPushButton { background: #F5C542; color: black; font-weight: 700; border: none;"
-                                             " border-radius: 23px; padding: 0 20px; font-size: 15px; }")
-                            : QStringLiteral("QPushButton { background: #3E4C59; color: white; border: none; border-radius: 23px;"
-                                             " padding: 0 20px; font-size: 15px; }"));
+        b->setProperty("selected", on);
         connect(b, &QPushButton::clicked, this, [this, id] {
             category_ = id;
             rebuild();
@@ -269,15 +273,8 @@ QWidget* PosMenuPage::buildProductGrid() {
     }
     std::stable_sort(shown.begin(), shown.end(), [](const Product* a, const Product* b) { return a->name < b->name; });
 
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName("MenuProductGrid");
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    auto* gridHost = new QWidget;
-    gridHost->setStyleSheet(QStringLiteral("background: transparent;"));
-    auto* grid = new QGridLayout(gridHost);
-    grid->setContentsMargins(0, 0, 6, 0);
+    QGridLayout* grid = nullptr;
+    auto* scroll = scrollList("MenuProductGrid", grid);
     grid->setSpacing(12);
     constexpr int kColumns = 6;
     // Tiles 5 wide by 7 high: the height follows the column width of the page.
@@ -296,8 +293,6 @@ QWidget* PosMenuPage::buildProductGrid() {
     }
     for (int c = 0; c < kColumns; ++c) grid->setColumnStretch(c, 1);
     grid->setRowStretch(i / kColumns + 1, 1);
-    scroll->setWidget(gridHost);
-    clearScrollGround(scroll);
     return scroll;
 }
 
@@ -341,11 +336,10 @@ QWidget* PosMenuPage::_buildRequestsTab() {
     if (!selection_.empty()) {
         auto* panel = new QFrame;
         panel->setObjectName("MenuSelectionPanel");
-        panel->setStyleSheet(QStringLiteral("#MenuSelectionPanel { background: #273340; border-radius: 12px; }"));
         auto* pl = new QVBoxLayout(panel);
         pl->setContentsMargins(16, 12, 16, 12);
         pl->setSpacing(8);
-        pl->addWidget(label(QStringLiteral("Productos Seleccionados:"), QStringLiteral("color: white; font-size: 17px; font-weight: 700;")));
+        pl->addWidget(label(QStringLiteral("Productos Seleccionados:"), "menuHeading"));
         const auto* products = scope.get<CatalogCubit>().as<CatalogLoaded>();
         const bool inventoryLoaded = scope.get<BranchInventoryCubit>().is<BranchInventoryLoaded>();
         for (const auto& [id, qty] : selection_) {
@@ -358,20 +352,20 @@ QWidget* PosMenuPage::_buildRequestsTab() {
             auto* r = new QHBoxLayout(row);
             r->setContentsMargins(0, 0, 0, 0);
             auto* text = new QVBoxLayout;
-            text->addWidget(label(q(pit->name), QStringLiteral("color: white; font-size: 15px; font-weight: 600;")));
-            text->addWidget(label(QStringLiteral("Stock actual: 0 ") + q(pit->unidad), QStringLiteral("color: #A7B1BD; font-size: 13px;")));
+            text->addWidget(label(q(pit->name), "menuItemName"));
+            text->addWidget(label(QStringLiteral("Stock actual: 0 ") + q(pit->unidad), "menuItemStock"));
             r->addLayout(text, 1);
             const std::string pid = id;
             const double current = qty;
-            auto* minus = smallButton(QStringLiteral("−"), QStringLiteral("#3E4C59"), "MenuSelectionMinus");
+            auto* minus = smallButton(QStringLiteral("−"), "MenuSelectionMinus");
             connect(minus, &QPushButton::clicked, this, [this, pid, current] { _updateQuantity(pid, current - 1); });
-            auto* amount = label(QString::number(qty, 'f', 0), QStringLiteral("color: white; font-size: 17px; font-weight: 700;"), nullptr,
+            auto* amount = label(QString::number(qty, 'f', 0), "menuHeading", nullptr,
                                  "MenuSelectionQuantity");
             amount->setMinimumWidth(40);
             amount->setAlignment(Qt::AlignCenter);
-            auto* plus = smallButton(QStringLiteral("+"), QStringLiteral("#3E4C59"), "MenuSelectionPlus");
+            auto* plus = smallButton(QStringLiteral("+"), "MenuSelectionPlus");
             connect(plus, &QPushButton::clicked, this, [this, pid, current] { _updateQuantity(pid, current + 1); });
-            auto* bin = smallButton(QStringLiteral("✕"), QStringLiteral("#C62828"), "MenuSelectionRemove");
+            auto* bin = smallButton(QStringLiteral("✕"), "MenuSelectionRemove");
             connect(bin, &QPushButton::clicked, this, [this, pid] { _removeFromRequest(pid); });
             r->addWidget(minus);
             r->addWidget(amount);
@@ -384,7 +378,6 @@ QWidget* PosMenuPage::_buildRequestsTab() {
         noteEntry_->setPlaceholderText(QStringLiteral("Notas adicionales (opcional)"));
         noteEntry_->setPlainText(note_);
         noteEntry_->setFixedHeight(noteEntry_->fontMetrics().lineSpacing() * 3 + 20);
-        noteEntry_->setStyleSheet(QStringLiteral("QTextEdit { background: #313E4C; color: white; border-radius: 8px; font-size: 15px; padding: 4px; }"));
         connect(noteEntry_, &QTextEdit::textChanged, this, [this] {
             if (noteEntry_) note_ = noteEntry_->toPlainText();
         });
@@ -397,26 +390,16 @@ QWidget* PosMenuPage::_buildRequestsTab() {
     if (requests.is<ProductRequestLoading>()) {
         list = spinner();
     } else if (const auto* error = requests.as<ProductRequestError>()) {
-        list = message(QStringLiteral("Error: ") + q(error->message), "MenuRequestsError", QStringLiteral("#EF5350"));
+        list = message(QStringLiteral("Error: ") + q(error->message), "MenuRequestsError", "menuError");
     } else if (const auto* loaded = requests.as<ProductRequestLoaded>()) {
         if (loaded->requests.empty()) {
             list = message(QStringLiteral("No hay solicitudes de productos"), "MenuNoRequests");
         } else {
-            auto* scroll = new QScrollArea;
-            scroll->setObjectName("MenuRequestList");
-            scroll->setWidgetResizable(true);
-            scroll->setFrameShape(QFrame::NoFrame);
-            scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-            auto* host = new QWidget;
-            host->setStyleSheet(QStringLiteral("background: transparent;"));
-            auto* hl = new QVBoxLayout(host);
-            hl->setContentsMargins(0, 0, 6, 0);
+            QVBoxLayout* hl = nullptr;
+            list = scrollList("MenuRequestList", hl);
             hl->setSpacing(10);
             for (const auto& r : loaded->requests) hl->addWidget(buildRequestCard(r));
             hl->addStretch(1);
-            scroll->setWidget(host);
-            clearScrollGround(scroll);
-            list = scroll;
         }
     } else {
         list = message(QStringLiteral("No hay solicitudes disponibles"), "MenuRequestsNone");
@@ -430,23 +413,22 @@ QWidget* PosMenuPage::buildRequestCard(const ProductRequest& r) {
     auto* card = new QFrame;
     card->setObjectName("MenuRequestCard");
     card->setProperty("requestId", q(r.id));
-    card->setStyleSheet(QStringLiteral("#MenuRequestCard { background: #273340; border: 2px solid %1; border-radius: 12px; }").arg(look.colour));
+    card->setProperty("state", QString::fromLatin1(look.state));
     auto* col = new QVBoxLayout(card);
     col->setContentsMargins(16, 12, 16, 12);
     col->setSpacing(4);
     auto* top = new QHBoxLayout;
-    top->addWidget(label(QStringLiteral("Solicitud #") + lastSix(r.id), QStringLiteral("color: white; font-size: 16px; font-weight: 700; border: none;"),
+    top->addWidget(label(QStringLiteral("Solicitud #") + lastSix(r.id), "menuCardTitle",
                          nullptr, "MenuRequestTitle"),
                    1);
-    top->addWidget(label(q(look.text), QStringLiteral("color: white; background: %1; border-radius: 10px; padding: 3px 12px; font-size: 13px;"
-                                                     " font-weight: 600; border: none;")
-                                           .arg(look.colour),
-                         nullptr, "MenuRequestStatus"));
+    auto* status = label(q(look.text), "menuStatusChip", nullptr, "MenuRequestStatus");
+    status->setProperty("state", QString::fromLatin1(look.state));
+    top->addWidget(status);
     col->addLayout(top);
-    const QString plain = QStringLiteral("color: #CBD2D9; font-size: 14px; border: none;");
+    const char* plain = "menuCardText";
     col->addWidget(label(QStringLiteral("Fecha: ") + minuteText(r.timestamp), plain));
     if (r.notes && !r.notes->empty()) col->addWidget(label(QStringLiteral("Notas: ") + q(*r.notes), plain));
-    col->addWidget(label(QStringLiteral("Productos:"), QStringLiteral("color: white; font-size: 14px; font-weight: 600; border: none;")));
+    col->addWidget(label(QStringLiteral("Productos:"), "menuCardSubtitle"));
     for (const auto& item : r.items) {
         auto* row = new QHBoxLayout;
         row->addWidget(label(q(item.productName), plain), 1);
@@ -523,29 +505,20 @@ QWidget* PosMenuPage::_buildReceiveTab() {
         box->setObjectName("MenuNoApproved");
         auto* l = new QVBoxLayout(box);
         l->addStretch(1);
-        auto* icon = label(QStringLiteral("⇩"), QStringLiteral("font-size: 48px; color: #A7B1BD;"));
+        auto* icon = label(QStringLiteral("⇩"), "menuEmptyIcon");
         icon->setAlignment(Qt::AlignCenter);
         l->addWidget(icon);
-        auto* text = label(QStringLiteral("No hay pedidos aprobados para recibir"), QStringLiteral("font-size: 17px; color: #A7B1BD;"));
+        auto* text = label(QStringLiteral("No hay pedidos aprobados para recibir"), "menuMessage");
         text->setAlignment(Qt::AlignCenter);
         l->addWidget(text);
         l->addStretch(1);
         return box;
     }
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName("MenuReceiveTab");
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    auto* host = new QWidget;
-    host->setStyleSheet(QStringLiteral("background: transparent;"));
-    auto* hl = new QVBoxLayout(host);
-    hl->setContentsMargins(0, 0, 6, 0);
+    QVBoxLayout* hl = nullptr;
+    auto* scroll = scrollList("MenuReceiveTab", hl);
     hl->setSpacing(10);
     for (const ProductRequest* r : approved) hl->addWidget(buildReceiveCard(*r));
     hl->addStretch(1);
-    scroll->setWidget(host);
-    clearScrollGround(scroll);
     return scroll;
 }
 
@@ -553,36 +526,33 @@ QWidget* PosMenuPage::buildReceiveCard(const ProductRequest& r) {
     auto* card = new QFrame;
     card->setObjectName("MenuReceiveCard");
     card->setProperty("requestId", q(r.id));
-    card->setStyleSheet(QStringLiteral("#MenuReceiveCard { background: #273340; border: 2px solid #1E88E5; border-radius: 12px; }"));
     auto* col = new QVBoxLayout(card);
     col->setContentsMargins(16, 12, 16, 12);
     col->setSpacing(4);
     auto* top = new QHBoxLayout;
-    top->addWidget(label(QStringLiteral("Pedido #") + lastSix(r.id), QStringLiteral("color: white; font-size: 16px; font-weight: 700; border: none;"),
+    top->addWidget(label(QStringLiteral("Pedido #") + lastSix(r.id), "menuCardTitle",
                          nullptr, "MenuReceiveTitle"),
                    1);
     auto* receiveButton = new QPushButton(QStringLiteral("✓  Recibir"));
     receiveButton->setObjectName("MenuReceiveButton");
     receiveButton->setMinimumHeight(44);
-    receiveButton->setStyleSheet(QStringLiteral("QPushButton { background: #2E7D32; color: white; border: none; border-radius: 10px;"
-                                                " padding: 0 20px; font-size: 15px; font-weight: 700; }"));
     const ProductRequest copy = r;
     connect(receiveButton, &QPushButton::clicked, this, [this, copy] { receive(copy); });
     top->addWidget(receiveButton);
     col->addLayout(top);
-    const QString plain = QStringLiteral("color: #CBD2D9; font-size: 14px; border: none;");
+    const char* plain = "menuCardText";
     col->addWidget(label(QStringLiteral("Aprobado el: ") + (r.approvedAt ? minuteText(*r.approvedAt) : QStringLiteral("N/A")), plain));
     if (r.notes && !r.notes->empty()) col->addWidget(label(QStringLiteral("Notas: ") + q(*r.notes), plain));
-    col->addWidget(label(QStringLiteral("Productos a recibir:"), QStringLiteral("color: white; font-size: 14px; font-weight: 600; border: none;")));
+    col->addWidget(label(QStringLiteral("Productos a recibir:"), "menuCardSubtitle"));
     for (const auto& item : r.items) {
         auto* row = new QHBoxLayout;
         auto* text = new QVBoxLayout;
-        text->addWidget(label(q(item.productName), QStringLiteral("color: white; font-size: 14px; border: none;")));
+        text->addWidget(label(q(item.productName), "menuCardItem"));
         text->addWidget(label(QStringLiteral("Stock actual: ") + QString::number(item.currentStock, 'f', 0) + QStringLiteral(" ") + q(item.unit),
-                              QStringLiteral("color: #A7B1BD; font-size: 12px; border: none;")));
+                              "menuCardStock"));
         row->addLayout(text, 1);
         row->addWidget(label(realText(item.requestedQuantity) + QStringLiteral(" ") + q(item.unit),
-                             QStringLiteral("color: white; background: #1E88E5; border-radius: 10px; padding: 3px 10px; font-size: 13px; border: none;")));
+                             "menuQuantityChip"));
         col->addLayout(row);
     }
     return card;

@@ -10,6 +10,7 @@
 #include "features/organization/presentation/cubits/organization_cubit.h"
 #include "features/pos/presentation/pages/home_pos_page.h"
 #include "features/pos/presentation/pages/pos_sections.h"
+#include "themes/app_style_sheet.h"
 #include "viewkit/bindings.h"
 #include "viewkit/frame.h"
 #include "viewkit/snack_bar.h"
@@ -24,10 +25,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const QColor kMenuGround{0x15, 0x1C, 0x24};
-const QColor kDeepOrange{0xE6, 0x51, 0x00};
-const QColor kOrange{0xFF, 0x8F, 0x00};
 
 struct Entry {
     const char* name;
@@ -179,7 +176,7 @@ QWidget* PosPage::buildSideMenu() {
     menu->setFixedWidth(92);
     menu->setAutoFillBackground(true);
     QPalette pal = menu->palette();
-    pal.setColor(QPalette::Window, kMenuGround);
+    pal.setColor(QPalette::Window, formpalette::kMenuGround);
     menu->setPalette(pal);
     auto* col = new QVBoxLayout(menu);
     col->setContentsMargins(8, 14, 8, 10);
@@ -188,7 +185,6 @@ QWidget* PosPage::buildSideMenu() {
     auto* emblem = new QFrame(menu);
     emblem->setObjectName("PosEmblem");
     emblem->setFixedSize(44, 44);
-    emblem->setStyleSheet(QString("QFrame#PosEmblem { background: %1; border-radius: 12px; }").arg(kOrange.name()));
     auto* emblemIcon = new PaintedIcon(IconKind::FastFood, 26, Qt::white, emblem);
     emblemIcon->move(9, 9);
     col->addWidget(emblem, 0, Qt::AlignHCenter);
@@ -200,15 +196,12 @@ QWidget* PosPage::buildSideMenu() {
     badgeRow->setSpacing(2);
     badgeRow->addWidget(new PaintedIcon(IconKind::Bell, 20, formpalette::kGold, badge));
     auto* colon = new QLabel(": ", badge);
-    colon->setStyleSheet("color: white; font-size: 13px;");
+    colon->setObjectName("PosOrdersBadgeColon");
     badgeRow->addWidget(colon);
     badgeCount_ = new QLabel("0", badge);
     badgeCount_->setObjectName("PosOrdersBadgeCount");
     badgeCount_->setAlignment(Qt::AlignCenter);
     badgeCount_->setMinimumWidth(26);
-    badgeCount_->setStyleSheet(QString("background: %1; color: white; font-weight: bold; font-size: 13px;"
-                                       "border-radius: 10px; padding: 2px 7px;")
-                                   .arg(kOrange.name()));
     badgeRow->addWidget(badgeCount_);
     col->addWidget(badge, 0, Qt::AlignHCenter);
 
@@ -217,14 +210,13 @@ QWidget* PosPage::buildSideMenu() {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
-    scroll->setStyleSheet("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }");
+    setLook(scroll, "clear");
     entriesBox_ = new QWidget;
     auto* entries = new QVBoxLayout(entriesBox_);
     entries->setContentsMargins(0, 6, 0, 6);
     entries->setSpacing(8);
     highlight_ = new QFrame(entriesBox_);
     highlight_->setObjectName("PosMenuHighlight");
-    highlight_->setStyleSheet(QString("QFrame#PosMenuHighlight { background: %1; border-radius: 12px; }").arg(kDeepOrange.name()));
     highlight_->lower();
     for (const auto& e : kEntries) {
         auto* button = new MenuEntry(e.name, e.icon, entriesBox_);

@@ -6,25 +6,7 @@
 #include "features/settings/presentation/pages/settings_pos.h"
 #include "viewkit/navigator.h"
 
-#include <QLabel>
-#include <QPushButton>
-#include <QVBoxLayout>
 #include <QWidget>
-
-namespace {
-// Stands in for a page until its feature is part of the module: the page's name, centred and dimmed.
-QWidget* placeholder(const QString& objectName, const QString& title) {
-    auto* page = new QWidget;
-    page->setObjectName(objectName);
-    auto* l = new QVBoxLayout(page);
-    auto* label = new QLabel(title, page);
-    label->setObjectName(objectName + "Title");
-    label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet("color: #A7B1BD; font-size: 20px;");
-    l->addWidget(label);
-    return page;
-}
-}  // namespace
 
 QWidget* makePosMenuPage() { return new PosMenuPage; }
 

@@ -1,6 +1,7 @@
 #include "features/pos/presentation/payment/cash_count_dialogs.h"
 
 #include "common/money.h"
+#include "themes/app_style_sheet.h"
 #include "viewkit/dialog.h"
 
 #include <QFrame>
@@ -15,38 +16,32 @@
 
 namespace {
 
-const char* kGreen = "#2E7D32";
-const char* kRed = "#C62828";
-
 QString pesos(double v) { return QString::fromStdString(corvane::money::formatPesos(v)); }
 
-QLabel* label(const QString& text, int size, bool bold, const QString& colour = "#1F2933") {
+QLabel* label(const QString& text, const char* look = "countText") {
     auto* l = new QLabel(text);
-    l->setStyleSheet(QString("font-size: %1px; font-weight: %2; color: %3;").arg(size).arg(bold ? 700 : 400).arg(colour));
+    setLook(l, look);
     return l;
 }
 
-QPushButton* roundButton(const QString& text, const QString& bg, const QString& name) {
+QPushButton* roundButton(const QString& text, const QString& name, const char* look) {
     auto* b = new QPushButton(text);
     b->setObjectName(name);
+    setLook(b, look);
     b->setFixedSize(44, 44);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QString("QPushButton { background: %1; color: white; border: none; border-radius: 22px;"
-                             " font-size: 22px; font-weight: 700; }"
-                             "QPushButton:pressed { background: #37474F; }")
-                         .arg(bg));
     return b;
 }
 
-QString setColour(QLabel* l, const QString& colour, int size, bool bold) {
-    l->setStyleSheet(QString("font-size: %1px; font-weight: %2; color: %3;").arg(size).arg(bold ? 700 : 400).arg(colour));
-    return colour;
+// A figure green when the count is enough, red when it is not.
+void setEnough(QLabel* l, bool enough) {
+    l->setProperty("state", enough ? "ok" : "short");
+    restyle(l);
 }
 
-QFrame* panel(const QString& name, const QString& bg, const QString& border) {
+QFrame* panel(const QString& name) {
     auto* f = new QFrame;
     f->setObjectName(name);
-    f->setStyleSheet(QString("#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }").arg(name, bg, border));
     return f;
 }
 
@@ -59,20 +54,20 @@ CashCountDialog::CashCountDialog(QWidget* opener, Kind kind, double amount, std:
       dollarPrice_(std::move(dollarPrice)) {
     const bool received = kind == Kind::received;
     setObjectName(received ? "CashBreakdownDialog" : "ChangeBreakdownDialog");
+    setLook(this, "cashCount");
     auto* outer = new QVBoxLayout(card());
     outer->setContentsMargins(24, 20, 24, 20);
     outer->setSpacing(16);
 
     // Title.
     auto* title = new QHBoxLayout;
-    auto* icon = label(received ? "$" : "⇪", 22, true, "white");
+    auto* icon = label(received ? "$" : "⇪", "countDialogIcon");
+    icon->setProperty("state", received ? "received" : "change");
     icon->setAlignment(Qt::AlignCenter);
     icon->setFixedSize(40, 40);
-    icon->setStyleSheet(QString("background: %1; color: white; border-radius: 20px; font-size: 22px; font-weight: 700;")
-                            .arg(received ? "#1565C0" : kGreen));
     title->addWidget(icon);
     title->addSpacing(8);
-    auto* titleText = label(received ? "Pago en Efectivo" : "Devolver Cambio", 24, true);
+    auto* titleText = label(received ? "Pago en Efectivo" : "Devolver Cambio", "countTitle");
     titleText->setObjectName("DialogTitle");
     title->addWidget(titleText, 1);
     if (!received) {
@@ -80,8 +75,6 @@ CashCountDialog::CashCountDialog(QWidget* opener, Kind kind, double amount, std:
         close->setObjectName("CloseButton");
         close->setToolTip("Cancelar devolución de cambio");
         close->setFixedSize(44, 44);
-        close->setStyleSheet("QPushButton { border: none; font-size: 22px; color: #455A64; border-radius: 22px; }"
-                             "QPushButton:pressed { background: #ECEFF1; }");
         connect(close, &QPushButton::clicked, this, &QDialog::reject);
         title->addWidget(close);
     }
@@ -92,12 +85,11 @@ CashCountDialog::CashCountDialog(QWidget* opener, Kind kind, double amount, std:
     body->setSpacing(20);
     auto* tabs = new QTabWidget;
     tabs->setObjectName("CountTabs");
-    tabs->setStyleSheet("QTabBar::tab { min-width: 120px; min-height: 40px; font-size: 16px; font-weight: 600; }");
 
     auto* pesosPage = new QWidget;
     auto* pesosLayout = new QVBoxLayout(pesosPage);
     pesosLayout->setContentsMargins(8, 12, 8, 8);
-    pesosLayout->addWidget(label(received ? "Denominaciones en Pesos" : "Billetes y Monedas en Pesos", 16, true));
+    pesosLayout->addWidget(label(received ? "Denominaciones en Pesos" : "Billetes y Monedas en Pesos", "countHeading"));
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -116,7 +108,7 @@ CashCountDialog::CashCountDialog(QWidget* opener, Kind kind, double amount, std:
     auto* dollarPage = new QWidget;
     auto* dollarLayout = new QVBoxLayout(dollarPage);
     dollarLayout->setContentsMargins(8, 12, 8, 8);
-    dollarLayout->addWidget(label("Billetes de Dólar", 16, true));
+    dollarLayout->addWidget(label("Billetes de Dólar", "countHeading"));
     dollarLayout->addWidget(buildRow("dollar1"));
     dollarLayout->addStretch(1);
     tabs->addTab(dollarPage, "Dólares");
@@ -131,8 +123,6 @@ CashCountDialog::CashCountDialog(QWidget* opener, Kind kind, double amount, std:
         auto* cancel = new QPushButton("Cancelar");
         cancel->setObjectName("CancelButton");
         cancel->setMinimumHeight(52);
-        cancel->setStyleSheet("QPushButton { font-size: 18px; border: 1px solid #90A4AE; border-radius: 10px;"
-                              " background: white; color: #37474F; padding: 0 28px; }");
         connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
         foot->addStretch(1);
         foot->addWidget(cancel);
@@ -150,24 +140,24 @@ QWidget* CashCountDialog::buildRow(const std::string& key) {
     const QString shown = dollar ? "1" : k;
     auto* row = new QFrame;
     row->setObjectName("CountRow_" + k);
-    row->setStyleSheet(QString("#CountRow_%1 { background: #F7F9FA; border-radius: 10px; }").arg(k));
+    setLook(row, "countRow");
     auto* l = new QHBoxLayout(row);
     l->setContentsMargins(8, 4, 8, 4);
     l->setSpacing(8);
     auto* icon = new QLabel(dollar ? "US" : "$");
     icon->setAlignment(Qt::AlignCenter);
     icon->setFixedSize(32, 32);
-    icon->setStyleSheet(QString("background: %1; color: white; border-radius: 16px; font-weight: 700; font-size: 13px;")
-                            .arg(dollar ? kGreen : "#1E88E5"));
+    setLook(icon, "countCurrency");
+    icon->setProperty("state", dollar ? "dollar" : "peso");
     l->addWidget(icon);
-    l->addWidget(label(kind_ == Kind::received ? "$" + shown : shown, 18, true), 1);
+    l->addWidget(label(kind_ == Kind::received ? "$" + shown : shown, "countStrong"), 1);
 
     auto* field = new QLineEdit("0");
     field->setObjectName("CountField_" + k);
     field->setFixedSize(80, 40);
     field->setAlignment(Qt::AlignCenter);
     field->setInputMethodHints(Qt::ImhDigitsOnly);
-    field->setStyleSheet("QLineEdit { font-size: 18px; border: 1px solid #B0BEC5; border-radius: 8px; background: white; }");
+    setLook(field, "countField");
     fields_[key] = field;
     connect(field, &QLineEdit::textEdited, this, [this, key](const QString& text) {
         if (count_.setFromText(key, text.toStdString())) refresh();
@@ -177,13 +167,13 @@ QWidget* CashCountDialog::buildRow(const std::string& key) {
         field->setText(QString::number(count_.count(key)));
         refresh();
     });
-    auto* minus = roundButton("−", "#E53935", "CountMinus_" + k);
+    auto* minus = roundButton("−", "CountMinus_" + k, "countMinus");
     connect(minus, &QPushButton::clicked, this, [this, key, field] {
         count_.minus(key);
         field->setText(QString::number(count_.count(key)));
         refresh();
     });
-    auto* plus = roundButton("+", "#43A047", "CountPlus_" + k);
+    auto* plus = roundButton("+", "CountPlus_" + k, "countPlus");
     connect(plus, &QPushButton::clicked, this, [this, key, field] {
         count_.plus(key);
         field->setText(QString::number(count_.count(key)));
@@ -202,65 +192,64 @@ QWidget* CashCountDialog::buildFigures() {
     l->setSpacing(14);
     entered_ = new QLabel;
     entered_->setObjectName("EnteredTotal");
+    setLook(entered_, "countEntered");
     difference_ = new QLabel;
     difference_->setObjectName(kind_ == Kind::received ? "DifferenceLine" : "StatusLine");
+    setLook(difference_, kind_ == Kind::received ? "countDifference" : "countEntered");
     confirm_ = new QPushButton(kind_ == Kind::received ? "Confirmar" : "Confirmar Entrega");
     confirm_->setObjectName("ConfirmButton");
     confirm_->setMinimumHeight(52);
-    confirm_->setStyleSheet("QPushButton { font-size: 18px; font-weight: 700; color: white; background: #2E7D32;"
-                            " border: none; border-radius: 10px; padding: 0 32px; }"
-                            "QPushButton:disabled { background: #B0BEC5; color: #ECEFF1; }");
     connect(confirm_, &QPushButton::clicked, this, &CashCountDialog::confirm);
 
     if (kind_ == Kind::received) {
-        priceLine_ = label("", 16, false, "#546E7A");
+        priceLine_ = label("", "countNote");
         priceLine_->setObjectName("DollarPriceLine");
         l->addWidget(priceLine_);
 
-        auto* due = panel("DuePanel", "#E3F2FD", "#90CAF9");
+        auto* due = panel("DuePanel");
         auto* dl = new QVBoxLayout(due);
         dl->setContentsMargins(18, 14, 18, 14);
-        dl->addWidget(label("Total a pagar", 16, true, "#1565C0"));
-        auto* amount = label(pesos(amount_), 34, true, "#0D47A1");
+        dl->addWidget(label("Total a pagar", "countDueLabel"));
+        auto* amount = label(pesos(amount_), "countDueAmount");
         amount->setObjectName("AmountToPay");
         dl->addWidget(amount);
-        usdLine_ = label("", 16, false, "#1565C0");
+        usdLine_ = label("", "countDueNote");
         usdLine_->setObjectName("UsdLine");
         dl->addWidget(usdLine_);
         l->addWidget(due);
 
-        auto* summary = panel("SummaryPanel", "#FAFAFA", "#CFD8DC");
+        auto* summary = panel("SummaryPanel");
         auto* sl = new QGridLayout(summary);
         sl->setContentsMargins(18, 14, 18, 14);
         sl->setVerticalSpacing(10);
-        sl->addWidget(label("Total ingresado:", 18, true), 0, 0);
+        sl->addWidget(label("Total ingresado:", "countStrong"), 0, 0);
         sl->addWidget(entered_, 0, 1, Qt::AlignRight);
-        pesos_ = label("", 16, false);
+        pesos_ = label("");
         pesos_->setObjectName("PesosLine");
-        dollars_ = label("", 16, false);
+        dollars_ = label("");
         dollars_->setObjectName("DollarsLine");
-        sl->addWidget(label("Pesos:", 16, false, "#546E7A"), 1, 0);
+        sl->addWidget(label("Pesos:", "countNote"), 1, 0);
         sl->addWidget(pesos_, 1, 1, Qt::AlignRight);
-        sl->addWidget(label("Dólares:", 16, false, "#546E7A"), 2, 0);
+        sl->addWidget(label("Dólares:", "countNote"), 2, 0);
         sl->addWidget(dollars_, 2, 1, Qt::AlignRight);
         auto* rule = new QFrame;
         rule->setFrameShape(QFrame::HLine);
-        rule->setStyleSheet("color: #CFD8DC;");
+        rule->setObjectName("SummaryRule");
         sl->addWidget(rule, 3, 0, 1, 2);
         sl->addWidget(difference_, 4, 0, 1, 2);
         l->addWidget(summary);
         l->addStretch(1);
     } else {
-        l->addWidget(label("Cambio a entregar", 18, true, "#37474F"), 0, Qt::AlignHCenter);
-        auto* change = label(pesos(amount_), 44, true, kGreen);
+        l->addWidget(label("Cambio a entregar", "countChangeLabel"), 0, Qt::AlignHCenter);
+        auto* change = label(pesos(amount_), "countChangeAmount");
         change->setObjectName("ChangeToGive");
         l->addWidget(change, 0, Qt::AlignHCenter);
-        auto* status = panel("StatusPanel", "#FAFAFA", "#CFD8DC");
+        auto* status = panel("StatusPanel");
         auto* sl = new QVBoxLayout(status);
         sl->setContentsMargins(18, 14, 18, 14);
         sl->setSpacing(8);
         auto* top = new QHBoxLayout;
-        top->addWidget(label("Total ingresado:", 18, true));
+        top->addWidget(label("Total ingresado:", "countStrong"));
         top->addStretch(1);
         top->addWidget(entered_);
         sl->addLayout(top);
@@ -279,28 +268,27 @@ void CashCountDialog::refresh() {
     // Enter write the stored count back.
     if (kind_ == Kind::received) {
         const bool enough = cashcount::canConfirmReceived(entered, amount_);
-        const QString colour = enough ? kGreen : kRed;
         priceLine_->setText("Precio del dólar: " + pesos(price));
         usdLine_->setText("≈ $" + QString::fromStdString(corvane::money::twoDecimals(price > 0 ? amount_ / price : 0)) +
                           " USD");
         entered_->setText(pesos(static_cast<double>(entered)));
-        setColour(entered_, colour, 20, true);
+        setEnough(entered_, enough);
         pesos_->setText(pesos(static_cast<double>(count_.pesoPart())));
         dollars_->setText(QString("$%1 (%2)")
                               .arg(count_.count("dollar1"))
                               .arg(pesos(static_cast<double>(count_.dollarPart(price)))));
         difference_->setText((enough ? "Cambio: " : "Faltan: ") +
                              pesos(cashcount::receivedDifference(entered, amount_)));
-        setColour(difference_, colour, 22, true);
+        setEnough(difference_, enough);
         confirm_->setEnabled(enough);
     } else {
         const auto status = cashcount::changeStatus(entered, amount_);
         const bool ready = status == cashcount::ChangeStatus::ready;
         entered_->setText(pesos(static_cast<double>(entered)));
-        setColour(entered_, ready ? kGreen : kRed, 20, true);
+        setEnough(entered_, ready);
         QString text = ready ? "Listo para entregar" : status == cashcount::ChangeStatus::over ? "Sobra" : "Faltan";
         difference_->setText(text + " " + pesos(cashcount::changeDifference(entered, amount_)));
-        setColour(difference_, ready ? kGreen : kRed, 20, true);
+        setEnough(difference_, ready);
         confirm_->setEnabled(ready);
     }
 }

@@ -37,25 +37,6 @@ QLabel* text(const QString& t, int size, bool bold, const QString& colour, const
     return l;
 }
 
-// The modal's one style sheet: parsed once, instead of one sheet per widget.
-const char* const kSheet = R"(
-#TotalHeader { background: #263238; border-radius: 14px; }
-#ReceivedPanel, #CardReferencePanel, #TransferReferencePanel { background: #F7F9FA; border: 1px solid #CFD8DC; border-radius: 14px; }
-#ChangeBanner { background: #E8F5E9; border: 1px solid #81C784; border-radius: 14px; }
-#LightPaymentDetails, #LightPaymentColumn { background: white; }
-QScrollArea { background: transparent; }
-QPushButton[chip="true"] { background: #F1F3F6; color: #37474F; border: 1px solid #CFD8DC; border-radius: 12px; font-size: 16px; font-weight: 600; padding: 0 6px; }
-QPushButton[chip="true"]:pressed { background: #E0E0E0; }
-QPushButton[chip="true"][selected="true"] { background: #F5C542; color: #1F2933; border: 2px solid #D9A21B; font-weight: 700; }
-QPushButton[quick="true"] { background: #E3F2FD; color: #0D47A1; border: 1px solid #90CAF9; border-radius: 10px; font-size: 17px; font-weight: 700; }
-QPushButton[quick="true"]:pressed { background: #BBDEFB; }
-#CancelButton { background: white; color: #37474F; border: 1px solid #90A4AE; border-radius: 12px; font-size: 18px; }
-#CancelButton:pressed { background: #ECEFF1; }
-#ConfirmButton { background: #2E7D32; color: white; border: none; border-radius: 12px; font-size: 19px; font-weight: 700; }
-#ConfirmButton:pressed { background: #1B5E20; }
-#ConfirmButton:disabled { background: #B0BEC5; color: #ECEFF1; }
-)";
-
 void markSelected(QPushButton* b, bool selected) {
     if (b->property("selected").toBool() == selected && b->property("styled").toBool()) return;
     b->setProperty("selected", selected);
@@ -75,11 +56,9 @@ QPushButton* button(const QString& label, const QString& name, int height) {
     return b;
 }
 
-QFrame* panel(const QString& name, const QString& bg, const QString& border = "transparent") {
+QFrame* panel(const QString& name) {
     auto* f = new QFrame;
     f->setObjectName(name);
-    (void)bg;
-    (void)border;
     return f;
 }
 
@@ -91,7 +70,6 @@ LightPaymentModal::LightPaymentModal(QWidget* opener, double dollarPrice, double
       total_(total),
       options_(std::move(options)) {
     setObjectName("LightPaymentModal");
-    card()->setStyleSheet(card()->styleSheet() + kSheet);
     auto* outer = new QVBoxLayout(card());
     outer->setContentsMargins(24, 24, 24, 20);
     outer->setSpacing(16);
@@ -132,7 +110,7 @@ QWidget* LightPaymentModal::buildDetails() {
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(14);
 
-    auto* header = panel("TotalHeader", "#263238");
+    auto* header = panel("TotalHeader");
     auto* hl = new QVBoxLayout(header);
     hl->setContentsMargins(20, 14, 20, 14);
     hl->setSpacing(2);
@@ -212,7 +190,7 @@ QWidget* LightPaymentModal::buildCash() {
     quick->addWidget(other, i / perRow, i % perRow);
     l->addLayout(quick);
 
-    auto* received = panel("ReceivedPanel", "#F7F9FA", "#CFD8DC");
+    auto* received = panel("ReceivedPanel");
     auto* rl = new QVBoxLayout(received);
     rl->setContentsMargins(18, 12, 18, 12);
     rl->setSpacing(2);
@@ -224,7 +202,7 @@ QWidget* LightPaymentModal::buildCash() {
     rl->addWidget(receivedPesos_);
     l->addWidget(received);
 
-    auto* banner = panel("ChangeBanner", "#E8F5E9", "#81C784");
+    auto* banner = panel("ChangeBanner");
     auto* bl = new QHBoxLayout(banner);
     bl->setContentsMargins(18, 12, 18, 12);
     bl->addWidget(text("CAMBIO A DEVOLVER", 15, true, "#2E7D32"));
@@ -267,7 +245,7 @@ QWidget* LightPaymentModal::buildCard() {
 }
 
 QWidget* LightPaymentModal::buildReference(const QString& name, QLabel*& label, QLabel*& display) {
-    auto* p = panel(name + "ReferencePanel", "#F7F9FA", "#CFD8DC");
+    auto* p = panel(name + "ReferencePanel");
     auto* l = new QVBoxLayout(p);
     l->setContentsMargins(18, 12, 18, 12);
     l->setSpacing(4);

@@ -19,7 +19,6 @@ ModalCard::ModalCard(QWidget* opener, bool barrierDismissible, QSize maxCard, in
       margin_(margin) {
     setAttribute(Qt::WA_TranslucentBackground);
     card_->setObjectName("ModalCardBody");
-    card_->setStyleSheet("#ModalCardBody { background: #FFFFFF; border-radius: 16px; }");
     if (openerWindow_) {
         resize(openerWindow_->size());
     } else {

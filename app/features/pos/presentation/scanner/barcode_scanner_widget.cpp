@@ -15,7 +15,6 @@ BarcodeScannerWidget::BarcodeScannerWidget(std::string orgId, ProductHandler onP
     : QWidget(parent), orgId_(std::move(orgId)), onProduct_(std::move(onProduct)), services_(std::move(services)) {
     setObjectName("BarcodeScannerWidget");
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet("#BarcodeScannerWidget { background: #263238; border-radius: 12px; }");
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(14, 10, 14, 10);
     col->setSpacing(8);
@@ -23,7 +22,6 @@ BarcodeScannerWidget::BarcodeScannerWidget(std::string orgId, ProductHandler onP
     auto* text = new QLabel("▥ Escáner de Códigos de Barras");
     text->setObjectName("ScannerTitle");
     text->setMinimumWidth(0);
-    text->setStyleSheet("color: #ECEFF1; font-size: 13px; font-weight: 700; background: transparent;");
     title->addWidget(text, 1);
     spinner_ = new viewkit::CircularProgressIndicator;
     spinner_->setFixedSize(20, 20);
@@ -34,8 +32,6 @@ BarcodeScannerWidget::BarcodeScannerWidget(std::string orgId, ProductHandler onP
     field_->setObjectName("BarcodeField");
     field_->setPlaceholderText("Escanee o escriba el código de barras aquí");
     field_->setMinimumHeight(44);
-    field_->setStyleSheet("QLineEdit { color: white; background: #37474F; border: 1px solid #546E7A; border-radius: 8px;"
-                          " padding: 0 12px; font-size: 16px; }");
     field_->addAction(QIcon(), QLineEdit::LeadingPosition);
     col->addWidget(field_);
     setFixedHeight(120);

@@ -1,10 +1,12 @@
 #include "features/pos/presentation/widgets/action_button.h"
 
+#include "common/form_palette.h"
+
 #include <QPainter>
 
 namespace {
-const QColor kGold{0xFF, 0xC1, 0x07};
-const QColor kGreen{0x43, 0xA0, 0x47};
+const QColor& kGold = formpalette::kAmber500;
+const QColor& kGreen = formpalette::kGreen600;
 }  // namespace
 
 ActionButton::ActionButton(ActionButtonOptions options, QWidget* parent) : QAbstractButton(parent), o_(std::move(options)) {

@@ -1,6 +1,7 @@
 #include "features/pos/presentation/widgets/branch_status_button.h"
 
 #include "common/confirm_dialog.h"
+#include "common/form_palette.h"
 #include "common/painted_icon.h"
 #include "viewkit/snack_bar.h"
 
@@ -16,9 +17,7 @@ BranchStatusButton::BranchStatusButton(std::optional<bool> isOpen, Toggle toggle
     setIconSize(QSize(18, 18));
     setMinimumHeight(44);
     setCursor(Qt::PointingHandCursor);
-    setStyleSheet(QString("QPushButton { background: %1; color: white; border: none; border-radius: 10px;"
-                          " font-size: 14px; font-weight: bold; padding: 0 18px; }")
-                      .arg(open_ ? "#546E7A" : "#2E7D32"));
+    setProperty("open", open_);
     connect(this, &QPushButton::clicked, this, [this] { (void)handleBranchStatusAction(); });
 }
 
@@ -62,16 +61,15 @@ BranchClosedState::BranchClosedState(OpenAction open, QWidget* parent) : QWidget
     panel->setMaximumWidth(520);
     auto* col = new QVBoxLayout(panel);
     col->setSpacing(14);
-    col->addWidget(new PaintedIcon(IconKind::Store, 96, QColor(0x78, 0x86, 0x94), panel), 0, Qt::AlignHCenter);
+    col->addWidget(new PaintedIcon(IconKind::Store, 96, formpalette::kSlate500, panel), 0, Qt::AlignHCenter);
     auto* title = new QLabel("Sucursal Cerrada", panel);
     title->setObjectName("BranchClosedTitle");
     title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet("color: white; font-size: 28px; font-weight: bold;");
     col->addWidget(title);
     auto* text = new QLabel("Abre la sucursal para comenzar a recibir y crear órdenes.", panel);
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
-    text->setStyleSheet("color: #A7B1BD; font-size: 16px;");
+    text->setObjectName("BranchClosedText");
     col->addWidget(text);
     col->addSpacing(8);
     auto* button = new QPushButton("Abrir Sucursal Ahora", panel);
@@ -80,8 +78,6 @@ BranchClosedState::BranchClosedState(OpenAction open, QWidget* parent) : QWidget
     button->setIconSize(QSize(20, 20));
     button->setMinimumHeight(54);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet("QPushButton { background: #2E7D32; color: white; border: none; border-radius: 12px;"
-                          " font-size: 17px; font-weight: bold; padding: 0 28px; }");
     connect(button, &QPushButton::clicked, this, [this] { (void)openBranch(); });
     col->addWidget(button, 0, Qt::AlignHCenter);
     outer->addWidget(panel, 0, Qt::AlignHCenter);

@@ -4,7 +4,6 @@
 
 LiveClock::LiveClock(QWidget* parent) : QLabel(parent), now_(corvane::Clock::now()) {
     setObjectName("LiveClock");
-    setStyleSheet("color: #CFD8DC; font-size: 14px; font-weight: bold;");
     setText(textFor(now_));
     timer_.setInterval(1000);
     connect(&timer_, &QTimer::timeout, this, [this] { tick(); });

@@ -1,9 +1,11 @@
 #include "features/pos/presentation/widgets/menu_product_tile.h"
 
 #include "app/app_scope.h"
+#include "common/form_palette.h"
 #include "common/money.h"
 #include "common/painted_icon.h"
 #include "features/catalog/presentation/cubits/branch_inventory_cubit.h"
+#include "themes/app_style_sheet.h"
 #include "viewkit/snack_bar.h"
 
 #include <QAbstractButton>
@@ -32,7 +34,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(isChecked() ? QColor(0x2E, 0x7D, 0x32) : QColor(0x6B, 0x75, 0x80));
+        p.setBrush(isChecked() ? formpalette::kGreen800 : formpalette::kMutedDark);
         p.drawRoundedRect(QRectF(0, 3, 48, 22), 11, 11);
         p.setBrush(Qt::white);
         p.drawEllipse(QRectF(isChecked() ? 26 : 2, 5, 18, 18));
@@ -46,8 +48,7 @@ MenuProductTile::MenuProductTile(Product product, int stock, bool available, boo
     setObjectName("MenuProductTile");
     setProperty("productId", QString::fromStdString(product_.id));
     setCursor(available_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    setStyleSheet(QStringLiteral("#MenuProductTile { background: #273340; border-radius: 12px; border: 2px solid %1; }")
-                      .arg(selected_ ? QStringLiteral("#2E7D32") : QStringLiteral("transparent")));
+    setProperty("selected", selected_);
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
@@ -86,8 +87,6 @@ QWidget* MenuProductTile::_buildImagePlaceholder() {
     auto* box = new QWidget(this);
     box->setObjectName("MenuProductPlaceholder");
     box->setAttribute(Qt::WA_StyledBackground, true);
-    box->setStyleSheet(QStringLiteral("#MenuProductPlaceholder { background: #3E4C59; border-top-left-radius: 10px;"
-                                      " border-top-right-radius: 10px; }"));
     auto* l = new QVBoxLayout(box);
     l->addWidget(new PaintedIcon(IconKind::FastFood, 40, Qt::white, box), 0, Qt::AlignCenter);
     return box;
@@ -100,23 +99,19 @@ QWidget* MenuProductTile::_buildProductDetails() {
     col->setSpacing(2);
     auto* name = new QLabel(box);
     name->setObjectName("MenuProductName");
-    name->setStyleSheet(QStringLiteral("color: white; font-weight: 700; font-size: 14px;"));
     name->setText(QFontMetrics(name->font()).elidedText(QString::fromStdString(product_.name), Qt::ElideRight, 150));
     name->setToolTip(QString::fromStdString(product_.name));
     col->addWidget(name);
     auto* price = new QLabel(QString::fromStdString(corvane::money::formatPesos(product_.price)), box);
     price->setObjectName("MenuProductPrice");
-    price->setStyleSheet(QStringLiteral("color: #F5C542; font-size: 14px; font-weight: 600;"));
     col->addWidget(price);
     auto* stock = new QLabel(QStringLiteral("Stock: %1").arg(stock_), box);
-    stock->setStyleSheet(QStringLiteral("color: #EF5350; font-size: 12px;"));
+    stock->setObjectName("MenuProductStock");
     col->addWidget(stock);
     auto* button = new QPushButton(selected_ ? QStringLiteral("Seleccionado") : QStringLiteral("Agregar"), box);
     button->setObjectName("MenuProductSelect");
     button->setMinimumHeight(30);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 6px;"
-                                         " font-size: 13px; font-weight: 600; }")
-                              .arg(selected_ ? QStringLiteral("#2E7D32") : QStringLiteral("#E64A19")));
+    button->setProperty("selected", selected_);
     // The button is part of the card: its tap is the card's tap.
     button->setAttribute(Qt::WA_TransparentForMouseEvents, true);
     col->addWidget(button);

@@ -1,8 +1,10 @@
 #include "features/pos/presentation/widgets/order_pos_item.h"
 
 #include "common/elided_label.h"
+#include "common/form_palette.h"
 #include "common/network_image.h"
 #include "common/painted_icon.h"
+#include "themes/app_style_sheet.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,10 +16,10 @@
 #include <cstdlib>
 
 namespace {
-QLabel* label(const QString& t, const QString& style, QWidget* parent, const QString& name = {}) {
+QLabel* label(const QString& t, const char* look, QWidget* parent, const QString& name = {}) {
     auto* l = new QLabel(t, parent);
     if (!name.isEmpty()) l->setObjectName(name);
-    l->setStyleSheet(style);
+    setLook(l, look);
     l->setAttribute(Qt::WA_TransparentForMouseEvents);
     return l;
 }
@@ -31,12 +33,12 @@ OrderPosItem::OrderPosItem(OrderPosItemData data, QWidget* parent) : QWidget(par
     auto* startRow = new QHBoxLayout(startActions_);
     startRow->setContentsMargins(0, 0, 0, 0);
     startRow->setSpacing(0);
-    startRow->addWidget(action("OrderPosItemAdd", "Agregar", static_cast<int>(IconKind::Add), "#43A047", d_.onAdd, false));
-    startRow->addWidget(action("OrderPosItemSubtract", "Restar", static_cast<int>(IconKind::Remove), "#FB8C00", d_.onSubtract, false));
+    startRow->addWidget(action("OrderPosItemAdd", "Agregar", static_cast<int>(IconKind::Add), d_.onAdd, false));
+    startRow->addWidget(action("OrderPosItemSubtract", "Restar", static_cast<int>(IconKind::Remove), d_.onSubtract, false));
     endActions_ = new QWidget(this);
     auto* endRow = new QHBoxLayout(endActions_);
     endRow->setContentsMargins(0, 0, 0, 0);
-    endRow->addWidget(action("OrderPosItemDelete", "Eliminar", static_cast<int>(IconKind::Trash), "#E53935", d_.onDelete, true));
+    endRow->addWidget(action("OrderPosItemDelete", "Eliminar", static_cast<int>(IconKind::Trash), d_.onDelete, true));
     startActions_->hide();
     endActions_->hide();
 
@@ -44,15 +46,14 @@ OrderPosItem::OrderPosItem(OrderPosItemData data, QWidget* parent) : QWidget(par
     card_->setObjectName("OrderPosItemCard");
     card_->setAttribute(Qt::WA_StyledBackground);
     card_->setCursor(Qt::PointingHandCursor);
-    card_->setStyleSheet(QString("QWidget#OrderPosItemCard { background: #26313D; border-radius: 14px; border: %1; }")
-                             .arg(d_.isEditing ? "2px solid #FFB300" : "1px solid #34414F"));
+    card_->setProperty("editing", d_.isEditing);
     auto* row = new QHBoxLayout(card_);
     row->setContentsMargins(8, 8, 10, 8);
     row->setSpacing(8);
     auto* placeholder = new QLabel(card_);
     placeholder->setFixedSize(60, 60);
-    placeholder->setStyleSheet("background: #34414F; border-radius: 10px;");
-    placeholder->setPixmap(PaintedIcon::pixmap(IconKind::FastFood, 30, QColor(0x78, 0x86, 0x94)));
+    placeholder->setObjectName("OrderPosItemPlaceholder");
+    placeholder->setPixmap(PaintedIcon::pixmap(IconKind::FastFood, 30, formpalette::kSlate500));
     placeholder->setAlignment(Qt::AlignCenter);
     auto* image = new NetworkImage(d_.imageUrl, QSize(60, 60), placeholder, NetworkImage::Cover, card_);
     image->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -61,23 +62,22 @@ OrderPosItem::OrderPosItem(OrderPosItemData data, QWidget* parent) : QWidget(par
     texts->setSpacing(1);
     auto* name = new ElidedLabel(d_.name, card_);
     name->setObjectName("OrderPosItemName");
-    name->setStyleSheet("color: white; font-weight: bold; font-size: 14px;");
     name->setAttribute(Qt::WA_TransparentForMouseEvents);
     name->setMinimumWidth(40);
     texts->addWidget(name);
-    texts->addWidget(label("Precio: " + d_.unitPriceText, "color: #A7B1BD; font-size: 12px;", card_, "OrderPosItemPrice"));
-    texts->addWidget(label("x " + d_.quantityText, "color: white; font-size: 18px; font-weight: bold;", card_, "OrderPosItemQuantity"));
+    texts->addWidget(label("Precio: " + d_.unitPriceText, "posItemCaption", card_, "OrderPosItemPrice"));
+    texts->addWidget(label("x " + d_.quantityText, "posItemQuantity", card_, "OrderPosItemQuantity"));
     row->addLayout(texts, 1);
     auto* totals = new QVBoxLayout;
     totals->setSpacing(2);
-    totals->addWidget(label("Total", "color: #A7B1BD; font-size: 12px;", card_), 0, Qt::AlignRight);
-    totals->addWidget(label(d_.totalText, "color: #F5C542; font-size: 16px; font-weight: bold;", card_, "OrderPosItemTotal"), 0, Qt::AlignRight);
+    totals->addWidget(label("Total", "posItemCaption", card_), 0, Qt::AlignRight);
+    totals->addWidget(label(d_.totalText, "posItemTotal", card_, "OrderPosItemTotal"), 0, Qt::AlignRight);
     row->addLayout(totals);
     card_->installEventFilter(this);
 }
 
-QAbstractButton* OrderPosItem::action(const QString& name, const QString& text, int icon, const QString& colour,
-                                      std::function<void()> run, bool closeAfter) {
+QAbstractButton* OrderPosItem::action(const QString& name, const QString& text, int icon, std::function<void()> run,
+                                      bool closeAfter) {
     auto* b = new QToolButton;
     b->setObjectName(name);
     b->setText(text);
@@ -86,7 +86,6 @@ QAbstractButton* OrderPosItem::action(const QString& name, const QString& text, 
     b->setIconSize(QSize(22, 22));
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QString("QToolButton { background: %1; color: white; border: none; font-weight: bold; font-size: 12px; }").arg(colour));
     connect(b, &QToolButton::clicked, this, [this, run, closeAfter] {
         if (closeAfter) closeActions();
         if (run) run();

@@ -41,8 +41,8 @@ protected:
 private:
     void setPane(Pane p);
     void place(int offset);
-    QAbstractButton* action(const QString& name, const QString& label, int icon, const QString& colour,
-                        std::function<void()> run, bool closeAfter);
+    QAbstractButton* action(const QString& name, const QString& label, int icon, std::function<void()> run,
+                            bool closeAfter);
 
     OrderPosItemData d_;
     QWidget* card_;

@@ -1,6 +1,7 @@
 #include "features/pos/presentation/widgets/pos_header.h"
 
 #include "common/elided_label.h"
+#include "common/form_palette.h"
 #include "common/painted_icon.h"
 
 #include <QBoxLayout>
@@ -12,19 +13,12 @@ namespace {
 QWidget* chip(const QString& text, IconKind icon, const QColor& colour, const QString& name) {
     auto* c = new QFrame;
     c->setObjectName(name);
-    c->setStyleSheet(QString("QFrame#%1 { background: rgba(%2,%3,%4,40); border: 1px solid rgba(%2,%3,%4,140);"
-                             " border-radius: 10px; }")
-                         .arg(name)
-                         .arg(colour.red())
-                         .arg(colour.green())
-                         .arg(colour.blue()));
     auto* row = new QHBoxLayout(c);
     row->setContentsMargins(8, 3, 10, 3);
     row->setSpacing(5);
     row->addWidget(new PaintedIcon(icon, 14, colour.lighter(130), c));
     auto* label = new ElidedLabel(text, c);
     label->setObjectName(name + "Text");
-    label->setStyleSheet("color: white; font-size: 11px; border: none; background: transparent;");
     row->addWidget(label, 1);
     c->setMaximumWidth(260);
     return c;
@@ -54,7 +48,6 @@ PosHeader::PosHeader(const QString& title, const QString& subtitle, QWidget* ext
     titleLabel->setObjectName("PosHeaderTitle");
     titleLabel->setWordWrap(true);
     titleLabel->setMaximumHeight(48);  // two lines
-    titleLabel->setStyleSheet("color: #F5C542; font-size: 18px; font-weight: bold;");
     titleCol->addWidget(titleLabel);
     titleCol->addStretch(1);
 
@@ -64,8 +57,8 @@ PosHeader::PosHeader(const QString& title, const QString& subtitle, QWidget* ext
     chipCol->setContentsMargins(0, 0, 0, 0);
     chipCol->setSpacing(4);
     const auto [branch, caja] = locationChips(subtitle);
-    if (!branch.isEmpty()) chipCol->addWidget(chip(branch, IconKind::Store, QColor(0x1E, 0x88, 0xE5), "PosHeaderBranchChip"), 0, Qt::AlignRight);
-    if (!caja.isEmpty()) chipCol->addWidget(chip(caja, IconKind::PointOfSale, QColor(0x43, 0xA0, 0x47), "PosHeaderCajaChip"), 0, Qt::AlignRight);
+    if (!branch.isEmpty()) chipCol->addWidget(chip(branch, IconKind::Store, formpalette::kBlue, "PosHeaderBranchChip"), 0, Qt::AlignRight);
+    if (!caja.isEmpty()) chipCol->addWidget(chip(caja, IconKind::PointOfSale, formpalette::kGreen600, "PosHeaderCajaChip"), 0, Qt::AlignRight);
 
     top_ = new QBoxLayout(QBoxLayout::LeftToRight);
     top_->setSpacing(8);
@@ -77,7 +70,7 @@ PosHeader::PosHeader(const QString& title, const QString& subtitle, QWidget* ext
     col->addSpacing(6);
     auto* rule = new QFrame(this);
     rule->setFixedHeight(2);
-    rule->setStyleSheet("background: #D9A21B;");
+    rule->setObjectName("PosHeaderRule");
     col->addWidget(rule);
 }
 

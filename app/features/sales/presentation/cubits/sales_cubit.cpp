@@ -65,26 +65,20 @@ QCoro::Task<FunctionResult> SalesCubit::createSale(Sale sale) {
 }
 
 QCoro::Task<FunctionResult> SalesCubit::createPayment(cloud::Map paymentRequest) {
-    QPointer<SalesCubit> self(this);
-    std::string error;
-    try {
-        publish(SaleUploading{});
-        FunctionResult result = co_await repo_.createPayment(std::move(paymentRequest));
-        if (self && !isSuccess(result)) publish(SaleError{});
-        co_return result;
-    } catch (const std::exception& e) {
-        error = e.what();
-    }
-    if (self) publish(SaleError{});
-    co_return salesjson::failure(error);
+    return post(&SaleRepo::createPayment, std::move(paymentRequest));
 }
 
 QCoro::Task<FunctionResult> SalesCubit::cancelSale(cloud::Map cancellation) {
+    return post(&SaleRepo::cancelSale, std::move(cancellation));
+}
+
+QCoro::Task<FunctionResult> SalesCubit::post(RepoCall call, cloud::Map body) {
     QPointer<SalesCubit> self(this);
     std::string error;
     try {
         publish(SaleUploading{});
-        FunctionResult result = co_await repo_.cancelSale(std::move(cancellation));
+        QCoro::Task<FunctionResult> posted = (repo_.*call)(std::move(body));
+        FunctionResult result = co_await std::move(posted);
         if (self && !isSuccess(result)) publish(SaleError{});
         co_return result;
     } catch (const std::exception& e) {

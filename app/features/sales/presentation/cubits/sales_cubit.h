@@ -25,5 +25,10 @@ public:
     static std::string createdSaleId(const FunctionResult& reply, const std::string& fallback);
 
 private:
+    using RepoCall = QCoro::Task<FunctionResult> (SaleRepo::*)(cloud::Map);
+    // A payment or a cancellation: the request goes to the repository as it is; a failed or raised call
+    // publishes SaleError and answers with a failed result.
+    QCoro::Task<FunctionResult> post(RepoCall call, cloud::Map body);
+
     SaleRepo& repo_;
 };

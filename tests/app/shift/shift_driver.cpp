@@ -1,0 +1,607 @@
+#include "app/shift/shift_driver.h"
+
+#include "app/my_app.h"
+#include "cloud/firestore.h"
+#include "features/auth/presentation/cubits/auth_cubit.h"
+#include "common/my_text_field.h"
+#include "features/cajas/presentation/cubits/caja_cubit.h"
+#include "features/contacts/presentation/pages/select_contact_for_invoice_page.h"
+#include "features/orders/presentation/cubits/order_cubit.h"
+#include "features/orders/presentation/pages/order_card.h"
+#include "features/orders/presentation/pages/orders_pos_page.h"
+#include "features/organization/presentation/cubits/organization_cubit.h"
+#include "features/organization/presentation/pages/dashboard_page.h"
+#include "features/pos/presentation/checkout/sales_checkout.h"
+#include "features/pos/presentation/cubits/cart_cubit.h"
+#include "features/pos/presentation/grid/category_bar.h"
+#include "features/pos/presentation/grid/product_grid.h"
+#include "features/pos/presentation/grid/sales_catalog_panel.h"
+#include "features/pos/presentation/pages/home_pos_page.h"
+#include "features/pos/presentation/pages/pos_menu_page.h"
+#include "features/pos/presentation/pages/pos_page.h"
+#include "features/pos/presentation/widgets/action_button.h"
+#include "features/pos/presentation/widgets/menu_product_tile.h"
+#include "registers/register_close/cash_close_widget.h"
+#include "registers/register_details/register_details_widget.h"
+#include "support/event_loop.h"
+#include "support/screens.h"
+#include "support/terminal_app.h"
+#include "viewkit/dialog.h"
+#include "viewkit/navigator.h"
+#include "viewkit/snack_bar.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScrollArea>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+
+namespace shift {
+
+using namespace std::chrono_literals;
+
+ShiftDriver::ShiftDriver(cloud::Auth& auth, cloud::Firestore& db) : ShiftDriver(auth, db, Options{}) {}
+
+ShiftDriver::ShiftDriver(cloud::Auth& auth, cloud::Firestore& db, Options options)
+    : options_(std::move(options)), db_(&db) {
+    app_ = testsupport::makeTerminalApp(auth, db, options_.size);
+    auto* host = viewkit::SnackBarHost::of(app_.get());
+    QObject::connect(host, &viewkit::SnackBarHost::shown, host, [this](QFrame* bar) {
+        if (auto* label = bar->findChild<QLabel*>("SnackBarMessage")) notices_ << label->text();
+    });
+}
+
+ShiftDriver::~ShiftDriver() {
+    for (QDialog* d : viewkit::openDialogs()) d->reject();
+    testsupport::spinFor(20ms);
+    app_.reset();
+}
+
+MyApp& ShiftDriver::app() { return *app_; }
+
+bool ShiftDriver::fail(const QString& why) {
+    error_ = why;
+    if (!notices_.isEmpty()) error_ += " (last notice: \"" + notices_.back() + "\")";
+    return false;
+}
+
+bool ShiftDriver::wait(const std::function<bool()>& done) { return testsupport::spinUntil(done, options_.timeout); }
+
+bool ShiftDriver::waitNotice(const QString& text) {
+    if (wait([&] { return notices_.contains(text); })) return true;
+    return fail("no notice \"" + text + "\"; shown: " + notices_.join(" | "));
+}
+
+QString ShiftDriver::grab(const QString& what) {
+    const QString name = QStringLiteral("%1_%2_%3").arg(options_.grabPrefix).arg(++grabs_, 2, 10, QChar('0')).arg(what);
+    testsupport::spinFor(60ms);  // pending layouts and entrance animations first
+    testsupport::saveScreen(app_.get(), name);
+    return name;
+}
+
+QDialog* ShiftDriver::dialog(const QString& objectName) const {
+    for (QDialog* d : viewkit::openDialogs())
+        if (d->objectName() == objectName && d->isVisible()) return d;
+    return nullptr;
+}
+
+QString ShiftDriver::grabDialog(const QString& objectName, const QString& what) {
+    QDialog* d = dialog(objectName);
+    if (!d) return {};
+    const QString name = QStringLiteral("%1_%2_%3").arg(options_.grabPrefix).arg(++grabs_, 2, 10, QChar('0')).arg(what);
+    testsupport::spinFor(60ms);
+    // The dialog over the screen it was opened from, as the cashier sees it.
+    QPixmap shot = app_->grab();
+    const QPixmap card = d->grab();
+    QPainter p(&shot);
+    if (card.size() == shot.size()) {
+        p.drawPixmap(0, 0, card);  // a modal card draws its own shade over the whole window
+    } else {
+        p.fillRect(shot.rect(), QColor(0, 0, 0, 0x8A));
+        p.drawPixmap((shot.width() - card.width()) / 2, (shot.height() - card.height()) / 2, card);
+    }
+    p.end();
+    shot.save(testsupport::screensDir() + "/" + name + ".png");
+    return name;
+}
+
+template <typename T>
+T* ShiftDriver::visible(QWidget* in, const QString& name) const {
+    if (!in) return nullptr;
+    for (T* w : in->findChildren<T*>(name))
+        if (w->isVisible()) return w;
+    return nullptr;
+}
+
+bool ShiftDriver::tap(QWidget* w, const QString& what) {
+    if (!w) return fail(what + ": not on the screen");
+    if (!w->isVisible()) return fail(what + ": hidden");
+    if (!w->isEnabled()) return fail(what + ": disabled");
+    // Where a finger lands: the middle of the control, in sight (a control scrolled out of view is scrolled
+    // in first, as a finger would), and not under another control.
+    const QPoint centre = w->rect().center();
+    if (!w->visibleRegion().contains(centre)) {
+        for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+            if (auto* scroll = qobject_cast<QScrollArea*>(p)) {
+                scroll->ensureWidgetVisible(w, 0, scroll->viewport()->height() / 3);
+                break;
+            }
+        QCoreApplication::processEvents();
+    }
+    if (!w->visibleRegion().contains(centre)) return fail(what + ": out of sight, cannot be reached");
+    QWidget* top = w->window();
+    QWidget* hit = top->childAt(w->mapTo(top, centre));
+    if (hit && hit != w && !w->isAncestorOf(hit) && !qobject_cast<QDialog*>(top))
+        return fail(what + ": covered by " + hit->metaObject()->className() + " " + hit->objectName());
+    QTest::mouseClick(w, Qt::LeftButton, {}, centre);
+    QCoreApplication::processEvents();
+    return true;
+}
+
+bool ShiftDriver::tapIn(QWidget* in, const QString& name) { return tap(visible<QWidget>(in, name), name); }
+
+bool ShiftDriver::tapTab(QWidget* tabs, int index) {
+    auto* t = qobject_cast<QTabWidget*>(tabs);
+    if (!t) return fail("no tabs");
+    QTabBar* bar = t->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+    QCoreApplication::processEvents();
+    return t->currentIndex() == index || fail("the tab " + QString::number(index) + " did not open");
+}
+
+bool ShiftDriver::typeCounts(QWidget* in, const Counts& counts, const QString& prefix, const QString& suffix) {
+    for (const auto& [key, count] : counts) {
+        const QString name = prefix + key + suffix;
+        auto* field = in->findChild<QLineEdit*>(name);
+        if (!field) return fail("no count field " + name);
+        // A count on another tab: open that tab first, as the cashier would.
+        if (!field->isVisible()) {
+            for (QWidget* p = field->parentWidget(); p; p = p->parentWidget())
+                if (auto* tabs = qobject_cast<QTabWidget*>(p)) {
+                    for (int i = 0; i < tabs->count(); ++i)
+                        if (tabs->widget(i)->isAncestorOf(field) && !tapTab(tabs, i)) return false;
+                    break;
+                }
+        }
+        if (!field->isVisible() || !field->isEnabled()) return fail(name + ": cannot be typed into");
+        QTest::mouseClick(field, Qt::LeftButton);
+        field->selectAll();
+        QTest::keyClicks(field, QString::number(count));
+    }
+    return true;
+}
+
+bool ShiftDriver::tapKeys(QWidget* pad, const QString& keys) {
+    for (const QChar c : keys) {
+        const QString name = c == '.' ? QStringLiteral("NumpadKey_Dot") : QStringLiteral("NumpadKey_") + c;
+        if (!tapIn(pad, name)) return false;
+    }
+    return true;
+}
+
+QDialog* ShiftDriver::waitDialog(const QString& objectName) {
+    QDialog* found = nullptr;
+    wait([&] { return (found = dialog(objectName)) != nullptr; });
+    if (!found) fail("the dialog " + objectName + " did not open");
+    return found;
+}
+
+// ---- sign-in, dashboard, terminal shell ------------------------------------------------------------------
+
+bool ShiftDriver::signIn(const QString& email, const QString& password) {
+    MyTextField* emailField = nullptr;
+    if (!wait([&] { return (emailField = visible<MyTextField>(app_.get(), "LoginEmailField")) != nullptr; }))
+        return fail("the sign-in page did not show");
+    auto* passwordField = visible<MyTextField>(app_.get(), "LoginPasswordField");
+    if (!passwordField) return fail("no password field");
+    QTest::mouseClick(emailField->lineEdit(), Qt::LeftButton);
+    QTest::keyClicks(emailField->lineEdit(), email);
+    QTest::mouseClick(passwordField->lineEdit(), Qt::LeftButton);
+    QTest::keyClicks(passwordField->lineEdit(), password);
+    grab("sign_in");
+    if (!tapIn(app_.get(), "LoginButton")) return false;
+    DashboardPage* dashboard = nullptr;
+    if (!wait([&] {
+            dashboard = app_->findChild<DashboardPage*>("DashboardPage");
+            return dashboard && dashboard->isMounted() && app_->navigator()->depth() == 1;
+        }))
+        return fail("the dashboard did not show after signing in");
+    // The greeting and the branch arrive with the organisation.
+    auto& org = app_->scope().get<OrganizationCubit>();
+    if (!wait([&] { return org.is<OrganizationLoaded>(); })) return fail("the organisation did not load");
+    return true;
+}
+
+PosPage* ShiftDriver::terminal() const {
+    QWidget* top = app_->navigator()->top();
+    return top && top->objectName() == "PosPage" ? static_cast<PosPage*>(top) : nullptr;
+}
+
+HomePosPage* ShiftDriver::salesScreen() const {
+    PosPage* pos = terminal();
+    return pos && pos->currentPage() && pos->currentPage()->objectName() == "HomePosPage"
+               ? static_cast<HomePosPage*>(pos->currentPage())
+               : nullptr;
+}
+
+bool ShiftDriver::openTerminal() {
+    auto* dashboard = app_->findChild<DashboardPage*>("DashboardPage");
+    if (!dashboard) return fail("no dashboard");
+    if (!tapIn(dashboard, "DashboardCardPos")) return false;
+    if (!wait([&] { return salesScreen() != nullptr; })) return fail("the terminal did not open");
+    return wait([&] {
+               HomePosPage* home = salesScreen();
+               return home && home->actionButton("Pagar") && app_->scope().get<CajaCubit>().is<CajaLoaded>() &&
+                      home->findChild<ProductGrid*>() && home->findChild<CategoryBar*>() &&
+                      !home->findChild<SalesCatalogPanel*>()->selectedCategory().empty();
+           }) ||
+           fail("the sales screen did not load its register and catalogue");
+}
+
+bool ShiftDriver::selectEntry(const QString& entry) {
+    PosPage* pos = terminal();
+    if (!pos) return fail("the terminal is not shown");
+    if (!tapIn(pos, "PosMenuEntry_" + entry)) return false;
+    if (!wait([&] { return pos->selectedEntry() == entry; })) return fail("the entry " + entry + " was not selected");
+    testsupport::spinFor(350ms);  // the highlight slides to the entry
+    return true;
+}
+
+bool ShiftDriver::refreshData() {
+    HomePosPage* home = salesScreen();
+    if (!home) return fail("the sales screen is not shown");
+    auto& cajas = app_->scope().get<CajaCubit>();
+    if (!tapIn(home, "HomePosRefresh")) return false;
+    testsupport::spinFor(50ms);
+    return wait([&] { return cajas.is<CajaLoaded>(); }) || fail("the register did not load again");
+}
+
+// ---- sales screen ----------------------------------------------------------------------------------------
+
+bool ShiftDriver::chooseCategory(const std::string& categoryId) {
+    HomePosPage* home = salesScreen();
+    if (!home) return fail("the sales screen is not shown");
+    if (!tapIn(home, "CategoryChip_" + QString::fromStdString(categoryId))) return false;
+    auto* panel = home->findChild<SalesCatalogPanel*>();
+    return wait([&] { return panel->selectedCategory() == categoryId; }) || fail("the category was not chosen");
+}
+
+bool ShiftDriver::gridOffers(const std::string& productId) const {
+    HomePosPage* home = salesScreen();
+    auto* grid = home ? home->findChild<ProductGrid*>() : nullptr;
+    return grid && grid->tileRect(productId).isValid();
+}
+
+bool ShiftDriver::tapProduct(const std::string& productId) {
+    HomePosPage* home = salesScreen();
+    auto* grid = home ? home->findChild<ProductGrid*>() : nullptr;
+    if (!grid) return fail("no product grid");
+    if (!wait([&] { return grid->tileRect(productId).isValid(); }))
+        return fail("the grid does not show " + QString::fromStdString(productId));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->tileRect(productId).center());
+    const OptionEditor& editor = home->editor();
+    return wait([&] { return editor.selectedProduct() && editor.loadingToppingRecipes().empty(); }) ||
+           fail("the product's options did not load");
+}
+
+bool ShiftDriver::tapChip(const QString& chipObjectName) {
+    HomePosPage* home = salesScreen();
+    if (!home) return fail("the sales screen is not shown");
+    QWidget* chip = nullptr;
+    if (!wait([&] { return (chip = visible<QWidget>(home, chipObjectName)) != nullptr; }))
+        return fail("no chip " + chipObjectName);
+    // The chip's label side selects; its end side holds the quantity buttons.
+    QTest::mouseClick(chip, Qt::LeftButton, {}, QPoint(20, chip->height() / 2));
+    const OptionEditor& editor = home->editor();
+    return wait([&] { return editor.loadingToppingRecipes().empty(); }) || fail("the option's recipe did not load");
+}
+
+bool ShiftDriver::addToCart() {
+    HomePosPage* home = salesScreen();
+    if (!home) return fail("the sales screen is not shown");
+    const std::int64_t before = HomePosPage::unitCount(app_->scope().get<CartCubit>().state());
+    ActionButton* add = home->actionButton("Agregar al carrito");
+    if (!add || add->isLocked()) return fail("\"Agregar al carrito\" is locked");
+    if (!tap(add, "Agregar al carrito")) return false;
+    return wait([&] { return HomePosPage::unitCount(app_->scope().get<CartCubit>().state()) > before; }) ||
+           fail("nothing came into the cart");
+}
+
+std::set<std::string> ShiftDriver::knownOrderIds() const {
+    std::set<std::string> ids;
+    if (const auto* loaded = app_->scope().get<OrderCubit>().as<OrdersLoaded>())
+        for (const SaleOrder& o : loaded->orders) ids.insert(o.id);
+    return ids;
+}
+
+std::optional<std::string> ShiftDriver::newOrder(const std::set<std::string>& before) {
+    // Another terminal of the branch may create orders meanwhile: only one this cashier created counts.
+    const auto& user = app_->scope().get<AuthCubit>().currentUser();
+    if (!user) return fail("nobody is signed in"), std::nullopt;
+    std::set<std::string> seen = before;
+    std::optional<std::string> found;
+    wait([&] {
+        for (const std::string& id : knownOrderIds()) {
+            if (!seen.insert(id).second) continue;
+            const cloud::DocumentSnapshot doc = testsupport::await(db_->collection("orders").doc(id).get());
+            if (doc.get("createdBy.uid") == cloud::Value(user->uid)) found = id;
+        }
+        return found.has_value();
+    });
+    if (!found) fail("no new order of this cashier reached the order list");
+    return found;
+}
+
+bool ShiftDriver::checkoutIdle() {
+    return wait([&] { return !SalesCheckout::isBusy() && app_->scope().get<CartCubit>().state().items.empty(); }) ||
+           fail("the sale did not finish (the cart is not empty)");
+}
+
+std::optional<std::string> ShiftDriver::payCounted(const Counts& received, const Counts& change) {
+    HomePosPage* home = salesScreen();
+    if (!home) return fail("the sales screen is not shown"), std::nullopt;
+    const auto before = knownOrderIds();
+    if (!tap(home->actionButton("Pagar"), "Pagar")) return std::nullopt;
+    QDialog* cash = waitDialog("CashBreakdownDialog");
+    if (!cash || !typeCounts(cash, received, "CountField_")) return std::nullopt;
+    grabDialog("CashBreakdownDialog", "cash_received");
+    if (!tapIn(cash, "ConfirmButton")) return std::nullopt;
+    if (!change.empty()) {
+        QDialog* back = waitDialog("ChangeBreakdownDialog");
+        if (!back || !typeCounts(back, change, "CountField_")) return std::nullopt;
+        grabDialog("ChangeBreakdownDialog", "change_counted");
+        if (!tapIn(back, "ConfirmButton")) return std::nullopt;
+    }
+    if (!checkoutIdle()) return std::nullopt;
+    return newOrder(before);
+}
+
+std::optional<std::string> ShiftDriver::payByCard(const QString& cardType) {
+    HomePosPage* home = salesScreen();
+    if (!home) return fail("the sales screen is not shown"), std::nullopt;
+    const auto before = knownOrderIds();
+    if (!tap(home->actionButton("Pagar"), "Pagar")) return std::nullopt;
+    QDialog* modal = waitDialog("LightPaymentModal");
+    if (!modal || !tapIn(modal, "MethodChip_card") || !tapIn(modal, "CardType_" + cardType)) return std::nullopt;
+    grabDialog("LightPaymentModal", "card_payment");
+    if (!tapIn(modal, "ConfirmButton") || !checkoutIdle()) return std::nullopt;
+    return newOrder(before);
+}
+
+std::optional<std::string> ShiftDriver::sendToKitchen(const QString& prefix, const QString& digits) {
+    HomePosPage* home = salesScreen();
+    if (!home) return fail("the sales screen is not shown"), std::nullopt;
+    const auto before = knownOrderIds();
+    if (!tap(home->actionButton("Enviar Orden"), "Enviar Orden")) return std::nullopt;
+    QDialog* details = waitDialog("OrderDetailsDialog");
+    if (!details || !tapIn(details, "PrefixChip_" + prefix)) return std::nullopt;
+    for (const QChar c : digits)
+        if (!tapIn(details, QStringLiteral("RefKey_") + c)) return std::nullopt;
+    grabDialog("OrderDetailsDialog", "kitchen_reference");
+    if (!tapIn(details, "SendButton") || !checkoutIdle()) return std::nullopt;
+    return newOrder(before);
+}
+
+// ---- register panel --------------------------------------------------------------------------------------
+
+RegisterDetailsWidget* ShiftDriver::openRegisterPanel() {
+    HomePosPage* home = salesScreen();
+    if (!home) return fail("the sales screen is not shown"), nullptr;
+    if (!tap(home->actionButton("Caja"), "Caja")) return nullptr;
+    RegisterDetailsWidget* panel = nullptr;
+    wait([&] {
+        panel = dynamic_cast<RegisterDetailsWidget*>(app_->navigator()->top());
+        return panel && panel->figuresShown();
+    });
+    if (!panel || !panel->figuresShown()) fail("the register panel did not show its figures");
+    return panel && panel->figuresShown() ? panel : nullptr;
+}
+
+bool ShiftDriver::openRegister(const QString& keys) {
+    auto* panel = dynamic_cast<RegisterDetailsWidget*>(app_->navigator()->top());
+    if (!panel || panel->currentView() != "closed") return fail("the closed register panel is not shown");
+    if (!tapKeys(panel, keys) || !tapIn(panel, "RegisterOpenButton")) return false;
+    if (!waitNotice("Caja abierta correctamente.")) return false;
+    return wait([&] { return panel->currentView() == "open" && panel->figuresShown(); }) ||
+           fail("the panel did not turn to the open register");
+}
+
+bool ShiftDriver::transferToHub(const QString& keys) {
+    auto* panel = dynamic_cast<RegisterDetailsWidget*>(app_->navigator()->top());
+    if (!panel || panel->currentView() != "open") return fail("the open register panel is not shown");
+    if (!tapIn(panel, "RegisterTransferButton")) return false;
+    QDialog* d = waitDialog("TransferDialog");
+    if (!d) return false;
+    if (!wait([&] {
+            auto* list = d->findChild<QComboBox*>("TransferHubList");
+            return list && list->isVisible() && list->currentIndex() == 0;
+        }))
+        return fail("no hub to transfer to");
+    if (!tapKeys(d, keys)) return false;
+    grabDialog("TransferDialog", "transfer_to_hub");
+    if (!tapIn(d, "TransferSubmit")) return false;
+    return wait([&] { return dialog("TransferDialog") == nullptr; }) || fail("the transfer dialog stayed open");
+}
+
+bool ShiftDriver::countAndClose(const Counts& counted) {
+    auto* panel = dynamic_cast<RegisterDetailsWidget*>(app_->navigator()->top());
+    if (!panel || panel->currentView() != "open") return fail("the open register panel is not shown");
+    if (!tapIn(panel, "RegisterCashCloseButton")) return false;
+    CashCloseWidget* page = nullptr;
+    if (!wait([&] { return (page = dynamic_cast<CashCloseWidget*>(app_->navigator()->top())) != nullptr; }))
+        return fail("the cash count did not open");
+    Counts rows;
+    for (const auto& [key, n] : counted) rows[key == "dollar1" ? QStringLiteral("USD1") : key] = n;
+    if (!typeCounts(page, rows, "CountRow", "Field")) return false;
+    grab("cash_count");
+    if (!tapIn(page, "CashCloseButton")) return false;
+    QDialog* confirm = waitDialog("CashCloseConfirm");
+    if (!confirm) return false;
+    grabDialog("CashCloseConfirm", "cash_count_confirm");
+    if (!tapIn(confirm, "CashCloseConfirmGo") || !waitNotice("Arqueo registrado y caja cerrada.")) return false;
+    return wait([&] { return app_->navigator()->top() == panel && panel->currentView() == "closed"; }) ||
+           fail("the panel did not turn to the closed register");
+}
+
+bool ShiftDriver::leaveRegisterPanel() {
+    auto* panel = dynamic_cast<RegisterDetailsWidget*>(app_->navigator()->top());
+    if (!panel) return fail("the register panel is not shown");
+    const char* back = panel->currentView() == "open" ? "RegisterOpenBack" : "RegisterClosedBack";
+    if (!tapIn(panel, back)) return false;
+    return wait([&] { return terminal() != nullptr; }) || fail("the terminal did not come back");
+}
+
+// ---- orders view -----------------------------------------------------------------------------------------
+
+OrdersPosPage* ShiftDriver::ordersView() const {
+    PosPage* pos = terminal();
+    return pos ? dynamic_cast<OrdersPosPage*>(pos->currentPage()) : nullptr;
+}
+
+OrderCard* ShiftDriver::card(const std::string& orderId) const {
+    OrdersPosPage* page = ordersView();
+    if (!page) return nullptr;
+    for (int c = 0; c < 3; ++c)
+        for (OrderCard* card : page->cardsOf(static_cast<ordersview::Column>(c)))
+            if (card->model().order.id == orderId) return card;
+    return nullptr;
+}
+
+bool ShiftDriver::waitCard(const std::string& orderId, std::optional<ordersview::Column> column) {
+    const bool ok = wait([&] {
+        OrdersPosPage* page = ordersView();
+        if (!page) return false;
+        for (int c = 0; c < 3; ++c) {
+            bool here = false;
+            for (OrderCard* card : page->cardsOf(static_cast<ordersview::Column>(c)))
+                here |= card->model().order.id == orderId;
+            if (here != (column && static_cast<int>(*column) == c)) return false;
+        }
+        return true;
+    });
+    return ok || fail("the order " + QString::fromStdString(orderId) + " is not where expected");
+}
+
+bool ShiftDriver::tapCardButton(const std::string& orderId, const QString& name) {
+    // A card is drawn anew when its order changes: take the one shown once the button is there.
+    QWidget* button = nullptr;
+    wait([&] {
+        OrderCard* c = card(orderId);
+        button = c ? visible<QWidget>(c, name) : nullptr;
+        return button != nullptr;
+    });
+    testsupport::spinFor(30ms);
+    OrderCard* c = card(orderId);
+    return tap(c ? visible<QWidget>(c, name) : nullptr, name + " of the order " + QString::fromStdString(orderId));
+}
+
+bool ShiftDriver::finishOrder(const std::string& orderId) { return tapCardButton(orderId, "finishOrderButton"); }
+
+bool ShiftDriver::payOrderCounted(const std::string& orderId, const Counts& received, const Counts& change) {
+    if (!tapCardButton(orderId, "payOrderButton")) return false;
+    QDialog* cash = waitDialog("CashBreakdownDialog");
+    if (!cash || !typeCounts(cash, received, "CountField_") || !tapIn(cash, "ConfirmButton")) return false;
+    if (!change.empty()) {
+        QDialog* back = waitDialog("ChangeBreakdownDialog");
+        if (!back || !typeCounts(back, change, "CountField_")) return false;
+        grabDialog("ChangeBreakdownDialog", "order_change_counted");
+        if (!tapIn(back, "ConfirmButton")) return false;
+    }
+    return waitNotice("✅ Pago registrado correctamente.");
+}
+
+bool ShiftDriver::cancelOrder(const std::string& orderId, int reasonChip) {
+    OrderCard* c = card(orderId);
+    if (!c) return fail("no card for the order");
+    if (!tapCardButton(orderId,
+                       visible<QWidget>(c, "cancelOrderButton") ? "cancelOrderButton" : "cancelPaidOrderButton"))
+        return false;
+    QDialog* d = waitDialog("CancelOrderDialog");
+    if (!d || !tapIn(d, QStringLiteral("cancelReasonChip_%1").arg(reasonChip))) return false;
+    grabDialog("CancelOrderDialog", "cancel_with_refund");
+    if (!tapIn(d, "confirmCancelButton")) return false;
+    return waitNotice("Orden cancelada correctamente.");
+}
+
+bool ShiftDriver::requestInvoice(const std::string& orderId, const QString& contactName) {
+    if (!tapCardButton(orderId, "invoiceButton")) return false;
+    SelectContactForInvoicePage* page = nullptr;
+    if (!wait([&] {
+            page = dynamic_cast<SelectContactForInvoicePage*>(app_->navigator()->top());
+            return page && visible<QWidget>(page, "invoiceContactButton");
+        }))
+        return fail("the invoice page did not list its customers");
+    testsupport::spinFor(900ms);  // the entrance plays before the grab
+    grab("invoice_customer");
+    // The customer's own row.
+    QWidget* row = nullptr;
+    for (QWidget* b : page->findChildren<QWidget*>("invoiceContactButton")) {
+        for (QWidget* p = b->parentWidget(); p && p != page && !row; p = p->parentWidget())
+            for (QLabel* l : p->findChildren<QLabel*>())
+                if (l->text() == contactName) row = b;
+        if (row) break;
+    }
+    if (!tap(row, "Facturar a " + contactName)) return false;
+    QDialog* options = waitDialog("InvoiceOptionsDialog");
+    if (!options) return false;
+    grabDialog("InvoiceOptionsDialog", "invoice_options");
+    if (!tapIn(options, "invoiceOptionsGenerate")) return false;
+    if (!waitNotice("✔ Factura creada exitosamente")) return false;
+    return wait([&] { return terminal() != nullptr; }) || fail("the invoice page did not close");
+}
+
+// ---- menu page, settings ---------------------------------------------------------------------------------
+
+bool ShiftDriver::switchProductOff(const std::string& productId) {
+    PosPage* pos = terminal();
+    auto* page = pos ? dynamic_cast<PosMenuPage*>(pos->currentPage()) : nullptr;
+    if (!page) return fail("the menu page is not shown");
+    MenuProductTile* tile = nullptr;
+    auto find = [&] {
+        tile = nullptr;
+        for (auto* t : page->findChildren<MenuProductTile*>("MenuProductTile"))
+            if (t->isVisible() && t->product().id == productId) tile = t;
+        return tile != nullptr;
+    };
+    if (!wait(find)) return fail("the menu page does not list " + QString::fromStdString(productId));
+    if (!tile->isAvailable()) return fail("the product is already off");
+    if (!tap(tile->availabilitySwitch(), "availability switch")) return false;
+    return wait([&] { return find() && !tile->isAvailable(); }) || fail("the product stayed available");
+}
+
+bool ShiftDriver::printTestTickets() {
+    PosPage* pos = terminal();
+    QWidget* page = pos ? pos->currentPage() : nullptr;
+    if (!page || page->objectName() != "SettingsPos") return fail("the settings page is not shown");
+    QWidget* sales = nullptr;
+    if (!wait([&] { return (sales = visible<QWidget>(page, "testSalesButton")) && sales->isEnabled(); }))
+        return fail("\"Probar Tickets de Venta\" is not available");
+    if (!tap(sales, "Probar Tickets de Venta")) return false;
+    if (!waitNotice("✅ Página de prueba de tickets de venta enviada correctamente")) return false;
+    QWidget* kitchen = visible<QWidget>(page, "testKitchenButton");
+    if (!tap(kitchen, "Probar Órdenes de Cocina")) return false;
+    return waitNotice("✅ Página de prueba de órdenes de cocina enviada correctamente");
+}
+
+bool ShiftDriver::signOut() {
+    PosPage* pos = terminal();
+    QWidget* page = pos ? pos->currentPage() : nullptr;
+    if (!page || page->objectName() != "SettingsPos") return fail("the settings page is not shown");
+    QWidget* tile = visible<QWidget>(page, "logoutTile");
+    if (!tile) return fail("no \"Cerrar Sesión\"");
+    if (!tap(tile, "Cerrar Sesión")) return false;
+    QDialog* confirm = waitDialog("ConfirmDialog");
+    if (!confirm) return false;
+    grabDialog("ConfirmDialog", "sign_out_confirm");
+    if (!tapIn(confirm, "ConfirmDialogAccept")) return false;
+    return wait([&] { return visible<QWidget>(app_.get(), "LoginEmailField") != nullptr; }) ||
+           fail("the sign-in page did not come back");
+}
+
+}  // namespace shift
