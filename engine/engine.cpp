@@ -1,5 +1,7 @@
 #include "engine/engine.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPainter>
 #include <QTimer>
@@ -29,6 +31,18 @@ void PluginRegistrar::setMethodCallHandler(const QString& channel, MethodCallHan
 }
 
 QWidget* PluginRegistrar::view() const { return engine_->view(); }
+
+ModulePreload::ModulePreload(const Project& project) {
+    QString dir = project.dataDir;
+    if (QDir::isRelativePath(dir)) dir = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section('/', 0, -2) + '/' + dir;
+    const QByteArray path = QFile::encodeName(QDir::cleanPath(dir + QStringLiteral("/app.so")));
+    // The handle is never closed: the engine keeps the module loaded for the rest of the process anyway.
+    thread_ = std::thread([path] { (void)dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL); });
+}
+
+ModulePreload::~ModulePreload() {
+    if (thread_.joinable()) thread_.join();
+}
 
 Engine::Engine(Project project, QObject* parent) : QObject(parent), project_(std::move(project)) {}
 

@@ -19,11 +19,27 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace engine {
 
 class Engine;
+
+// Loads the project's module on a thread of its own while the host goes on (linking it binds thousands of
+// symbols); Engine::start() then finds it loaded, or waits for the load to end. Made before the
+// application object, so a relative project folder is taken from the executable's folder here. Errors
+// are left to Engine::start(), which reports them. Joins the thread when destroyed.
+class ModulePreload {
+public:
+    explicit ModulePreload(const Project& project);
+    ~ModulePreload();
+    ModulePreload(const ModulePreload&) = delete;
+    ModulePreload& operator=(const ModulePreload&) = delete;
+
+private:
+    std::thread thread_;
+};
 
 // The widget the engine renders into; the host makes it a child of its window.
 class View : public QWidget {

@@ -26,6 +26,8 @@ int main(int argc, char** argv) {
     corvane::win::attachConsole();
     corvane::win::initializeCom();
 #endif
+    // The module loads while Qt makes the application and the window, instead of after them.
+    engine::ModulePreload preload(engine::Project(QStringLiteral("data")));
     // No Qt::AA_ShareOpenGLContexts here: it would load the OpenGL driver at start. The web-view plug-in
     // makes the shared context when it first loads WebEngine.
     QApplication app(argc, argv);

@@ -4,9 +4,13 @@
 
 #include "support/event_loop.h"
 
+#include <QFile>
 #include <QLabel>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <dlfcn.h>
 
 using namespace std::chrono_literals;
 
@@ -45,6 +49,30 @@ TEST(Engine, LoadsTheModuleRunsItsEntryPointsWithTheArgumentsAndRendersItsRoot) 
     EXPECT_NE(c.view()->findChild<QLabel*>("ModuleRoot"), nullptr);
     EXPECT_FALSE(window.isVisible());  // a frame is rendered while the window is still hidden
     ASSERT_TRUE(testsupport::spinUntil([&] { return window.windowTitle() == "Desde el módulo"; }));
+}
+
+// A module preloaded on another thread is loaded once the preload is over, and it is the module the engine
+// then starts; a preload of a missing module leaves the report of it to the engine.
+TEST(Engine, APreloadedModuleIsTheOneTheEngineStarts) {
+    QTemporaryDir dir;  // a copy of its own, which nothing else in this program has loaded
+    ASSERT_TRUE(QFile::copy(ENGINE_TEST_DATA_DIR "/app.so", dir.filePath("app.so")));
+    const QByteArray path = QFile::encodeName(dir.filePath("app.so"));
+    EXPECT_EQ(dlopen(path.constData(), RTLD_NOW | RTLD_NOLOAD), nullptr);
+    { engine::ModulePreload preload(engine::Project(dir.path())); }
+    void* loaded = dlopen(path.constData(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(loaded, nullptr);
+    dlclose(loaded);  // the reference this check took
+
+    qunsetenv("ENGINE_TEST_REGISTERED");
+    engine::ViewController c(320, 200, engine::Project(dir.path()));
+    ASSERT_NE(c.engine(), nullptr);
+    c.forceRedraw();
+    ASSERT_TRUE(testsupport::spinUntil([] { return qgetenv("ENGINE_TEST_REGISTERED") == "1"; }));
+
+    { engine::ModulePreload missing(engine::Project("/nonexistent/data")); }
+    engine::Engine e{engine::Project("/nonexistent/data")};
+    EXPECT_FALSE(e.start());
+    EXPECT_TRUE(e.lastError().startsWith("application module not found")) << e.lastError().toStdString();
 }
 
 TEST(Engine, NoFrameBeforeTheModuleGivesItsRootView) {

@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -107,6 +109,32 @@ TEST(TokenStoreInstanceTest, SharedInstanceCanBeReplaced) {
     ASSERT_TRUE(machine);
     EXPECT_NE(machine->kind(), "memory");
     TokenStore::setInstance(nullptr);
+}
+
+// With a session bus on which nobody offers the Secret Service, the machine's store asks the bus (through
+// libsecret, loaded for the question) and falls back to the encrypted file in the data folder.
+TEST(TokenStoreInstanceTest, WithoutASecretServiceOnTheBusTheEncryptedFileServes) {
+    const QString daemon = QStandardPaths::findExecutable("dbus-daemon");
+    if (daemon.isEmpty()) GTEST_SKIP() << "dbus-daemon is not installed";
+    QProcess bus;
+    bus.start(daemon, {"--session", "--nofork", "--print-address"});
+    ASSERT_TRUE(bus.waitForReadyRead(10000));
+    const QByteArray address = bus.readLine().trimmed();
+    ASSERT_FALSE(address.isEmpty());
+    const QByteArray previous = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+
+    QTemporaryDir dir;
+    auto store = TokenStore::platformDefault(dir.path());
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->kind(), "encrypted-file");
+    ASSERT_TRUE(store->write(kEntry, kSecret));
+    EXPECT_EQ(store->read(kEntry), kSecret);
+
+    if (previous.isEmpty()) qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    else qputenv("DBUS_SESSION_BUS_ADDRESS", previous);
+    bus.terminate();
+    bus.waitForFinished(5000);
 }
 
 }  // namespace
