@@ -354,6 +354,29 @@ TEST_F(AuthPagesTest, RegisterCardContents) {
     EXPECT_EQ(shown("LoginFooter"), nullptr);
 }
 
+// Opening the page (and every re-arrangement after it) focuses no field: the email field's label floats
+// and its hint shows only once the cashier touches it. The card's fields come after the arrangement's own
+// widgets in the window's focus chain, whatever width the page first opened at.
+TEST_F(AuthPagesTest, NoFieldTakesTheFocusWhenThePageOpens) {
+    for (int width : {1200, 800, 400}) {
+        SCOPED_TRACE(width);
+        auto* page = host(new LoginPage([] {}), width);
+        for (int next : {width, width == 400 ? 1200 : 400}) {
+            window_->resize(next, 700);
+            testsupport::spinUntil([&] { return page->width() == next; }, 2s);
+            QApplication::setActiveWindow(nullptr);
+            QApplication::setActiveWindow(window_.get());
+            QApplication::processEvents();
+            for (const char* field : {"LoginEmailField", "LoginPasswordField"}) {
+                auto* edit = find<MyTextField>(field)->lineEdit();
+                EXPECT_FALSE(edit->hasFocus()) << field << " at " << next;
+            }
+            EXPECT_FALSE(find<MyTextField>("LoginEmailField")->labelFloats()) << next;
+        }
+        delete page;
+    }
+}
+
 TEST_F(AuthPagesTest, FocusOrderSkipsTheLink) {
     host(new LoginPage([] {}), 1000);
     auto* email = find<MyTextField>("LoginEmailField")->lineEdit();

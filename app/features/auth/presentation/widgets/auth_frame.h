@@ -34,15 +34,13 @@ public:
 
 private:
     void arrange(WidthLayout layout);
-    QWidget* buildWide();
-    QWidget* buildMedium();
-    QWidget* buildNarrow();
+    // Fill the arrangement's root (already in place) for each width.
+    void buildWide(QWidget* root);
+    void buildMedium(QWidget* root);
+    void buildNarrow(QWidget* root);
 
     QWidget* card_;
     Options options_;
     WidthLayoutSwitch* switch_;
     QPointer<QWidget> arrangement_;
 };
-
-// A scroll area without frame or background, centring its content vertically.
-QWidget* makeCentredScroll(QWidget* content, const QString& objectName, int horizontalMargin);
