@@ -10,6 +10,7 @@
 #include "features/pos/data/firebase_printer_config_repo.h"
 #include "features/pos/presentation/cubits/printer_config_cubit.h"
 #include "features/settings/presentation/pages/printer_category_config_page.h"
+#include "support/notices.h"
 #include "support/app_style.h"
 #include "support/event_loop.h"
 #include "support/screens.h"
@@ -85,18 +86,7 @@ protected:
             5s);
         return d;
     }
-    QString notice() {
-        QString text;
-        testsupport::spinUntil(
-            [&] {
-                auto* host = viewkit::SnackBarHost::of(page.get());
-                if (!host || !host->current()) return false;
-                for (auto* l : host->current()->findChildren<QLabel*>()) text = l->text();
-                return !text.isEmpty();
-            },
-            5s);
-        return text;
-    }
+    QString notice() { return testsupport::waitForNotice(page.get()); }
     void grab(const QString& what) {
         const QString dir = testsupport::screensDir();
         page->grab().save(dir + "/printer_category_config_page_" + what + ".png");

@@ -10,6 +10,7 @@
 #include "features/pos/presentation/cubits/cart_cubit.h"
 #include "features/settings/presentation/pages/settings_pos.h"
 #include "platform/preferences.h"
+#include "support/notices.h"
 #include "support/app_style.h"
 #include "support/event_loop.h"
 #include "support/screens.h"
@@ -74,15 +75,7 @@ protected:
         ASSERT_TRUE(testsupport::spinUntil([&] { return page->settingsLoaded(); }, 5s));
     }
     QString notice() {
-        QString text;
-        testsupport::spinUntil(
-            [&] {
-                auto* host = viewkit::SnackBarHost::of(page.get());
-                if (!host || !host->current()) return false;
-                for (auto* l : host->current()->findChildren<QLabel*>()) text = l->text();
-                return !text.isEmpty();
-            },
-            5s);
+        const QString text = testsupport::waitForNotice(page.get());
         viewkit::SnackBarHost::of(page.get())->hideCurrent();  // the next one, if any, follows
         return text;
     }
