@@ -11,12 +11,11 @@
 // grabs as shift_two_<name>_<nn>_<what>.png.
 // Every printed document is written to <jobs folder>/<nnn>_<printer>.bin once the spooler finished it, and
 // announced as "@@ printed <nnn> <printer>". "quit" closes the root view and exits with 0.
-#include "terminal_steps.h"
-
 #include "main/cloud_startup.h"
 #include "platform/preferences.h"
 #include "platform/printing/recording_raw_printer.h"
 #include "support/event_loop.h"
+#include "terminal_steps.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,7 +26,6 @@
 #include <cstdio>
 #include <deque>
 #include <string>
-
 #include <unistd.h>
 
 namespace {
@@ -108,7 +106,9 @@ int main(int argc, char** argv) {
         } catch (const std::exception& e) {
             failure = e.what();
         }
-        say(!failure.empty() ? "failed " + line + ": " + failure : result.empty() ? "done " + line : "done " + line + " => " + result);
+        say(!failure.empty() ? "failed " + line + ": " + failure
+            : result.empty() ? "done " + line
+                             : "done " + line + " => " + result);
         running = false;
         QTimer::singleShot(0, next);
     };
