@@ -2,8 +2,8 @@
 
 #include "app/my_app.h"
 #include "cloud/firestore.h"
-#include "features/auth/presentation/cubits/auth_cubit.h"
 #include "common/my_text_field.h"
+#include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/cajas/presentation/cubits/caja_cubit.h"
 #include "features/contacts/presentation/pages/select_contact_for_invoice_page.h"
 #include "features/orders/presentation/cubits/order_cubit.h"
@@ -155,24 +155,32 @@ bool ShiftDriver::tapTab(QWidget* tabs, int index) {
     return t->currentIndex() == index || fail("the tab " + QString::number(index) + " did not open");
 }
 
-bool ShiftDriver::typeCounts(QWidget* in, const Counts& counts, const QString& prefix, const QString& suffix) {
+bool ShiftDriver::tapCounts(QWidget* in, const Counts& counts, const QString& fieldName, const QString& plusName) {
+    // On a touch screen the cashier counts with the "+" of each row: as many taps as bills or coins.
     for (const auto& [key, count] : counts) {
-        const QString name = prefix + key + suffix;
-        auto* field = in->findChild<QLineEdit*>(name);
-        if (!field) return fail("no count field " + name);
-        // A count on another tab: open that tab first, as the cashier would.
-        if (!field->isVisible()) {
-            for (QWidget* p = field->parentWidget(); p; p = p->parentWidget())
+        const QString name = key;
+        auto* field = in->findChild<QLineEdit*>(fieldName.arg(key));
+        auto* plus = in->findChild<QAbstractButton*>(plusName.arg(key));
+        if (!field || !plus) return fail("no count row " + name);
+        // A count on another tab: open that tab first.
+        if (!plus->isVisible()) {
+            for (QWidget* p = plus->parentWidget(); p; p = p->parentWidget())
                 if (auto* tabs = qobject_cast<QTabWidget*>(p)) {
                     for (int i = 0; i < tabs->count(); ++i)
-                        if (tabs->widget(i)->isAncestorOf(field) && !tapTab(tabs, i)) return false;
+                        if (tabs->widget(i)->isAncestorOf(plus) && !tapTab(tabs, i)) return false;
                     break;
                 }
         }
-        if (!field->isVisible() || !field->isEnabled()) return fail(name + ": cannot be typed into");
-        QTest::mouseClick(field, Qt::LeftButton);
-        field->selectAll();
-        QTest::keyClicks(field, QString::number(count));
+        const int before = field->text().toInt();
+        for (int i = 0; i < count; ++i) {
+            // A row may be rebuilt by the tap before it: take the button shown now.
+            plus = in->findChild<QAbstractButton*>(plusName.arg(key));
+            if (!tap(plus, name + " +")) return false;
+        }
+        field = in->findChild<QLineEdit*>(fieldName.arg(key));
+        if (!field || field->text().toInt() != before + count)
+            return fail(name + ": " + QString::number(count) + " taps on + counted " +
+                        (field ? field->text() : "nothing"));
     }
     return true;
 }
@@ -349,12 +357,12 @@ std::optional<std::string> ShiftDriver::payCounted(const Counts& received, const
     const auto before = knownOrderIds();
     if (!tap(home->actionButton("Pagar"), "Pagar")) return std::nullopt;
     QDialog* cash = waitDialog("CashBreakdownDialog");
-    if (!cash || !typeCounts(cash, received, "CountField_")) return std::nullopt;
+    if (!cash || !tapCounts(cash, received, "CountField_%1", "CountPlus_%1")) return std::nullopt;
     grabDialog("CashBreakdownDialog", "cash_received");
     if (!tapIn(cash, "ConfirmButton")) return std::nullopt;
     if (!change.empty()) {
         QDialog* back = waitDialog("ChangeBreakdownDialog");
-        if (!back || !typeCounts(back, change, "CountField_")) return std::nullopt;
+        if (!back || !tapCounts(back, change, "CountField_%1", "CountPlus_%1")) return std::nullopt;
         grabDialog("ChangeBreakdownDialog", "change_counted");
         if (!tapIn(back, "ConfirmButton")) return std::nullopt;
     }
@@ -438,7 +446,7 @@ bool ShiftDriver::countAndClose(const Counts& counted) {
         return fail("the cash count did not open");
     Counts rows;
     for (const auto& [key, n] : counted) rows[key == "dollar1" ? QStringLiteral("USD1") : key] = n;
-    if (!typeCounts(page, rows, "CountRow", "Field")) return false;
+    if (!tapCounts(page, rows, "CountRow%1Field", "CountRow%1Plus")) return false;
     grab("cash_count");
     if (!tapIn(page, "CashCloseButton")) return false;
     QDialog* confirm = waitDialog("CashCloseConfirm");
@@ -506,10 +514,11 @@ bool ShiftDriver::finishOrder(const std::string& orderId) { return tapCardButton
 bool ShiftDriver::payOrderCounted(const std::string& orderId, const Counts& received, const Counts& change) {
     if (!tapCardButton(orderId, "payOrderButton")) return false;
     QDialog* cash = waitDialog("CashBreakdownDialog");
-    if (!cash || !typeCounts(cash, received, "CountField_") || !tapIn(cash, "ConfirmButton")) return false;
+    if (!cash || !tapCounts(cash, received, "CountField_%1", "CountPlus_%1") || !tapIn(cash, "ConfirmButton"))
+        return false;
     if (!change.empty()) {
         QDialog* back = waitDialog("ChangeBreakdownDialog");
-        if (!back || !typeCounts(back, change, "CountField_")) return false;
+        if (!back || !tapCounts(back, change, "CountField_%1", "CountPlus_%1")) return false;
         grabDialog("ChangeBreakdownDialog", "order_change_counted");
         if (!tapIn(back, "ConfirmButton")) return false;
     }

@@ -122,7 +122,8 @@ private:
     bool tapIn(QWidget* in, const QString& name);
     bool tapTab(QWidget* tabs, int index);
     bool tapCardButton(const std::string& orderId, const QString& name);
-    bool typeCounts(QWidget* in, const Counts& counts, const QString& prefix, const QString& suffix = {});
+    // The "+" of each count row tapped as often as the count; the names hold "%1" for the row's key.
+    bool tapCounts(QWidget* in, const Counts& counts, const QString& fieldName, const QString& plusName);
     bool tapKeys(QWidget* pad, const QString& keys);
     QDialog* waitDialog(const QString& objectName);
     std::set<std::string> knownOrderIds() const;
