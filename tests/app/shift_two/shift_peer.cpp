@@ -6,17 +6,16 @@
 //   shift_peer <name> <e-mail> <password> <jobs folder>
 //     (environment: CORVANE_DATA_DIR, CORVANE_LOCALCLOUD_SERVER_URL, CORVANE_SCREENS_DIR)
 //
-// Each line on its input is a step ("signin", "terminal", "kitchen Mesa 4", ..., "quit"); each step answers
-// one line "@@ done <step>" (with " => <order id>" for a sale) or "@@ failed <step>: <why>", and saves its
-// grabs as shift_two_<name>_<nn>_<what>.png.
-// Every printed document is written to <jobs folder>/<nnn>_<printer>.bin once the spooler finished it, and
-// announced as "@@ printed <nnn> <printer>". "quit" closes the root view and exits with 0.
-#include "terminal_steps.h"
-
+// Each line on its input is a step ("signin", "terminal", "kitchen 12", ...: terminal_steps.cpp has them
+// all); each answers one line "@@ done <step>" (with " => <order id>" for a sale) or "@@ failed <step>:
+// <why>", and saves its grabs as shift_two_<name>_<nn>_<what>.png. Every printed document is written to
+// <jobs folder>/<nnn>_<printer>.bin once the spooler finished it, and announced as "@@ printed <nnn>
+// <printer>". "quit" (or the end of the input) closes the root view and exits with 0.
 #include "main/cloud_startup.h"
 #include "platform/preferences.h"
 #include "platform/printing/recording_raw_printer.h"
 #include "support/event_loop.h"
+#include "terminal_steps.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,7 +26,6 @@
 #include <cstdio>
 #include <deque>
 #include <string>
-
 #include <unistd.h>
 
 namespace {
@@ -108,7 +106,9 @@ int main(int argc, char** argv) {
         } catch (const std::exception& e) {
             failure = e.what();
         }
-        say(!failure.empty() ? "failed " + line + ": " + failure : result.empty() ? "done " + line : "done " + line + " => " + result);
+        say(!failure.empty() ? "failed " + line + ": " + failure
+            : result.empty() ? "done " + line
+                             : "done " + line + " => " + result);
         running = false;
         QTimer::singleShot(0, next);
     };

@@ -66,7 +66,8 @@ std::string Terminal::run(std::string line, std::string* result) {
              order(d.payCounted({{"200", 1}}, {{"50", 1}, {"20", 1}, {"10", 1}, {"1", 1}}));
         what = "cash_sale";
     } else if (step == "sell-card") {
-        ok = d.chooseCategory("cat-bebidas") && d.tapProduct("prod-refresco") && d.addToCart() && order(d.payByCard("debit"));
+        ok = d.chooseCategory("cat-bebidas") && d.tapProduct("prod-refresco") && d.addToCart() &&
+             order(d.payByCard("debit"));
         what = "card_sale";
     } else if (step == "kitchen") {
         ok = d.chooseCategory("cat-bebidas") && d.tapProduct("prod-refresco") && d.addToCart() &&

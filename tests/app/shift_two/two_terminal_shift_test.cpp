@@ -111,23 +111,24 @@ public:
     }
     int printedCount() {
         pump();
-        return static_cast<int>(std::count_if(lines_.begin(), lines_.end(), [](const QByteArray& l) { return l.startsWith("@@ printed "); }));
+        return static_cast<int>(std::count_if(lines_.begin(), lines_.end(),
+                                              [](const QByteArray& l) { return l.startsWith("@@ printed "); }));
     }
     std::string log() {
         pump();
-        return name_.toStdString() + " output:\n" + all_.toStdString() + "\n" + name_.toStdString() +
-               " errors:\n" + proc_.readAllStandardError().right(4000).toStdString();
+        return name_.toStdString() + " output:\n" + all_.toStdString() + "\n" + name_.toStdString() + " errors:\n" +
+               proc_.readAllStandardError().right(4000).toStdString();
     }
 
 private:
     bool waitFor(const QByteArray& word) {
         return testsupport::spinUntil(
-            [&] {
-                pump();
-                return std::find(lines_.begin(), lines_.end(), "@@ " + word) != lines_.end() ||
-                       proc_.state() == QProcess::NotRunning;
-            },
-            kStepWait) &&
+                   [&] {
+                       pump();
+                       return std::find(lines_.begin(), lines_.end(), "@@ " + word) != lines_.end() ||
+                              proc_.state() == QProcess::NotRunning;
+                   },
+                   kStepWait) &&
                std::find(lines_.begin(), lines_.end(), "@@ " + word) != lines_.end();
     }
     void pump() {
@@ -198,7 +199,8 @@ struct Printed {
     }
 };
 
-std::vector<Printed> printedOn(const std::vector<std::pair<std::string, TerminalProgram*>>& terminals, const QString& printer) {
+std::vector<Printed> printedOn(const std::vector<std::pair<std::string, TerminalProgram*>>& terminals,
+                               const QString& printer) {
     std::vector<Printed> out;
     for (const auto& [name, t] : terminals)
         for (const QByteArray& job : t->jobs(printer)) out.push_back({name, testprinting::readAsAPrinter(job)});
@@ -206,7 +208,8 @@ std::vector<Printed> printedOn(const std::vector<std::pair<std::string, Terminal
 }
 
 // The tickets whose heading line is exactly `heading`.
-std::vector<const Printed*> withHeading(const std::vector<Printed>& docs, const std::string& prefix, const std::string& heading) {
+std::vector<const Printed*> withHeading(const std::vector<Printed>& docs, const std::string& prefix,
+                                        const std::string& heading) {
     std::vector<const Printed*> out;
     for (const Printed& d : docs)
         if (d.line(prefix) == heading) out.push_back(&d);
@@ -270,7 +273,8 @@ TEST(TwoTerminalShift, EachNewOrderPrintsExactlyOnceAndBothRegistersAddUp) {
     const auto receipts = printedOn(both, "Caja");
     std::map<std::string, std::string> numberOf, referenceOf, employeeOf;
     for (const auto& order : branch.orders()) {
-        numberOf[order.get("id").stringOr("")] = std::to_string(static_cast<long long>(order.get("orderNumber").numberOr(0)));
+        numberOf[order.get("id").stringOr("")] =
+            std::to_string(static_cast<long long>(order.get("orderNumber").numberOr(0)));
         referenceOf[order.get("id").stringOr("")] = order.get("tableOrCustomerName").stringOr("");
         employeeOf[order.get("id").stringOr("")] = order.get("createdBy.employeeId").stringOr("");
         EXPECT_EQ(order.get("printed"), cloud::Value(true)) << order.path();
@@ -334,8 +338,10 @@ TEST(TwoTerminalShift, EachNewOrderPrintsExactlyOnceAndBothRegistersAddUp) {
     };
     for (const Register& r : std::vector<Register>{{"caja-1", 500, 119}, {"caja-2", 300, 0}}) {
         SCOPED_TRACE(r.id);
-        const cloud::Map session = only(testsupport::await(branch.db.collection("register-sessions").where("registerId", cloud::Op::Eq, r.id).get()).docs(),
-                                        "one session");
+        const cloud::Map session = only(
+            testsupport::await(branch.db.collection("register-sessions").where("registerId", cloud::Op::Eq, r.id).get())
+                .docs(),
+            "one session");
         EXPECT_EQ(session.get("status").stringOr(""), "closed");
         EXPECT_DOUBLE_EQ(session.get("baseCashMXN").numberOr(-1), r.opening);
         EXPECT_DOUBLE_EQ(session.get("expectedCashMXN").numberOr(-1), r.opening + r.cashSales);

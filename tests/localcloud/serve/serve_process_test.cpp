@@ -21,7 +21,8 @@ namespace {
 
 // One `corvane-cloud serve` process on the store, on a free loopback port.
 struct ServeProcess : testsupport::ServeProcess {
-    explicit ServeProcess(const ServedCloud& cloud) : testsupport::ServeProcess(CORVANE_CLOUD_BIN, cloud.storeAddress(), cloud.file()) {}
+    explicit ServeProcess(const ServedCloud& cloud)
+        : testsupport::ServeProcess(CORVANE_CLOUD_BIN, cloud.storeAddress(), cloud.file()) {}
 };
 
 // A terminal process claiming every order of the branch it sees.
