@@ -1,6 +1,7 @@
 #include "localcloud/store/document_codec.h"
 
 #include "cloud/firestore.h"
+#include "platform/utf8.h"
 
 #include <charconv>
 #include <cmath>
@@ -180,23 +181,6 @@ private:
         return true;
     }
 
-    static void appendUtf8(std::string& out, std::uint32_t cp) {
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
 
     std::uint32_t hex4() {
         if (end_ - p_ < 4) corrupt("bad escape");
@@ -252,7 +236,7 @@ private:
                             if (low < 0xDC00 || low > 0xDFFF) corrupt("bad surrogate");
                             cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
                         }
-                        appendUtf8(out, cp);
+                        corvane::appendUtf8(out, cp);
                         break;
                     }
                     default: corrupt("bad escape");
