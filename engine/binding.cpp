@@ -14,15 +14,18 @@ struct ReplyState {
     std::optional<MethodReply> reply;
     std::coroutine_handle<> waiter;
 };
+// Borrows the state that the awaiting coroutine keeps alive.
 struct ReplyAwaiter {
-    std::shared_ptr<ReplyState> state;
+    ReplyState* state;
     bool await_ready() const noexcept { return state->reply.has_value(); }
     void await_suspend(std::coroutine_handle<> h) { state->waiter = h; }
     MethodReply await_resume() { return *state->reply; }
 };
 
 QCoro::Task<QVariant> awaitReply(std::shared_ptr<ReplyState> state, QString channel, QString method) {
-    MethodReply r = co_await ReplyAwaiter{state};
+    // A named awaiter: GCC 12 destroys a temporary one in a co_await twice (here: the state released twice).
+    ReplyAwaiter awaiter{state.get()};
+    MethodReply r = co_await awaiter;
     switch (r.kind) {
     case MethodReply::Kind::Success:
         co_return r.value;
@@ -46,6 +49,8 @@ EngineApi& Binding::ensureInitialized() {
 }
 
 void Binding::runApp(QWidget* root) { ensureInitialized().runApp(root); }
+
+QWidget* Binding::rootParent() { return ensureInitialized().rootParent(); }
 
 QCoro::Task<QVariant> MethodChannel::invokeMethod(const QString& method, const QVariant& arguments) const {
     EngineApi& api = Binding::ensureInitialized();  // throws now, not inside the task

@@ -4,7 +4,7 @@
 //
 //   engine::Binding::ensureInitialized();                               // before any channel is used
 //   engine::MethodChannel("corvane/window_size").invokeMethod("setWindowTitle", "Corvane - POS");
-//   engine::Binding::runApp(new MyApp);
+//   engine::Binding::runApp(new MyApp(engine::Binding::rootParent()));
 
 #include "engine/engine_api.h"
 
@@ -46,6 +46,8 @@ public:
     static EngineApi* api();
     // The module's root view; throws like ensureInitialized().
     static void runApp(QWidget* root);
+    // The parent to make the root view with (see EngineApi::rootParent); throws like ensureInitialized().
+    static QWidget* rootParent();
 };
 
 class MethodChannel {

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -13,17 +12,11 @@
 
 namespace engine {
 
-View::View(Engine* engine, QWidget* parent) : QWidget(parent), engine_(engine) {
+View::View(QWidget* parent) : QWidget(parent) {
     setObjectName("EngineView");
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(0);
-}
-
-void View::paintEvent(QPaintEvent* e) {
-    QWidget::paintEvent(e);
-    // Off-screen renders of the hidden view come through here; a shown window is watched by the engine.
-    if (engine_ && !isVisible()) engine_->framePainted();
 }
 
 void PluginRegistrar::setMethodCallHandler(const QString& channel, MethodCallHandler handler) {
@@ -128,6 +121,8 @@ void Engine::runApp(QWidget* root) {
     scheduleFrame();
 }
 
+QWidget* Engine::rootParent() const { return view_; }
+
 void Engine::scheduleFrame() {
     if (framePending_) return;
     framePending_ = true;
@@ -140,11 +135,18 @@ void Engine::scheduleFrame() {
 void Engine::renderFrame() {
     // Nothing to draw before the module has given its root view: the first frame is never blank.
     if (!view_ || !root_) return;
+    // Watched while still hidden too: the paint a window gets when it is first shown is a frame.
+    watchWindow();
     if (view_->isVisible()) {
-        watchWindow();
         view_->update();  // the window's next repaint is the frame
     } else {
-        (void)view_->grab();  // renders the hidden view off screen; its paint marks the frame
+        // A hidden view's frame is its tree made ready to draw: styled, sized and laid out at the view's size.
+        // The window's own first paint draws it once shown; drawing the whole view here too would be thrown
+        // away. Grabbing its first pixel makes Qt deliver the pending size events and style the tree. (A
+        // grab, not QWidget::render: render keeps Qt's record of which children cover their parent as the
+        // hidden tree had it, and the shown window then leaves children made since unpainted.)
+        (void)view_->grab(QRect(0, 0, 1, 1));
+        framePainted();
     }
 }
 
@@ -181,15 +183,11 @@ bool Engine::eventFilter(QObject* watched, QEvent* e) {
 void Engine::framePainted() {
     if (!root_) return;
     ++frames_;
-    if (callbacksPending_ || nextFrame_.empty()) return;
-    callbacksPending_ = true;
-    // After the paint has finished, not inside it.
-    QTimer::singleShot(0, this, [this] {
-        callbacksPending_ = false;
-        auto callbacks = std::move(nextFrame_);
-        nextFrame_.clear();
-        for (auto& fn : callbacks) fn();
-    });
+    // Never inside a paint: a shown window's frame is marked once its paint event has been handled.
+    // Callbacks that ask for the next frame, or add callbacks for it, do so on a list of their own.
+    auto callbacks = std::move(nextFrame_);
+    nextFrame_.clear();
+    for (auto& fn : callbacks) fn();
 }
 
 void Engine::addNextFrameCallback(std::function<void()> fn) { nextFrame_.push_back(std::move(fn)); }
@@ -214,7 +212,7 @@ ViewController::ViewController(int width, int height, Project project, RegisterE
 }
 
 void ViewController::makeView(int width, int height) {
-    view_ = new View(engine_.get());
+    view_ = new View;
     view_->resize(width, height);
     engine_->setView(view_);
 }

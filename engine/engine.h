@@ -44,13 +44,7 @@ private:
 // The widget the engine renders into; the host makes it a child of its window.
 class View : public QWidget {
 public:
-    explicit View(Engine* engine, QWidget* parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent* e) override;
-
-private:
-    QPointer<Engine> engine_;
+    explicit View(QWidget* parent = nullptr);
 };
 
 // What a plug-in gets at registration: its channels and the view (and through it the window).
@@ -94,6 +88,7 @@ public:
     QString assetsPath() const override { return project_.assetsPath(); }
     void invokeMethod(const QString& channel, const MethodCall& call, ReplyCallback reply) override;
     void runApp(QWidget* root) override;
+    QWidget* rootParent() const override;
     void scheduleFrame() override;
     void addNextFrameCallback(std::function<void()> fn) override;
 
@@ -101,7 +96,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    friend class View;
     void renderFrame();
     void framePainted();
     void watchWindow();
@@ -118,7 +112,6 @@ private:
     QPointer<QObject> watchedHandle_;
     bool framePostPending_ = false;
     bool framePending_ = false;
-    bool callbacksPending_ = false;
     int frames_ = 0;
 };
 

@@ -33,6 +33,9 @@ public:
 
     // Makes `root` the content of the engine's view (the engine takes ownership) and asks for a frame.
     virtual void runApp(QWidget* root) = 0;
+    // The widget runApp puts the root in. A root made with it as its parent is built in place: a finished
+    // tree that changes parent has the whole style sheet resolved again for every widget in it.
+    virtual QWidget* rootParent() const = 0;
     virtual void scheduleFrame() = 0;
     // Runs once after the next rendered frame.
     virtual void addNextFrameCallback(std::function<void()> fn) = 0;

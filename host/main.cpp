@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
 #endif
     // The module loads while Qt makes the application and the window, instead of after them.
     engine::ModulePreload preload(engine::Project(QStringLiteral("data")));
+    host::FontConfigurationPreload fonts;
     // No Qt::AA_ShareOpenGLContexts here: it would load the OpenGL driver at start. The web-view plug-in
     // makes the shared context when it first loads WebEngine.
     QApplication app(argc, argv);
@@ -41,11 +42,12 @@ int main(int argc, char** argv) {
     window->setQuitWhenClosed(true);
 
     if (qEnvironmentVariable("CORVANE_EXIT_AFTER_FIRST_FRAME") == QLatin1String("1")) {
-        // The window is shown by the first frame's callback; the frame after that is its first on screen.
+        // The window is shown by the first frame's callback; the paint it gets once shown is its first frame
+        // on screen.
         host::HostWindow* w = window.get();
         w->engine()->addNextFrameCallback([w] {
-            w->engine()->addNextFrameCallback([] { QCoreApplication::exit(0); });
-            w->engine()->scheduleFrame();
+            // Closed as by its user, so that what the window had still to draw is dropped.
+            w->engine()->addNextFrameCallback([w] { w->close(); });
         });
     }
 

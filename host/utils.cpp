@@ -2,6 +2,8 @@
 
 #ifdef _WIN32
 #include "platform/win/desktop.h"
+#else
+#include <dlfcn.h>
 #endif
 
 namespace host {
@@ -17,6 +19,19 @@ QStringList commandLineArgumentsUtf8(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) out << QString::fromLocal8Bit(argv[i]);
 #endif
     return out;
+}
+
+FontConfigurationPreload::FontConfigurationPreload() {
+#ifndef _WIN32
+    // Looked up rather than linked: fontconfig is there when Qt's platform code brought it in, and the
+    // program needs nothing of it otherwise. Its initialisation is safe to race with Qt's.
+    using Init = int (*)();
+    if (auto init = reinterpret_cast<Init>(dlsym(RTLD_DEFAULT, "FcInit"))) thread_ = std::thread([init] { (void)init(); });
+#endif
+}
+
+FontConfigurationPreload::~FontConfigurationPreload() {
+    if (thread_.joinable()) thread_.join();
 }
 
 }  // namespace host

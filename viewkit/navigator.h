@@ -35,6 +35,9 @@ public:
     // The first route's widget. Replacing it keeps the pages above.
     void setHome(QWidget* home);
     QWidget* home() const;
+    // The parent to make a home with: a home made inside it is not moved by setHome (a finished tree that
+    // changes parent has the style sheet resolved again for every widget in it).
+    QWidget* homeParent() const { return firstRoute_; }
 
     void push(QWidget* page);
     // Pushes `page` and resumes when it is popped: with the value given to pop() when it holds a T, else

@@ -7,6 +7,7 @@
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "platform/log.h"
 #include "services/navigation_service.h"
+#include "themes/app_style_sheet.h"
 #include "themes/light_mode.h"
 #include "viewkit/bindings.h"
 #include "viewkit/frame.h"
@@ -14,7 +15,9 @@
 #include "viewkit/progress.h"
 #include "viewkit/snack_bar.h"
 
+#include <QApplication>
 #include <QLocale>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -65,7 +68,7 @@ MyApp::~MyApp() {
 }
 
 void MyApp::build() {
-    applyTheme(lightMode());
+    applyTheme(lightMode(), firstViewsStyleSheet());
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));  // the one supported locale
     setAutoFillBackground(true);
 
@@ -93,7 +96,21 @@ void MyApp::build() {
             });
         }
         return homeFor(s, current);
-    }));
+    }, navigator_->homeParent()));
+}
+
+void MyApp::paintEvent(QPaintEvent* e) {
+    QWidget::paintEvent(e);
+    // The rest of the rules once the first view is on screen, after that paint. Not for a window that has
+    // gone away meanwhile: the next paint on screen tries again.
+    if (fullStyleSheet_ || fullStyleSheetPending_ || !isVisible()) return;
+    fullStyleSheetPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        fullStyleSheetPending_ = false;
+        if (!isVisible()) return;
+        fullStyleSheet_ = true;
+        qApp->setStyleSheet(appStyleSheet());
+    });
 }
 
 QWidget* MyApp::homeFor(const AuthState& state, QWidget* current) {

@@ -8,6 +8,9 @@
 //   NeedsUserTypeSelection              -> the account-type choice
 //   Authenticated                       -> AuthenticatedAppWrapper (kept while the state stays Authenticated)
 //
+// It starts with the rules of those views (firstViewsStyleSheet) and applies the whole style sheet once it
+// has been painted on screen.
+//
 // Every AuthError also shows its message in a notice.
 
 #include "app/app_scope.h"
@@ -36,9 +39,14 @@ public:
     // The home for a state: `current` when it already shows that kind of home, else a new page.
     static QWidget* homeFor(const AuthState& state, QWidget* current);
 
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
 private:
     void build();
 
     std::unique_ptr<AppScope> scope_;
     viewkit::Navigator* navigator_ = nullptr;
+    bool fullStyleSheet_ = false;
+    bool fullStyleSheetPending_ = false;
 };

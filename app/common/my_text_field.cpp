@@ -66,7 +66,8 @@ void MyTextField::updateState() {
     label_->setProperty("focused", focused);
     label_->setProperty("floating", floating_);
     restyle(label_);
-    resizeEvent(nullptr);
+    // Before it is first styled the field has neither its fonts nor its size: the first resize places it.
+    if (testAttribute(Qt::WA_WState_Polished)) resizeEvent(nullptr);
     update();
 }
 

@@ -44,7 +44,8 @@ StartupSteps StartupSteps::defaults() {
     s.configureEnvironment = ::configureFirebaseEnvironment;
     s.clearPersistence = ::clearDocumentPersistence;
     s.disablePersistence = ::disableDocumentPersistence;
-    s.showRootView = [] { engine::Binding::runApp(new MyApp); };
+    // Made inside the engine's view, so that its tree is styled once, where it stays.
+    s.showRootView = [] { engine::Binding::runApp(new MyApp(nullptr, nullptr, engine::Binding::rootParent())); };
     return s;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The application's one style sheet, built from the form palette and applied once at start with the theme
-// (applyTheme). Widgets take their look from it by objectName or by the "look" property:
+// The application's one style sheet, built from the form palette. Widgets take their look from it by
+// objectName or by the "look" property:
 //
 //   page->setObjectName("JoinOrganizationPage");
 //   setLook(page, "lightPageBlue");          // before the widget is first shown
@@ -17,6 +17,11 @@
 class QWidget;
 
 QString appStyleSheet();
+// The rules of the views the program can open with: the waiting page, sign-in and sign-up, the account type
+// and organisation set-up, the dashboard and its side menu. The start applies only these (Qt resolves
+// every widget's style against every rule, and parses them all first); MyApp applies appStyleSheet() once
+// its first frame is on screen, before any other view can be reached.
+QString firstViewsStyleSheet();
 
 // Sets the property the style sheet's [look="..."] rules match.
 void setLook(QWidget* widget, const char* look);

@@ -36,8 +36,8 @@ const AppTheme& lightMode() {
     return theme;
 }
 
-void applyTheme(const AppTheme& theme) {
+void applyTheme(const AppTheme& theme, const QString& styleSheet) {
     if (auto* style = QStyleFactory::create(theme.styleName)) QApplication::setStyle(style);
     QApplication::setPalette(theme.palette);
-    qApp->setStyleSheet(appStyleSheet());
+    qApp->setStyleSheet(styleSheet);
 }

@@ -11,5 +11,5 @@ struct AppTheme {
 
 const AppTheme& lightMode();
 
-// Applies the theme to the whole application (every window, dialogs included).
-void applyTheme(const AppTheme& theme);
+// Applies the theme to the whole application (every window, dialogs included), with `styleSheet`.
+void applyTheme(const AppTheme& theme, const QString& styleSheet);

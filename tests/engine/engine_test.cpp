@@ -6,7 +6,9 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -116,6 +118,73 @@ TEST(Engine, AShownWindowsRepaintIsAFrameEvenUnderOpaqueContent) {
     ASSERT_TRUE(testsupport::spinUntil([&] { return second; }));
 }
 
+// A widget that adds up the area it was asked to paint.
+class PaintedArea : public QWidget {
+public:
+    using QWidget::QWidget;
+    qint64 area = 0;
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        for (const QRect& r : e->region()) area += qint64(r.width()) * r.height();
+    }
+};
+
+// A root that makes its opaque child, laid out to fill it, once it is first sized.
+class CountingRoot : public PaintedArea {
+public:
+    CountingRoot() {
+        setObjectName("Root");
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    PaintedArea* child = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        if (child) return;
+        child = new PaintedArea(this);
+        child->setAutoFillBackground(true);
+        child->hide();
+        layout()->addWidget(child);
+        child->show();
+    }
+};
+CountingRoot* g_counting = nullptr;
+void countingMain(engine::EngineApi* api) {
+    engine::Binding::install(api);
+    g_counting = new CountingRoot;
+    api->runApp(g_counting);
+}
+
+// The frame of a hidden view is its tree styled and laid out at the view's size, without a paint that the
+// window would throw away; once the window is shown, the paint it gets is the next frame, with nothing else
+// asking for one, and its callbacks run after that paint.
+TEST(Engine, AHiddenViewsFrameLaysItOutAndTheShownWindowsFirstPaintIsTheNext) {
+    QWidget window;
+    window.resize(300, 120);
+    engine::ViewController c(300, 120, engine::Project("unused"), nullptr, countingMain);
+    c.view()->setParent(&window);
+    bool hidden = false;
+    c.engine()->addNextFrameCallback([&] { hidden = true; });
+    c.forceRedraw();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return hidden; }));
+    EXPECT_FALSE(window.isVisible());
+    // At most the pixel that makes Qt lay the tree out.
+    EXPECT_LE(g_counting->area, 1);
+    EXPECT_LE(g_counting->child->area, 1);
+    EXPECT_EQ(g_counting->child->size(), QSize(300, 120));  // the label fills the root, which fills the view
+    EXPECT_TRUE(g_counting->child->testAttribute(Qt::WA_WState_Polished));
+
+    // The whole opaque child is painted on screen: what the hidden frame learnt of the tree does not make
+    // the shown window skip it.
+    qint64 paintedWhenShownFrame = -1;
+    window.show();
+    c.engine()->addNextFrameCallback([&] { paintedWhenShownFrame = g_counting->child->area; });
+    ASSERT_TRUE(testsupport::spinUntil([&] { return paintedWhenShownFrame >= 0; }));
+    EXPECT_GE(paintedWhenShownFrame, 300 * 120);
+}
+
 QCoro::Task<void> call(const QString& channel, const QString& method, QVariant args, QVariant& value, std::string& error,
                        bool& done) {
     try {
@@ -158,6 +227,25 @@ TEST(Engine, MethodChannelAnswers) {
         EXPECT_EQ(value, k.expectedValue) << k.method.toStdString();
         EXPECT_EQ(error, k.expectedError);
     }
+    engine::Binding::install(nullptr);
+}
+
+// Calls whose answer nobody awaits (the task is dropped at once), answered later: each call's state goes
+// exactly once. A second release corrupted the heap, and the program aborted soon after.
+TEST(Engine, CallsNobodyAwaitsEndCleanlyWhenAnswered) {
+    engine::ViewController c(100, 100, engine::Project("unused"), nullptr, inProcessMain);
+    engine::Binding::install(c.engine());
+    int answered = 0;
+    c.engine()->setMethodCallHandler("echo", [&](const engine::MethodCall& m, std::unique_ptr<engine::MethodResult> r) {
+        ++answered;
+        r->success(m.arguments);
+    });
+    for (int i = 0; i < 300; ++i) (void)engine::MethodChannel("echo").invokeMethod("echo", QString(200, QChar('x')));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return answered == 300; }));
+    testsupport::spinFor(50ms);  // the answers' deliveries
+    std::vector<std::unique_ptr<QString>> churn;  // the allocator walks its lists again
+    for (int i = 0; i < 2000; ++i) churn.push_back(std::make_unique<QString>(i % 97 + 1, QChar('y')));
+    churn.clear();
     engine::Binding::install(nullptr);
 }
 

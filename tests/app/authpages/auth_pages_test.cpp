@@ -10,6 +10,7 @@
 #include "features/auth/presentation/pages/auth_page.h"
 #include "features/auth/presentation/pages/login_page.h"
 #include "features/auth/presentation/pages/register_page.h"
+#include "features/auth/presentation/widgets/auth_frame.h"
 #include "support/event_loop.h"
 #include "support/screens.h"
 #include "themes/app_style_sheet.h"
@@ -18,6 +19,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -201,6 +203,41 @@ TEST_F(AuthPagesTest, ResizingKeepsTheTypedText) {
         testsupport::spinUntil([&] { return page->width() == width; }, 2s);
         EXPECT_EQ(page->currentLayout(), expectedLayout(width));
         EXPECT_EQ(find<MyTextField>("LoginEmailField")->text(), "ana@corvane.test");
+    }
+}
+
+// The card joins the frame with its first arrangement. A frame that never got one (a page made and dropped
+// before it was ever sized) still takes its card with it; an arranged card is part of the frame's tree.
+TEST_F(AuthPagesTest, TheFrameOwnsItsCardBeforeAndAfterItsFirstArrangement) {
+    QPointer<QWidget> card = new QWidget;
+    delete new AuthFrame(card, {});
+    EXPECT_TRUE(card.isNull());
+
+    card = new QWidget;
+    auto* frame = host(new AuthFrame(card, {}), 700);
+    EXPECT_TRUE(frame->hasLayout());
+    EXPECT_TRUE(frame->isAncestorOf(card));
+    EXPECT_TRUE(card->isVisible());
+    delete frame;
+    EXPECT_TRUE(card.isNull());
+}
+
+// The program opens with the first views' rules alone: the pages look the same under them as under the
+// whole sheet. (Each picture shows the animations' first frame: they move between the two.)
+TEST_F(AuthPagesTest, TheFirstViewsRulesAloneGiveThePagesTheirLook) {
+    for (const bool login : {true, false}) {
+        qApp->setStyleSheet(appStyleSheet());
+        QWidget* page = login ? static_cast<QWidget*>(new LoginPage([] {})) : new RegisterPage([] {});
+        host(page, 1280, 720);
+        auto picture = [page] {
+            QApplication::processEvents();
+            for (auto* animation : page->findChildren<LottieView*>()) animation->showFrame(0);
+            return page->grab().toImage();
+        };
+        const QImage whole = picture();
+        qApp->setStyleSheet(firstViewsStyleSheet());
+        EXPECT_EQ(picture(), whole) << (login ? "login" : "register");
+        delete page;
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // An engine for the module's code under test: records channel calls (never answers them) and keeps the
-// root view it is given.
+// root view it is given, in a hidden view of its own.
 
 #include "engine/binding.h"
 
@@ -23,6 +23,7 @@ public:
         engine::MethodCall call;
     };
     std::vector<Call> calls;
+    std::unique_ptr<QWidget> view = std::make_unique<QWidget>();
     QPointer<QWidget> root;
     int runAppCalls = 0;
 
@@ -35,6 +36,7 @@ public:
         ++runAppCalls;
         root = r;
     }
+    QWidget* rootParent() const override { return view.get(); }
     void scheduleFrame() override {}
     void addNextFrameCallback(std::function<void()>) override {}
 };

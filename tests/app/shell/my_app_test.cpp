@@ -2,6 +2,7 @@
 #include "app/my_app.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "services/navigation_service.h"
+#include "themes/app_style_sheet.h"
 #include "viewkit/navigator.h"
 #include "viewkit/snack_bar.h"
 
@@ -9,6 +10,7 @@
 #include "support/event_loop.h"
 #include "support/screens.h"
 
+#include <QApplication>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -106,6 +108,30 @@ TEST(RootView, WaitsForTheSessionCheckThenShowsTheSignInPage) {
     screenshot(root.app.get(), "my_app_sign_in");
     EXPECT_EQ(navigationService().navigatorKey.currentState(), root.app->navigator());
     EXPECT_EQ(navigationService().providersKey.current(), &root.app->scope());
+}
+
+// The start parses only the rules of the views the program opens with; the whole sheet follows the first
+// paint on screen, before any other view can be reached.
+TEST(RootView, TheWholeStyleSheetFollowsTheFirstPaintOnScreen) {
+    qApp->setStyleSheet(QString());
+    auto gate = std::make_shared<viewkit::Completer<bool>>();
+    auto app = std::make_unique<MyApp>(
+        [&](AppScope& s) {
+            auto fake = std::make_unique<FakeAuthRepo>();
+            fake->gate = gate;
+            s.put<AuthRepo>(std::move(fake));
+        },
+        [](AppScope& s) {
+            s.provide<AuthCubit>([](AppScope& sc) { return std::make_unique<AuthCubit>(sc.get<AuthRepo>(), 1ms); });
+        });
+    EXPECT_EQ(qApp->styleSheet(), firstViewsStyleSheet());
+    (void)app->grab();  // drawn off screen: not yet
+    testsupport::spinFor(20ms);
+    EXPECT_EQ(qApp->styleSheet(), firstViewsStyleSheet());
+    app->resize(1280, 720);
+    app->show();
+    ASSERT_TRUE(testsupport::spinUntil([] { return qApp->styleSheet() == appStyleSheet(); }));
+    gate->complete(false);
 }
 
 TEST(RootView, AFailedSignInShowsItsNoticeOverTheSignInPage) {

@@ -140,6 +140,9 @@ TEST(Startup, DefaultStepsShowTheRootViewThroughTheEngine) {
     EXPECT_EQ(engine.runAppCalls, 1);
     ASSERT_TRUE(engine.root);
     EXPECT_EQ(engine.root->objectName(), "MyApp");
+    // Made inside the engine's view rather than moved there: a finished tree that changes parent is styled
+    // all over again.
+    EXPECT_EQ(engine.root->parentWidget(), engine.view.get());
 }
 
 // An installation that names no Web API key of its own still cancels orders: the embedded cloud gives it

@@ -10,6 +10,7 @@
 #include "features/catalog/presentation/cubits/category_cubit.h"
 #include "features/organization/presentation/cubits/branch_cubit.h"
 #include "features/pos/presentation/cubits/cart_cubit.h"
+#include "themes/app_style_sheet.h"
 #include "viewkit/dialog.h"
 
 #include <QComboBox>
@@ -93,6 +94,15 @@ TEST_F(DashboardTest, ListsTheAllowedBranchesAndGreetsTheCashier) {
     EXPECT_FALSE(page->findChild<QAbstractButton*>("DashboardCardKiosko")->isEnabled() &&
                  page->findChild<QAbstractButton*>("DrawerTileKiosko")->isEnabled());
     grab(app.get(), "dashboard_page_1280x720");
+
+    // A signed-in start opens on the dashboard with the first views' rules alone: it looks the same.
+    QApplication::processEvents();
+    const QImage whole = page->grab().toImage();
+    qApp->setStyleSheet(firstViewsStyleSheet());
+    QApplication::processEvents();
+    const QImage first = page->grab().toImage();
+    qApp->setStyleSheet(appStyleSheet());
+    EXPECT_EQ(whole, first);
 }
 
 TEST_F(DashboardTest, ConfirmedSwitchReloadsTheNewBranchsData) {

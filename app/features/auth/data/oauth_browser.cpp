@@ -54,7 +54,8 @@ void ChannelOAuthBrowser::clearSession() {
     // Nobody waits for the answer; the plug-in wipes the profile on its own.
     [](Invoke invoke) -> QCoro::Task<void> {
         try {
-            co_await invoke(QStringLiteral("clearSession"), QVariant(QVariantMap{}));
+            const QVariant noArguments{QVariantMap()};
+            co_await invoke(QStringLiteral("clearSession"), noArguments);
         } catch (...) {
         }
     }(invoke_);

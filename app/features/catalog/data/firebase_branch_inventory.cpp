@@ -47,7 +47,8 @@ QCoro::Task<BranchInventory> FirebaseBranchInventoryRepo::fetchBranchInventoryBy
 QCoro::Task<void> FirebaseBranchInventoryRepo::addBranchInventory(BranchInventory row) {
     std::string cause;
     try {
-        co_await collection().doc(row.id).set(row.toJson(), cloud::SetOptions{.merge = true});
+        const cloud::SetOptions merge{.merge = true};
+        co_await collection().doc(row.id).set(row.toJson(), merge);
         co_return;
     } catch (const std::exception& e) {
         cause = e.what();

@@ -23,10 +23,12 @@ void AuthPage::build() {
     // so it is deleted once control is back in the event loop.
     viewkit::discardWidget(current_);
     auto toggle = [this] { togglePages(); };
+    // Made in place: a finished page that changes parent has the style sheet resolved again for all of it.
     if (showLoginPage_)
-        current_ = new LoginPage(toggle);
+        current_ = new LoginPage(toggle, this);
     else
-        current_ = new RegisterPage(toggle);
+        current_ = new RegisterPage(toggle, this);
     layout()->addWidget(current_);
-    current_->show();
+    // A page made inside a hidden one shows with it; showing it now would style it before it is in place.
+    if (isVisible()) current_->show();
 }

@@ -47,7 +47,8 @@ QHBoxLayout* addCentredRow(QVBoxLayout* column) {
 
 AuthFrame::AuthFrame(QWidget* card, Options options, QWidget* parent)
     : QWidget(parent), card_(card), options_(std::move(options)) {
-    card_->setParent(this);
+    // The card stays out of the tree until the first arrangement takes it: the frame's tree is styled
+    // before it is first sized, and a styled card would have it all undone and done again when it moves.
     card_->hide();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -57,6 +58,10 @@ AuthFrame::AuthFrame(QWidget* card, Options options, QWidget* parent)
     layout->addWidget(switch_);
 }
 
+AuthFrame::~AuthFrame() {
+    if (card_ && !card_->parent()) delete card_.data();  // never arranged
+}
+
 void AuthFrame::arrange(WidthLayout layout) {
     // Keep the card (and what was typed in it) while its old arrangement goes away. It waits outside the
     // window, so that it joins the window's focus chain after the arrangement's widgets: the tab order
@@ -64,7 +69,7 @@ void AuthFrame::arrange(WidthLayout layout) {
     const bool hadFocus = card_->isAncestorOf(QApplication::focusWidget());
     QWidget* focused = hadFocus ? QApplication::focusWidget() : nullptr;
     card_->hide();
-    card_->setParent(nullptr);
+    if (card_->parent()) card_->setParent(nullptr);
     if (arrangement_) {
         arrangement_->hide();
         arrangement_->setParent(nullptr);

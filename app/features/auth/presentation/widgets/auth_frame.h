@@ -26,7 +26,10 @@ public:
         std::function<QWidget*()> mediumArt;     // the left half of the medium row
     };
 
+    // Takes the card (made without a parent). It joins the frame with the first arrangement, when the frame
+    // is first sized.
     AuthFrame(QWidget* card, Options options, QWidget* parent = nullptr);
+    ~AuthFrame() override;
 
     WidthLayout currentLayout() const { return switch_->current(); }
     bool hasLayout() const { return switch_->hasLayout(); }
@@ -39,7 +42,7 @@ private:
     void buildMedium(QWidget* root);
     void buildNarrow(QWidget* root);
 
-    QWidget* card_;
+    QPointer<QWidget> card_;
     Options options_;
     WidthLayoutSwitch* switch_;
     QPointer<QWidget> arrangement_;
