@@ -4,7 +4,7 @@
 //
 //   engine::Binding::ensureInitialized();                               // before any channel is used
 //   engine::MethodChannel("corvane/window_size").invokeMethod("setWindowTitle", "Corvane - POS");
-//   engine::Binding::runApp(new MyApp(engine::Binding::rootParent()));
+//   engine::Binding::runApp(new MyApp(nullptr, nullptr, engine::Binding::rootParent()));
 
 #include "engine/engine_api.h"
 

@@ -30,11 +30,7 @@ ModulePreload::ModulePreload(const Project& project) {
     if (QDir::isRelativePath(dir)) dir = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section('/', 0, -2) + '/' + dir;
     const QByteArray path = QFile::encodeName(QDir::cleanPath(dir + QStringLiteral("/app.so")));
     // The handle is never closed: the engine keeps the module loaded for the rest of the process anyway.
-    thread_ = std::thread([path] { (void)dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL); });
-}
-
-ModulePreload::~ModulePreload() {
-    if (thread_.joinable()) thread_.join();
+    thread_ = std::jthread([path] { (void)dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL); });
 }
 
 Engine::Engine(Project project, QObject* parent) : QObject(parent), project_(std::move(project)) {}

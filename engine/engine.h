@@ -33,12 +33,9 @@ class Engine;
 class ModulePreload {
 public:
     explicit ModulePreload(const Project& project);
-    ~ModulePreload();
-    ModulePreload(const ModulePreload&) = delete;
-    ModulePreload& operator=(const ModulePreload&) = delete;
 
 private:
-    std::thread thread_;
+    std::jthread thread_;
 };
 
 // The widget the engine renders into; the host makes it a child of its window.

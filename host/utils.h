@@ -16,12 +16,9 @@ QStringList commandLineArgumentsUtf8(int argc, char** argv);
 class FontConfigurationPreload {
 public:
     FontConfigurationPreload();
-    ~FontConfigurationPreload();
-    FontConfigurationPreload(const FontConfigurationPreload&) = delete;
-    FontConfigurationPreload& operator=(const FontConfigurationPreload&) = delete;
 
 private:
-    std::thread thread_;
+    std::jthread thread_;
 };
 
 }  // namespace host

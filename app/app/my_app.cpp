@@ -103,13 +103,13 @@ void MyApp::paintEvent(QPaintEvent* e) {
     QWidget::paintEvent(e);
     // The rest of the rules once the first view is on screen, after that paint. Not for a window that has
     // gone away meanwhile: the next paint on screen tries again.
-    if (fullStyleSheet_ || fullStyleSheetPending_ || !isVisible()) return;
-    fullStyleSheetPending_ = true;
+    if (wholeStyleSheetAsked_ || !isVisible()) return;
+    wholeStyleSheetAsked_ = true;
     QTimer::singleShot(0, this, [this] {
-        fullStyleSheetPending_ = false;
-        if (!isVisible()) return;
-        fullStyleSheet_ = true;
-        qApp->setStyleSheet(appStyleSheet());
+        if (isVisible())
+            qApp->setStyleSheet(appStyleSheet());
+        else
+            wholeStyleSheetAsked_ = false;
     });
 }
 

@@ -47,6 +47,5 @@ private:
 
     std::unique_ptr<AppScope> scope_;
     viewkit::Navigator* navigator_ = nullptr;
-    bool fullStyleSheet_ = false;
-    bool fullStyleSheetPending_ = false;
+    bool wholeStyleSheetAsked_ = false;
 };
