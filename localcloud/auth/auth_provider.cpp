@@ -3,12 +3,9 @@
 #include "localcloud/auth/jwt.h"
 #include "platform/clock.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <sodium.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <cctype>
@@ -75,108 +72,70 @@ std::size_t codePoints(const std::string& s) {
 
 std::int64_t nowSeconds() { return corvane::Clock::nowMillis() / 1000; }
 
-// A prepared statement that finalises itself.
-class Stmt {
-public:
-    Stmt(sqlite3* db, const char* sql) {
-        if (sqlite3_prepare_v2(db, sql, -1, &st_, nullptr) != SQLITE_OK) fail("unknown");
-    }
-    ~Stmt() { sqlite3_finalize(st_); }
-    Stmt& bind(int i, const std::string& v) {
-        sqlite3_bind_text(st_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    Stmt& bind(int i, std::int64_t v) {
-        sqlite3_bind_int64(st_, i, v);
-        return *this;
-    }
-    // true while a row is there.
-    bool step() {
-        const int rc = sqlite3_step(st_);
-        if (rc == SQLITE_ROW) return true;
-        if (rc == SQLITE_DONE) return false;
-        lastError_ = rc;
-        if ((rc & 0xff) == SQLITE_CONSTRAINT) throw std::logic_error("constraint");
-        fail("unknown");
-    }
-    std::string text(int col) const {
-        const auto* p = sqlite3_column_text(st_, col);
-        return p ? std::string(reinterpret_cast<const char*>(p), static_cast<std::size_t>(sqlite3_column_bytes(st_, col))) : std::string();
-    }
-    std::int64_t integer(int col) const { return sqlite3_column_int64(st_, col); }
-    bool isNull(int col) const { return sqlite3_column_type(st_, col) == SQLITE_NULL; }
+// Tokens carry whole seconds: every token issued up to and including this second (or up to an earlier
+// revocation's mark, when that lies ahead) is revoked, and new ones are issued as of the next second
+// (AuthProvider::makeIdToken).
+std::int64_t revocationMark(std::int64_t now, std::int64_t previous) { return std::max(now, previous) + 1; }
 
-private:
-    sqlite3_stmt* st_ = nullptr;
-    int lastError_ = 0;
-};
+std::int64_t integer(const std::optional<std::string>& v) { return v ? std::stoll(*v) : 0; }
+std::string text(const std::optional<std::string>& v) { return v.value_or(std::string()); }
 
-void exec(sqlite3* db, const char* sql) {
-    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail("unknown");
-}
-
-AccountInfo readAccount(const Stmt& s) {
+AccountInfo readAccount(const AccountDb::Row& r) {
     AccountInfo a;
-    a.uid = s.text(0);
-    a.email = s.text(1);
-    a.disabled = s.integer(2) != 0;
-    a.createdAt = s.integer(3);
-    a.tokensValidAfter = s.integer(4);
+    a.uid = text(r[0]);
+    a.email = text(r[1]);
+    a.disabled = integer(r[2]) != 0;
+    a.createdAt = integer(r[3]);
+    a.tokensValidAfter = integer(r[4]);
     return a;
 }
 
-std::string loadOrCreateSecret(const std::string& path) {
-    const QString qpath = QString::fromStdString(path);
-    QDir().mkpath(QFileInfo(qpath).absolutePath());
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        QFile existing(qpath);
-        if (existing.open(QIODevice::ReadOnly)) {
-            const QByteArray bytes = existing.readAll();
-            if (bytes.size() != 32) fail("unknown");
-            return bytes.toStdString();
+std::string toHex(const std::string& bytes) {
+    std::string out(bytes.size() * 2 + 1, '\0');
+    sodium_bin2hex(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    out.pop_back();
+    return out;
+}
+
+// The signing secret kept in the store: drawn once from the OS random source by whichever server or
+// terminal opens the store first (or taken from the secret file an older installation kept beside it).
+std::string loadOrCreateSecret(AccountDb& db, const std::string& legacyFile) {
+    std::string candidate(32, '\0');
+    randombytes_buf(candidate.data(), candidate.size());
+    if (!legacyFile.empty()) {
+        QFile old(QString::fromStdString(legacyFile));
+        if (old.open(QIODevice::ReadOnly)) {
+            const QByteArray bytes = old.readAll();
+            if (bytes.size() == 32) candidate = bytes.toStdString();
         }
-        QFile created(qpath);
-        if (created.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-            std::string secret(32, '\0');
-            randombytes_buf(secret.data(), secret.size());
-            if (created.write(secret.data(), 32) != 32 || !created.flush()) {
-                created.close();
-                QFile::remove(qpath);
-                fail("unknown");
-            }
-            return secret;
-        }
-        // Another process created it between our two opens: read theirs.
     }
-    fail("unknown");
+    db.run("INSERT INTO auth_secret(id, secret) VALUES(1, $1) ON CONFLICT (id) DO NOTHING", {toHex(candidate)});
+    sodium_memzero(candidate.data(), candidate.size());
+    const auto rows = db.run("SELECT secret FROM auth_secret WHERE id = 1");
+    if (rows.empty() || !rows[0][0] || rows[0][0]->size() != 64) fail("unknown");
+    std::string secret(32, '\0');
+    std::size_t length = 0;
+    if (sodium_hex2bin(reinterpret_cast<unsigned char*>(secret.data()), secret.size(), rows[0][0]->data(), rows[0][0]->size(),
+                       nullptr, &length, nullptr) != 0 ||
+        length != 32)
+        fail("unknown");
+    return secret;
 }
 
 }  // namespace
 
-AuthProvider::AuthProvider(const std::string& dbPath, const std::string& secretPath, AuthProviderOptions options)
+AuthProvider::AuthProvider(const std::string& storeAddress, const std::string& legacySecretFile, AuthProviderOptions options)
     : options_(std::move(options)) {
     if (sodium_init() < 0) fail("unknown");
-    QDir().mkpath(QFileInfo(QString::fromStdString(dbPath)).absolutePath());
-    if (sqlite3_open_v2(dbPath.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
-        sqlite3_close(db_);
-        db_ = nullptr;
+    try {
+        db_ = openAccountDb(storeAddress);
+    } catch (const cloud::Exception&) {
         fail("unknown");
     }
-    sqlite3_busy_timeout(db_, 10000);
-    exec(db_,
-         "CREATE TABLE IF NOT EXISTS auth_accounts(uid TEXT PRIMARY KEY, email TEXT NOT NULL UNIQUE, "
-         "password_hash TEXT NOT NULL, disabled INTEGER NOT NULL DEFAULT 0, created_at INTEGER NOT NULL, "
-         "tokens_valid_after INTEGER NOT NULL DEFAULT 0);"
-         "CREATE TABLE IF NOT EXISTS auth_refresh(token_sha256 TEXT PRIMARY KEY, uid TEXT NOT NULL, "
-         "created_at INTEGER NOT NULL, revoked_at INTEGER);"
-         "CREATE INDEX IF NOT EXISTS auth_refresh_uid ON auth_refresh(uid);");
-    secret_ = loadOrCreateSecret(secretPath);
+    secret_ = loadOrCreateSecret(*db_, legacySecretFile);
 }
 
-AuthProvider::~AuthProvider() {
-    sodium_memzero(secret_.data(), secret_.size());
-    if (db_) sqlite3_close(db_);
-}
+AuthProvider::~AuthProvider() { sodium_memzero(secret_.data(), secret_.size()); }
 
 std::string AuthProvider::normalizeEmail(const std::string& email) {
     std::size_t b = 0, e = email.size();
@@ -209,17 +168,15 @@ const std::string& AuthProvider::dummyHash() {
 }
 
 std::optional<AccountInfo> AuthProvider::findByEmailLocked(const std::string& email) const {
-    Stmt s(db_, "SELECT uid, email, disabled, created_at, tokens_valid_after FROM auth_accounts WHERE email = ?");
-    s.bind(1, email);
-    if (!s.step()) return std::nullopt;
-    return readAccount(s);
+    const auto rows = db_->run("SELECT uid, email, disabled, created_at, tokens_valid_after FROM auth_accounts WHERE email = $1", {email});
+    if (rows.empty()) return std::nullopt;
+    return readAccount(rows[0]);
 }
 
 std::optional<AccountInfo> AuthProvider::findByUidLocked(const std::string& uid) const {
-    Stmt s(db_, "SELECT uid, email, disabled, created_at, tokens_valid_after FROM auth_accounts WHERE uid = ?");
-    s.bind(1, uid);
-    if (!s.step()) return std::nullopt;
-    return readAccount(s);
+    const auto rows = db_->run("SELECT uid, email, disabled, created_at, tokens_valid_after FROM auth_accounts WHERE uid = $1", {uid});
+    if (rows.empty()) return std::nullopt;
+    return readAccount(rows[0]);
 }
 
 std::optional<AccountInfo> AuthProvider::findByEmail(const std::string& email) const {
@@ -233,7 +190,9 @@ std::optional<AccountInfo> AuthProvider::findByUid(const std::string& uid) const
 }
 
 std::string AuthProvider::makeIdToken(const AccountInfo& account) const {
-    const std::int64_t iat = nowSeconds();
+    // Never before the account's last revocation: a token issued in the second of a password change is
+    // one of the new ones.
+    const std::int64_t iat = std::max(nowSeconds(), account.tokensValidAfter);
     nlohmann::json claims = {
         {"iss", options_.issuer},
         {"aud", options_.audience},
@@ -257,9 +216,8 @@ cloud::TokenReply AuthProvider::issueTokens(const AccountInfo& account, bool new
         randombytes_buf(raw.data(), raw.size());
         r.refreshToken = jwt::base64UrlEncode(raw);
         std::lock_guard lock(dbMutex_);
-        Stmt s(db_, "INSERT INTO auth_refresh(token_sha256, uid, created_at, revoked_at) VALUES(?, ?, ?, NULL)");
-        s.bind(1, sha256Hex(r.refreshToken)).bind(2, account.uid).bind(3, nowSeconds());
-        s.step();
+        db_->run("INSERT INTO auth_refresh(token_sha256, uid, created_at, revoked_at) VALUES($1, $2, $3, NULL)",
+                 {sha256Hex(r.refreshToken), account.uid, std::to_string(nowSeconds())});
     } else {
         r.refreshToken = refreshToken;
     }
@@ -298,11 +256,10 @@ cloud::TokenReply AuthProvider::signUp(const std::string& rawEmail, const std::s
     {
         std::lock_guard lock(dbMutex_);
         try {
-            Stmt s(db_, "INSERT INTO auth_accounts(uid, email, password_hash, disabled, created_at, tokens_valid_after) "
-                        "VALUES(?, ?, ?, 0, ?, 0)");
-            s.bind(1, a.uid).bind(2, a.email).bind(3, hash).bind(4, a.createdAt);
-            s.step();
-        } catch (const std::logic_error&) {
+            db_->run("INSERT INTO auth_accounts(uid, email, password_hash, disabled, created_at, tokens_valid_after) "
+                     "VALUES($1, $2, $3, 0, $4, 0)",
+                     {a.uid, a.email, hash, std::to_string(a.createdAt)});
+        } catch (const AccountConflict&) {
             fail("email-already-in-use");  // another terminal got there first
         }
     }
@@ -318,11 +275,11 @@ cloud::TokenReply AuthProvider::signInWithPassword(const std::string& rawEmail, 
     std::string hash;
     {
         std::lock_guard lock(dbMutex_);
-        Stmt s(db_, "SELECT uid, email, disabled, created_at, tokens_valid_after, password_hash FROM auth_accounts WHERE email = ?");
-        s.bind(1, email);
-        if (s.step()) {
-            account = readAccount(s);
-            hash = s.text(5);
+        const auto rows = db_->run("SELECT uid, email, disabled, created_at, tokens_valid_after, password_hash "
+                                   "FROM auth_accounts WHERE email = $1", {email});
+        if (!rows.empty()) {
+            account = readAccount(rows[0]);
+            hash = text(rows[0][5]);
         }
     }
     // An unknown e-mail costs the same as a known one.
@@ -347,10 +304,9 @@ cloud::TokenReply AuthProvider::refreshIdToken(const std::string& refreshToken) 
     std::optional<AccountInfo> account;
     {
         std::lock_guard lock(dbMutex_);
-        Stmt s(db_, "SELECT uid FROM auth_refresh WHERE token_sha256 = ? AND revoked_at IS NULL");
-        s.bind(1, sha256Hex(refreshToken));
-        if (!s.step()) fail("invalid-refresh-token");
-        account = findByUidLocked(s.text(0));
+        const auto rows = db_->run("SELECT uid FROM auth_refresh WHERE token_sha256 = $1 AND revoked_at IS NULL", {sha256Hex(refreshToken)});
+        if (rows.empty()) fail("invalid-refresh-token");
+        account = findByUidLocked(text(rows[0][0]));
     }
     if (!account || account->disabled) fail("invalid-refresh-token");
     return issueTokens(*account, false, refreshToken);
@@ -358,9 +314,8 @@ cloud::TokenReply AuthProvider::refreshIdToken(const std::string& refreshToken) 
 
 void AuthProvider::signOut(const std::string& refreshToken) {
     std::lock_guard lock(dbMutex_);
-    Stmt s(db_, "UPDATE auth_refresh SET revoked_at = ? WHERE token_sha256 = ? AND revoked_at IS NULL");
-    s.bind(1, nowSeconds()).bind(2, sha256Hex(refreshToken));
-    s.step();
+    db_->run("UPDATE auth_refresh SET revoked_at = $1 WHERE token_sha256 = $2 AND revoked_at IS NULL",
+             {std::to_string(nowSeconds()), sha256Hex(refreshToken)});
 }
 
 std::optional<IdTokenClaims> AuthProvider::verifyIdToken(const std::string& token, std::string* why) const {
@@ -394,9 +349,7 @@ std::optional<IdTokenClaims> AuthProvider::verifyIdToken(const std::string& toke
 }
 
 void AuthProvider::revokeAllLocked(const std::string& uid, std::int64_t now) {
-    Stmt s(db_, "UPDATE auth_refresh SET revoked_at = ? WHERE uid = ? AND revoked_at IS NULL");
-    s.bind(1, now).bind(2, uid);
-    s.step();
+    db_->run("UPDATE auth_refresh SET revoked_at = $1 WHERE uid = $2 AND revoked_at IS NULL", {std::to_string(now), uid});
 }
 
 AccountInfo AuthProvider::createAccount(const std::string& rawEmail, const std::string& password, std::string* generatedPassword) {
@@ -422,14 +375,11 @@ void AuthProvider::setDisabled(const std::string& rawEmail, bool disabled) {
     if (!account) fail("user-not-found");
     const std::int64_t now = nowSeconds();
     if (disabled) {
-        Stmt s(db_, "UPDATE auth_accounts SET disabled = 1, tokens_valid_after = ? WHERE uid = ?");
-        s.bind(1, now).bind(2, account->uid);
-        s.step();
+        db_->run("UPDATE auth_accounts SET disabled = 1, tokens_valid_after = $1 WHERE uid = $2",
+                 {std::to_string(revocationMark(now, account->tokensValidAfter)), account->uid});
         revokeAllLocked(account->uid, now);
     } else {
-        Stmt s(db_, "UPDATE auth_accounts SET disabled = 0 WHERE uid = ?");
-        s.bind(1, account->uid);
-        s.step();
+        db_->run("UPDATE auth_accounts SET disabled = 0 WHERE uid = $1", {account->uid});
     }
 }
 
@@ -442,9 +392,8 @@ void AuthProvider::setPassword(const std::string& rawEmail, const std::string& p
     const auto account = findByEmailLocked(email);
     if (!account) fail("user-not-found");
     const std::int64_t now = nowSeconds();
-    Stmt s(db_, "UPDATE auth_accounts SET password_hash = ?, tokens_valid_after = ? WHERE uid = ?");
-    s.bind(1, hash).bind(2, now).bind(3, account->uid);
-    s.step();
+    db_->run("UPDATE auth_accounts SET password_hash = $1, tokens_valid_after = $2 WHERE uid = $3",
+             {hash, std::to_string(revocationMark(now, account->tokensValidAfter)), account->uid});
     revokeAllLocked(account->uid, now);
     std::lock_guard throttleLock(throttleMutex_);
     failures_.erase(email);

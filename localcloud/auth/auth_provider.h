@@ -1,22 +1,24 @@
 #pragma once
 // The local cloud's e-mail and password authentication provider.
 //
-// Accounts live in two tables of the local cloud's SQLite file, reached through a connection of the
-// provider's own and never through the document store: auth_accounts(uid, email, password_hash, disabled,
-// created_at, tokens_valid_after) and auth_refresh(token_sha256, uid, created_at, revoked_at).
-// Passwords are kept only as Argon2id hashes (libsodium), refresh tokens only as SHA-256 digests, ID tokens
-// are HS256 JWTs signed with a 32-byte secret kept in a file readable by the user only. Nothing secret is
-// ever logged.
+// Accounts live in tables of the store itself (the SQLite store file or the PostgreSQL database), reached
+// through a connection of the provider's own and never through the document store (account_db.h):
+// auth_accounts(uid, email, password_hash, disabled, created_at, tokens_valid_after), auth_refresh(
+// token_sha256, uid, created_at, revoked_at) and auth_secret(id, secret). Every server of one store thus
+// accepts the same accounts and tokens. Passwords are kept only as Argon2id hashes (libsodium), refresh
+// tokens only as SHA-256 digests, ID tokens are HS256 JWTs signed with a 32-byte secret drawn at the
+// store's first use. Nothing secret is ever logged.
 //
 // Every method is synchronous and thread-safe (hashing is slow on purpose: call sign-ins off the UI thread,
 // as LocalAuthBackend does). Failures are cloud::AuthException with the codes of cloud/auth.h;
 // AuthProvider::httpStatus gives the status the same failure would carry over HTTP (400, 429).
 //
-//   localcloud::AuthProvider auth(storeFile, dataDir + "/localcloud/jwt-secret.bin");
+//   localcloud::AuthProvider auth(storeFile);          // or "postgresql://..."
 //   cloud::TokenReply r = auth.signInWithPassword("cajero@corvane.test", password);
 //   if (auto caller = auth.verifyIdToken(r.idToken)) { caller->uid ... }
 
 #include "cloud/auth_backend.h"
+#include "localcloud/auth/account_db.h"
 
 #include <chrono>
 #include <cstdint>
@@ -26,8 +28,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-struct sqlite3;
 
 namespace localcloud {
 
@@ -57,9 +57,11 @@ struct AuthProviderOptions {
 
 class AuthProvider {
 public:
-    // Opens (and creates) the tables in dbPath and the signing secret at secretPath (32 random bytes made
-    // at first start, mode 0600). Throws cloud::AuthException("unknown") when either cannot be opened.
-    AuthProvider(const std::string& dbPath, const std::string& secretPath, AuthProviderOptions options = {});
+    // Opens (and lays out) the tables of the store at storeAddress, with its signing secret; a store without
+    // one takes the 32 bytes of legacySecretFile when that file exists (where installations kept it before),
+    // else 32 random bytes. Throws cloud::AuthException("unknown") when the store cannot be opened.
+    explicit AuthProvider(const std::string& storeAddress, const std::string& legacySecretFile = {},
+                          AuthProviderOptions options = {});
     ~AuthProvider();
     AuthProvider(const AuthProvider&) = delete;
     AuthProvider& operator=(const AuthProvider&) = delete;
@@ -106,7 +108,7 @@ private:
     std::optional<AccountInfo> findByUidLocked(const std::string& uid) const;
 
     AuthProviderOptions options_;
-    sqlite3* db_ = nullptr;
+    std::unique_ptr<AccountDb> db_;
     std::string secret_;
     mutable std::mutex dbMutex_;
     std::mutex throttleMutex_;

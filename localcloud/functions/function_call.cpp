@@ -1,5 +1,6 @@
 #include "localcloud/functions/function_call.h"
 
+#include "localcloud/net/wire.h"
 #include "platform/log.h"
 
 #include <QDir>
@@ -47,6 +48,8 @@ bool nestedDeeperThan(const QByteArray& text, int limit) {
 
 std::variant<Json, Refusal> parseBody(const QByteArray& text) {
     if (nestedDeeperThan(text, kMaxBodyDepth)) return Refusal{400, "La solicitud está anidada demasiado profundo.", {}};
+    if (auto why = wire::textRefusal(std::string_view(text.constData(), static_cast<std::size_t>(text.size()))))
+        return Refusal{400, *why, {}};
     Json body = Json::parse(text.constBegin(), text.constEnd(), nullptr, false);
     if (body.is_discarded() || !body.is_object()) return Refusal{400, "La solicitud debe ser un objeto JSON.", {}};
     return body;

@@ -26,6 +26,72 @@ Map decode(const QByteArray& text) {
 
 namespace {
 
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The code unit of a \uXXXX escape starting at text[i] (the backslash); -1 when it is not one.
+int escapedUnit(std::string_view text, std::size_t i) {
+    if (i + 6 > text.size() || text[i + 1] != 'u') return -1;
+    int unit = 0;
+    for (std::size_t k = i + 2; k < i + 6; ++k) {
+        const int d = hexDigit(text[k]);
+        if (d < 0) return -1;
+        unit = unit * 16 + d;
+    }
+    return unit;
+}
+
+// The length of the well-formed UTF-8 sequence at text[i] (RFC 3629), 0 when it is not one.
+std::size_t utf8Length(std::string_view text, std::size_t i) {
+    const auto byte = [&](std::size_t k) { return k < text.size() ? static_cast<unsigned char>(text[k]) : 0u; };
+    const unsigned b0 = byte(i);
+    auto cont = [&](std::size_t k, unsigned lo = 0x80, unsigned hi = 0xBF) { return byte(k) >= lo && byte(k) <= hi; };
+    if (b0 < 0x80) return 1;
+    if (b0 >= 0xC2 && b0 <= 0xDF) return cont(i + 1) ? 2 : 0;
+    if (b0 == 0xE0) return cont(i + 1, 0xA0) && cont(i + 2) ? 3 : 0;         // no overlong forms
+    if (b0 == 0xED) return cont(i + 1, 0x80, 0x9F) && cont(i + 2) ? 3 : 0;   // no surrogates
+    if (b0 >= 0xE1 && b0 <= 0xEF) return cont(i + 1) && cont(i + 2) ? 3 : 0;
+    if (b0 == 0xF0) return cont(i + 1, 0x90) && cont(i + 2) && cont(i + 3) ? 4 : 0;
+    if (b0 >= 0xF1 && b0 <= 0xF3) return cont(i + 1) && cont(i + 2) && cont(i + 3) ? 4 : 0;
+    if (b0 == 0xF4) return cont(i + 1, 0x80, 0x8F) && cont(i + 2) && cont(i + 3) ? 4 : 0;  // up to U+10FFFF
+    return 0;
+}
+
+}  // namespace
+
+std::optional<std::string> textRefusal(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] == '\\') {
+            const int unit = escapedUnit(text, i);
+            if (unit < 0) {
+                i += 2;  // another escape (or a malformed one, which the parser refuses)
+                continue;
+            }
+            if (unit == 0) return "El texto contiene \\u0000.";
+            if (unit >= 0xDC00 && unit <= 0xDFFF) return "El texto contiene un sustituto UTF-16 suelto.";
+            if (unit >= 0xD800 && unit <= 0xDBFF) {
+                const int low = text.size() > i + 6 && text[i + 6] == '\\' ? escapedUnit(text, i + 6) : -1;
+                if (low < 0xDC00 || low > 0xDFFF) return "El texto contiene un sustituto UTF-16 suelto.";
+                i += 12;
+                continue;
+            }
+            i += 6;
+            continue;
+        }
+        if (text[i] == '\0') return "El texto contiene \\u0000.";
+        const std::size_t n = utf8Length(text, i);
+        if (n == 0) return "El texto no es UTF-8 válido.";
+        i += n;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
 const char* opName(cloud::Op op) {
     switch (op) {
         case cloud::Op::Eq: return "==";

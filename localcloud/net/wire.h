@@ -26,7 +26,9 @@
 
 #include <QByteArray>
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace localcloud::wire {
 
@@ -37,6 +39,12 @@ QByteArray encode(const cloud::Map& message);
 std::string encodeFields(const cloud::Map& fields);
 // Throws cloud::Exception("invalid-argument") on text that is not a message.
 cloud::Map decode(const QByteArray& text);
+
+// Why a request body is not clean UTF-8 JSON text, or nothing: bytes that are not UTF-8 (overlong forms,
+// surrogates, values past U+10FFFF, stray continuation bytes), a \u escape of a lone surrogate, or
+// \u0000. Such text would be stored damaged on one store and refused by the other, so a server refuses
+// it (400) before anything is written.
+std::optional<std::string> textRefusal(std::string_view body);
 
 cloud::Map querySpecToMap(const cloud::QuerySpec& q);
 // Throws cloud::Exception("invalid-argument").

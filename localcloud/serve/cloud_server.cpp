@@ -64,6 +64,7 @@ struct CloudServer::Impl {
     };
     struct Stream {
         std::string uid;
+        QByteArray authorization;  // the bearer token the stream was opened with, checked again while it lasts
         std::shared_ptr<HttpExchange> exchange;
         std::map<std::int64_t, std::unique_ptr<Listener>> listeners;
     };
@@ -281,17 +282,20 @@ struct CloudServer::Impl {
         const QString op = req.path.mid(QStringLiteral("/documents/").size());
         if (op == QLatin1String("listen")) {
             if (req.method != "GET") throw cloud::Exception("invalid-argument", "Método no permitido.");
-            openStream(ex, claims.uid);
+            openStream(ex, claims.uid, req.header("authorization"));
             return;
         }
         if (req.method != "POST") throw cloud::Exception("invalid-argument", "Método no permitido.");
+        if (auto why = wire::textRefusal(std::string_view(req.body.constData(), static_cast<std::size_t>(req.body.size()))))
+            throw cloud::Exception("invalid-argument", *why);
         const Map in = wire::decode(req.body);
         const access::CallerScope& scope = scopeOf(claims.uid);
         if (op == QLatin1String("get")) {
             const std::string& path = textOf(in, "path");
             cloud::validatePath(path, true);
             auto data = store->get(path);
-            if (!access::mayRead(scope, path, data ? *data : Map{})) refuse();
+            // The same refusal whether or not the document exists.
+            if (access::getRefusal(scope, path, data)) refuse();
             Map out{{"exists", data.has_value()}, {"version", wire::versionOf(data)}};
             out.set("data", data ? Value(std::move(*data)) : Value());
             ex->reply(200, wire::encode(out), wire::kContentType);
@@ -300,12 +304,12 @@ struct CloudServer::Impl {
             if (!q || !q->isMap()) throw cloud::Exception("invalid-argument", "Falta query.");
             const cloud::QuerySpec querySpec = wire::querySpecFromMap(q->asMap());
             cloud::validateQuery(querySpec);
+            if (auto why = access::queryRefusal(scope, querySpec, lookup())) refuse(*why);
             // Written piece by piece: copying every document into one message map first costs as much as
             // the query itself.
             QByteArray out = "{\"docs\":[";
             bool first = true;
             for (const auto& d : store->query(querySpec)) {
-                if (!access::mayRead(scope, d.path(), d.data())) refuse();
                 if (!first) out += ',';
                 first = false;
                 out += "{\"path\":";
@@ -331,6 +335,10 @@ struct CloudServer::Impl {
         } else {
             throw cloud::Exception("not-found", "No encontrado.");
         }
+    }
+
+    access::Lookup lookup() {
+        return [store = store](const std::string& path) { return store->get(path); };
     }
 
     [[noreturn]] static void refuse(const std::string& why = {}) {
@@ -407,10 +415,11 @@ struct CloudServer::Impl {
 
     // ---- live listeners ---------------------------------------------------------------------------
 
-    void openStream(const std::shared_ptr<HttpExchange>& ex, const std::string& uid) {
+    void openStream(const std::shared_ptr<HttpExchange>& ex, const std::string& uid, const QByteArray& authorization) {
         const std::string id = randomId(24);
         auto s = std::make_unique<Stream>();
         s->uid = uid;
+        s->authorization = authorization;
         s->exchange = ex;
         streams[id] = std::move(s);
         ex->startStream();
@@ -442,6 +451,21 @@ struct CloudServer::Impl {
             Qt::QueuedConnection);
     }
 
+    // A stream lives as long as the token it was opened with: a disabled account, a changed password or an
+    // expired token ends it (the terminal then connects again with a current token, or signs out).
+    void endRevokedStreams() {
+        std::vector<std::shared_ptr<HttpExchange>> ended;
+        for (auto it = streams.begin(); it != streams.end();) {
+            if (functioncall::bearerCaller(it->second->authorization, *provider)) {
+                ++it;
+                continue;
+            }
+            ended.push_back(it->second->exchange);
+            it = streams.erase(it);
+        }
+        for (const auto& ex : ended) ex->close();
+    }
+
     void addListener(const Map& in, const std::string& uid, const access::CallerScope& scopeNow) {
         const std::string streamId = textOf(in, "stream");
         auto it = streams.find(streamId);
@@ -458,8 +482,8 @@ struct CloudServer::Impl {
         if (const Value* p = in.find("path"); p && p->isString()) {
             const std::string path = p->asString();
             cloud::validatePath(path, true);
-            // Another user's document is refused now; other documents by their contents, on every snapshot.
-            if (cloud::splitPath(path)[0] == std::string_view("users") && !access::mayRead(scopeNow, path, Map{})) refuse();
+            // Decided now, as a get would be; a document that later leaves the caller's reach ends the listener.
+            if (access::getRefusal(scopeNow, path, store->get(path))) refuse();
             raw->registration = store->listenDocument(
                 path,
                 [this, streamId, listenerId, uid, stream](const cloud::DocumentSnapshot& snap) {
@@ -473,17 +497,18 @@ struct CloudServer::Impl {
         } else if (const Value* q = in.find("query"); q && q->isMap()) {
             const cloud::QuerySpec querySpec = wire::querySpecFromMap(q->asMap());
             cloud::validateQuery(querySpec);
+            if (auto why = access::queryRefusal(scopeNow, querySpec, lookup())) refuse(*why);
             raw->registration = store->listenQuery(
                 querySpec,
-                [this, streamId, listenerId, uid, stream](const cloud::QuerySnapshot& snap) {
-                    const access::CallerScope& scope = scopeOf(uid);
+                [this, streamId, listenerId, uid, stream, querySpec](const cloud::QuerySnapshot& snap) {
+                    // Memberships may have changed since the listener was added.
+                    if (access::queryRefusal(scopeOf(uid), querySpec, lookup()))
+                        return sendListenerError(streamId, listenerId, "permission-denied", "Missing or insufficient permissions.");
                     Map out{{"id", listenerId}};
                     List order;
                     for (const auto& d : snap.docs()) order.emplace_back(d.path());
                     List changes;
                     for (const auto& c : snap.docChanges()) {
-                        if (c.type != cloud::ChangeType::Removed && !access::mayRead(scope, c.doc.path(), c.doc.data()))
-                            return sendListenerError(streamId, listenerId, "permission-denied", "Missing or insufficient permissions.");
                         Map ch{{"type", c.type == cloud::ChangeType::Added      ? "added"
                                         : c.type == cloud::ChangeType::Modified ? "modified"
                                                                                 : "removed"},
@@ -520,16 +545,18 @@ std::unique_ptr<CloudServer> CloudServer::start(ServeOptions options) {
     d.owner = server.get();
     d.options = options;
     const bool postgres = isPostgresAddress(options.storeFile.toStdString());
-    // Accounts live in an SQLite file: the store itself, or (beside a PostgreSQL store) their own file.
-    const QString accounts = !options.accountsFile.isEmpty() ? options.accountsFile
-                             : postgres ? QDir(corvane::InstallationSettings::dataDir()).filePath(QStringLiteral("localcloud/accounts.sqlite"))
-                                        : options.storeFile;
-    const QString storeDir = QFileInfo(accounts).absolutePath();
-    QDir().mkpath(storeDir);
+    checkStoreAddress(options.storeFile);
+    // Accounts and the signing secret live in the store itself: every server of one store, on any computer,
+    // accepts the same accounts.
+    const QString storeDir = postgres ? QDir(corvane::InstallationSettings::dataDir()).filePath(QStringLiteral("localcloud"))
+                                      : QFileInfo(options.storeFile).absolutePath();
+    if (!postgres) QDir().mkpath(storeDir);
     d.store = openStore(options.storeFile);
     d.db = std::make_unique<cloud::Firestore>(d.store);
-    const QString secret = options.secretFile.isEmpty() ? QDir(storeDir).filePath(QStringLiteral("jwt-secret.bin")) : options.secretFile;
-    d.provider = std::make_shared<AuthProvider>(accounts.toStdString(), secret.toStdString());
+    const QString legacySecret = !options.secretFile.isEmpty() ? options.secretFile
+                                 : postgres ? QString()
+                                            : QDir(storeDir).filePath(QStringLiteral("jwt-secret.bin"));
+    d.provider = std::make_shared<AuthProvider>(options.storeFile.toStdString(), legacySecret.toStdString());
     d.authBackend = std::make_shared<LocalAuthBackend>(d.provider);
     registerAllFunctions(d.registry);
     d.releasesDir = options.releasesDir.isEmpty() ? QDir(storeDir).filePath(QStringLiteral("releases")) : options.releasesDir;
@@ -548,6 +575,15 @@ std::unique_ptr<CloudServer> CloudServer::start(ServeOptions options) {
         }
     });
     sweep->start(10 * 60 * 1000);
+    auto* revocation = new QTimer(server.get());
+    QObject::connect(revocation, &QTimer::timeout, server.get(), [impl] {
+        try {
+            impl->endRevokedStreams();
+        } catch (const std::exception& e) {
+            corvane::log::record("LocalCloud.serve", "stream check failed", corvane::log::kWarning, e.what());
+        }
+    });
+    revocation->start(1000);
     corvane::log::record("LocalCloud.serve", "serving " + server->origin().toStdString());
     return server;
 }

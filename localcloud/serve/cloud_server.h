@@ -35,10 +35,10 @@ class AuthProvider;
 struct ServeOptions {
     QHostAddress address = QHostAddress::LocalHost;
     quint16 port = 0;                // 0: any free port
-    QString storeFile;               // the SQLite store file or a postgresql:// address (required)
-    QString accountsFile;            // the accounts' SQLite file; empty: the store file, or for PostgreSQL
-                                     // <data folder>/localcloud/accounts.sqlite
-    QString secretFile;              // empty: jwt-secret.bin beside the accounts (shared by every server)
+    QString storeFile;               // the SQLite store file or a postgresql:// address (required); it holds
+                                     // the accounts and the signing secret too
+    QString secretFile;              // a signing secret kept in a file by older installations, taken into a
+                                     // store that has none yet; empty: jwt-secret.bin beside an SQLite store
     QString releasesDir;             // empty: releases/ beside the store
     QString certificateFile;         // PEM; required when address is not the loopback
     QString privateKeyFile;

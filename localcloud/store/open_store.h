@@ -10,7 +10,12 @@
 
 namespace localcloud {
 
-// Throws cloud::Exception as openDocumentStore and openPostgresStore do.
+// Throws cloud::Exception as openDocumentStore and openPostgresStore do, and "invalid-argument" for an
+// address that is neither a PostgreSQL address nor a file path (checkStoreAddress).
 std::shared_ptr<cloud::DocumentBackend> openStore(const QString& address);
+
+// Throws "invalid-argument" for a URL of another kind ("postgresql:/x", "mysql://...") before anything
+// is created under that name.
+void checkStoreAddress(const QString& address);
 
 }  // namespace localcloud

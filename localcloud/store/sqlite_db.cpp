@@ -2,6 +2,9 @@
 
 #include "cloud/firestore.h"
 
+#include <QFile>
+#include <QRegularExpression>
+
 namespace localcloud::store {
 
 void throwSqliteError(int rc, const std::string& detail, const std::string& context) {
@@ -21,6 +24,26 @@ void throwSqliteError(int rc, const std::string& detail, const std::string& cont
         case SQLITE_TOOBIG: throw cloud::Exception("invalid-argument", message);
         default: throw cloud::Exception("internal", message);
     }
+}
+
+void refuseUrlAddress(const std::string& path) {
+    // A scheme of two letters or more: a drive letter ("C:/...") is a path.
+    static const QRegularExpression url(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+:"));
+    if (path.empty() || url.match(QString::fromStdString(path)).hasMatch())
+        throw cloud::Exception("invalid-argument", "No es un archivo de almacén ni una dirección postgresql://: " + path);
+}
+
+void createPrivateFile(const std::string& path) {
+    refuseUrlAddress(path);
+    const QString file = QString::fromStdString(path);
+    constexpr auto kPrivate = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    QFile f(file);
+    if (f.exists()) {
+        f.setPermissions(kPrivate);
+        return;
+    }
+    // NewOnly: another process may create it at the same moment; theirs is as good.
+    if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly, kPrivate)) f.close();
 }
 
 Statement& Statement::reset() {
@@ -64,6 +87,7 @@ void Statement::run() {
 }
 
 Connection::Connection(const std::string& path) : path_(path) {
+    createPrivateFile(path);
     const int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                    nullptr);
     if (rc != SQLITE_OK) {

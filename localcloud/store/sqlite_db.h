@@ -16,6 +16,13 @@ namespace localcloud::store {
 // Throws the cloud::Exception for an SQLite result code. `context` says what was being done.
 [[noreturn]] void throwSqliteError(int rc, const std::string& detail, const std::string& context);
 
+// Refuses ("invalid-argument") a store file address that is a URL rather than a file path
+// ("postgresql:/x", "mysql://..."), so that it never becomes a file or folder of that name.
+void refuseUrlAddress(const std::string& path);
+// Makes sure a store file can be opened (refuseUrlAddress): creates a missing one readable and writable by
+// its owner only (a store holds password hashes and the signing secret), and makes an existing one so.
+void createPrivateFile(const std::string& path);
+
 class Statement {
 public:
     Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}

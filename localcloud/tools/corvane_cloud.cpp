@@ -5,7 +5,8 @@
 #include "localcloud/seed/demo_seed.h"
 #include "localcloud/serve/cloud_server.h"
 #include "localcloud/seed/setup_branch.h"
-#include "localcloud/store/document_store.h"
+#include "localcloud/store/open_store.h"
+#include "localcloud/store/postgres_store.h"
 #include "platform/installation_settings.h"
 
 #include <QCoreApplication>
@@ -26,10 +27,12 @@
 
 namespace {
 
-constexpr const char* kUsage = R"(Usage: corvane-cloud [--store FILE] <command> [arguments]
+constexpr const char* kUsage = R"(Usage: corvane-cloud [--store FILE|postgresql://...] <command> [arguments]
 
-Administers the local cloud's store file (default: the installation's, usually
-<data folder>/localcloud/store.sqlite). Generated passwords are printed once.
+Administers the local cloud's store: an SQLite file (default: the installation's, usually
+<data folder>/localcloud/store.sqlite) or a PostgreSQL database (postgresql://user@host/db).
+The store holds the documents, the accounts and the signing secret. Generated passwords are
+printed once. Only seed and serve create a store file that does not exist yet.
 
 Commands:
   seed [--with-hub-user]          write the demo installation; creates the demo cashier
@@ -42,13 +45,12 @@ Commands:
   grant-membership <email> --employee-id EMP --org ORG --branch BRANCH --cash REGISTER
                    [--debit ID[,ID...]] [--transfer ID[,ID...]] [--warehouses ID[,ID...]] [--default-branch]
                                   give the account the cashier role at a branch
-  serve [--listen HOST:PORT] [--tls-cert FILE --tls-key FILE] [--accounts FILE] [--seed-demo]
+  serve [--listen HOST:PORT] [--tls-cert FILE --tls-key FILE] [--seed-demo]
                                   serve auth, documents, functions and the release manifest to
                                   terminals on other computers (default 127.0.0.1:8787); any address
-                                  but the loopback needs the certificate and key (PEM). --store may
-                                  name a PostgreSQL database (postgresql://user@host/db); accounts
-                                  then live in --accounts (an SQLite file; by default in the data
-                                  folder). With --seed-demo an empty store gets the demo installation
+                                  but the loopback needs the certificate and key (PEM). Every server
+                                  given the same store accepts the same accounts. With --seed-demo an
+                                  empty store gets the demo installation
   setup-branch <email> --branch BRANCH [--org ORG] [--name NAME] [--employee-id EMP]
                                   create a branch of the account's organisation with a warehouse,
                                   cash, card and transfer registers, and the account's cashier membership
@@ -168,7 +170,6 @@ int serve(const Args& args, const QString& store, const std::function<QString(co
     o.privateKeyFile = opt("--tls-key");
     if (o.certificateFile.isEmpty() != o.privateKeyFile.isEmpty()) return fail("--tls-cert and --tls-key go together");
     if (auto why = localcloud::listenRefusal(o.address, !o.certificateFile.isEmpty())) return fail(*why);
-    o.accountsFile = opt("--accounts");
     auto server = localcloud::CloudServer::start(o);
     if (args.flags.count("--seed-demo")) {
         cloud::Firestore& db = server->firestore();
@@ -189,7 +190,7 @@ int main(int argc, char** argv) {
     const QStringList raw = QCoreApplication::arguments().mid(1);
     static const std::set<QString> valueOptions = {"--store", "--name", "--last-name", "--employee-id", "--org", "--branch",
                                                     "--cash", "--debit", "--transfer", "--warehouses",
-                                                    "--listen", "--tls-cert", "--tls-key", "--accounts"};
+                                                    "--listen", "--tls-cert", "--tls-key"};
     for (int i = 0; i < raw.size(); ++i) {
         const QString& a = raw[i];
         if (a == "--help" || a == "-h") {
@@ -217,11 +218,17 @@ int main(int argc, char** argv) {
 
     try {
         if (args.command == "serve") return serve(args, args.store, opt);
-        QDir().mkpath(QFileInfo(args.store).absolutePath());
-        auto store = localcloud::openDocumentStore(args.store);
+        const bool postgres = localcloud::isPostgresAddress(args.store.toStdString());
+        localcloud::checkStoreAddress(args.store);
+        // A mistyped file name must not become a new, empty store that the operator is told was changed.
+        if (!postgres && args.command != "seed" && !QFileInfo::exists(args.store))
+            throw std::invalid_argument("no store at " + args.store.toStdString() + " (corvane-cloud seed creates one)");
+        if (!postgres) QDir().mkpath(QFileInfo(args.store).absolutePath());
+        auto store = localcloud::openStore(args.store);
         cloud::Firestore db(store);
-        const QString secret = QDir(QFileInfo(args.store).absolutePath()).filePath(QStringLiteral("jwt-secret.bin"));
-        localcloud::AuthProvider auth(args.store.toStdString(), secret.toStdString());
+        const QString legacySecret =
+            postgres ? QString() : QDir(QFileInfo(args.store).absolutePath()).filePath(QStringLiteral("jwt-secret.bin"));
+        localcloud::AuthProvider auth(args.store.toStdString(), legacySecret.toStdString());
         const std::string email = args.positional.isEmpty() ? std::string() : args.positional.front().toStdString();
         auto needEmail = [&email] {
             if (email.empty()) throw std::invalid_argument("an e-mail is required");

@@ -2,7 +2,7 @@
 // `corvane-cloud serve` as a process of its own, on a free loopback port, for tests whose terminals are
 // processes too. Its address comes from the "Sirviendo en <origin>" line the command prints.
 //
-//   testsupport::ServeProcess server(CORVANE_CLOUD_BIN, storeFile, storeFile);   // store, accounts file
+//   testsupport::ServeProcess server(CORVANE_CLOUD_BIN, storeAddress);           // a file or postgresql://...
 //   ASSERT_FALSE(server.origin().isEmpty());                                      // "http://127.0.0.1:4xxxx"
 //   server.kill();                                                                // SIGKILL, as a crash would
 
@@ -20,9 +20,9 @@ namespace testsupport {
 
 class ServeProcess {
 public:
-    ServeProcess(const QString& program, const QString& storeAddress, const QString& accountsFile) {
+    ServeProcess(const QString& program, const QString& storeAddress) {
         proc_.setProgram(program);
-        proc_.setArguments({"--store", storeAddress, "serve", "--listen", "127.0.0.1:0", "--accounts", accountsFile});
+        proc_.setArguments({"--store", storeAddress, "serve", "--listen", "127.0.0.1:0"});
         proc_.setProcessChannelMode(QProcess::SeparateChannels);
         proc_.start();
         EXPECT_TRUE(proc_.waitForStarted(10000));

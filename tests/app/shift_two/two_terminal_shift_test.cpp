@@ -223,7 +223,7 @@ cloud::Map only(const std::vector<cloud::DocumentSnapshot>& docs, const std::str
 
 TEST(TwoTerminalShift, EachNewOrderPrintsExactlyOnceAndBothRegistersAddUp) {
     BranchWithTwoCounters branch;
-    testsupport::ServeProcess server(CORVANE_CLOUD_BIN, branch.storeFile, branch.storeFile);
+    testsupport::ServeProcess server(CORVANE_CLOUD_BIN, branch.storeFile);
     ASSERT_FALSE(server.origin().isEmpty());
     const QDir root(branch.dir.path());
     TerminalProgram a("a", QString::fromStdString(branch.firstEmail), QString::fromStdString(branch.firstPassword),

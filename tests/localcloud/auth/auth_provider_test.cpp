@@ -1,4 +1,5 @@
 // The local auth provider: accounts, passwords, ID tokens, refresh tokens, throttling, administration.
+#include "localcloud/auth/account_db.h"
 #include "localcloud/auth/auth_provider.h"
 #include "localcloud/auth/jwt.h"
 #include "platform/clock.h"
@@ -43,11 +44,16 @@ protected:
         return "no error";
     }
 
+    // The signing secret as the store keeps it.
+    std::string storedSecret() const {
+        const auto rows = localcloud::openAccountDb(dbPath())->run("SELECT secret FROM auth_secret WHERE id = 1");
+        return QByteArray::fromHex(QByteArray::fromStdString(rows.at(0).at(0).value())).toStdString();
+    }
+
     // Forges a token with our own secret (claims of our choosing).
-    std::string forge(nlohmann::json claims, const std::string& headerJson = R"({"alg":"HS256","typ":"JWT"})") {
-        QFile f(QString::fromStdString(secretPath()));
-        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-        const std::string secret = f.readAll().toStdString();
+    std::string forge(nlohmann::json claims, const std::string& headerJson = R"({"alg":"HS256","typ":"JWT"})",
+                      std::string secret = {}) {
+        if (secret.empty()) secret = storedSecret();
         const std::string input = jwt::base64UrlEncode(headerJson) + "." + jwt::base64UrlEncode(claims.dump());
         unsigned char mac[crypto_auth_hmacsha256_BYTES];
         crypto_auth_hmacsha256_state st;
@@ -290,21 +296,57 @@ TEST_F(ProviderTest, RefreshKeepsTheRefreshTokenAndSignOutRevokesIt) {
     EXPECT_EQ(codeOf([&] { provider_->refreshIdToken(r.refreshToken); }), "invalid-refresh-token");
 }
 
-TEST_F(ProviderTest, TheSecretIsPrivateAndSurvivesReopeningButReplacingItInvalidatesTokens) {
+TEST_F(ProviderTest, TheSecretLivesInThePrivateStoreFileAndOutlivesReopeningButReplacingItInvalidatesTokens) {
     const auto r = provider_->signUp("cajero@corvane.test", "secreto123");
-    QFile secret(QString::fromStdString(secretPath()));
-    EXPECT_EQ(secret.size(), 32);
-    EXPECT_EQ(secret.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
+    // The store file holds the hashes and the secret: its owner's only, and no secret file beside it.
+    const QFile store(QString::fromStdString(dbPath()));
+    EXPECT_EQ(store.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
               QFileDevice::Permissions());
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(secretPath())));
+    EXPECT_EQ(storedSecret().size(), 32u);
 
+    // Another provider on the same store (another server) takes the first one's tokens.
+    const auto other = open();
+    EXPECT_TRUE(other->verifyIdToken(r.idToken));
     provider_.reset();
     provider_ = open();
     EXPECT_TRUE(provider_->verifyIdToken(r.idToken));
 
-    provider_.reset();
-    ASSERT_TRUE(QFile::remove(QString::fromStdString(secretPath())));
+    std::string fresh(32, 'k');
+    localcloud::openAccountDb(dbPath())->run("UPDATE auth_secret SET secret = $1 WHERE id = 1", {QByteArray::fromStdString(fresh).toHex().toStdString()});
     provider_ = open();
     EXPECT_FALSE(provider_->verifyIdToken(r.idToken));
+}
+
+TEST_F(ProviderTest, AStoreWithoutASecretTakesTheFileAnOlderInstallationKept) {
+    const std::string old(32, 'v');
+    QFile legacy(QString::fromStdString(secretPath()));
+    ASSERT_TRUE(legacy.open(QIODevice::WriteOnly));
+    legacy.write(old.data(), 32);
+    legacy.close();
+    const std::string freshStore = dir_.filePath("new-store.sqlite").toStdString();
+    AuthProvider provider(freshStore, secretPath());
+    const auto r = provider.signUp("cajero@corvane.test", "secreto123");
+    const auto rows = localcloud::openAccountDb(freshStore)->run("SELECT secret FROM auth_secret WHERE id = 1");
+    EXPECT_EQ(QByteArray::fromHex(QByteArray::fromStdString(rows.at(0).at(0).value())).toStdString(), old);
+    EXPECT_TRUE(provider.verifyIdToken(r.idToken));
+}
+
+TEST_F(ProviderTest, ATokenIssuedInTheSecondOfARevocationIsRefusedAndTheNextSignInIsNot) {
+    // The clock stands still: every step below happens within one second.
+    const auto first = provider_->signUp("cajero@corvane.test", "secreto123");
+    provider_->setPassword("cajero@corvane.test", "secreto456");
+    std::string why;
+    EXPECT_FALSE(provider_->verifyIdToken(first.idToken, &why));
+    EXPECT_EQ(why, "revoked");
+    const auto second = provider_->signInWithPassword("cajero@corvane.test", "secreto456");
+    EXPECT_TRUE(provider_->verifyIdToken(second.idToken));
+    // A second revocation in the same second still revokes what the first one let through.
+    provider_->setDisabled("cajero@corvane.test", true);
+    provider_->setDisabled("cajero@corvane.test", false);
+    EXPECT_FALSE(provider_->verifyIdToken(second.idToken, &why));
+    EXPECT_EQ(why, "revoked");
+    EXPECT_TRUE(provider_->verifyIdToken(provider_->signInWithPassword("cajero@corvane.test", "secreto456").idToken));
 }
 
 TEST_F(ProviderTest, AdministrationCreatesAccountsWithGeneratedPasswords) {

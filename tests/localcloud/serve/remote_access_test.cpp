@@ -12,35 +12,19 @@ using namespace remotetest;
 
 namespace {
 
-void expectCode(const std::function<void()>& fn, const std::string& code) {
-    try {
-        fn();
-        ADD_FAILURE() << "expected a failure with code " << code;
-    } catch (const cloud::Exception& e) {
-        EXPECT_EQ(e.code(), code) << e.what();
-    }
-}
-
-localcloud::net::HttpResponse rawPost(const QString& origin, const QString& path, const cloud::Map& body, const std::string& token) {
-    localcloud::net::BlockingHttpClient http{QUrl(origin)};
-    localcloud::net::BlockingHttpClient::Headers headers;
-    if (!token.empty()) headers.emplace_back("Authorization", "Bearer " + QByteArray::fromStdString(token));
-    return http.post(path, localcloud::wire::encode(body), localcloud::wire::kContentType, headers);
-}
+class RemoteAccess : public OnEachStore {};
 
 }  // namespace
 
-TEST(RemoteAccess, RequestsWithoutAValidTokenAreRefused) {
-    ServedCloud cloud;
+TEST_P(RemoteAccess, RequestsWithoutAValidTokenAreRefused) {
+    ServedCloud cloud({}, storeAddress());
     const cloud::Map get{{"path", "branches/suc-centro"}};
     // No token at all.
     EXPECT_EQ(rawPost(cloud.server->origin(), "/documents/get", get, "").status, 401);
     // A token that is not ours.
     EXPECT_EQ(rawPost(cloud.server->origin(), "/documents/get", get, "abc.def.ghi").status, 401);
     // A token of ours whose time is up.
-    QFile secretFile(cloud.dir() + "/jwt-secret.bin");
-    ASSERT_TRUE(secretFile.open(QIODevice::ReadOnly));
-    const std::string secret = secretFile.readAll().toStdString();
+    const std::string secret = cloud.signingSecret();
     const std::int64_t now = QDateTime::currentSecsSinceEpoch();
     const nlohmann::json claims = {{"iss", "corvane-stand-in"}, {"aud", "corvane"}, {"sub", cloud.cashier.uid},
                                    {"email", cloud.cashier.email}, {"iat", now - 7200}, {"auth_time", now - 7200},
@@ -65,8 +49,8 @@ TEST(RemoteAccess, RequestsWithoutAValidTokenAreRefused) {
     expectCode([&] { testsupport::await(t->firestore().doc("branches/suc-centro").get()); }, "unauthenticated");
 }
 
-TEST(RemoteAccess, AnotherOrganisationsDocumentsAreRefused) {
-    ServedCloud cloud;
+TEST_P(RemoteAccess, AnotherOrganisationsDocumentsAreRefused) {
+    ServedCloud cloud({}, storeAddress());
     auto t = cloud.terminal();
     ServedCloud::signIn(*t, cloud.cashier);
     auto& db = t->firestore();
@@ -120,8 +104,8 @@ TEST(RemoteAccess, AnotherOrganisationsDocumentsAreRefused) {
     EXPECT_EQ(snapshots, 0);
 }
 
-TEST(RemoteAccess, FunctionOwnedDocumentsAreWrittenOnlyByTheFunctions) {
-    ServedCloud cloud;
+TEST_P(RemoteAccess, FunctionOwnedDocumentsAreWrittenOnlyByTheFunctions) {
+    ServedCloud cloud({}, storeAddress());
     auto t = cloud.terminal();
     ServedCloud::signIn(*t, cloud.cashier);
     auto& db = t->firestore();
@@ -184,7 +168,7 @@ TEST(RemoteAccess, FunctionOwnedDocumentsAreWrittenOnlyByTheFunctions) {
     EXPECT_EQ(order->get("status").asString(), "finished");
 }
 
-TEST(RemoteAccess, PlainHttpOnlyOnTheLoopback) {
+TEST(RemoteAddresses, PlainHttpOnlyOnTheLoopback) {
     struct Case {
         const char* address;
         bool allowed;
@@ -204,7 +188,7 @@ TEST(RemoteAccess, PlainHttpOnlyOnTheLoopback) {
     expectCode([] { localcloud::net::BlockingHttpClient(QUrl("http://192.0.2.10:8787")); }, "invalid-argument");
 }
 
-TEST(RemoteAccess, AServerOnTheNetworkNeedsTls) {
+TEST(RemoteAddresses, AServerOnTheNetworkNeedsTls) {
     EXPECT_FALSE(localcloud::listenRefusal(QHostAddress::LocalHost, false));
     EXPECT_FALSE(localcloud::listenRefusal(QHostAddress::LocalHostIPv6, false));
     EXPECT_TRUE(localcloud::listenRefusal(QHostAddress::Any, false));
@@ -217,3 +201,5 @@ TEST(RemoteAccess, AServerOnTheNetworkNeedsTls) {
     o.address = QHostAddress::Any;
     expectCode([&] { localcloud::CloudServer::start(o); }, "invalid-argument");
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, RemoteAccess, ::testing::ValuesIn(conformance::storeKinds()), storeName);

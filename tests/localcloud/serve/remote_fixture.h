@@ -5,10 +5,14 @@
 
 #include "cloud/auth.h"
 #include "cloud/firestore.h"
+#include "localcloud/auth/account_db.h"
 #include "localcloud/auth/auth_provider.h"
 #include "localcloud/client/remote_cloud.h"
+#include "localcloud/net/http_client.h"
+#include "localcloud/net/wire.h"
 #include "localcloud/serve/server_thread.h"
 #include "localcloud/store/open_store.h"
+#include "localcloud/conformance/store_targets.h"
 #include "support/event_loop.h"
 
 #include <QDir>
@@ -34,19 +38,21 @@ struct Account {
 // The store with org-demo (branch suc-centro, where the cashier works) and org-otra (suc-otra).
 class ServedCloud {
 public:
-    explicit ServedCloud(localcloud::ServeOptions options = {}) : ServedCloud(NoServer{}) {
-        options.storeFile = file_;
+    // On an SQLite file of its own, or on the PostgreSQL database at storeAddress.
+    explicit ServedCloud(localcloud::ServeOptions options = {}, const std::string& storeAddress = {})
+        : ServedCloud(NoServer{}, storeAddress) {
+        options.storeFile = address_;
         options.scopeCacheMillis = 0;
         server = std::make_unique<ServerThread>(options);
     }
     // Only the seeded store (for server processes of the test's own): the SQLite file, or the PostgreSQL
-    // database at storeAddress with the accounts in their own file.
+    // database at storeAddress. Either holds the accounts too.
     struct NoServer {};
     explicit ServedCloud(NoServer, const std::string& storeAddress = {}) {
-        file_ = dir_.filePath(storeAddress.empty() ? "store.sqlite" : "accounts.sqlite");
+        file_ = dir_.filePath("store.sqlite");
         address_ = storeAddress.empty() ? file_ : QString::fromStdString(storeAddress);
         store = localcloud::openStore(address_);
-        provider = std::make_shared<localcloud::AuthProvider>(file_.toStdString(), dir_.filePath("jwt-secret.bin").toStdString());
+        provider = std::make_shared<localcloud::AuthProvider>(address_.toStdString());
         seed();
     }
 
@@ -108,9 +114,13 @@ public:
         }(t.auth(), a));
     }
 
+    // The signing secret the store holds (to forge tokens of our own).
+    std::string signingSecret() const {
+        const auto rows = localcloud::openAccountDb(address_.toStdString())->run("SELECT secret FROM auth_secret WHERE id = 1");
+        return QByteArray::fromHex(QByteArray::fromStdString(rows.at(0).at(0).value())).toStdString();
+    }
+
     QString dir() const { return dir_.path(); }
-    // The accounts' SQLite file (the store itself unless the store is PostgreSQL).
-    const QString& file() const { return file_; }
     const QString& storeAddress() const { return address_; }
 
     QTemporaryDir dir_;
@@ -122,5 +132,45 @@ public:
     Account outsider;
     std::unique_ptr<ServerThread> server;
 };
+
+inline void expectCode(const std::function<void()>& fn, const std::string& code) {
+    try {
+        fn();
+        ADD_FAILURE() << "expected a failure with code " << code;
+    } catch (const cloud::Exception& e) {
+        EXPECT_EQ(e.code(), code) << e.what();
+    }
+}
+
+// A document call sent as it is, with a bearer token (none when empty).
+inline localcloud::net::HttpResponse rawPost(const QString& origin, const QString& path, const QByteArray& body,
+                                             const std::string& token) {
+    localcloud::net::BlockingHttpClient http{QUrl(origin)};
+    localcloud::net::BlockingHttpClient::Headers headers;
+    if (!token.empty()) headers.emplace_back("Authorization", "Bearer " + QByteArray::fromStdString(token));
+    return http.post(path, body, localcloud::wire::kContentType, headers);
+}
+inline localcloud::net::HttpResponse rawPost(const QString& origin, const QString& path, const cloud::Map& body,
+                                             const std::string& token) {
+    return rawPost(origin, path, localcloud::wire::encode(body), token);
+}
+
+// A test run on each store: "sqlite" always, "postgresql" when CORVANE_TEST_POSTGRES names a server (a new
+// database per test, dropped after it).
+class OnEachStore : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        if (GetParam() == "postgresql") {
+            if (conformance::postgresServer().empty())
+                GTEST_SKIP() << "CORVANE_TEST_POSTGRES is not set (scripts/test.sh starts a throwaway cluster)";
+            target = std::make_unique<conformance::StoreTarget>("postgresql");
+            ASSERT_TRUE(target->available());
+        }
+    }
+    std::string storeAddress() const { return target ? target->address() : std::string(); }
+    std::unique_ptr<conformance::StoreTarget> target;
+};
+
+inline std::string storeName(const ::testing::TestParamInfo<std::string>& info) { return info.param; }
 
 }  // namespace remotetest

@@ -3,8 +3,6 @@
 // loses no committed order while its terminals move to the other server and keep their live lists.
 #include "remote_fixture.h"
 
-#include "localcloud/conformance/store_targets.h"
-
 #include "localcloud/net/http_client.h"
 #include "support/serve_process.h"
 
@@ -22,7 +20,7 @@ namespace {
 // One `corvane-cloud serve` process on the store, on a free loopback port.
 struct ServeProcess : testsupport::ServeProcess {
     explicit ServeProcess(const ServedCloud& cloud)
-        : testsupport::ServeProcess(CORVANE_CLOUD_BIN, cloud.storeAddress(), cloud.file()) {}
+        : testsupport::ServeProcess(CORVANE_CLOUD_BIN, cloud.storeAddress()) {}
 };
 
 // A terminal process claiming every order of the branch it sees.
@@ -147,19 +145,7 @@ struct Seeded {
 };
 
 // Both on one SQLite file, or both on one PostgreSQL database.
-class ServeProcesses : public ::testing::TestWithParam<std::string> {
-protected:
-    void SetUp() override {
-        if (GetParam() == "postgresql") {
-            if (conformance::postgresServer().empty())
-                GTEST_SKIP() << "CORVANE_TEST_POSTGRES is not set (scripts/test.sh starts a throwaway cluster)";
-            target = std::make_unique<conformance::StoreTarget>("postgresql");
-            ASSERT_TRUE(target->available());
-        }
-    }
-    std::string storeAddress() const { return target ? target->address() : std::string(); }
-    std::unique_ptr<conformance::StoreTarget> target;
-};
+class ServeProcesses : public OnEachStore {};
 
 }  // namespace
 
@@ -229,5 +215,4 @@ TEST_P(ServeProcesses, AKilledServerLosesNoOrderAndItsTerminalsMoveOn) {
     EXPECT_EQ(a.claimed().size(), static_cast<std::size_t>(kOrders));
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, ServeProcesses, ::testing::ValuesIn(conformance::storeKinds()),
-                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Stores, ServeProcesses, ::testing::ValuesIn(conformance::storeKinds()), storeName);
