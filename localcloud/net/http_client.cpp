@@ -14,6 +14,7 @@
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
 
+#include <limits>
 #include <optional>
 #include <sstream>
 
@@ -104,7 +105,9 @@ bool BlockingHttpClient::readResponse(HttpResponse& out, QString* error) {
     auto fresh = [&] {
         parser.emplace();
         parser->header_limit(64 * 1024);
-        parser->body_limit(boost::none);  // the server's own answers; a broken one ends at the deadline
+        // The server's own answers; a broken one ends at the deadline. (Not boost::none: Boost 1.74 then
+        // refuses every body with a length.)
+        parser->body_limit(std::numeric_limits<std::uint64_t>::max());
     };
     fresh();
     auto take = [&](http::response<http::string_body> message) {
