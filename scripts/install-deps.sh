@@ -5,11 +5,11 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config git lld
-  qt6-base-dev qt6-base-dev-tools qt6-httpserver-dev qt6-svg-dev qt6-webengine-dev libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-webengine-dev libgl-dev
   qcoro-qt6-dev nlohmann-json3-dev libsqlite3-dev sqlite3 libsodium-dev librlottie-dev libqrcodegencpp-dev
   libcups2-dev cups cups-client cups-bsd libsecret-1-dev qtkeychain-qt6-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libpq-dev postgresql openssl
+  libpq-dev postgresql openssl libssl-dev libboost-dev
   zbar-tools xvfb fonts-dejavu-core fonts-noto-color-emoji
   g++-mingw-w64-x86-64
 )

@@ -10,6 +10,14 @@
 #include <QSslSocket>
 #endif
 
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <boost/beast/http/write.hpp>
+
+#include <limits>
+#include <optional>
+#include <sstream>
+
 namespace localcloud::net {
 
 bool isLoopbackHost(const QString& host) {
@@ -81,61 +89,85 @@ bool BlockingHttpClient::ensureConnected(QString* error) {
     return true;
 }
 
+namespace {
+
+namespace beast = boost::beast;
+namespace http = boost::beast::http;
+
+beast::string_view view(const QByteArray& bytes) { return {bytes.constData(), static_cast<std::size_t>(bytes.size())}; }
+
+}  // namespace
+
 bool BlockingHttpClient::readResponse(HttpResponse& out, QString* error) {
     QDeadlineTimer deadline(timeout_);
     QByteArray buffer;
-    int headEnd = -1;
-    while ((headEnd = buffer.indexOf("\r\n\r\n")) < 0) {
+    std::optional<http::response_parser<http::string_body>> parser;
+    auto fresh = [&] {
+        parser.emplace();
+        parser->header_limit(64 * 1024);
+        // The server's own answers; a broken one ends at the deadline. (Not boost::none: Boost 1.74 then
+        // refuses every body with a length.)
+        parser->body_limit(std::numeric_limits<std::uint64_t>::max());
+    };
+    fresh();
+    auto take = [&](http::response<http::string_body> message) {
+        out.status = static_cast<int>(message.result_int());
+        for (const auto& field : message) {
+            const auto name = field.name_string();
+            const auto value = field.value();
+            out.headers[QByteArray(name.data(), static_cast<qsizetype>(name.size())).toLower()] =
+                QByteArray(value.data(), static_cast<qsizetype>(value.size()));
+        }
+        out.body = QByteArray::fromStdString(message.body());
+        if (!message.keep_alive()) socket_.reset();
+        return true;
+    };
+    for (;;) {
+        // What the parser has not taken yet is offered again with what follows (it takes a head whole).
+        while (!buffer.isEmpty()) {
+            beast::error_code ec;
+            const std::size_t used = parser->put(boost::asio::buffer(buffer.constData(), static_cast<std::size_t>(buffer.size())), ec);
+            buffer.remove(0, static_cast<qsizetype>(used));
+            if (ec == http::error::need_more) break;
+            if (ec) {
+                *error = QStringLiteral("malformed response: ") + QString::fromStdString(ec.message());
+                return false;
+            }
+            if (!parser->is_done()) continue;
+            if (parser->get().result_int() == 100) {  // an interim answer; the real one follows
+                fresh();
+                continue;
+            }
+            return take(parser->release());
+        }
         if (socket_->bytesAvailable() == 0 && !socket_->waitForReadyRead(static_cast<int>(deadline.remainingTime()))) {
+            // A body that runs to the end of the connection ends with it.
+            beast::error_code ec;
+            if (socket_->state() != QAbstractSocket::ConnectedState && parser->is_header_done()) parser->put_eof(ec);
+            if (!ec && parser->is_done()) return take(parser->release());
             *error = socket_->errorString();
             return false;
         }
         buffer += socket_->readAll();
-        // The body may come in the same read as the head: only a head that never ends is too large.
-        if (buffer.size() > 64 * 1024 && buffer.indexOf("\r\n\r\n") < 0) {
-            *error = QStringLiteral("response head too large");
-            return false;
-        }
     }
-    const QList<QByteArray> lines = buffer.left(headEnd).split('\n');
-    const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-    out.status = first.size() >= 2 ? first[1].toInt() : 0;
-    if (out.status < 100) {
-        *error = QStringLiteral("malformed response");
-        return false;
-    }
-    for (int i = 1; i < lines.size(); ++i) {
-        const int colon = lines[i].indexOf(':');
-        if (colon > 0) out.headers[lines[i].left(colon).trimmed().toLower()] = lines[i].mid(colon + 1).trimmed();
-    }
-    buffer.remove(0, headEnd + 4);
-    if (out.status == 100) return readResponse(out, error);  // an interim answer; the real one follows
-    const qint64 length = out.headers.count("content-length") ? out.headers["content-length"].toLongLong() : -1;
-    if (length < 0) {
-        *error = QStringLiteral("response without length");
-        return false;
-    }
-    while (buffer.size() < length) {
-        if (socket_->bytesAvailable() == 0 && !socket_->waitForReadyRead(static_cast<int>(deadline.remainingTime()))) {
-            *error = socket_->errorString();
-            return false;
-        }
-        buffer += socket_->read(length - buffer.size());
-    }
-    out.body = buffer.left(length);
-    if (out.headers["connection"].toLower().contains("close")) socket_.reset();
-    return true;
 }
 
 HttpResponse BlockingHttpClient::request(const QByteArray& method, const QString& path, const QByteArray& body,
                                          const QByteArray& contentType, const Headers& headers) {
-    QByteArray req = method + " " + QUrl::toPercentEncoding(path, "/:@!$&'()*+,;=-._~") + " HTTP/1.1\r\n";
-    req += "Host: " + origin_.host().toUtf8() + "\r\n";
-    if (!contentType.isEmpty()) req += "Content-Type: " + contentType + "\r\n";
-    req += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
-    for (const auto& [k, v] : headers) req += k + ": " + v + "\r\n";
-    req += "\r\n";
-    req += body;
+    http::request<http::string_body> message;
+    message.method_string(view(method));
+    const QByteArray target = QUrl::toPercentEncoding(path, "/:@!$&'()*+,;=-._~");
+    message.target(view(target));
+    message.version(11);
+    const QByteArray host = origin_.host().toUtf8();
+    message.set(http::field::host, view(host));
+    if (!contentType.isEmpty()) message.set(http::field::content_type, view(contentType));
+    for (const auto& [k, v] : headers) message.set(view(k), view(v));
+    message.body().assign(body.constData(), static_cast<std::size_t>(body.size()));
+    message.prepare_payload();
+    std::ostringstream text;
+    text << message;
+    const QByteArray req = QByteArray::fromStdString(text.str());
 
     QString error;
     for (int attempt = 0; attempt < 2; ++attempt) {

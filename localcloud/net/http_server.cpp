@@ -8,15 +8,30 @@
 #include <QUrl>
 
 #if QT_CONFIG(ssl)
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QSslSocket>
 #endif
 
+#include <boost/beast/core/string.hpp>
+#include <boost/beast/http/empty_body.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <boost/beast/http/write.hpp>
+
 #include <algorithm>
+#include <optional>
+#include <sstream>
 
 namespace localcloud::net {
+
+namespace beast = boost::beast;
+namespace http = boost::beast::http;
 
 struct HttpServer::TlsMaterial {
 #if QT_CONFIG(ssl)
@@ -55,16 +70,19 @@ public:
     void reply(HttpExchange* ex, int status, const QByteArray& body, const QByteArray& contentType,
                const HttpExchange::Headers& extra) {
         if (ex != exchange_.get() || state_ != State::Handling) return;
-        writeHead(status, contentType, body.size(), extra, closeAfter_);
-        write(body);
+        write(serialize(status, contentType, body, extra, closeAfter_));
         requestDone();
     }
 
     void startStream(HttpExchange* ex) {
         if (ex != exchange_.get() || state_ != State::Handling) return;
-        QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-cache\r\n"
-                          "Connection: close\r\nX-Accel-Buffering: no\r\n\r\n";
-        write(head);
+        // No length: the stream's body runs until the connection closes.
+        http::response<http::empty_body> head{http::status::ok, 11};
+        head.set(http::field::content_type, "text/event-stream");
+        head.set(http::field::cache_control, "no-cache");
+        head.set(http::field::connection, "close");
+        head.set("X-Accel-Buffering", "no");
+        write(serialize(head.base()));
         state_ = State::Streaming;
         timer_.stop();
         heartbeat_.start();
@@ -96,8 +114,7 @@ public:
     void refuse(int status, const char* message) {
         closeAfter_ = true;
         const QByteArray body = QByteArray("{\"success\":false,\"message\":\"") + message + "\"}";
-        writeHead(status, "application/json; charset=utf-8", body.size(), {}, true);
-        write(body);
+        write(serialize(status, "application/json; charset=utf-8", body, {}, true));
         state_ = State::Closing;
         lingering_ = true;
         timer_.stop();
@@ -117,13 +134,24 @@ private:
         if (!finished_ && socket_->state() == QAbstractSocket::ConnectedState) socket_->write(bytes);
     }
 
-    void writeHead(int status, const QByteArray& contentType, qint64 length, const HttpExchange::Headers& extra, bool close) {
-        QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + " " + HttpServer::reasonPhrase(status) + "\r\n";
-        head += "Content-Type: " + contentType + "\r\n";
-        head += "Content-Length: " + QByteArray::number(length) + "\r\n";
-        for (const auto& [k, v] : extra) head += k + ": " + v + "\r\n";
-        head += close ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
-        write(head);
+    template <class Header>
+    static QByteArray serialize(const Header& head) {
+        std::ostringstream out;
+        out << head;
+        return QByteArray::fromStdString(out.str());
+    }
+
+    static QByteArray serialize(int status, const QByteArray& contentType, const QByteArray& body,
+                                const HttpExchange::Headers& extra, bool close) {
+        http::response<http::empty_body> head{static_cast<http::status>(status), 11};
+        head.reason(HttpServer::reasonPhrase(status));
+        head.set(http::field::content_type, beast::string_view(contentType.constData(), static_cast<std::size_t>(contentType.size())));
+        head.content_length(static_cast<std::uint64_t>(body.size()));
+        for (const auto& [k, v] : extra)
+            head.set(beast::string_view(k.constData(), static_cast<std::size_t>(k.size())),
+                     beast::string_view(v.constData(), static_cast<std::size_t>(v.size())));
+        head.keep_alive(!close);
+        return serialize(head.base()) + body;
     }
 
     void onTimeout() {
@@ -151,100 +179,83 @@ private:
         process();
     }
 
+    void newParser() {
+        parser_.emplace();
+        parser_->eager(false);  // stop after the head: it is judged before any of the body is taken
+        parser_->header_limit(static_cast<std::uint32_t>(server_->limits().maxHeaderBytes));
+        parser_->body_limit(static_cast<std::uint64_t>(std::max<qint64>(0, server_->limits().maxBodyBytes)));
+        lastHeadByte_ = 0;
+    }
+
+    // Feeds what arrived to the parser, one piece at a time, until it needs more or the request is whole.
     void process() {
-        while (!finished_) {
-            if (state_ == State::Head) {
-                const int end = buffer_.indexOf("\r\n\r\n");
-                if (end < 0) {
-                    if (buffer_.size() > server_->limits().maxHeaderBytes) refuse(431, "Encabezados demasiado grandes.");
-                    return;
-                }
-                if (end > server_->limits().maxHeaderBytes) {
-                    refuse(431, "Encabezados demasiado grandes.");
-                    return;
-                }
-                if (!parseHead(buffer_.left(end))) return;
-                buffer_.remove(0, end + 4);
-                if (state_ != State::Body) return;  // refused
-                arm(server_->limits().bodyTimeout);
-            }
-            if (state_ == State::Body) {
-                if (buffer_.size() < bodyLength_) {
-                    if (buffer_.size() > 0 && expectContinue_) {
-                        expectContinue_ = false;
-                    }
-                    return;
-                }
-                request_.body = buffer_.left(bodyLength_);
-                buffer_.remove(0, bodyLength_);
-                dispatch();
+        if (!parser_) newParser();
+        while (!finished_ && (state_ == State::Head || state_ == State::Body)) {
+            if (buffer_.isEmpty()) return;
+            const bool inHead = !parser_->is_header_done();
+            beast::error_code ec;
+            const std::size_t used =
+                parser_->put(boost::asio::buffer(buffer_.constData(), static_cast<std::size_t>(buffer_.size())), ec);
+            if (inHead && foldedLine(buffer_.left(static_cast<qsizetype>(used)))) {
+                refuse(400, "Solicitud inválida.");
                 return;
             }
-            return;
+            buffer_.remove(0, static_cast<qsizetype>(used));
+            if (ec == http::error::need_more) return;
+            if (ec == http::error::header_limit) return refuse(431, "Encabezados demasiado grandes.");
+            // The declared length is checked against the limit as the head is read: nothing of it is taken.
+            if (ec == http::error::body_limit) return refuse(413, "La solicitud es demasiado grande.");
+            if (ec) return refuse(400, "Solicitud inválida.");
+            if (inHead && parser_->is_header_done() && !acceptHead()) return;
+            if (parser_->is_done()) return dispatch();
         }
     }
 
-    bool parseHead(const QByteArray& head) {
-        const QList<QByteArray> lines = head.split('\n');
-        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-        if (first.size() != 3 || !first[2].startsWith("HTTP/1.")) {
+    // RFC 9112 lets a server refuse a header line continued on the next (obs-fold); the parser would join
+    // it, so the head's bytes are looked at as they go by: a line that begins with a blank is refused.
+    bool foldedLine(const QByteArray& bytes) {
+        for (const char c : bytes) {
+            if (lastHeadByte_ == '\n' && (c == ' ' || c == '\t')) return true;
+            lastHeadByte_ = c;
+        }
+        return false;
+    }
+
+    // The head is whole: what the request is, and whether its body will be taken.
+    bool acceptHead() {
+        const auto& head = parser_->get();
+        if (head.version() != 10 && head.version() != 11) {
             refuse(400, "Solicitud inválida.");
             return false;
         }
-        request_ = HttpRequest{};
-        request_.method = first[0];
-        const QByteArray target = first[1];
-        const int q = target.indexOf('?');
-        request_.path = QUrl::fromPercentEncoding(q < 0 ? target : target.left(q));
-        if (q >= 0) request_.query = target.mid(q + 1);
-        request_.peer = socket_->peerAddress();
-        closeAfter_ = first[2] == "HTTP/1.0";
-        for (int i = 1; i < lines.size(); ++i) {
-            const QByteArray line = lines[i].trimmed();
-            if (line.isEmpty()) continue;
-            const int colon = line.indexOf(':');
-            if (colon <= 0) {
-                refuse(400, "Solicitud inválida.");
-                return false;
-            }
-            const QByteArray name = line.left(colon).trimmed().toLower();
-            const QByteArray value = line.mid(colon + 1).trimmed();
-            if (request_.headers.count(name) && name == "content-length") {
-                refuse(400, "Solicitud inválida.");
-                return false;
-            }
-            request_.headers[name] = value;
-        }
-        const QByteArray connection = request_.header("connection").toLower();
-        if (connection.contains("close")) closeAfter_ = true;
-        if (connection.contains("keep-alive")) closeAfter_ = false;
-        if (!request_.header("transfer-encoding").isEmpty()) {
+        if (head.count(http::field::transfer_encoding) > 0) {
             refuse(411, "Se requiere Content-Length.");
             return false;
         }
-        bodyLength_ = 0;
-        const QByteArray length = request_.header("content-length");
-        if (!length.isEmpty()) {
-            bool ok = false;
-            bodyLength_ = length.toLongLong(&ok);
-            if (!ok || bodyLength_ < 0) {
-                refuse(400, "Solicitud inválida.");
-                return false;
-            }
+        request_ = HttpRequest{};
+        request_.method = QByteArray(head.method_string().data(), static_cast<qsizetype>(head.method_string().size()));
+        const QByteArray target(head.target().data(), static_cast<qsizetype>(head.target().size()));
+        const qsizetype q = target.indexOf('?');
+        request_.path = QUrl::fromPercentEncoding(q < 0 ? target : target.left(q));
+        if (q >= 0) request_.query = target.mid(q + 1);
+        request_.peer = socket_->peerAddress();
+        for (const auto& field : head) {
+            const auto name = field.name_string();
+            const auto value = field.value();
+            request_.headers[QByteArray(name.data(), static_cast<qsizetype>(name.size())).toLower()] =
+                QByteArray(value.data(), static_cast<qsizetype>(value.size()));
         }
-        // Decided from the declared length: nothing of an oversized body is read.
-        if (bodyLength_ > server_->limits().maxBodyBytes) {
-            refuse(413, "La solicitud es demasiado grande.");
-            return false;
-        }
-        if (request_.header("expect").toLower() == "100-continue" && bodyLength_ > 0) {
-            write("HTTP/1.1 100 Continue\r\n\r\n");
-        }
+        closeAfter_ = !head.keep_alive();
+        if (beast::iequals(head[http::field::expect], "100-continue") && parser_->content_length().value_or(0) > 0)
+            write(serialize(http::response<http::empty_body>{http::status::continue_, 11}.base()));
         state_ = State::Body;
+        arm(server_->limits().bodyTimeout);
         return true;
     }
 
     void dispatch() {
+        request_.body = QByteArray::fromStdString(parser_->release().body());
+        parser_.reset();
         state_ = State::Handling;
         timer_.stop();
         exchange_ = std::make_shared<HttpExchange>();
@@ -306,9 +317,9 @@ private:
     State state_ = State::Head;
     QByteArray buffer_;
     HttpRequest request_;
-    qint64 bodyLength_ = 0;
+    std::optional<http::request_parser<http::string_body>> parser_;
+    char lastHeadByte_ = 0;
     bool closeAfter_ = false;
-    bool expectContinue_ = false;
     bool finished_ = false;
     bool lingering_ = false;
     std::shared_ptr<HttpExchange> exchange_;
@@ -348,6 +359,27 @@ void HttpExchange::onClosed(std::function<void()> fn) {
     onClosed_.push_back(std::move(fn));
 }
 
+#if QT_CONFIG(ssl)
+namespace {
+
+// Whether the private key (PEM) is the one the certificate's (first PEM block) public key belongs to.
+bool keyMatchesCertificate(const QByteArray& certificatePem, const QByteArray& keyPem) {
+    BIO* certBio = BIO_new_mem_buf(certificatePem.constData(), static_cast<int>(certificatePem.size()));
+    BIO* keyBio = BIO_new_mem_buf(keyPem.constData(), static_cast<int>(keyPem.size()));
+    X509* cert = certBio ? PEM_read_bio_X509(certBio, nullptr, nullptr, nullptr) : nullptr;
+    EVP_PKEY* key = keyBio ? PEM_read_bio_PrivateKey(keyBio, nullptr, nullptr, nullptr) : nullptr;
+    const bool matches = cert && key && X509_check_private_key(cert, key) == 1;
+    EVP_PKEY_free(key);
+    X509_free(cert);
+    BIO_free(keyBio);
+    BIO_free(certBio);
+    ERR_clear_error();  // nothing of this check may linger for the TLS back-end to read later
+    return matches;
+}
+
+}  // namespace
+#endif
+
 // ---- HttpServer -----------------------------------------------------------------------------------
 
 HttpServer::HttpServer(HttpHandler handler, HttpLimits limits, QObject* parent)
@@ -369,12 +401,17 @@ void HttpServer::useTls(const QString& certificateFile, const QString& privateKe
     QFile certFile(certificateFile), keyFile(privateKeyFile);
     if (!certFile.open(QIODevice::ReadOnly) || !keyFile.open(QIODevice::ReadOnly))
         throw cloud::Exception("invalid-argument", "No se pudo leer el certificado o la llave del servidor.");
-    QSslCertificate cert(&certFile, QSsl::Pem);
+    const QByteArray certBytes = certFile.readAll();
     const QByteArray keyBytes = keyFile.readAll();
+    QSslCertificate cert(certBytes, QSsl::Pem);
     QSslKey key(keyBytes, QSsl::Rsa, QSsl::Pem);
     if (key.isNull()) key = QSslKey(keyBytes, QSsl::Ec, QSsl::Pem);
     if (cert.isNull() || key.isNull())
         throw cloud::Exception("invalid-argument", "El certificado o la llave del servidor no son válidos.");
+    // A key of another certificate would be taken here and fail every handshake later, which clients see
+    // as a server that never answers: refused now, with the reason.
+    if (!keyMatchesCertificate(certBytes, keyBytes))
+        throw cloud::Exception("invalid-argument", "La llave del servidor no corresponde a su certificado.");
     tlsMaterial_->certificate = cert;
     tlsMaterial_->key = key;
     tls_ = true;

@@ -1,10 +1,13 @@
 #pragma once
-// A small HTTP/1.1 server for a cloud that other computers reach. It reads requests itself (instead of
-// handing whole requests over like QAbstractHttpServer) so that it can hold up against careless or hostile
-// clients:
+// The HTTP/1.1 server of both servers of the local cloud (`corvane-cloud serve` and the embedded functions
+// server). It owns the connections on Qt's sockets and event loop; Boost.Beast's request parser reads each
+// request from the bytes as they arrive, and stops after the head so that the request is judged before any
+// of its body is read. It holds up against careless or hostile clients:
 //   - the head of a request is bounded (431) and must arrive within headerTimeout;
 //   - a body larger than maxBodyBytes is refused with 413 from its declared Content-Length, before any of
-//     it is read; a body without a length (chunked) is refused with 411;
+//     it is read; a body with a Transfer-Encoding (chunked) is refused with 411;
+//   - what RFC 9112 lets a server refuse is refused with 400: a malformed or signed length, two different
+//     lengths, a blank before a field's colon, a header line folded onto the next, bare line feeds;
 //   - the body must arrive within bodyTimeout, a kept-alive connection with no request is closed after
 //     idleTimeout;
 //   - one client address holds at most maxConnectionsPerAddress connections; more get 503 and are closed.
@@ -99,7 +102,8 @@ public:
     explicit HttpServer(HttpHandler handler, HttpLimits limits = {}, QObject* parent = nullptr);
     ~HttpServer() override;
 
-    // Before start(): speak TLS with these PEM files. Throws cloud::Exception("invalid-argument").
+    // Before start(): speak TLS with these PEM files. Throws cloud::Exception("invalid-argument") when they
+    // cannot be read or the key is not the certificate's (every handshake would fail).
     void useTls(const QString& certificateFile, const QString& privateKeyFile);
     bool tls() const { return tls_; }
 

@@ -8,6 +8,7 @@
 #include "localcloud/functions/function_registry.h"
 #include "localcloud/net/wire.h"
 #include "localcloud/serve/access_rules.h"
+#include "localcloud/server/routes.h"
 #include "localcloud/store/open_store.h"
 #include "localcloud/store/postgres_store.h"
 #include "platform/installation_settings.h"
@@ -44,7 +45,7 @@ std::optional<std::string> listenRefusal(const QHostAddress& address, bool hasCe
 
 namespace {
 
-const QByteArray kJsonType = "application/json; charset=utf-8";
+const std::string kLogName = "LocalCloud.serve";
 using functioncall::kSessionExpired;
 using functioncall::loggablePath;
 
@@ -79,6 +80,7 @@ struct CloudServer::Impl {
     std::shared_ptr<AuthProvider> provider;
     std::shared_ptr<LocalAuthBackend> authBackend;
     FunctionRegistry registry;
+    net::Router router;
     std::unique_ptr<net::HttpServer> http;
     QString releasesDir;
     std::map<std::string, std::unique_ptr<Stream>> streams;
@@ -88,19 +90,16 @@ struct CloudServer::Impl {
     // ---- replies ----------------------------------------------------------------------------------
 
     void log(const HttpRequest& req, int status, const std::string& uid, const QElapsedTimer& t) {
-        corvane::log::record("LocalCloud.serve", req.method.toStdString() + " " + loggablePath(req.path) + " " +
-                                                     std::to_string(status) + " uid=" + (uid.empty() ? std::string("-") : uid) +
-                                                     " " + std::to_string(t.elapsed()) + "ms");
+        routes::logRequest(kLogName, req, status, uid, t);
     }
 
     void replyError(const std::shared_ptr<HttpExchange>& ex, const std::string& code, const std::string& message) {
-        ex->reply(wire::statusForCode(code), wire::errorBody(code, message), kJsonType);
+        ex->reply(wire::statusForCode(code), wire::errorBody(code, message), wire::kContentType);
     }
 
     void replyJson(const std::shared_ptr<HttpExchange>& ex, int status, const Json& body,
                    const HttpExchange::Headers& extra = {}) {
-        ex->reply(status, QByteArray::fromStdString(body.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace)),
-                  kJsonType, extra);
+        routes::replyJson(ex, status, body, extra);
     }
 
     // ---- callers ----------------------------------------------------------------------------------
@@ -122,23 +121,28 @@ struct CloudServer::Impl {
 
     // ---- routing ----------------------------------------------------------------------------------
 
+    // The functions and the release files are the route families both servers share (server/routes.h);
+    // /auth and /documents are this server's own, and what no route takes is answered here too.
+    void addRoutes() {
+        const routes::ServerParts parts{registry, *db, *provider, releasesDir, kLogName};
+        routes::addFunctionRoutes(router, parts);
+        routes::addReleaseRoutes(router, parts);
+        auto own = [this](HttpRequest req, std::shared_ptr<HttpExchange> ex) { handle(std::move(req), std::move(ex)); };
+        router.add(QStringLiteral("/auth/"), own);
+        router.add(QStringLiteral("/documents/"), own);
+        router.setNotFound(own);
+    }
+
     void handle(HttpRequest req, std::shared_ptr<HttpExchange> ex) {
         QElapsedTimer timer;
         timer.start();
         std::string uid;
-        static const QString kFunctions = QStringLiteral("/functions/");
-        static const QString kReleases = QStringLiteral("/corvane-releases/windows/");
         try {
             if (req.path.startsWith(QStringLiteral("/auth/"))) {
                 handleAuth(req, ex, timer);
                 return;
             }
-            if (req.path.startsWith(kReleases)) {
-                serveRelease(req, ex);
-            } else if (req.path.startsWith(kFunctions)) {
-                handleFunction(req, ex, timer);
-                return;
-            } else if (req.path.startsWith(QStringLiteral("/documents/"))) {
+            if (req.path.startsWith(QStringLiteral("/documents/"))) {
                 const auto claims = caller(req);
                 if (!claims) {
                     replyError(ex, "unauthenticated", kSessionExpired);
@@ -218,56 +222,6 @@ struct CloudServer::Impl {
         replyJson(ex, status, reply);
         // Never the body: it holds passwords and tokens.
         log(req, status, {}, timer);
-    }
-
-    // ---- functions --------------------------------------------------------------------------------
-
-    void handleFunction(const HttpRequest& req, const std::shared_ptr<HttpExchange>& ex, QElapsedTimer timer) {
-        const QString name = req.path.mid(QStringLiteral("/functions/").size());
-        const FunctionEntry* entry = name.contains(QLatin1Char('/')) ? nullptr : registry.find(name.toStdString());
-        const ErrorStyle style = entry ? entry->errorStyle : ErrorStyle::SuccessMessage;
-        auto fail = [&](int status, const std::string& message, const HttpExchange::Headers& extra = {}) {
-            const auto r = FunctionReply::failure(style, status, message);
-            replyJson(ex, r.status, r.body, extra);
-            log(req, status, {}, timer);
-        };
-        if (auto refused = functioncall::refuseMethodOrName(req.method.toStdString(), entry))
-            return fail(refused->status, refused->message, refused->headers);
-        const auto claims = caller(req);
-        if (!claims) return fail(401, kSessionExpired);
-        std::variant<Json, functioncall::Refusal> body = functioncall::parseBody(req.body);
-        if (const auto* refused = std::get_if<functioncall::Refusal>(&body)) return fail(refused->status, refused->message);
-        std::map<std::string, std::string> headers;
-        for (const auto& [k, v] : req.headers)
-            if (k != "authorization") headers[k.toStdString()] = v.toStdString();
-        FunctionContext ctx{Caller{claims->uid, claims->email}, *db, *provider, std::move(headers), style};
-        runFunction(req, ex, entry, std::move(ctx), std::move(std::get<Json>(body)), timer);
-    }
-
-    QCoro::Task<void> runFunction(HttpRequest req, std::shared_ptr<HttpExchange> ex, const FunctionEntry* entry,
-                                  FunctionContext ctx, Json body, QElapsedTimer timer) {
-        QPointer<CloudServer> alive = owner;
-        const std::string uid = ctx.caller.uid;
-        QCoro::Task<FunctionReply> call =
-            functioncall::run(*entry, std::move(ctx), std::move(body), "LocalCloud.serve", loggablePath(req.path));
-        const FunctionReply r = co_await std::move(call);
-        if (!alive) co_return;
-        replyJson(ex, r.status, r.body);
-        log(req, r.status, uid, timer);
-    }
-
-    void serveRelease(const HttpRequest& req, const std::shared_ptr<HttpExchange>& ex) {
-        if (req.method != "GET") {
-            replyJson(ex, 405, Json{{"success", false}, {"message", "Método no permitido."}}, {{"Allow", "GET"}});
-            return;
-        }
-        const QString name = req.path.mid(QStringLiteral("/corvane-releases/windows/").size());
-        const std::optional<functioncall::ReleaseFile> file = functioncall::readReleaseFile(releasesDir, name);
-        if (!file) {
-            replyJson(ex, 404, Json{{"success", false}, {"message", "No encontrado."}}, {{"Cache-Control", "no-cache"}});
-            return;
-        }
-        ex->reply(200, file->bytes, file->contentType, {{"Cache-Control", "no-cache"}});
     }
 
     // ---- documents --------------------------------------------------------------------------------
@@ -562,8 +516,8 @@ std::unique_ptr<CloudServer> CloudServer::start(ServeOptions options) {
     d.releasesDir = options.releasesDir.isEmpty() ? QDir(storeDir).filePath(QStringLiteral("releases")) : options.releasesDir;
 
     Impl* impl = &d;
-    d.http = std::make_unique<net::HttpServer>(
-        [impl](HttpRequest req, std::shared_ptr<HttpExchange> ex) { impl->handle(std::move(req), std::move(ex)); }, options.limits);
+    d.addRoutes();
+    d.http = std::make_unique<net::HttpServer>(d.router.handler(), options.limits);
     if (hasCert) d.http->useTls(options.certificateFile, options.privateKeyFile);
     d.http->start(options.address, options.port);
     auto* sweep = new QTimer(server.get());

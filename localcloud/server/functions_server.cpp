@@ -1,204 +1,67 @@
 #include "localcloud/server/functions_server.h"
 
-#include "cloud/value_json.h"
-#include "localcloud/auth/auth_provider.h"
-#include "localcloud/functions/function_call.h"
-#include "localcloud/net/http_server.h"
-#include "platform/log.h"
+#include "localcloud/server/routes.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QHttpServerRequest>
-#include <QPointer>
-#include <QAbstractHttpServer>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QThread>
-#include <QUrl>
-
-#if QT_CONFIG(ssl)
-#include <QSslCertificate>
-#include <QSslKey>
-#endif
 
 namespace localcloud {
 
-FunctionReply FunctionReply::failure(ErrorStyle style, int status, const std::string& message) {
-    if (style == ErrorStyle::ErrorStatus) return {status, Json{{"error", Json{{"status", errorStatusName(status)}, {"message", message}}}}};
-    return {status, Json{{"success", false}, {"message", message}}};
-}
-
-std::string errorStatusName(int httpStatus) {
-    switch (httpStatus) {
-        case 400: return "INVALID_ARGUMENT";
-        case 401: return "UNAUTHENTICATED";
-        case 403: return "PERMISSION_DENIED";
-        case 404: return "NOT_FOUND";
-        case 405: return "INVALID_ARGUMENT";
-        case 409: return "FAILED_PRECONDITION";
-        case 413: return "INVALID_ARGUMENT";
-        case 429: return "RESOURCE_EXHAUSTED";
-        case 503: return "UNAVAILABLE";
-        default: return httpStatus >= 500 ? "INTERNAL" : "UNKNOWN";
-    }
-}
-
-namespace {
-
-const char* methodName(QHttpServerRequest::Method m) {
-    switch (m) {
-        case QHttpServerRequest::Method::Get: return "GET";
-        case QHttpServerRequest::Method::Put: return "PUT";
-        case QHttpServerRequest::Method::Delete: return "DELETE";
-        case QHttpServerRequest::Method::Post: return "POST";
-        case QHttpServerRequest::Method::Head: return "HEAD";
-        case QHttpServerRequest::Method::Options: return "OPTIONS";
-        case QHttpServerRequest::Method::Patch: return "PATCH";
-        case QHttpServerRequest::Method::Connect: return "CONNECT";
-        case QHttpServerRequest::Method::Trace: return "TRACE";
-        default: return "UNKNOWN";
-    }
-}
-
-const QByteArray kJsonType = "application/json; charset=utf-8";
-
-}  // namespace
-
-struct FunctionsServer::Tls {
-#if QT_CONFIG(ssl)
-    QSslCertificate certificate;
-    QSslKey key;
-#endif
-};
-
-// The HTTP side, on the server's own thread.
-class FunctionsServer::Http : public QAbstractHttpServer {
-public:
-    explicit Http(FunctionsServer& owner) : owner_(owner) {}
-
-protected:
-    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
-    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
-
-private:
-    struct Incoming;
-    QCoro::Task<void> runFunction(std::shared_ptr<Incoming> in, const FunctionEntry* entry, FunctionContext ctx, Json body);
-    void serveRelease(const std::shared_ptr<Incoming>& in);
-    void reply(const std::shared_ptr<Incoming>& in, int status, const QByteArray& body, const QByteArray& contentType,
-               const std::vector<std::pair<QByteArray, QByteArray>>& extraHeaders = {});
-    void replyJson(const std::shared_ptr<Incoming>& in, int status, const Json& body,
-                   const std::vector<std::pair<QByteArray, QByteArray>>& extraHeaders = {});
-
-    FunctionsServer& owner_;
-};
-
-// What a request leaves behind once the Qt request object is gone: enough to answer and log it.
-struct FunctionsServer::Http::Incoming {
-    QPointer<QTcpSocket> socket;
-    QString method;
-    QString path;
-    bool closeAfter = false;
-    std::string uid;
-    QElapsedTimer timer;
-    QByteArray body;
-    QByteArray authorization;
-    std::map<std::string, std::string> headers;
+struct FunctionsServer::Http {
+    net::Router router;
+    std::unique_ptr<net::HttpServer> server;
+    QObject* anchor = nullptr;  // lives on the server's thread: work for that thread is posted to it
 };
 
 FunctionsServer::FunctionsServer(FunctionRegistry registry, cloud::Firestore& db, AuthProvider& auth, QString releasesDir,
                                  QObject* parent)
-    : QObject(parent), registry_(std::move(registry)), db_(db), auth_(auth), releasesDir_(std::move(releasesDir)) {}
+    : QObject(parent), registry_(std::move(registry)), db_(db), auth_(auth), releasesDir_(std::move(releasesDir)),
+      http_(std::make_unique<Http>()) {
+    // Only this computer reaches the server, through one address: the terminal and the programs beside it.
+    limits_.maxConnectionsPerAddress = 256;
+    http_->server = std::make_unique<net::HttpServer>(http_->router.handler(), limits_);
+}
 
 FunctionsServer::~FunctionsServer() { stop(); }
 
 quint16 FunctionsServer::start(quint16 port) {
     if (thread_) return port_;
-    thread_ = std::make_unique<QThread>();
-    thread_->setObjectName(QStringLiteral("corvane-functions"));
-    thread_->start();
-    anchor_ = new QObject;
-    anchor_->moveToThread(thread_.get());
-
-    if (!tlsSetup_) {
-        // Making the HTTP server initialises Qt's TLS back-end (OpenSSL, the system's certificates) even for
-        // plain HTTP, which takes longer than the rest of the local cloud's start; the program's first frame
-        // waits for this call. So the socket listens here, which gives the port at once, and the server is
-        // made on its own thread, where it takes the socket over. Until then the socket accepts nothing:
-        // a connection that comes early waits in the system's backlog.
-        auto* tcp = new QTcpServer;
-        if (!tcp->listen(QHostAddress::LocalHost, port)) {
-            delete tcp;
-            stop();
-            throw cloud::Exception("unavailable", "El servidor local no pudo escuchar en 127.0.0.1.");
-        }
-        tcp->pauseAccepting();
-        port_ = tcp->serverPort();
-        tcp->moveToThread(thread_.get());
-        QMetaObject::invokeMethod(
-            anchor_,
-            [this, tcp] {
-                http_ = new Http(*this);
-                http_->bind(tcp);
-                tcp->resumeAccepting();
-            },
-            Qt::QueuedConnection);
-        return port_;
-    }
-
-    quint16 listening = 0;
-    QMetaObject::invokeMethod(
-        anchor_,
-        [this, port, &listening] {
-            http_ = new Http(*this);
-#if QT_CONFIG(ssl)
-            http_->sslSetup(tlsSetup_->certificate, tlsSetup_->key);
-#endif
-            listening = http_->listen(QHostAddress::LocalHost, port);
-        },
-        Qt::BlockingQueuedConnection);
-    if (listening == 0) {
-        stop();
+    const routes::ServerParts parts{registry_, db_, auth_, releasesDir_, "LocalCloud.server"};
+    routes::addFunctionRoutes(http_->router, parts);
+    routes::addReleaseRoutes(http_->router, parts);
+    http_->server->limits() = limits_;
+    try {
+        port_ = http_->server->start(QHostAddress::LocalHost, port);
+    } catch (const cloud::Exception&) {
         throw cloud::Exception("unavailable", "El servidor local no pudo escuchar en 127.0.0.1.");
     }
-    port_ = listening;
+    // The server answers on a thread of its own. What reaches the port before the thread runs waits in
+    // the system's backlog.
+    thread_ = std::make_unique<QThread>();
+    thread_->setObjectName(QStringLiteral("corvane-functions"));
+    http_->anchor = new QObject;
+    http_->anchor->moveToThread(thread_.get());
+    http_->server->moveToThread(thread_.get());
+    thread_->start();
     return port_;
 }
 
 void FunctionsServer::stop() {
     if (!thread_) return;
     if (QCoreApplication::instance() && !QCoreApplication::closingDown()) {
-        // Sockets and pending replies belong to the server's thread: they go there (after the server is made,
-        // when that is still queued).
-        QMetaObject::invokeMethod(anchor_, [this] { delete std::exchange(http_, nullptr); }, Qt::BlockingQueuedConnection);
+        // Connections and pending replies belong to the server's thread: they go there.
+        QMetaObject::invokeMethod(http_->anchor, [this] { http_->server.reset(); }, Qt::BlockingQueuedConnection);
     }
     thread_->quit();
     thread_->wait();
     thread_.reset();
-    delete std::exchange(http_, nullptr);  // the application is going away: its thread has ended, nothing else touches it
-    delete std::exchange(anchor_, nullptr);
+    http_->server.reset();  // the application is going away: its thread has ended, nothing else touches it
+    delete std::exchange(http_->anchor, nullptr);
 }
 
 void FunctionsServer::useTls(const QString& certificateFile, const QString& privateKeyFile) {
-#if QT_CONFIG(ssl)
-    QFile certFile(certificateFile), keyFile(privateKeyFile);
-    if (!certFile.open(QIODevice::ReadOnly) || !keyFile.open(QIODevice::ReadOnly))
-        throw cloud::Exception("invalid-argument", "No se pudo leer el certificado o la llave del servidor local.");
-    QSslCertificate cert(&certFile, QSsl::Pem);
-    QSslKey key(&keyFile, QSsl::Rsa, QSsl::Pem);
-    if (key.isNull()) {
-        keyFile.seek(0);
-        key = QSslKey(&keyFile, QSsl::Ec, QSsl::Pem);
-    }
-    if (cert.isNull() || key.isNull())
-        throw cloud::Exception("invalid-argument", "El certificado o la llave del servidor local no son válidos.");
-    tlsSetup_ = std::make_unique<Tls>(Tls{cert, key});
+    http_->server->useTls(certificateFile, privateKeyFile);
     tls_ = true;
-#else
-    Q_UNUSED(certificateFile);
-    Q_UNUSED(privateKeyFile);
-    throw cloud::Exception("invalid-argument", "Esta compilación no admite HTTPS.");
-#endif
 }
 
 QString FunctionsServer::origin() const {
@@ -208,119 +71,5 @@ QString FunctionsServer::origin() const {
 QString FunctionsServer::functionsBaseUrl() const { return origin() + QStringLiteral("/functions"); }
 
 QString FunctionsServer::releaseManifestUrl() const { return origin() + QStringLiteral("/corvane-releases/windows/latest.json"); }
-
-bool FunctionsServer::Http::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
-    auto in = std::make_shared<Incoming>();
-    in->timer.start();
-    in->socket = socket;
-    in->method = QString::fromLatin1(methodName(request.method()));
-    in->path = request.url().path();
-    for (const auto& [name, value] : request.headers()) {
-        const QByteArray lower = name.toLower();
-        if (lower == "authorization") {
-            in->authorization = value;
-            continue;
-        }
-        if (lower == "connection" && value.toLower().contains("close")) in->closeAfter = true;
-        in->headers[lower.toStdString()] = value.toStdString();
-    }
-
-    static const QString kFunctions = QStringLiteral("/functions/");
-    static const QString kReleases = QStringLiteral("/corvane-releases/windows/");
-
-    if (in->path.startsWith(kReleases)) {
-        if (request.method() != QHttpServerRequest::Method::Get) {
-            replyJson(in, 405, Json{{"success", false}, {"message", "Método no permitido."}}, {{"Allow", "GET"}});
-            return true;
-        }
-        serveRelease(in);
-        return true;
-    }
-
-    if (!in->path.startsWith(kFunctions)) {
-        replyJson(in, 404, Json{{"success", false}, {"message", "No encontrado."}});
-        return true;
-    }
-
-    const QString name = in->path.mid(kFunctions.size());
-    const FunctionEntry* entry = name.contains(QLatin1Char('/')) ? nullptr : owner_.registry_.find(name.toStdString());
-    const ErrorStyle style = entry ? entry->errorStyle : ErrorStyle::SuccessMessage;
-    auto failure = [&](int status, const std::string& message, std::vector<std::pair<QByteArray, QByteArray>> extra = {}) {
-        const auto r = FunctionReply::failure(style, status, message);
-        replyJson(in, r.status, r.body, extra);
-        return true;
-    };
-
-    if (auto refused = functioncall::refuseMethodOrName(in->method.toStdString(), entry))
-        return failure(refused->status, refused->message, refused->headers);
-    in->body = request.body();
-    if (in->body.size() > owner_.maxBodyBytes_.load()) return failure(413, "La solicitud es demasiado grande.");
-
-    const std::optional<IdTokenClaims> claims = functioncall::bearerCaller(in->authorization, owner_.auth_);
-    in->authorization.clear();
-    if (!claims) return failure(401, functioncall::kSessionExpired);
-    in->uid = claims->uid;
-
-    std::variant<Json, functioncall::Refusal> body = functioncall::parseBody(in->body);
-    in->body.clear();
-    if (const auto* refused = std::get_if<functioncall::Refusal>(&body)) return failure(refused->status, refused->message);
-
-    FunctionContext ctx{Caller{claims->uid, claims->email}, owner_.db_, owner_.auth_, in->headers, style};
-    runFunction(in, entry, std::move(ctx), std::move(std::get<Json>(body)));
-    return true;
-}
-
-QCoro::Task<void> FunctionsServer::Http::runFunction(std::shared_ptr<Incoming> in, const FunctionEntry* entry, FunctionContext ctx,
-                                               Json body) {
-    QPointer<Http> self(this);
-    QCoro::Task<FunctionReply> call =
-        functioncall::run(*entry, std::move(ctx), std::move(body), "LocalCloud.server", functioncall::loggablePath(in->path));
-    const FunctionReply r = co_await std::move(call);
-    if (!self) co_return;
-    replyJson(in, r.status, r.body);
-}
-
-void FunctionsServer::Http::serveRelease(const std::shared_ptr<Incoming>& in) {
-    const QString name = in->path.mid(QStringLiteral("/corvane-releases/windows/").size());
-    const std::optional<functioncall::ReleaseFile> file = functioncall::readReleaseFile(owner_.releasesDir_, name);
-    if (!file) {
-        replyJson(in, 404, Json{{"success", false}, {"message", "No encontrado."}}, {{"Cache-Control", "no-cache"}});
-        return;
-    }
-    reply(in, 200, file->bytes, file->contentType, {{"Cache-Control", "no-cache"}});
-}
-
-void FunctionsServer::Http::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) {
-    auto in = std::make_shared<Incoming>();
-    in->timer.start();
-    in->socket = socket;
-    in->method = QString::fromLatin1(methodName(request.method()));
-    in->path = request.url().path();
-    replyJson(in, 404, Json{{"success", false}, {"message", "No encontrado."}});
-}
-
-void FunctionsServer::Http::replyJson(const std::shared_ptr<Incoming>& in, int status, const Json& body,
-                                const std::vector<std::pair<QByteArray, QByteArray>>& extraHeaders) {
-    const std::string text = body.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
-    reply(in, status, QByteArray::fromStdString(text), kJsonType, extraHeaders);
-}
-
-void FunctionsServer::Http::reply(const std::shared_ptr<Incoming>& in, int status, const QByteArray& body,
-                            const QByteArray& contentType, const std::vector<std::pair<QByteArray, QByteArray>>& extraHeaders) {
-    corvane::log::record("LocalCloud.server",
-                         in->method.toStdString() + " " + functioncall::loggablePath(in->path) + " " + std::to_string(status) +
-                             " uid=" + (in->uid.empty() ? std::string("-") : in->uid) + " " +
-                             std::to_string(in->timer.elapsed()) + "ms");
-    if (!in->socket) return;  // the client went away
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + " " + net::HttpServer::reasonPhrase(status) + "\r\n";
-    head += "Content-Type: " + contentType + "\r\n";
-    head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
-    for (const auto& [k, v] : extraHeaders) head += k + ": " + v + "\r\n";
-    head += in->closeAfter ? "Connection: close\r\n" : "Connection: keep-alive\r\n";
-    head += "\r\n";
-    in->socket->write(head);
-    in->socket->write(body);
-    if (in->closeAfter) in->socket->disconnectFromHost();
-}
 
 }  // namespace localcloud

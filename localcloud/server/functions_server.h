@@ -1,11 +1,13 @@
 #pragma once
-// The local cloud's HTTP server on 127.0.0.1 (an ephemeral port unless told otherwise).
+// The local cloud's HTTP server on 127.0.0.1 (an ephemeral port unless told otherwise): the same HTTP layer
+// (net/http_server.h) and the same route families (server/routes.h) as `corvane-cloud serve`.
 //
 //   POST /functions/<name>                    a cloud function of the registry (localcloud/functions)
 //   GET  /corvane-releases/windows/<file>     the release manifest latest.json and the installers beside it,
 //                                             from <releases folder>/windows/
 //
-// Functions take POST only (405), a JSON object body of at most 1 MiB (413) nested at most 32 levels deep
+// Functions take POST only (405), a JSON object body of at most 1 MiB (413, from the declared length,
+// before any of the body is read) nested at most 32 levels deep
 // (400, checked before the body is parsed) and a valid bearer ID token
 // (401 "Tu sesión expiró. Inicia sesión de nuevo."). Every reply is a JSON object with
 // `Content-Type: application/json; charset=utf-8` (the installers excepted). Each request is logged with
@@ -16,11 +18,11 @@
 
 #include "cloud/value_json.h"
 #include "localcloud/functions/function_registry.h"
+#include "localcloud/net/http_server.h"
 
 #include <QObject>
 #include <QString>
 
-#include <atomic>
 #include <memory>
 
 class QThread;
@@ -43,7 +45,7 @@ public:
     // when it cannot listen.
     quint16 start(quint16 port = 0);
     // Before start(): serve HTTPS with these PEM files. Throws cloud::Exception("invalid-argument") when
-    // they cannot be read.
+    // they cannot be read or the key is not the certificate's.
     void useTls(const QString& certificateFile, const QString& privateKeyFile);
 
     quint16 port() const { return port_; }
@@ -51,13 +53,13 @@ public:
     QString functionsBaseUrl() const;       // "<origin>/functions"
     QString releaseManifestUrl() const;     // "<origin>/corvane-releases/windows/latest.json"
 
-    void setMaxBodyBytes(qint64 bytes) { maxBodyBytes_ = bytes; }
+    // Before start(): the HTTP layer's limits (body and head sizes, time-outs).
+    net::HttpLimits& limits() { return limits_; }
     // Add functions before start().
     FunctionRegistry& registry() { return registry_; }
 
 private:
-    class Http;
-    struct Tls;
+    struct Http;
     void stop();
 
     FunctionRegistry registry_;
@@ -66,11 +68,9 @@ private:
     QString releasesDir_;
     quint16 port_ = 0;
     bool tls_ = false;
-    std::atomic<qint64> maxBodyBytes_{1024 * 1024};
-    std::unique_ptr<Tls> tlsSetup_;
+    net::HttpLimits limits_;
+    std::unique_ptr<Http> http_;  // the router and the listening server, which lives on thread_ once started
     std::unique_ptr<QThread> thread_;
-    QObject* anchor_ = nullptr;  // lives on thread_: the server's work is posted to it
-    Http* http_ = nullptr;       // lives on thread_, made and deleted there
 };
 
 }  // namespace localcloud

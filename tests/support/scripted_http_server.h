@@ -20,7 +20,11 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/string_body.hpp>
+
 #include <deque>
+#include <limits>
 #include <functional>
 #include <string>
 #include <vector>
@@ -95,28 +99,34 @@ private:
         }
     }
 
+    // Requests are read with the HTTP parser the real servers use; only the replies are made by hand.
     void onData(QTcpSocket* s) {
+        namespace http = boost::beast::http;
         QByteArray& buf = buffers_[s];
         buf += s->readAll();
-        const int headerEnd = buf.indexOf("\r\n\r\n");
-        if (headerEnd < 0) return;
-        Request req;
-        const QList<QByteArray> lines = buf.left(headerEnd).split('\n');
-        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-        req.method = first.value(0);
-        req.target = first.value(1);
-        qsizetype length = 0;
-        for (int i = 1; i < lines.size(); ++i) {
-            const int colon = lines[i].indexOf(':');
-            if (colon < 0) continue;
-            const QByteArray name = lines[i].left(colon).trimmed().toLower();
-            const QByteArray value = lines[i].mid(colon + 1).trimmed();
-            req.headers[name] = value;
-            if (name == "content-length") length = value.toLongLong();
+        http::request_parser<http::string_body> parser;
+        parser.body_limit(std::numeric_limits<std::uint64_t>::max());
+        boost::beast::error_code ec;
+        qsizetype taken = 0;
+        while (!parser.is_done() && !ec) {
+            taken += static_cast<qsizetype>(
+                parser.put(boost::asio::buffer(buf.constData() + taken, static_cast<std::size_t>(buf.size() - taken)), ec));
+            if (ec == http::error::need_more) return;  // read again from the start when more has come
         }
-        if (buf.size() < headerEnd + 4 + length) return;
-        req.body = buf.mid(headerEnd + 4, length);
         buffers_.remove(s);
+        if (ec) {
+            s->write(reply(400, "text/plain", "bad request").raw);
+            s->disconnectFromHost();
+            return;
+        }
+        const auto& message = parser.get();
+        Request req;
+        req.method = QByteArray::fromStdString(std::string(message.method_string()));
+        req.target = QByteArray::fromStdString(std::string(message.target()));
+        for (const auto& field : message)
+            req.headers[QByteArray::fromStdString(std::string(field.name_string())).toLower()] =
+                QByteArray::fromStdString(std::string(field.value()));
+        req.body = QByteArray::fromStdString(message.body());
         requests.push_back(req);
         Response r = handler ? handler(req) : nextScripted();
         if (r.silent) return;

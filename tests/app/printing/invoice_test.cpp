@@ -9,8 +9,6 @@
 
 #include <QBuffer>
 #include <QDir>
-#include <QHttpServer>
-#include <QHttpServerResponse>
 #include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
@@ -20,6 +18,7 @@
 
 #include "escpos_dump.h"
 #include "support/event_loop.h"
+#include "support/scripted_http_server.h"
 #include "support/screens.h"
 #include "ticket_fixtures.h"
 
@@ -104,26 +103,19 @@ std::string invoiceDump(const SaleOrder& o, const cloud::Map& data) {
 }
 
 struct LogoServer {
-    QHttpServer server;
-    quint16 port = 0;
+    ScriptedHttpServer server;
+    quint16 port = server.port();
     int hits = 0;
     LogoServer() {
         const QByteArray logo = png(testLogo());
-        server.route("/logo.png", [this, logo] {
+        server.handler = [this, logo](const ScriptedHttpServer::Request& r) {
             ++hits;
-            return QHttpServerResponse("image/png", logo);
-        });
-        server.route("/missing.png", [this] {
-            ++hits;
-            return QHttpServerResponse(QHttpServerResponder::StatusCode::NotFound);
-        });
-        server.route("/page", [this] {
-            ++hits;
-            return QHttpServerResponse("text/html", QByteArray("<html><body>logo</body></html>"));
-        });
-        port = server.listen(QHostAddress::LocalHost);
+            if (r.target == "/logo.png") return ScriptedHttpServer::reply(200, "image/png", logo);
+            if (r.target == "/page") return ScriptedHttpServer::reply(200, "text/html", "<html><body>logo</body></html>");
+            return ScriptedHttpServer::reply(404, {}, {});
+        };
     }
-    std::string url(const char* path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
+    std::string url(const char* path) const { return server.url(QString::fromLatin1(path)).toString().toStdString(); }
 };
 
 }  // namespace

@@ -64,6 +64,8 @@ TEST(FunctionRefusals, BothServersRefuseAlike) {
         {"array body", "POST", "getUserProfile", "[1, 2]", bearer, 400, "La solicitud debe ser un objeto JSON."},
         {"broken body", "POST", "getUserProfile", "{\"a\": ", bearer, 400, "La solicitud debe ser un objeto JSON."},
         {"nested too deep", "POST", "getUserProfile", deep, bearer, 400, "La solicitud está anidada demasiado profundo."},
+        {"over 1 MiB", "POST", "getUserProfile", "{\"x\": \"" + QByteArray(1024 * 1024, 'a') + "\"}", bearer, 413,
+         "La solicitud es demasiado grande."},
     };
     QNetworkAccessManager nam;
     for (const QString& origin : {embedded.origin(), served.server->origin()}) {

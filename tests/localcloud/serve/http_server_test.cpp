@@ -98,6 +98,15 @@ TEST(HttpServerLimits, MalformedRequestsAreRefused) {
         {"negative length", "POST /x HTTP/1.1\r\nContent-Length: -5\r\n\r\n", " 400 "},
         {"two lengths", "POST /x HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 100\r\n\r\nx", " 400 "},
         {"not http", "HELLO\r\n\r\n", " 400 "},
+        // RFC 9112: a length is digits only; no blank between a field's name and its colon; no header
+        // line continued on the next (obs-fold), with a space or a tab.
+        {"signed length", "POST /x HTTP/1.1\r\nHost: x\r\nContent-Length: +0\r\n\r\n", " 400 "},
+        {"blank before the colon", "POST /x HTTP/1.1\r\nHost: x\r\nContent-Length : 0\r\n\r\n", " 400 "},
+        {"folded with a space", "GET /x HTTP/1.1\r\nHost: x\r\nX-Note: a\r\n b\r\n\r\n", " 400 "},
+        {"folded with a tab", "GET /x HTTP/1.1\r\nHost: x\r\nX-Note: a\r\n\tb\r\n\r\n", " 400 "},
+        {"folded length", "POST /x HTTP/1.1\r\nHost: x\r\nContent-Length:\r\n 0\r\n\r\n", " 400 "},
+        {"bare line feeds", "GET /x HTTP/1.1\nHost: x\n\n", " 400 "},
+        {"HTTP/2 text", "GET /x HTTP/2.0\r\nHost: x\r\n\r\n", " 400 "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,6 +2,7 @@
 #include "remote_fixture.h"
 
 #include "localcloud/net/http_client.h"
+#include "localcloud/net/http_server.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -11,12 +12,17 @@ using namespace remotetest;
 namespace {
 
 // A self-signed certificate for 127.0.0.1 made with the openssl command; false when it is missing.
-bool makeCertificate(const QString& dir) {
+bool makeCertificate(const QString& dir, const QString& keyKind = "rsa:2048") {
     const QString openssl = QStandardPaths::findExecutable("openssl");
     if (openssl.isEmpty()) return false;
+    QStringList args{"req", "-x509", "-newkey", keyKind, "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
+                     "subjectAltName=IP:127.0.0.1", "-keyout", dir + "/key.pem", "-out", dir + "/cert.pem"};
+    if (keyKind == "ec") {
+        args.insert(4, "-pkeyopt");
+        args.insert(5, "ec_paramgen_curve:prime256v1");
+    }
     QProcess p;
-    p.start(openssl, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
-                      "subjectAltName=IP:127.0.0.1", "-keyout", dir + "/key.pem", "-out", dir + "/cert.pem"});
+    p.start(openssl, args);
     return p.waitForFinished(60000) && p.exitCode() == 0;
 }
 
@@ -53,4 +59,49 @@ TEST(RemoteTls, TerminalsReachAServerOverTls) {
     } catch (const cloud::Exception& e) {
         EXPECT_EQ(e.code(), "unavailable");
     }
+}
+
+// A key that is not the certificate's would fail every handshake, which terminals would see as a server that
+// never answers: the server refuses to start and says why, in the process and in the command.
+TEST(RemoteTls, AKeyOfAnotherCertificateIsRefusedAtStart) {
+    QTemporaryDir one, other, ec;
+    if (!makeCertificate(one.path()) || !makeCertificate(other.path()) || !makeCertificate(ec.path(), "ec"))
+        GTEST_SKIP() << "openssl is not installed";
+    const std::string refusal = "La llave del servidor no corresponde a su certificado.";
+    struct Case {
+        const char* name;
+        QString certificate;
+        QString key;
+    };
+    const std::vector<Case> cases{
+        {"another RSA key", one.filePath("cert.pem"), other.filePath("key.pem")},
+        {"an EC key for an RSA certificate", one.filePath("cert.pem"), ec.filePath("key.pem")},
+        {"an RSA key for an EC certificate", ec.filePath("cert.pem"), one.filePath("key.pem")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        localcloud::net::HttpServer http([](auto, auto) {});
+        try {
+            http.useTls(c.certificate, c.key);
+            ADD_FAILURE() << "accepted";
+        } catch (const cloud::Exception& e) {
+            EXPECT_EQ(e.code(), "invalid-argument");
+            EXPECT_EQ(e.message(), refusal);
+        }
+        EXPECT_FALSE(http.tls());
+    }
+    // Matching pairs are taken, EC as well as RSA.
+    for (const QTemporaryDir* d : {&one, &ec}) {
+        localcloud::net::HttpServer http([](auto, auto) {});
+        EXPECT_NO_THROW(http.useTls(d->filePath("cert.pem"), d->filePath("key.pem")));
+        EXPECT_TRUE(http.tls());
+    }
+
+    QTemporaryDir store;
+    QProcess serve;
+    serve.start(CORVANE_CLOUD_BIN, {"--store", store.filePath("store.sqlite"), "serve", "--listen", "127.0.0.1:0", "--tls-cert",
+                                    one.filePath("cert.pem"), "--tls-key", other.filePath("key.pem")});
+    ASSERT_TRUE(serve.waitForFinished(30000));
+    EXPECT_NE(serve.exitCode(), 0);
+    EXPECT_TRUE(serve.readAllStandardError().contains(QByteArray::fromStdString(refusal)));
 }

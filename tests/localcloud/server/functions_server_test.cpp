@@ -255,6 +255,42 @@ TEST_F(ServerTest, AConnectionMadeTheMomentItStartsIsAnsweredAndAnEarlyStopIsCle
     }
 }
 
+// The embedded server takes requests through the served cloud's HTTP layer: a body over the limit is refused
+// from its declared length before any of it arrives, and the framing a lenient parser would let through
+// gets 400 before any function runs.
+TEST_F(ServerTest, RefusesAnOversizedBodyBeforeReadingItAndMalformedFraming) {
+    struct Case {
+        const char* name;
+        QByteArray request;
+        const char* status;
+    };
+    const QByteArray auth = "Authorization: Bearer " + QByteArray::fromStdString(token_) + "\r\n";
+    const std::vector<Case> cases{
+        {"64 MiB declared, none sent", "POST /functions/echo HTTP/1.1\r\nHost: x\r\n" + auth + "Content-Length: 67108864\r\n\r\n",
+         "HTTP/1.1 413 "},
+        {"signed length", "POST /functions/echo HTTP/1.1\r\nHost: x\r\n" + auth + "Content-Length: +2\r\n\r\n{}", "HTTP/1.1 400 "},
+        {"blank before the colon", "POST /functions/echo HTTP/1.1\r\nHost: x\r\n" + auth + "Content-Length : 2\r\n\r\n{}",
+         "HTTP/1.1 400 "},
+        {"folded line", "POST /functions/echo HTTP/1.1\r\nHost: x\r\n" + auth + "X-Note: a\r\n b\r\nContent-Length: 2\r\n\r\n{}",
+         "HTTP/1.1 400 "},
+    };
+    corvane::log::LogCapture capture;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, server_->port());
+        socket.write(c.request);
+        QByteArray answer;
+        EXPECT_TRUE(testsupport::spinUntil([&] {
+            answer += socket.readAll();
+            return answer.contains("}") || socket.state() == QAbstractSocket::UnconnectedState;
+        }));
+        EXPECT_TRUE(answer.startsWith(c.status)) << answer.left(80).toStdString();
+    }
+    // No function ran: nothing reached the functions' routes.
+    for (const auto& rec : capture.records()) EXPECT_EQ(rec.message.find("POST /functions/echo"), std::string::npos) << rec.message;
+}
+
 // With a certificate the server speaks HTTPS on its port.
 TEST_F(ServerTest, WithACertificateItAnswersOverHttps) {
     const QString openssl = QStandardPaths::findExecutable("openssl");
