@@ -61,7 +61,8 @@ public:
             return false;
         }
         if (isEscape(e)) {
-            QDialog* d = ruledDialogOf(o);
+            auto* w = qobject_cast<QWidget*>(o);
+            auto* d = w ? qobject_cast<QDialog*>(w->window()) : nullptr;
             if (!d || isDismissible(d)) return false;
             e->accept();
             return true;
@@ -79,15 +80,23 @@ public:
     }
 };
 
-void applyKeyRule(QDialog* dialog) {
+void installKeyRule() {
     static QPointer<DialogKeyRule> rule;  // lives as long as the application it filters
     if (!rule && qApp) {
         rule = new DialogKeyRule;
         rule->setParent(qApp);
         qApp->installEventFilter(rule);
     }
-    dialog->setProperty(kKeyRuleProperty, true);
+}
+
+void clearDefaults(QDialog* dialog) {
     for (auto* b : dialog->findChildren<QPushButton*>()) clearDefault(b);
+}
+
+void applyKeyRule(QDialog* dialog) {
+    installKeyRule();
+    dialog->setProperty(kKeyRuleProperty, true);
+    clearDefaults(dialog);
 }
 
 }  // namespace
@@ -126,12 +135,15 @@ QCoro::Task<DialogOutcome> showDialogOutcome(QDialog* dialog) {
     applyKeyRule(dialog);
     shown().append(dialog);
     dialog->open();
+    clearDefaults(dialog);  // a message box picks its default button as it shows
     DialogOutcome out = co_await completer->future();
     co_return out;
 }
 
 void setDismissible(QDialog* dialog, bool dismissible) {
-    if (dialog) dialog->setProperty(kFixedProperty, !dismissible);
+    if (!dialog) return;
+    dialog->setProperty(kFixedProperty, !dismissible);
+    installKeyRule();  // also for a dialog shown some other way
 }
 
 bool isDismissible(const QDialog* dialog) { return dialog && !dialog->property(kFixedProperty).toBool(); }

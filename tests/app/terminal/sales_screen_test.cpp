@@ -45,6 +45,9 @@ protected:
             },
             10s);
     }
+    static BarcodeScannerWidget* scannerOf(HomePosPage* home) {
+        return dynamic_cast<BarcodeScannerWidget*>(home->findChild<QWidget*>("BarcodeScannerWidget"));
+    }
     QAbstractButton* menuEntry(const QString& name) { return findPos()->findChild<QAbstractButton*>("PosMenuEntry_" + name); }
 };
 
@@ -52,7 +55,7 @@ TEST_F(SalesScreenTest, TheScannerPanelShowsOnlyWhileTheScannerIsOn) {
     // Off (the default): no panel and no room taken; the cart list starts under the clock.
     HomePosPage* home = openSalesScreen();
     ASSERT_NE(home, nullptr);
-    auto* scanner = home->findChild<BarcodeScannerWidget*>();
+    auto* scanner = scannerOf(home);
     ASSERT_NE(scanner, nullptr);  // placed while the branch is open, and hidden
     EXPECT_FALSE(scanner->isVisible());
     auto cartTop = [&] {
@@ -68,7 +71,7 @@ TEST_F(SalesScreenTest, TheScannerPanelShowsOnlyWhileTheScannerIsOn) {
     menuEntry("Inicio")->click();
     ASSERT_TRUE(testsupport::spinUntil([&] {
         home = dynamic_cast<HomePosPage*>(findPos()->currentPage());
-        scanner = home ? home->findChild<BarcodeScannerWidget*>() : nullptr;
+        scanner = home ? scannerOf(home) : nullptr;
         return scanner && scanner->isVisible();
     }, 10s));
     ASSERT_TRUE(testsupport::spinUntil([&] { return home->window()->focusWidget() == scanner->field(); }));

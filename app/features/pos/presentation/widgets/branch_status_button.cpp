@@ -106,9 +106,8 @@ QCoro::Task<void> BranchClosedState::openBranch() {
         failed = true;
     }
     if (self) pending_ = false;
-    QWidget* teller = self ? static_cast<QWidget*>(self) : slot.data();
-    if (failed && teller)
-        viewkit::showSnackBar(teller, {.message = "No se pudo abrir la sucursal. Intenta nuevamente.",
+    if (failed && slot)
+        viewkit::showSnackBar(slot, {.message = "No se pudo abrir la sucursal. Intenta nuevamente.",
                                      .background = viewkit::kRed,
                                      .objectName = "BranchOpenNotice"});
 }
