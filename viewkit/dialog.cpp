@@ -2,7 +2,10 @@
 
 #include "viewkit/completer.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
+#include <QPushButton>
 
 namespace viewkit {
 namespace {
@@ -19,6 +22,81 @@ public:
 QList<QPointer<QDialog>>& shown() {
     static QList<QPointer<QDialog>> list;
     return list;
+}
+
+const char* const kKeyRuleProperty = "_viewkitKeyRule";
+const char* const kFixedProperty = "_viewkitNotDismissible";
+
+bool isEnter(const QEvent* e) {
+    if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) return false;
+    const int key = static_cast<const QKeyEvent*>(e)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+bool isEscape(const QEvent* e) {
+    return (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) &&
+           static_cast<const QKeyEvent*>(e)->key() == Qt::Key_Escape;
+}
+
+// The dialog shown here that `w` belongs to, or nullptr.
+QDialog* ruledDialogOf(QObject* o) {
+    auto* w = qobject_cast<QWidget*>(o);
+    if (!w) return nullptr;
+    auto* d = qobject_cast<QDialog*>(w->window());
+    return d && d->property(kKeyRuleProperty).toBool() ? d : nullptr;
+}
+
+void clearDefault(QPushButton* b) {
+    b->setAutoDefault(false);
+    b->setDefault(false);
+}
+
+// One filter on the application, so that it also sees a key on its way from the focused child up to
+// the dialog, and every button made inside a dialog before it is first shown.
+class DialogKeyRule : public QObject {
+public:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Polish) {
+            if (auto* b = qobject_cast<QPushButton*>(o); b && ruledDialogOf(b)) clearDefault(b);
+            return false;
+        }
+        if (isEscape(e)) {
+            auto* w = qobject_cast<QWidget*>(o);
+            auto* d = w ? qobject_cast<QDialog*>(w->window()) : nullptr;
+            if (!d || isDismissible(d)) return false;
+            e->accept();
+            return true;
+        }
+        if (!isEnter(e)) return false;
+        QDialog* d = ruledDialogOf(o);
+        if (!d) return false;
+        // A button (also one with the focus, or a default one) and the dialog itself never take Enter;
+        // any other widget (a text field) has it first, and what it leaves reaches the dialog and stops.
+        if (o == d || qobject_cast<QAbstractButton*>(o)) {
+            e->accept();
+            return true;
+        }
+        return false;
+    }
+};
+
+void installKeyRule() {
+    static QPointer<DialogKeyRule> rule;  // lives as long as the application it filters
+    if (!rule && qApp) {
+        rule = new DialogKeyRule;
+        rule->setParent(qApp);
+        qApp->installEventFilter(rule);
+    }
+}
+
+void clearDefaults(QDialog* dialog) {
+    for (auto* b : dialog->findChildren<QPushButton*>()) clearDefault(b);
+}
+
+void applyKeyRule(QDialog* dialog) {
+    installKeyRule();
+    dialog->setProperty(kKeyRuleProperty, true);
+    clearDefaults(dialog);
 }
 
 }  // namespace
@@ -54,11 +132,21 @@ QCoro::Task<DialogOutcome> showDialogOutcome(QDialog* dialog) {
     });
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     dialog->setWindowModality(Qt::ApplicationModal);
+    applyKeyRule(dialog);
     shown().append(dialog);
     dialog->open();
+    clearDefaults(dialog);  // a message box picks its default button as it shows
     DialogOutcome out = co_await completer->future();
     co_return out;
 }
+
+void setDismissible(QDialog* dialog, bool dismissible) {
+    if (!dialog) return;
+    dialog->setProperty(kFixedProperty, !dismissible);
+    installKeyRule();  // also for a dialog shown some other way
+}
+
+bool isDismissible(const QDialog* dialog) { return dialog && !dialog->property(kFixedProperty).toBool(); }
 
 QList<QDialog*> openDialogs() {
     QList<QDialog*> out;

@@ -11,6 +11,12 @@
 //
 // Escape, the close button and reject() dismiss the dialog: nullopt / Rejected. A dialog destroyed
 // before it closed (for instance with its parent) also counts as dismissed.
+//
+// Keys, the same in every dialog shown here: a cashier's Enter (typed, or the end of a scanned code) never
+// presses a button. No button is a default (autoDefault off, also for buttons made while the dialog is
+// open); Enter goes to the focused input alone (a count field takes its count, a field moves the focus on
+// where its dialog says so) and otherwise does nothing, whichever button has the focus. Escape does what a
+// tap outside does: it dismisses the dialog (reject()), unless the dialog is marked not dismissible.
 
 #include <QDialog>
 #include <QPointer>
@@ -46,6 +52,10 @@ QCoro::Task<std::optional<T>> showDialog(QDialog* dialog) {
     if (auto* v = std::any_cast<T>(&o.value)) co_return *v;
     co_return std::nullopt;
 }
+
+// Marks a dialog that neither a tap outside nor Escape closes (it closes through its own buttons).
+void setDismissible(QDialog* dialog, bool dismissible);
+bool isDismissible(const QDialog* dialog);
 
 // The dialogs open now, oldest first (tests find and drive them).
 QList<QDialog*> openDialogs();

@@ -53,6 +53,7 @@ void ModelWidgetList::move(int from, int last, int to) {
 void ModelWidgetList::refreshRow(int row) {
     if (row < 0 || row >= count()) return;
     QWidget* old = rows_[static_cast<std::size_t>(row)];
+    if (update_ && update_(old, row)) return;
     QWidget* w = make_(row);
     rows_[static_cast<std::size_t>(row)] = w;
     layout_->insertWidget(row, w);

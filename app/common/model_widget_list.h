@@ -1,7 +1,8 @@
 #pragma once
 // A column of widgets that follows a list model row by row: an inserted row gets a new widget, a removed
-// row loses its own, a moved row's widget moves, and a changed row's widget alone is made again. The
-// other rows' widgets stay as they are (their state, their place, no repaint).
+// row loses its own, a moved row's widget moves, and a changed row's widget alone is made again, or
+// updated in place when an update function is given and takes it (so it keeps its own state, an open
+// pane, the focus). The other rows' widgets stay as they are (their state, their place, no repaint).
 //
 //   auto* list = new ModelWidgetList(model, [model](int row) { return makeEntry(model->at(row)); });
 //   list->refreshRow(3);   // something outside the model changed how row 3 looks
@@ -17,7 +18,10 @@ class QVBoxLayout;
 class ModelWidgetList : public QWidget {
 public:
     using Make = std::function<QWidget*(int row)>;
+    // Brings `widget` up to date with `row`; false when it cannot, and the row's widget is made again.
+    using Update = std::function<bool(QWidget* widget, int row)>;
     ModelWidgetList(QAbstractItemModel* model, Make make, QWidget* parent = nullptr, int spacing = 8);
+    void setUpdate(Update update) { update_ = std::move(update); }
 
     int count() const { return static_cast<int>(rows_.size()); }
     QWidget* widgetAt(int row) const { return rows_.at(static_cast<std::size_t>(row)); }
@@ -32,6 +36,7 @@ private:
 
     QAbstractItemModel* model_;
     Make make_;
+    Update update_;
     QVBoxLayout* layout_;
     std::vector<QWidget*> rows_;
 };

@@ -29,6 +29,7 @@ public:
         setWindowTitle(release_.mandatory ? QStringLiteral("Actualización requerida") : QStringLiteral("Actualización disponible"));
         if (release_.mandatory) setWindowFlag(Qt::WindowCloseButtonHint, false);
         else dismissOnOutsideTap(this);
+        viewkit::setDismissible(this, !release_.mandatory);
         setMinimumWidth(460);
         auto* col = new QVBoxLayout(this);
         col->setContentsMargins(24, 20, 24, 20);

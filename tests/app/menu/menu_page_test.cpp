@@ -4,6 +4,7 @@
 #include "app/app_registry.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/catalog/presentation/cubits/branch_inventory_cubit.h"
+#include "features/catalog/presentation/cubits/catalog_cubit.h"
 #include "features/catalog/presentation/cubits/product_request_cubit.h"
 #include "features/pos/presentation/pages/pos_menu_page.h"
 #include "features/pos/presentation/widgets/menu_product_tile.h"
@@ -166,6 +167,35 @@ TEST_F(MenuPage, ARefusedRequestShowsTheErrorAndKeepsTheSelection) {
     ASSERT_NE(error, nullptr);
     EXPECT_TRUE(error->text().startsWith("Error: Failed to create product request: ")) << error->text().toStdString();
     EXPECT_EQ(cloud_.store->get("productRequests/1741186020999")->get("branchId").asString(), "otra");
+}
+
+TEST_F(MenuPage, AProductThatLeftTheCatalogueIsNamedAndNothingIsReportedAsSent) {
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(1741186021555);
+    corvane::ScopedClock clock(now);
+    tap(tile("prod-refresco"));
+    tap(tile("prod-hamburguesa"));
+    // The soft drink leaves the organisation's catalogue while it is selected.
+    testsupport::await(cloud_.db->doc("products/prod-refresco").remove());
+    testsupport::await(scope_.get<CatalogCubit>().fetchProductsByOrgId("org-demo"));
+    page_->setCurrentTab("requests");
+    button("MenuSendRequest")->click();
+    QApplication::processEvents();
+    const QString told =
+        "No se pudo solicitar: Refresco 600 ml (ya no está en el catálogo). Revisa la solicitud y envíala de nuevo.";
+    ASSERT_TRUE(testsupport::spinUntil([&] { return sawSnack(told); }, 5s));
+    EXPECT_FALSE(sawSnack("Solicitud de productos enviada correctamente"));
+    EXPECT_FALSE(cloud_.store->get("productRequests/1741186021555").has_value());  // nothing sent
+    ASSERT_EQ(page_->selection().size(), 1u);  // what can still be requested stays chosen
+    EXPECT_EQ(page_->selection()[0].first, "prod-hamburguesa");
+
+    // The next press sends the rest, and only then says so.
+    button("MenuSendRequest")->click();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return sawSnack("Solicitud de productos enviada correctamente"); }, 10s));
+    const auto stored = cloud_.store->get("productRequests/1741186021555");
+    ASSERT_TRUE(stored.has_value());
+    const ProductRequest r = ProductRequest::fromJson(*stored);
+    ASSERT_EQ(r.items.size(), 1u);
+    EXPECT_EQ(r.items[0].productId, "prod-hamburguesa");
 }
 
 TEST_F(MenuPage, ReceivesAnApprovedRequestIntoTheInventory) {

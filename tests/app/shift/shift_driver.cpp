@@ -351,18 +351,72 @@ bool ShiftDriver::checkoutIdle() {
            fail("the sale did not finish (the cart is not empty)");
 }
 
+bool ShiftDriver::typeCounts(QWidget* in, const Counts& counts, const QString& fieldName) {
+    // At the counter with a keyboard: the cashier taps the row's field, types the count over what it
+    // holds and presses Enter.
+    for (const auto& [key, count] : counts) {
+        auto* field = in->findChild<QLineEdit*>(fieldName.arg(key));
+        if (!field) return fail("no count field " + key);
+        if (!field->isVisible()) {
+            for (QWidget* p = field->parentWidget(); p; p = p->parentWidget())
+                if (auto* tabs = qobject_cast<QTabWidget*>(p)) {
+                    for (int i = 0; i < tabs->count(); ++i)
+                        if (tabs->widget(i)->isAncestorOf(field) && !tapTab(tabs, i)) return false;
+                    break;
+                }
+        }
+        if (!tap(field, key + " field")) return false;
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, QString::number(count));
+        QTest::keyClick(field, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        if (!in->isVisible()) return fail(key + ": Enter in the count closed " + in->objectName());
+        field = in->findChild<QLineEdit*>(fieldName.arg(key));
+        if (!field || field->text() != QString::number(count))
+            return fail(key + ": typed " + QString::number(count) + ", the field shows " + (field ? field->text() : "nothing"));
+    }
+    return true;
+}
+
+namespace {
+// What a cashier sees change in a dialog: its texts and entries, and which buttons are enabled.
+QStringList looksOf(QWidget* d) {
+    QStringList out;
+    for (auto* w : d->findChildren<QWidget*>()) {
+        if (auto* l = qobject_cast<QLabel*>(w)) out << l->text();
+        else if (auto* e = qobject_cast<QLineEdit*>(w)) out << e->text();
+        else if (auto* b = qobject_cast<QAbstractButton*>(w)) out << b->text() + (b->isEnabled() ? "+" : "-");
+    }
+    return out;
+}
+}  // namespace
+
+bool ShiftDriver::scanWhileOpen(QDialog* dialog, const QString& code) {
+    // The scanner types into whatever has the focus, then presses Enter.
+    QWidget* target = dialog->focusWidget() ? dialog->focusWidget() : dialog;
+    const QStringList before = looksOf(dialog);
+    const std::size_t lines = app_->scope().get<CartCubit>().state().items.size();
+    QTest::keyClicks(target, code);
+    QTest::keyClick(target, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    if (!dialog->isVisible()) return fail("a scanned code closed " + dialog->objectName());
+    if (looksOf(dialog) != before) return fail("a scanned code changed " + dialog->objectName());
+    return app_->scope().get<CartCubit>().state().items.size() == lines || fail("a scanned code reached the cart");
+}
+
 std::optional<std::string> ShiftDriver::payCounted(const Counts& received, const Counts& change) {
     HomePosPage* home = salesScreen();
     if (!home) return fail("the sales screen is not shown"), std::nullopt;
     const auto before = knownOrderIds();
     if (!tap(home->actionButton("Pagar"), "Pagar")) return std::nullopt;
     QDialog* cash = waitDialog("CashBreakdownDialog");
-    if (!cash || !tapCounts(cash, received, "CountField_%1", "CountPlus_%1")) return std::nullopt;
+    if (!cash || !typeCounts(cash, received, "CountField_%1")) return std::nullopt;
     grabDialog("CashBreakdownDialog", "cash_received");
     if (!tapIn(cash, "ConfirmButton")) return std::nullopt;
     if (!change.empty()) {
         QDialog* back = waitDialog("ChangeBreakdownDialog");
-        if (!back || !tapCounts(back, change, "CountField_%1", "CountPlus_%1")) return std::nullopt;
+        if (!back || !typeCounts(back, change, "CountField_%1")) return std::nullopt;
         grabDialog("ChangeBreakdownDialog", "change_counted");
         if (!tapIn(back, "ConfirmButton")) return std::nullopt;
     }
@@ -376,7 +430,9 @@ std::optional<std::string> ShiftDriver::payByCard(const QString& cardType) {
     const auto before = knownOrderIds();
     if (!tap(home->actionButton("Pagar"), "Pagar")) return std::nullopt;
     QDialog* modal = waitDialog("LightPaymentModal");
-    if (!modal || !tapIn(modal, "MethodChip_card") || !tapIn(modal, "CardType_" + cardType)) return std::nullopt;
+    // A customer's item scanned while the modal is open (its Enter included) changes nothing there.
+    if (!modal || !scanWhileOpen(modal, "7501000000011")) return std::nullopt;
+    if (!tapIn(modal, "MethodChip_card") || !tapIn(modal, "CardType_" + cardType)) return std::nullopt;
     grabDialog("LightPaymentModal", "card_payment");
     if (!tapIn(modal, "ConfirmButton") || !checkoutIdle()) return std::nullopt;
     return newOrder(before);
@@ -388,9 +444,16 @@ std::optional<std::string> ShiftDriver::sendToKitchen(const QString& prefix, con
     const auto before = knownOrderIds();
     if (!tap(home->actionButton("Enviar Orden"), "Enviar Orden")) return std::nullopt;
     QDialog* details = waitDialog("OrderDetailsDialog");
-    if (!details || !tapIn(details, "PrefixChip_" + prefix)) return std::nullopt;
-    for (const QChar c : digits)
-        if (!tapIn(details, QStringLiteral("RefKey_") + c)) return std::nullopt;
+    if (!details) return std::nullopt;
+    // Typed at the keyboard into the field that has the focus, then Enter: on to the notes.
+    auto* reference = details->findChild<QLineEdit*>("ReferenceField");
+    if (!wait([&] { return details->focusWidget() == reference; })) return fail("the reference field has no focus"), std::nullopt;
+    QTest::keyClicks(reference, prefix + "-" + digits);
+    QTest::keyClick(reference, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    if (!details->isVisible()) return fail("Enter in the reference closed the dialog"), std::nullopt;
+    if (details->focusWidget() != details->findChild<QWidget*>("NotesField"))
+        return fail("Enter in the reference did not move on to the notes"), std::nullopt;
     grabDialog("OrderDetailsDialog", "kitchen_reference");
     if (!tapIn(details, "SendButton") || !checkoutIdle()) return std::nullopt;
     return newOrder(before);
@@ -446,7 +509,7 @@ bool ShiftDriver::countAndClose(const Counts& counted) {
         return fail("the cash count did not open");
     Counts rows;
     for (const auto& [key, n] : counted) rows[key == "dollar1" ? QStringLiteral("USD1") : key] = n;
-    if (!tapCounts(page, rows, "CountRow%1Field", "CountRow%1Plus")) return false;
+    if (!typeCounts(page, rows, "CountRow%1Field")) return false;
     grab("cash_count");
     if (!tapIn(page, "CashCloseButton")) return false;
     QDialog* confirm = waitDialog("CashCloseConfirm");

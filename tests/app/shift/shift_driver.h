@@ -122,6 +122,10 @@ private:
     bool tapIn(QWidget* in, const QString& name);
     bool tapTab(QWidget* tabs, int index);
     bool tapCardButton(const std::string& orderId, const QString& name);
+    // Each count typed into its row's field and Enter pressed; the name holds "%1" for the row's key.
+    bool typeCounts(QWidget* in, const Counts& counts, const QString& fieldName);
+    // A code scanned (its keys, then Enter) while `dialog` is open: false when that changed anything.
+    bool scanWhileOpen(QDialog* dialog, const QString& code);
     // The "+" of each count row tapped as often as the count; the names hold "%1" for the row's key.
     bool tapCounts(QWidget* in, const Counts& counts, const QString& fieldName, const QString& plusName);
     bool tapKeys(QWidget* pad, const QString& keys);

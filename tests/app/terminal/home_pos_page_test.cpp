@@ -1,6 +1,6 @@
 // The sales screen's frame on the local cloud: header, summary, cart line operations through the real
 // widgets, the branch closed from another terminal, the cash-limit alert, the customer picker, the clock.
-#include "terminal_fixture.h"
+#include "home_pos_fixture.h"
 
 #include "common/model_widget_list.h"
 #include "features/cajas/presentation/cubits/caja_cubit.h"
@@ -25,59 +25,12 @@
 #include "viewkit/dialog.h"
 
 using namespace terminaltest;
+using namespace homepostest;
 using cloud::List;
 using cloud::Map;
 
 namespace {
 
-Product product(std::string id, std::string name, double price, std::vector<Product> toppings = {}) {
-    Product p;
-    p.id = std::move(id);
-    p.name = std::move(name);
-    p.price = price;
-    p.toppings = std::move(toppings);
-    return p;
-}
-
-const Product kSalsa = product("prod-salsa-bbq", "Salsa BBQ", 5);
-const Product kQueso = product("prod-queso-extra", "Queso extra", 15);
-const Product kPapasBbq = product("prod-papas", "Papas", 25, {kSalsa});
-const Product kBurger = product("prod-hamburguesa", "Hamburguesa clásica", 89);
-const Product kRefresco = product("prod-refresco", "Refresco 600 ml", 25);
-
-class HomePosPageTest : public TerminalTest {
-protected:
-    HomePosPage* openSalesScreen(int width = 1280, int height = 720) {
-        makeApp(width, height);
-        PosPage* pos = openTerminal(signIn());
-        EXPECT_NE(pos, nullptr);
-        if (!pos) return nullptr;
-        auto* home = static_cast<HomePosPage*>(pos->currentPage());
-        // Loaded: the branch (open), the register and the organisation.
-        EXPECT_TRUE(testsupport::spinUntil([&] { return home->findChild<QWidget*>("HomePosActionBar") != nullptr; }, 10s));
-        EXPECT_TRUE(testsupport::spinUntil([&] { return holder<CajaCubit>().is<CajaLoaded>(); }, 10s));
-        EXPECT_TRUE(testsupport::spinUntil([&] { return holder<OrganizationCubit>().is<OrganizationLoaded>(); }, 10s));
-        return home;
-    }
-    CartCubit& cart() { return holder<CartCubit>(); }
-    void fillCart() {
-        cart().addToCart(kBurger.copyWith({kQueso, kPapasBbq}), {kQueso, kPapasBbq});
-        cart().addToCart(kBurger.copyWith({kQueso, kPapasBbq}), {kQueso, kPapasBbq});
-        cart().addToCart(kRefresco, {});
-        cart().addToCart(kBurger, {});
-    }
-    QString labelText(QWidget* w, const char* name) {
-        auto* l = w->findChild<QLabel*>(name);
-        return l ? l->text() : QString("<none>");
-    }
-    // The line views in the cart's order.
-    std::vector<OrderPosItem*> items(HomePosPage* home) {
-        auto* rows = static_cast<ModelWidgetList*>(home->findChild<QWidget*>("HomePosCartRows"));
-        std::vector<OrderPosItem*> out;
-        for (int i = 0; i < rows->count(); ++i) out.push_back(rows->widgetAt(i)->findChild<OrderPosItem*>("OrderPosItem"));
-        return out;
-    }
-};
 
 TEST(HomePosRules, TotalsChipsAndCash) {
     CartState cart;

@@ -28,21 +28,26 @@ namespace {
 // One sale at a time on this terminal, whichever sales screen started it.
 bool g_busy = false;
 
+// Every checkout of the terminal (one per sales screen shown) tells its screen when the terminal is busy.
+QList<QPointer<SalesCheckout>>& checkouts() {
+    static QList<QPointer<SalesCheckout>> list;
+    return list;
+}
+
+void tellBusy(bool busy) {
+    g_busy = busy;
+    auto& list = checkouts();
+    list.removeIf([](const QPointer<SalesCheckout>& c) { return c.isNull(); });
+    for (const auto& c : QList<QPointer<SalesCheckout>>(list))
+        if (c) emit c->busyChanged(busy);
+}
+
 class BusyGuard {
 public:
-    explicit BusyGuard(SalesCheckout* owner) : owner_(owner) {
-        g_busy = true;
-        emit owner_->busyChanged(true);
-    }
-    ~BusyGuard() {
-        g_busy = false;
-        if (owner_) emit owner_->busyChanged(false);
-    }
+    BusyGuard() { tellBusy(true); }
+    ~BusyGuard() { tellBusy(false); }
     BusyGuard(const BusyGuard&) = delete;
     BusyGuard& operator=(const BusyGuard&) = delete;
-
-private:
-    QPointer<SalesCheckout> owner_;
 };
 
 std::string nowId() { return std::to_string(corvane::Clock::now().toMSecsSinceEpoch()); }
@@ -161,7 +166,9 @@ LightSaleArgs LightSaleArgs::from(const LightPaymentResult& r, bool isDriveThru,
 }
 
 SalesCheckout::SalesCheckout(QWidget* screen, SalesScreenHooks hooks, QObject* parent)
-    : QObject(parent), screen_(screen), hooks_(std::move(hooks)) {}
+    : QObject(parent), screen_(screen), hooks_(std::move(hooks)) {
+    checkouts().append(this);
+}
 
 bool SalesCheckout::isBusy() { return g_busy; }
 
@@ -193,7 +200,7 @@ QCoro::Task<void> SalesCheckout::sendOrderToKitchen() { return guarded(&SalesChe
 
 QCoro::Task<void> SalesCheckout::guarded(QCoro::Task<void> (SalesCheckout::*run)()) {
     if (g_busy || !screen_) co_return;
-    BusyGuard guard(this);
+    BusyGuard guard;
     QCoro::Task<void> work = (this->*run)();
     co_await std::move(work);
 }
@@ -451,9 +458,10 @@ QCoro::Task<void> SalesCheckout::sendUnguarded() {
     sale.isDriveThru = false;
 
     FunctionResult result = co_await sales.createSale(sale);
+    // A recorded order leaves the cart whatever the view did meanwhile: sending it again would duplicate it.
+    if (isSuccess(result)) cart.clearCart();
     if (!screen || !screen->isVisible()) co_return;
     if (isSuccess(result)) {
-        cart.clearCart();
         resetScreen(hooks, scope, false);  // the takeaway flag stays
         const QString ref = QString::fromStdString(details->tableOrCustomerName);
         notice(screen, ref.isEmpty() ? "📋 Orden enviada a cocina" : "📋 Orden enviada a cocina (Mesa: " + ref + ")",

@@ -79,6 +79,7 @@ public:
     bool hasActiveWarehouse() const;
 
 signals:
+    // The terminal began or ended handling a sale (told by every checkout, whichever started it).
     void busyChanged(bool busy);
 
 private:

@@ -24,6 +24,7 @@ CancelOrderDialog::CancelOrderDialog(std::string saleId, std::string currentStat
       currentRegisterId_(std::move(currentRegisterId)), cancelledById_(std::move(cancelledById)),
       cancelledByName_(std::move(cancelledByName)) {
     setObjectName("CancelOrderDialog");
+    viewkit::setDismissible(this, false);  // neither Escape nor a tap outside: "Abortar" or confirm
     setWindowTitle("Cancelar orden");
 
     auto* root = new QVBoxLayout(this);

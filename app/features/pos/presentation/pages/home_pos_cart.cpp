@@ -21,6 +21,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QString money(double pesos) { return QString::fromStdString(corvane::money::formatPesos(pesos)); }
@@ -48,6 +50,14 @@ void HomePosPage::buildCartList() {
     cartModel_ = new viewkit::ListModel<CartLine>([](const CartLine& line) { return line->key(); }, nullptr, this);
     cartRows_ = new ModelWidgetList(cartModel_, [this](int row) { return makeCartEntry(cartModel_->at(row)); }, content);
     cartRows_->setObjectName("HomePosCartRows");
+    // A line whose quantity changed keeps its entry (and its open "Agregar"/"Restar" pane); the key holds
+    // the options, so the chips are the same.
+    cartRows_->setUpdate([this](QWidget* entry, int row) {
+        auto* item = entry->findChild<OrderPosItem*>();
+        if (!item) return false;
+        item->setData(cartLineData(cartModel_->at(row)));
+        return true;
+    });
     col->addWidget(cartRows_);
     cartEmpty_ = chipText("El carrito está vacío", "HomePosCartEmpty");
     static_cast<QLabel*>(cartEmpty_)->setAlignment(Qt::AlignCenter);
@@ -70,30 +80,40 @@ void HomePosPage::rebuildCart() {
     if (cartRows_) cartRows_->refreshAll();
 }
 
-QWidget* HomePosPage::makeCartEntry(const CartLine& line) {
+std::function<void()> HomePosPage::cartLineAction(const CartLine& line, std::function<void(CartCubit&, const CartLine&)> op,
+                                                bool endsEditing) {
+    // The action finds its line by key when pressed: the cart replaces a line's object at each change,
+    // and the entry outlives them. An operation on the line ends its editing.
     QPointer<HomePosPage> self(this);
-    // Each operation ends the editing of the line it touched: the line object is gone from the new cart.
-    auto closing = [self, line](std::function<void(CartCubit&)> op) {
-        return [self, line, op] {
-            if (!self) return;
-            op(AppScope::of(self).get<CartCubit>());
-            if (self && self->editor_->editingItem() == line) self->cancelCartItemEdit();
-        };
+    return [self, key = line->key(), op = std::move(op), endsEditing] {
+        if (!self) return;
+        CartCubit& cart = AppScope::of(self).get<CartCubit>();
+        const auto& items = cart.state().items;
+        auto it = std::find_if(items.begin(), items.end(), [&](const CartLine& l) { return l->key() == key; });
+        if (it == items.end()) return;
+        const CartLine current = *it;
+        op(cart, current);
+        if (endsEditing && self && self->editor_->editingItem() == current) self->cancelCartItemEdit();
     };
+}
+
+OrderPosItemData HomePosPage::cartLineData(const CartLine& line) {
     OrderPosItemData data;
     data.imageUrl = QString::fromStdString(line->product.imageUrl);
     data.name = QString::fromStdString(line->product.name);
     data.quantityText = QString::number(line->quantity);
     data.unitPriceText = money(line->product.price);
     data.totalText = money(lineTotal(*line));
-    data.onAdd = closing([line](CartCubit& c) { c.increaseQuantity(line); });
-    data.onSubtract = closing([line](CartCubit& c) { c.decreaseQuantity(line); });
-    data.onDelete = closing([line](CartCubit& c) { c.removeFromCart(line); });
-    data.onTap = [self, line] {
-        if (self) self->editCartLine(line);
-    };
+    data.onAdd = cartLineAction(line, [](CartCubit& c, const CartLine& l) { c.increaseQuantity(l); }, true);
+    data.onSubtract = cartLineAction(line, [](CartCubit& c, const CartLine& l) { c.decreaseQuantity(l); }, true);
+    data.onDelete = cartLineAction(line, [](CartCubit& c, const CartLine& l) { c.removeFromCart(l); }, true);
+    data.onTap = cartLineAction(line, [this](CartCubit&, const CartLine& l) { editCartLine(l); }, false);
     data.isEditing = editor_->editingItem() == line;
+    return data;
+}
 
+QWidget* HomePosPage::makeCartEntry(const CartLine& line) {
+    OrderPosItemData data = cartLineData(line);
     auto* entry = new QWidget;
     entry->setObjectName("HomePosCartEntry");
     auto* entryCol = new QVBoxLayout(entry);
@@ -117,7 +137,8 @@ QWidget* HomePosPage::makeCartEntry(const CartLine& line) {
         remove->setFixedSize(28, 28);
         remove->setAutoRaise(true);
         remove->setCursor(Qt::PointingHandCursor);
-        connect(remove, &QToolButton::clicked, this, closing([line, option](CartCubit& c) { c.removeTopping(line, option); }));
+        connect(remove, &QToolButton::clicked, this,
+                cartLineAction(line, [option](CartCubit& c, const CartLine& l) { c.removeTopping(l, option); }, true));
         chipRow->addWidget(remove);
         chipRow->addWidget(chipText(chipLabel(option), "HomePosOptionChipName"));
         chipRow->addWidget(chipText(money(chipPrice(option)), "HomePosOptionChipPrice"));

@@ -66,14 +66,17 @@ QVBoxLayout* slot(QBoxLayout* into, int stretch = 0) {
     return l;
 }
 
-// Replaces the widget shown in a slot.
+// Replaces the widget shown in a slot. A widget that hid itself (the scanner panel while the scanner is
+// switched off) stays hidden, and an empty slot takes no room, not even the column's spacing.
 void replace(QVBoxLayout* slot, QWidget*& current, QWidget* next) {
     if (current) viewkit::discardWidget(current);
     current = next;
+    const bool hiddenOnPurpose = next && next->isHidden() && next->testAttribute(Qt::WA_WState_ExplicitShowHide);
     if (next) {
         slot->addWidget(next);
-        next->show();
+        if (!hiddenOnPurpose) next->show();
     }
+    if (QWidget* holder = slot->parentWidget()) holder->setVisible(next && !hiddenOnPurpose);
 }
 
 const AppUser* userOf(AuthCubit* auth) {
@@ -238,9 +241,13 @@ void HomePosPage::listenToStateHolders() {
     viewkit::listen(this, branches, [this, &cart](const BranchState& s) {
         if (const auto* loaded = std::get_if<BranchLoaded>(&s); loaded && !loaded->branches.empty() &&
                                                                  loaded->branches.front().isOpen != true) {
-            // A branch closed from another terminal empties this terminal's sale too.
-            if (!cart.state().items.empty()) cart.clearCart();
-            if (!editor_->isIdle() || editor_->isEditing()) resetCartItemEditor();
+            // A branch closed from another terminal empties this terminal's sale too. This terminal's own
+            // close shows at once but empties the sale only once it has been written (a failed close
+            // keeps the cart).
+            if (!branchWritePending_) {
+                if (!cart.state().items.empty()) cart.clearCart();
+                if (!editor_->isIdle() || editor_->isEditing()) resetCartItemEditor();
+            }
         }
         rebuildHeader();
         rebuildBranchBar();
@@ -440,6 +447,11 @@ void HomePosPage::rebuildBranchBar() {
         replace(branchBarSlot_, branchBar_, nullptr);
         return;
     }
+    // Updated in place: a press being written keeps its button (and its failure notice).
+    if (auto* shown = dynamic_cast<BranchStatusButton*>(branchBar_)) {
+        shown->setOpen(loaded->branches.front().isOpen);
+        return;
+    }
     QPointer<HomePosPage> self(this);
     replace(branchBarSlot_, branchBar_,
             new BranchStatusButton(loaded->branches.front().isOpen, [self](bool isOpen) -> QCoro::Task<void> {
@@ -473,6 +485,7 @@ void HomePosPage::rebuildBranchArea() {
     col->addWidget(buildActionBar());
     replace(branchAreaSlot_, branchArea_, side);
     updateActionBar();
+    followCheckoutBusy();
 }
 
 QWidget* HomePosPage::buildActionBar() {
@@ -589,7 +602,15 @@ void HomePosPage::toggleTakeaway() {
 QCoro::Task<void> HomePosPage::toggleBranchStatus(bool isOpen) {
     QPointer<HomePosPage> self(this);
     BranchCubit& branches = AppScope::of(this).get<BranchCubit>();
-    co_await branches.toggleBranchStatus(isOpen);
+    branchWritePending_ = true;
+    std::exception_ptr failure;
+    try {
+        co_await branches.toggleBranchStatus(isOpen);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self) branchWritePending_ = false;
+    if (failure) std::rethrow_exception(failure);
     if (!self) co_return;
     if (isOpen) {
         AppScope::of(this).get<CartCubit>().clearCart();

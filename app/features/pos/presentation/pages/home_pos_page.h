@@ -40,6 +40,8 @@ class ListModel;
 class ActionButton;
 class ModelWidgetList;
 class AuthCubit;
+class CartCubit;
+struct OrderPosItemData;
 class PosHeader;
 class QVBoxLayout;
 class QToolButton;
@@ -127,6 +129,10 @@ private:
     // The cart list (home_pos_cart.cpp): one entry per line, kept in step with the cart row by row.
     void buildCartList();
     QWidget* makeCartEntry(const CartLine& line);
+    OrderPosItemData cartLineData(const CartLine& line);
+    void followCheckoutBusy();
+    std::function<void()> cartLineAction(const CartLine& line, std::function<void(CartCubit&, const CartLine&)> op,
+                                         bool endsEditing);
     // Redraws the entries after the edited line changed.
     void rebuildCart();
     void rebuildSummary();
@@ -146,6 +152,7 @@ private:
     CartLine shownEditingLine_;  // the edited line the cart list last highlighted
     std::optional<Contact> selectedContact_;
     bool cashLimitAlertShown_ = false;
+    bool branchWritePending_ = false;  // this screen's own open or close is being written
     bool isTakeaway_ = false;
     bool takeawayDefaultApplied_ = false;
 

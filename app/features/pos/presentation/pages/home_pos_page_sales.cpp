@@ -77,6 +77,17 @@ QWidget* HomePosPage::buildScannerSlot(const std::string& orgId) {
         services);
 }
 
+void HomePosPage::followCheckoutBusy() {
+    // While a sale or an order is posted the two checkout buttons show that they are working.
+    SalesCheckout* checkout = checkoutOf(this, checkoutHooks());
+    for (const QString& label : {QStringLiteral("Pagar"), QStringLiteral("Enviar Orden")}) {
+        ActionButton* b = actionButton(label);
+        if (!b) continue;
+        b->setBusy(SalesCheckout::isBusy());
+        connect(checkout, &SalesCheckout::busyChanged, b, [b](bool busy) { b->setBusy(busy); });
+    }
+}
+
 std::function<void()> HomePosPage::sendOrderAction() {
     return [this] { checkoutOf(this, checkoutHooks())->sendOrderToKitchen(); };
 }

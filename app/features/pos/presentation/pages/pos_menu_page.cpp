@@ -325,6 +325,9 @@ void PosMenuPage::_addToRequest(const std::string& productId) {
     auto it = std::find_if(selection_.begin(), selection_.end(), [&](const auto& e) { return e.first == productId; });
     if (it != selection_.end()) it->second += 1;
     else selection_.emplace_back(productId, 1.0);
+    if (const auto* products = AppScope::of(this).get<CatalogCubit>().as<CatalogLoaded>())
+        for (const Product& p : products->products)
+            if (p.id == productId) selectedNames_[productId] = p.name;
     rebuild();
 }
 
@@ -470,10 +473,29 @@ void PosMenuPage::_createProductRequest() {
     request.status = RequestStatus::pending;
     request.timestamp = now;
     request.notes = (noteEntry_ ? noteEntry_->toPlainText() : note_).trimmed().toStdString();
+    auto inCatalogue = [&](const std::string& id) {
+        return std::find_if(products->products.begin(), products->products.end(),
+                            [&](const Product& p) { return p.id == id; });
+    };
+    // A product that has left the catalogue since it was chosen cannot be requested. Nothing is sent
+    // then: it leaves the selection, the cashier is told which one, and the rest goes with the next press.
+    QStringList gone;
+    for (const auto& [id, qty] : selection_) {
+        if (inCatalogue(id) != products->products.end()) continue;
+        auto name = selectedNames_.find(id);
+        gone << q(name != selectedNames_.end() ? name->second : id);
+    }
+    if (!gone.isEmpty()) {
+        std::erase_if(selection_, [&](const auto& e) { return inCatalogue(e.first) == products->products.end(); });
+        rebuild();
+        notice(QStringLiteral("No se pudo solicitar: ") + gone.join(QStringLiteral(", ")) +
+                   QStringLiteral(" (ya no está en el catálogo). Revisa la solicitud y envíala de nuevo."),
+               viewkit::kRed, 6000);
+        return;
+    }
     double total = 0;
     for (const auto& [id, qty] : selection_) {
-        auto pit = std::find_if(products->products.begin(), products->products.end(), [&](const Product& p) { return p.id == id; });
-        if (pit == products->products.end()) continue;
+        auto pit = inCatalogue(id);
         ProductRequestItem item;
         item.productId = id;
         item.productName = pit->name;
@@ -495,6 +517,7 @@ void PosMenuPage::_createProductRequest() {
         // list shows the error.
         if (!cubit->is<ProductRequestCreated>()) co_return;
         self->selection_.clear();
+        self->selectedNames_.clear();
         self->note_.clear();
         self->rebuild();
         self->notice(QStringLiteral("Solicitud de productos enviada correctamente"), viewkit::kGreen);

@@ -10,6 +10,7 @@
 
 #include <string>
 #include <utility>
+#include <map>
 #include <vector>
 
 class QHBoxLayout;
@@ -55,6 +56,7 @@ private:
     QString tab_ = QStringLiteral("catalog");
     std::string category_;
     std::vector<std::pair<std::string, double>> selection_;
+    std::map<std::string, std::string> selectedNames_;  // product id -> its name when it was chosen
     QString note_;
     bool started_ = false;
 

@@ -221,7 +221,10 @@ QWidget* PosPage::buildSideMenu() {
     for (const auto& e : kEntries) {
         auto* button = new MenuEntry(e.name, e.icon, entriesBox_);
         const QString name = e.name;
-        connect(button, &QAbstractButton::clicked, this, [this, name] { selectEntry(name); });
+        // The shown entry tapped again keeps its page as it is (the sale being made, the chosen customer).
+        connect(button, &QAbstractButton::clicked, this, [this, name] {
+            if (name != selected_ || !page_) selectEntry(name);
+        });
         entries->addWidget(button, 0, Qt::AlignHCenter);
         entries_.push_back(button);
     }

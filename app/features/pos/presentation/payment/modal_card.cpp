@@ -2,9 +2,9 @@
 
 #include "app/app_scope.h"
 #include "features/organization/presentation/cubits/organization_cubit.h"
+#include "viewkit/dialog.h"
 
 #include <QFrame>
-#include <QKeyEvent>
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -19,6 +19,7 @@ ModalCard::ModalCard(QWidget* opener, bool barrierDismissible, QSize maxCard, in
       margin_(margin) {
     setAttribute(Qt::WA_TranslucentBackground);
     card_->setObjectName("ModalCardBody");
+    viewkit::setDismissible(this, barrierDismissible);  // Escape as a tap on the barrier
     if (openerWindow_) {
         resize(openerWindow_->size());
     } else {
@@ -56,14 +57,6 @@ void ModalCard::mousePressEvent(QMouseEvent* e) {
         return;
     }
     QDialog::mousePressEvent(e);
-}
-
-void ModalCard::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Escape && !dismissible_) {
-        e->accept();
-        return;
-    }
-    QDialog::keyPressEvent(e);
 }
 
 QPixmap ModalCard::grabWithOpener() const {

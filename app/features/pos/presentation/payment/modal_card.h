@@ -1,7 +1,7 @@
 #pragma once
 // A modal dialog drawn as a rounded card over a dimmed barrier that covers the opener's window, the way
-// the terminal's payment dialogs look on the touch screen. A tap on the barrier dismisses the dialog only
-// when it is barrier-dismissible.
+// the terminal's payment dialogs look on the touch screen. A tap on the barrier, like Escape, dismisses the
+// dialog only when it is barrier-dismissible.
 //
 //   auto* d = new ModalCard(opener, /*barrierDismissible=*/false, QSize(1040, 720));
 //   auto* l = new QVBoxLayout(d->card());  ...
@@ -29,8 +29,6 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void showEvent(QShowEvent* e) override;
-    // Escape dismisses only a barrier-dismissible dialog; the others close through their own buttons.
-    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void placeCard();

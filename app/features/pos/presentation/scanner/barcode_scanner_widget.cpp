@@ -44,7 +44,6 @@ BarcodeScannerWidget::BarcodeScannerWidget(std::string orgId, ProductHandler onP
         }
     });
     connect(field_, &QLineEdit::returnPressed, this, [this] { handleTextInput(field_->text()); });
-    hide();  // nothing drawn and no space taken until the switch says on
     checkScannerStatus();
 }
 
@@ -68,7 +67,10 @@ void BarcodeScannerWidget::checkScannerStatus() {
         on = false;
     }
     enabled_ = on;
-    setVisible(on);
+    // Off: hidden on purpose, so no parent's layout or slot shows it (nothing drawn, no space taken). On:
+    // shown with its parent (never as a window of its own before it has one).
+    if (!on) hide();
+    else if (!isWindow()) show();
     if (on) viewkit::addPostFrameCallback(field_, [f = QPointer<QLineEdit>(field_)] {
             if (f) f->setFocus();
         });

@@ -1,6 +1,7 @@
 #include "features/pos/presentation/widgets/action_button.h"
 
 #include "common/form_palette.h"
+#include "viewkit/progress.h"
 
 #include <QPainter>
 
@@ -13,7 +14,7 @@ ActionButton::ActionButton(ActionButtonOptions options, QWidget* parent) : QAbst
     setText(o_.label);
     setSizePolicy(o_.expand ? QSizePolicy::Expanding : QSizePolicy::Preferred, QSizePolicy::Expanding);
     connect(this, &QAbstractButton::clicked, this, [this] {
-        if (!o_.isLocked && o_.onPressed) o_.onPressed();
+        if (!o_.isLocked && !busy_ && o_.onPressed) o_.onPressed();
     });
     refresh();
 }
@@ -26,6 +27,26 @@ void ActionButton::setLocked(bool on) {
     o_.isLocked = on;
     refresh();
 }
+void ActionButton::setBusy(bool on) {
+    if (on == isBusy()) return;
+    if (on) {
+        busy_ = new viewkit::CircularProgressIndicator(18, foreground(), this);
+        busy_->setObjectName("ActionButtonBusy");
+        busy_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        busy_->setGeometry(width() / 2 - 9, height() / 2 - 17, 18, 18);
+        busy_->show();
+    } else {
+        delete busy_;
+        busy_ = nullptr;
+    }
+    refresh();
+}
+
+void ActionButton::resizeEvent(QResizeEvent* e) {
+    QAbstractButton::resizeEvent(e);
+    if (busy_) busy_->setGeometry(width() / 2 - 9, height() / 2 - 17, 18, 18);
+}
+
 void ActionButton::setIcon(IconKind icon) {
     o_.icon = icon;
     update();
@@ -36,7 +57,7 @@ void ActionButton::setAction(std::function<void()> onPressed) {
 }
 
 void ActionButton::refresh() {
-    setEnabled(!o_.isLocked && static_cast<bool>(o_.onPressed));
+    setEnabled(!o_.isLocked && !busy_ && static_cast<bool>(o_.onPressed));
     setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
     update();
 }
@@ -60,7 +81,7 @@ void ActionButton::paintEvent(QPaintEvent*) {
     const QColor fg = foreground();
     const int iconSize = 18;
     const QRectF iconBox(width() / 2.0 - iconSize / 2.0, height() / 2.0 - 17, iconSize, iconSize);
-    PaintedIcon::paint(p, iconBox, o_.icon, fg);
+    if (!busy_) PaintedIcon::paint(p, iconBox, o_.icon, fg);
     if (o_.isLocked) PaintedIcon::paint(p, QRectF(iconBox.right() - 2, iconBox.bottom() - 8, 11, 11), IconKind::Lock, fg);
     QFont f = font();
     f.setPixelSize(11);

@@ -1,7 +1,8 @@
 #pragma once
 // One button of the sales screen's action bar: an icon over a short label on a coloured ground.
 // Active: green ground (activeColor), white content; inactive: gold ground, black content. A locked button
-// ignores presses, keeps its ground, shows a small lock beside its icon and is drawn at half opacity.
+// ignores presses, keeps its ground, shows a small lock beside its icon and is drawn at half opacity. A busy
+// button (its work is running) ignores presses and shows a turning ring in place of its icon.
 //
 //   auto* b = new ActionButton({.icon = IconKind::Delivery, .label = "Para Llevar", .onPressed = toggle});
 //   b->setActive(takeaway);
@@ -33,6 +34,8 @@ public:
 
     void setActive(bool on);
     void setLocked(bool on);
+    void setBusy(bool on);
+    bool isBusy() const { return busy_ != nullptr; }
     void setIcon(IconKind icon);
     void setAction(std::function<void()> onPressed);
     bool isActive() const { return o_.isActive; }
@@ -45,8 +48,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     void refresh();
     ActionButtonOptions o_;
+    QWidget* busy_ = nullptr;  // the ring, while busy
 };

@@ -3,6 +3,7 @@
 #include "common/confirm_dialog.h"
 #include "common/form_palette.h"
 #include "common/painted_icon.h"
+#include "themes/app_style_sheet.h"
 #include "viewkit/snack_bar.h"
 
 #include <QLabel>
@@ -10,15 +11,21 @@
 #include <QVBoxLayout>
 
 BranchStatusButton::BranchStatusButton(std::optional<bool> isOpen, Toggle toggle, QWidget* parent)
-    : QPushButton(parent), open_(isOpen.value_or(false)), toggle_(std::move(toggle)) {
+    : QPushButton(parent), toggle_(std::move(toggle)) {
     setObjectName("BranchStatusButton");
-    setText(open_ ? "Cerrar Sucursal" : "Abrir Sucursal");
-    setIcon(QIcon(PaintedIcon::pixmap(open_ ? IconKind::Lock : IconKind::Store, 18, Qt::white)));
     setIconSize(QSize(18, 18));
     setMinimumHeight(44);
     setCursor(Qt::PointingHandCursor);
-    setProperty("open", open_);
+    setOpen(isOpen);
     connect(this, &QPushButton::clicked, this, [this] { (void)handleBranchStatusAction(); });
+}
+
+void BranchStatusButton::setOpen(std::optional<bool> isOpen) {
+    open_ = isOpen.value_or(false);
+    setText(open_ ? "Cerrar Sucursal" : "Abrir Sucursal");
+    setIcon(QIcon(PaintedIcon::pixmap(open_ ? IconKind::Lock : IconKind::Store, 18, Qt::white)));
+    setProperty("open", open_);
+    restyle(this);
 }
 
 QCoro::Task<void> BranchStatusButton::handleBranchStatusAction() {
@@ -87,6 +94,9 @@ BranchClosedState::BranchClosedState(OpenAction open, QWidget* parent) : QWidget
 QCoro::Task<void> BranchClosedState::openBranch() {
     if (pending_) co_return;
     QPointer<BranchClosedState> self(this);
+    // The open branch shows at once and replaces this panel; a failure brings a new panel back into the
+    // same slot, which is where the notice goes.
+    QPointer<QWidget> slot(parentWidget());
     pending_ = true;
     bool failed = false;
     try {
@@ -95,10 +105,9 @@ QCoro::Task<void> BranchClosedState::openBranch() {
     } catch (...) {
         failed = true;
     }
-    if (!self) co_return;
-    pending_ = false;
-    if (failed)
-        viewkit::showSnackBar(this, {.message = "No se pudo abrir la sucursal. Intenta nuevamente.",
+    if (self) pending_ = false;
+    if (failed && slot)
+        viewkit::showSnackBar(slot, {.message = "No se pudo abrir la sucursal. Intenta nuevamente.",
                                      .background = viewkit::kRed,
                                      .objectName = "BranchOpenNotice"});
 }

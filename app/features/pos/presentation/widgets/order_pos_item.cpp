@@ -33,12 +33,12 @@ OrderPosItem::OrderPosItem(OrderPosItemData data, QWidget* parent) : QWidget(par
     auto* startRow = new QHBoxLayout(startActions_);
     startRow->setContentsMargins(0, 0, 0, 0);
     startRow->setSpacing(0);
-    startRow->addWidget(action("OrderPosItemAdd", "Agregar", static_cast<int>(IconKind::Add), d_.onAdd, false));
-    startRow->addWidget(action("OrderPosItemSubtract", "Restar", static_cast<int>(IconKind::Remove), d_.onSubtract, false));
+    startRow->addWidget(action("OrderPosItemAdd", "Agregar", static_cast<int>(IconKind::Add), &OrderPosItemData::onAdd, false));
+    startRow->addWidget(action("OrderPosItemSubtract", "Restar", static_cast<int>(IconKind::Remove), &OrderPosItemData::onSubtract, false));
     endActions_ = new QWidget(this);
     auto* endRow = new QHBoxLayout(endActions_);
     endRow->setContentsMargins(0, 0, 0, 0);
-    endRow->addWidget(action("OrderPosItemDelete", "Eliminar", static_cast<int>(IconKind::Trash), d_.onDelete, true));
+    endRow->addWidget(action("OrderPosItemDelete", "Eliminar", static_cast<int>(IconKind::Trash), &OrderPosItemData::onDelete, true));
     startActions_->hide();
     endActions_->hide();
 
@@ -65,19 +65,33 @@ OrderPosItem::OrderPosItem(OrderPosItemData data, QWidget* parent) : QWidget(par
     name->setAttribute(Qt::WA_TransparentForMouseEvents);
     name->setMinimumWidth(40);
     texts->addWidget(name);
-    texts->addWidget(label("Precio: " + d_.unitPriceText, "posItemCaption", card_, "OrderPosItemPrice"));
-    texts->addWidget(label("x " + d_.quantityText, "posItemQuantity", card_, "OrderPosItemQuantity"));
+    price_ = label("Precio: " + d_.unitPriceText, "posItemCaption", card_, "OrderPosItemPrice");
+    texts->addWidget(price_);
+    quantity_ = label("x " + d_.quantityText, "posItemQuantity", card_, "OrderPosItemQuantity");
+    texts->addWidget(quantity_);
     row->addLayout(texts, 1);
     auto* totals = new QVBoxLayout;
     totals->setSpacing(2);
     totals->addWidget(label("Total", "posItemCaption", card_), 0, Qt::AlignRight);
-    totals->addWidget(label(d_.totalText, "posItemTotal", card_, "OrderPosItemTotal"), 0, Qt::AlignRight);
+    total_ = label(d_.totalText, "posItemTotal", card_, "OrderPosItemTotal");
+    totals->addWidget(total_, 0, Qt::AlignRight);
     row->addLayout(totals);
     card_->installEventFilter(this);
 }
 
-QAbstractButton* OrderPosItem::action(const QString& name, const QString& text, int icon, std::function<void()> run,
-                                      bool closeAfter) {
+void OrderPosItem::setData(OrderPosItemData data) {
+    d_ = std::move(data);
+    price_->setText("Precio: " + d_.unitPriceText);
+    quantity_->setText("x " + d_.quantityText);
+    total_->setText(d_.totalText);
+    if (card_->property("editing").toBool() != d_.isEditing) {
+        card_->setProperty("editing", d_.isEditing);
+        restyle(card_);
+    }
+}
+
+QAbstractButton* OrderPosItem::action(const QString& name, const QString& text, int icon,
+                                      std::function<void()> OrderPosItemData::*run, bool closeAfter) {
     auto* b = new QToolButton;
     b->setObjectName(name);
     b->setText(text);
@@ -88,7 +102,8 @@ QAbstractButton* OrderPosItem::action(const QString& name, const QString& text, 
     b->setCursor(Qt::PointingHandCursor);
     connect(b, &QToolButton::clicked, this, [this, run, closeAfter] {
         if (closeAfter) closeActions();
-        if (run) run();
+        // A copy: the action may refresh this line (setData) while it runs.
+        if (const std::function<void()> act = d_.*run) act();
     });
     return b;
 }

@@ -1,0 +1,357 @@
+// Enter and Escape in every dialog and modal of the terminal, as one table. A cashier's keyboard and the
+// barcode scanner (a code, then Enter) meet these dialogs all day: Enter must never press a button (a pad
+// key, a "−", a close, a cancel), it only does what the focused input does with it; Escape does what a tap
+// outside does.
+//
+// Each row opens the real dialog through its real opener where the terminal has one; the dialogs built
+// inside a page (cash-limit alert, invoice data, raw profile, printer and invoice forms, count confirmation,
+// sale error) are rows of the same shape, since every dialog goes through viewkit::showDialog and the rule
+// lives there.
+
+#include "common/confirm_dialog.h"
+#include "features/pos/presentation/checkout/order_details_dialog.h"
+#include "features/pos/presentation/dialogs/cancel_order_dialog.h"
+#include "features/pos/presentation/payment/cash_count_dialogs.h"
+#include "features/pos/presentation/payment/light_payment_modal.h"
+#include "registers/register_details/transfer_dialog.h"
+#include "services/windows_update_dialog.h"
+#include "services/windows_update_service.h"
+#include "support/app_style.h"
+#include "support/event_loop.h"
+#include "viewkit/dialog.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// How an opened dialog ended.
+struct Ending {
+    bool done = false;
+    bool withValue = false;  // confirmed with a result
+};
+using Opener = std::function<void(QWidget* window, std::shared_ptr<Ending> end)>;
+
+template <typename T>
+void track(QCoro::Task<std::optional<T>> task, std::shared_ptr<Ending> end) {
+    [](QCoro::Task<std::optional<T>> t, std::shared_ptr<Ending> e) -> QCoro::Task<void> {
+        const std::optional<T> r = co_await std::move(t);
+        e->withValue = r.has_value();
+        e->done = true;
+    }(std::move(task), std::move(end));
+}
+
+void trackCode(QCoro::Task<int> task, std::shared_ptr<Ending> end) {
+    [](QCoro::Task<int> t, std::shared_ptr<Ending> e) -> QCoro::Task<void> {
+        e->withValue = (co_await std::move(t)) == QDialog::Accepted;
+        e->done = true;
+    }(std::move(task), std::move(end));
+}
+
+void trackVoid(QCoro::Task<void> task, std::shared_ptr<Ending> end) {
+    [](QCoro::Task<void> t, std::shared_ptr<Ending> e) -> QCoro::Task<void> {
+        co_await std::move(t);
+        e->done = true;
+    }(std::move(task), std::move(end));
+}
+
+void trackBool(QCoro::Task<bool> task, std::shared_ptr<Ending> end) {
+    [](QCoro::Task<bool> t, std::shared_ptr<Ending> e) -> QCoro::Task<void> {
+        e->withValue = co_await std::move(t);
+        e->done = true;
+    }(std::move(task), std::move(end));
+}
+
+// Everything a cashier can see change in a dialog: texts, entries, enabled and checked states.
+QStringList snapshot(QDialog* d) {
+    QStringList out;
+    for (auto* w : d->findChildren<QWidget*>()) {
+        const QString name = w->objectName();
+        if (auto* l = qobject_cast<QLabel*>(w)) out << name + "=" + l->text();
+        else if (auto* e = qobject_cast<QLineEdit*>(w)) out << name + "=" + e->text();
+        else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) out << name + "=" + p->toPlainText();
+        else if (auto* b = qobject_cast<QAbstractButton*>(w))
+            out << name + "=" + b->text() + (b->isEnabled() ? "+" : "-") + (b->isChecked() ? "x" : "o");
+    }
+    return out;
+}
+
+QDialog* openDialog() {
+    QDialog* d = nullptr;
+    testsupport::spinUntil([&] {
+        const auto open = viewkit::openDialogs();
+        d = open.isEmpty() ? nullptr : open.back();
+        return d != nullptr;
+    });
+    testsupport::spinFor(30ms);  // focus set after the first frame, where a dialog does so
+    return d;
+}
+
+// Where a key goes: the focused widget of the dialog, else the dialog.
+QWidget* keyTarget(QDialog* d) {
+    QWidget* f = d->focusWidget();
+    return f && f->isVisible() ? f : d;
+}
+
+void press(QDialog* d, int key) {
+    QTest::keyClick(keyTarget(d), static_cast<Qt::Key>(key));
+    testsupport::spinFor(20ms);
+}
+
+// A typed input of a row: keys typed into one field, then Enter, and what must hold afterwards.
+struct Input {
+    QString field;
+    QString typed;
+    std::function<void(QDialog*)> check;
+};
+
+enum class Escape { dismisses, staysOpen };
+
+struct Row {
+    const char* name;
+    Opener open;
+    std::vector<Input> inputs;
+    Escape escape;
+};
+
+// Shapes of the dialogs built inside pages, made as those pages make them.
+QDialog* messageShape(QWidget* parent) {  // cash-limit alert, invoice data
+    auto* d = new QDialog(parent);
+    auto* col = new QVBoxLayout(d);
+    col->addWidget(new QLabel("Sonrie, llama a tu supervisor"));
+    auto* ok = new QPushButton("OK");
+    ok->setObjectName("Ok");
+    QObject::connect(ok, &QPushButton::clicked, d, &QDialog::accept);
+    col->addWidget(ok);
+    return d;
+}
+QDialog* formShape(QWidget* parent) {  // printer forms, invoice options
+    auto* d = new QDialog(parent);
+    auto* col = new QVBoxLayout(d);
+    auto* name = new QLineEdit;
+    name->setObjectName("NameField");
+    col->addWidget(name);
+    auto* kind = new QComboBox;
+    kind->addItems({"Red", "USB"});
+    col->addWidget(kind);
+    auto* cancel = new QPushButton("Cancelar");
+    QObject::connect(cancel, &QPushButton::clicked, d, &QDialog::reject);
+    auto* save = new QPushButton("Guardar");
+    QObject::connect(save, &QPushButton::clicked, d, [d] { viewkit::closeDialog(d, true); });
+    col->addWidget(cancel);
+    col->addWidget(save);
+    return d;
+}
+QDialog* textShape(QWidget* parent) {  // raw profile
+    auto* d = new QDialog(parent);
+    auto* col = new QVBoxLayout(d);
+    auto* view = new QPlainTextEdit("{\n  \"uid\": \"u1\"\n}");
+    view->setObjectName("RawText");
+    view->setReadOnly(true);
+    col->addWidget(view);
+    auto* close = new QPushButton("Cerrar");
+    QObject::connect(close, &QPushButton::clicked, d, &QDialog::accept);
+    col->addWidget(close);
+    return d;
+}
+
+std::vector<cloud::Map> oneHub() { return {cloud::Map{{"id", "hub-1"}, {"description", "Matriz"}}}; }
+
+const std::vector<Row>& rows() {
+    static const std::vector<Row> table = {
+        {"Pago en Efectivo",
+         [](QWidget* w, auto end) { track(showCashBreakdownDialog(w, 149.0), end); },
+         {{"CountField_1000", "2",
+           [](QDialog* d) {
+               // The count takes the typed number; "−" beside it was not pressed.
+               EXPECT_EQ(d->findChild<QLineEdit*>("CountField_1000")->text(), "2");
+               EXPECT_TRUE(d->findChild<QPushButton*>("ConfirmButton")->isEnabled());
+           }},
+          {"CountField_50", "07",
+           [](QDialog* d) { EXPECT_EQ(d->findChild<QLineEdit*>("CountField_50")->text(), "7"); }}},
+         Escape::dismisses},
+        {"Devolver Cambio",
+         [](QWidget* w, auto end) { track(showChangeBreakdownDialog(w, 51.0), end); },
+         {{"CountField_50", "1",
+           [](QDialog* d) { EXPECT_EQ(d->findChild<QLineEdit*>("CountField_50")->text(), "1"); }}},
+         Escape::staysOpen},
+        {"light payment modal",
+         [](QWidget* w, auto end) { track(showLightPaymentModal(w, 17.5, 200.0), end); },
+         {},
+         Escape::staysOpen},
+        {"Enviar orden a cocina",
+         [](QWidget* w, auto end) { track(askOrderDetails(w), end); },
+         {{"ReferenceField", "12",
+           [](QDialog* d) {
+               EXPECT_EQ(d->findChild<QLineEdit*>("ReferenceField")->text(), "12");
+               EXPECT_EQ(d->focusWidget(), d->findChild<QWidget*>("NotesField"));
+           }},
+          {"NotesField", "sin cebolla",
+           [](QDialog* d) {
+               EXPECT_EQ(d->findChild<QPlainTextEdit*>("NotesField")->toPlainText(), "sin cebolla\n");
+           }}},
+         Escape::dismisses},
+        {"Cancelar orden",
+         [](QWidget* w, auto end) {
+             track(viewkit::showDialog<cloud::Map>(new CancelOrderDialog("o1", "pending", 100, "caja-1", "e1", "Ana", w)),
+                   end);
+         },
+         {},
+         Escape::staysOpen},
+        {"Transferir fondos",
+         [](QWidget* w, auto end) {
+             TransferDialog::HubLoader hubs = []() -> QCoro::Task<std::vector<cloud::Map>> { co_return oneHub(); };
+             track(viewkit::showDialog<TransferRequest>(new TransferDialog(50000, hubs, w)), end);
+         },
+         {},
+         Escape::dismisses},
+        {"confirmation (branch close, sign-out, branch switch)",
+         [](QWidget* w, auto end) {
+             trackBool(askConfirmation(w, "Cerrar sucursal", "¿Seguro?", "Cancelar", "Cerrar Sucursal", Qt::red), end);
+         },
+         {},
+         Escape::dismisses},
+        {"update available",
+         [](QWidget* w, auto end) {
+             WindowsRelease r;
+             r.version = "9.9.9";
+             r.downloadUrl = QUrl("https://releases.example.invalid/pos.exe");
+             trackVoid(showWindowsUpdateDialog(w, r), end);
+         },
+         {},
+         Escape::dismisses},
+        {"update required",
+         [](QWidget* w, auto end) {
+             WindowsRelease r;
+             r.version = "9.9.9";
+             r.mandatory = true;
+             r.downloadUrl = QUrl("https://releases.example.invalid/pos.exe");
+             trackVoid(showWindowsUpdateDialog(w, r), end);
+         },
+         {},
+         Escape::staysOpen},
+        {"sale error",
+         [](QWidget* w, auto end) {
+             auto* box = new QMessageBox(QMessageBox::NoIcon, "Error", "No se pudo crear la venta", QMessageBox::Ok, w);
+             trackCode(viewkit::showDialog(box), end);
+         },
+         {},
+         Escape::dismisses},
+        {"message with OK (cash-limit alert, invoice data)",
+         [](QWidget* w, auto end) { trackCode(viewkit::showDialog(messageShape(w)), end); },
+         {},
+         Escape::dismisses},
+        {"form (printer, invoice options)",
+         [](QWidget* w, auto end) { track(viewkit::showDialog<bool>(formShape(w)), end); },
+         {{"NameField", "Cocina",
+           [](QDialog* d) { EXPECT_EQ(d->findChild<QLineEdit*>("NameField")->text(), "Cocina"); }}},
+         Escape::dismisses},
+        {"read-only text (raw profile)",
+         [](QWidget* w, auto end) { trackCode(viewkit::showDialog(textShape(w)), end); },
+         {},
+         Escape::dismisses},
+    };
+    return table;
+}
+
+class DialogKeys : public ::testing::TestWithParam<std::size_t> {
+protected:
+    void SetUp() override {
+        setUrlOpenerForTesting([](const QUrl&) { return true; });  // no browser, whatever gets pressed
+        window_.resize(1280, 720);
+        window_.show();
+        window_.activateWindow();
+    }
+    void TearDown() override {
+        for (QDialog* d : viewkit::openDialogs()) d->done(QDialog::Rejected);
+        testsupport::spinFor(20ms);
+    }
+    QWidget window_;
+};
+
+TEST_P(DialogKeys, EnterNeverPressesAButtonAndEscapeIsTheDialogsOwn) {
+    const Row& row = rows()[GetParam()];
+    SCOPED_TRACE(row.name);
+    auto end = std::make_shared<Ending>();
+    row.open(&window_, end);
+    QDialog* d = openDialog();
+    ASSERT_NE(d, nullptr);
+
+    // Enter on open (where the dialog put the focus, as a scanner's Enter would arrive): nothing changes.
+    const QStringList before = snapshot(d);
+    QWidget* focused = keyTarget(d);
+    if (!qobject_cast<QLineEdit*>(focused) && !qobject_cast<QPlainTextEdit*>(focused)) {
+        press(d, Qt::Key_Return);
+        press(d, Qt::Key_Enter);
+        ASSERT_FALSE(end->done);
+        EXPECT_EQ(snapshot(d), before);
+    }
+    // Enter with the focus on each button in turn (a pad key, a "−", a close, a cancel): nothing changes.
+    for (auto* b : d->findChildren<QPushButton*>()) {
+        EXPECT_FALSE(b->isDefault()) << b->objectName().toStdString();
+        EXPECT_FALSE(b->autoDefault()) << b->objectName().toStdString();
+        if (!b->isVisible() || b->focusPolicy() == Qt::NoFocus || !b->isEnabled()) continue;
+        b->setFocus();
+        const QStringList now = snapshot(d);
+        press(d, Qt::Key_Return);
+        ASSERT_FALSE(end->done) << b->objectName().toStdString();
+        EXPECT_EQ(snapshot(d), now) << b->objectName().toStdString();
+    }
+    // A scanned code typed at the dialog while no input has the focus changes nothing either.
+    d->setFocus();
+    const QStringList beforeScan = snapshot(d);
+    QTest::keyClicks(d, "7501000000011");
+    press(d, Qt::Key_Return);
+    ASSERT_FALSE(end->done);
+    EXPECT_EQ(snapshot(d), beforeScan);
+
+    // Enter in each input does the input's own thing, and the dialog stays open.
+    for (const Input& in : row.inputs) {
+        SCOPED_TRACE(in.field.toStdString());
+        auto* field = d->findChild<QWidget*>(in.field);
+        ASSERT_NE(field, nullptr);
+        field->setFocus();
+        if (auto* e = qobject_cast<QLineEdit*>(field)) e->selectAll();
+        QTest::keyClicks(field, in.typed);
+        QTest::keyClick(field, Qt::Key_Return);
+        testsupport::spinFor(20ms);
+        ASSERT_FALSE(end->done);
+        in.check(d);
+    }
+
+    // Escape: what a tap outside does.
+    QPointer<QDialog> guard(d);
+    press(d, Qt::Key_Escape);
+    if (row.escape == Escape::dismisses) {
+        ASSERT_TRUE(testsupport::spinUntil([&] { return end->done; }, 2s));
+        EXPECT_FALSE(end->withValue);
+    } else {
+        testsupport::spinFor(50ms);
+        EXPECT_FALSE(end->done);
+        EXPECT_TRUE(guard && guard->isVisible());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryDialog, DialogKeys, ::testing::Range<std::size_t>(0, rows().size()),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                             QString n = QString::fromUtf8(rows()[info.param].name);
+                             n.replace(QRegularExpression("[^A-Za-z0-9]+"), "_");
+                             return QString("%1_%2").arg(info.param).arg(n).toStdString();
+                         });
+
+}  // namespace
