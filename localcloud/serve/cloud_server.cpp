@@ -473,13 +473,16 @@ struct CloudServer::Impl {
         } else if (const Value* q = in.find("query"); q && q->isMap()) {
             const cloud::QuerySpec querySpec = wire::querySpecFromMap(q->asMap());
             cloud::validateQuery(querySpec);
+            // A terminal that orders the result itself gets only the changes (see wire.h).
+            const bool deltas = in.get("deltas").boolOr(false);
             raw->registration = store->listenQuery(
                 querySpec,
-                [this, streamId, listenerId, uid, stream](const cloud::QuerySnapshot& snap) {
+                [this, streamId, listenerId, uid, stream, deltas](const cloud::QuerySnapshot& snap) {
                     const access::CallerScope& scope = scopeOf(uid);
                     Map out{{"id", listenerId}};
                     List order;
-                    for (const auto& d : snap.docs()) order.emplace_back(d.path());
+                    if (!deltas)
+                        for (const auto& d : snap.docs()) order.emplace_back(d.path());
                     List changes;
                     for (const auto& c : snap.docChanges()) {
                         if (c.type != cloud::ChangeType::Removed && !access::mayRead(scope, c.doc.path(), c.doc.data()))
@@ -491,7 +494,8 @@ struct CloudServer::Impl {
                         if (c.type != cloud::ChangeType::Removed) ch.set("data", c.doc.data());
                         changes.emplace_back(std::move(ch));
                     }
-                    out.set("order", std::move(order));
+                    if (deltas) out.set("size", static_cast<std::int64_t>(snap.size()));
+                    else out.set("order", std::move(order));
                     out.set("changes", std::move(changes));
                     stream->exchange->send("snapshot", wire::encode(out));
                 },
