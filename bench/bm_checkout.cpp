@@ -1,6 +1,7 @@
 // From pressing "Pagar" on a three-line cart, through the light payment modal (confirmed by card in code),
 // to the receipt's bytes handed to the recording printer: two function calls over 127.0.0.1 and a print.
-// Compare with BM_LoopbackPostFloor (one empty POST).
+// On a day that already holds 300 orders; compare with BM_SaleFloor (one POST on a kept connection plus
+// one durable commit).
 #include "app/app_registry.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/cajas/presentation/cubits/caja_cubit.h"
@@ -17,6 +18,8 @@
 #include "support/event_loop.h"
 #include "support/local_cloud_fixture.h"
 #include "viewkit/dialog.h"
+
+#include "busy_day.h"
 
 #include <QElapsedTimer>
 #include <QPushButton>
@@ -35,6 +38,7 @@ void BM_CheckoutToReceipt(benchmark::State& state) {
     std::unique_ptr<localcloud::LocalCloud>& cloud = demo.cloud;
     EnvironmentConfig::setFunctionsBaseUrl(cloud->functionsBaseUrl());
     auto& db = cloud->firestore();
+    busyday::fillDay(*cloud->store(), static_cast<int>(state.range(0)));
     testsupport::await(db.collection("registers").doc("caja-1").update(cloud::Map{{"requireCashBreakdown", false}}));
     testsupport::await(db.collection("register-sessions").doc("bench-session").set(
         cloud::Map{{"registerId", "caja-1"}, {"orgId", "org-demo"}, {"branchId", "suc-centro"}, {"status", "open"},
@@ -103,6 +107,6 @@ void BM_CheckoutToReceipt(benchmark::State& state) {
     }
     EnvironmentConfig::setFunctionsBaseUrl({});
 }
-BENCHMARK(BM_CheckoutToReceipt)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_CheckoutToReceipt)->Unit(benchmark::kMillisecond)->Arg(300)->Iterations(40);
 
 }  // namespace

@@ -20,7 +20,10 @@
 #include "support/event_loop.h"
 #include "support/test_cloud.h"
 
+#include "busy_day.h"
+
 #include <QDir>
+#include <QElapsedTimer>
 
 #include <QCoro/QCoroTask>
 #include <benchmark/benchmark.h>
@@ -32,40 +35,56 @@ namespace {
 
 bool spinUntil(const std::function<bool()>& done) { return testsupport::spinUntil(done, std::chrono::seconds(10)); }
 
-// The tests' small installation with the cash register open and the cashier signed in.
+// The tests' small installation with the cash register open and the cashier signed in; the branch's day
+// already holds `dayOrders` orders.
 struct BenchCloud {
     testcloud::LocalCloud cloud;
     std::string token;
 
-    BenchCloud() {
+    explicit BenchCloud(int dayOrders = 0) {
         cloud.seed();
         cloud.signIn(cloud.cashier);
         token = cloud.tokenOf(cloud.cashier);
         cloud.post("updateRegisterOnCall", testcloud::registerOp("open", "caja-1", {{"baseCashMXN", 0.0}}), token);
+        busyday::fillDay(*cloud.store, dayOrders);
     }
 };
 
-// The same branch served by corvane-cloud serve's code (on a thread of its own, over 127.0.0.1), with the
-// terminal on the network backends: its documents, listeners, sign-in and functions all go through the server.
+// The same branch served by corvane-cloud serve's code (on a thread of its own, over 127.0.0.1; SQLite or
+// a copy on PostgreSQL), with the terminal on the network backends: its documents, listeners, sign-in and
+// functions all go through the server. `watchers` more terminals keep the day's order list open.
 struct RemoteBenchCloud {
     BenchCloud local;  // seeds the store and opens the cash register
-    std::unique_ptr<localcloud::ServerThread> server;
+    busyday::Served served;
     std::unique_ptr<localcloud::RemoteCloud> remote;
+    std::vector<std::unique_ptr<localcloud::RemoteCloud>> watchers;
+    std::vector<std::unique_ptr<FirebaseOrderRepo>> watcherRepos;
+    std::vector<std::unique_ptr<OrderCubit>> watcherLists;
 
-    RemoteBenchCloud() {
-        localcloud::ServeOptions o;
-        o.storeFile = local.cloud.storeFile();
-        o.secretFile = local.cloud.secretFile();
-        server = std::make_unique<localcloud::ServerThread>(o);
-        localcloud::RemoteCloudOptions ro;
-        ro.servers = {server->origin()};
-        ro.sessionFile = QDir(local.cloud.dataDir()).filePath("remote-session.json");
-        remote = testsupport::await(localcloud::RemoteCloud::connect(ro));  // now the process's Firestore and Auth
+    RemoteBenchCloud(int dayOrders, bool onPostgres, int watcherCount = 0)
+        : local(dayOrders), served(local.cloud.storeFile(), local.cloud.secretFile(), onPostgres) {
+        if (!served.error.empty()) return;
+        const testcloud::Cashier c = local.cloud.cashier;
+        remote = busyday::terminal(served, local.cloud.dataDir(), "seller", c.email, c.password, true);
         EnvironmentConfig::setFunctionsBaseUrl(remote->functionsBaseUrl());
-        const testcloud::Cashier cashier = local.cloud.cashier;
-        testsupport::await([](cloud::Auth& a, testcloud::Cashier who) -> QCoro::Task<void> {
-            co_await a.signInWithEmailAndPassword(QString::fromStdString(who.email), QString::fromStdString(who.password));
-        }(remote->auth(), cashier));
+        for (int i = 0; i < watcherCount; ++i) {
+            watchers.push_back(busyday::terminal(served, local.cloud.dataDir(), "w" + QString::number(i), c.email, c.password, false));
+            watcherRepos.push_back(std::make_unique<FirebaseOrderRepo>(watchers.back()->firestore()));
+            watcherLists.push_back(std::make_unique<OrderCubit>(*watcherRepos.back()));
+            watcherLists.back()->watchOrdersByBranchId("suc-centro");
+        }
+    }
+    bool hasEverywhere(const std::string& orderId) const {
+        for (const auto& l : watcherLists)
+            if (!hasOrder(*l, orderId)) return false;
+        return true;
+    }
+    static bool hasOrder(const OrderCubit& list, const std::string& orderId) {
+        auto* loaded = list.as<OrdersLoaded>();
+        if (!loaded) return false;
+        for (const auto& o : loaded->orders)
+            if (o.id == orderId) return true;
+        return false;
     }
 };
 
@@ -83,42 +102,88 @@ Sale countedCashSale(const std::string& id) {
     return s;
 }
 
-template <typename Cloud>
-void saleEndToEnd(benchmark::State& state) {
-    Cloud cloud;
+// From the sale's function call to the new order in the seller's live list of the day (and, with
+// watchers, in every other terminal's list: "everywhere_ms").
+void saleEndToEnd(benchmark::State& state, RemoteBenchCloud* remote, std::int64_t firstId) {
     FirebaseSalesRepo repo;
     SalesCubit sales(repo);
     FirebaseOrderRepo orderRepo;
     OrderCubit orders(orderRepo);
     orders.watchOrdersByBranchId("suc-centro");
     spinUntil([&] { return orders.is<OrdersLoaded>(); });
+    if (remote) spinUntil([&] { return remote->hasEverywhere("seed-0"); });
     std::int64_t n = 0;
+    double everywhere = 0;
     for (auto _ : state) {
         std::string orderId;
         auto post = [](SalesCubit& s, Sale sale, std::string& out) -> QCoro::Task<void> {
             FunctionResult r = co_await s.createSale(std::move(sale));
             out = isSuccess(r) ? r.get("createdSaleId").asString() : "failed";
         };
-        post(sales, countedCashSale(std::to_string(1'700'000'000'000 + (++n))), orderId);
+        QElapsedTimer clock;
+        clock.start();
+        post(sales, countedCashSale(std::to_string(firstId + (++n))), orderId);
         const bool arrived = spinUntil([&] {
             if (orderId.empty() || orderId == "failed") return orderId == "failed";
-            auto* loaded = orders.as<OrdersLoaded>();
-            if (!loaded) return false;
-            for (const auto& o : loaded->orders)
-                if (o.id == orderId) return true;
-            return false;
+            return RemoteBenchCloud::hasOrder(orders, orderId);
         });
         if (!arrived || orderId == "failed") {
             state.SkipWithError("the sale did not reach the live list");
             break;
         }
+        if (remote && !remote->watchers.empty()) {
+            state.PauseTiming();
+            spinUntil([&] { return remote->hasEverywhere(orderId); });
+            everywhere += static_cast<double>(clock.nsecsElapsed()) / 1e6;
+            state.ResumeTiming();
+        }
     }
-    state.counters["orders"] = static_cast<double>(n);
+    state.counters["sales"] = static_cast<double>(n);
+    if (remote && !remote->watchers.empty()) state.counters["everywhere_ms"] = everywhere / std::max<double>(1, static_cast<double>(n));
 }
-void BM_SaleEndToEnd(benchmark::State& state) { saleEndToEnd<BenchCloud>(state); }
-BENCHMARK(BM_SaleEndToEnd)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-void BM_SaleEndToEndRemote(benchmark::State& state) { saleEndToEnd<RemoteBenchCloud>(state); }
-BENCHMARK(BM_SaleEndToEndRemote)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Argument: the orders already in the day.
+void BM_SaleEndToEnd(benchmark::State& state) {
+    BenchCloud cloud(static_cast<int>(state.range(0)));
+    saleEndToEnd(state, nullptr, 1'700'000'000'000);
+}
+BENCHMARK(BM_SaleEndToEnd)->Unit(benchmark::kMillisecond)->Arg(300)->Arg(3000)->Iterations(60);
+
+// Arguments: the orders already in the day, the terminals besides the seller keeping the day's list open.
+template <bool onPostgres>
+void saleEndToEndRemote(benchmark::State& state) {
+    RemoteBenchCloud cloud(static_cast<int>(state.range(0)), onPostgres, static_cast<int>(state.range(1)));
+    if (!cloud.served.error.empty()) {
+        state.SkipWithError(cloud.served.error.c_str());
+        return;
+    }
+    saleEndToEnd(state, &cloud, 1'700'000'100'000);
+}
+void BM_SaleEndToEndRemote(benchmark::State& state) { saleEndToEndRemote<false>(state); }
+BENCHMARK(BM_SaleEndToEndRemote)->Unit(benchmark::kMillisecond)->Args({300, 0})->Args({300, 19})->Args({3000, 19})->Iterations(40);
+void BM_SaleEndToEndRemotePostgres(benchmark::State& state) { saleEndToEndRemote<true>(state); }
+BENCHMARK(BM_SaleEndToEndRemotePostgres)->Unit(benchmark::kMillisecond)->Args({300, 0})->Args({300, 19})->Args({3000, 19})->Iterations(40);
+
+// One POST on a kept connection plus one durable commit: what a sale cannot go below. Argument: 1 for the
+// commit on PostgreSQL.
+void BM_SaleFloor(benchmark::State& state) {
+    BenchCloud cloud;
+    QUrl origin(cloud.cloud.server->functionsBaseUrl());
+    origin.setPath({});
+    std::unique_ptr<conformance::StoreTarget> postgres;
+    std::shared_ptr<cloud::DocumentBackend> store = cloud.cloud.store;
+    if (state.range(0) == 1) {
+        if (conformance::postgresServer().empty()) {
+            state.SkipWithError("CORVANE_TEST_POSTGRES is not set");
+            return;
+        }
+        postgres = std::make_unique<conformance::StoreTarget>("postgresql");
+        store = postgres->open();
+    }
+    busyday::Floor floor(origin, *store);
+    for (auto _ : state) floor.once();
+}
+BENCHMARK(BM_SaleFloor)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(1)->Iterations(200);
 
 void BM_LoopbackPostFloor(benchmark::State& state) {
     BenchCloud cloud;
@@ -142,7 +207,7 @@ BENCHMARK(BM_LoopbackPostFloor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 // From the sale function call to the kitchen ticket's bytes at the recording spooler of a terminal in the
 // same process (its automatic printing claims the new order and prints it). Goal: within 10x the floor.
 void BM_OrderToKitchenTicket(benchmark::State& state) {
-    BenchCloud cloud;
+    BenchCloud cloud(static_cast<int>(state.range(0)));
     const QByteArray oldData = qgetenv("CORVANE_DATA_DIR");
     qputenv("CORVANE_DATA_DIR", cloud.cloud.dataDir().toUtf8());
     corvane::Preferences::setString("selectedSalesPrinter", "Caja");
@@ -189,6 +254,6 @@ void BM_OrderToKitchenTicket(benchmark::State& state) {
     if (oldData.isEmpty()) qunsetenv("CORVANE_DATA_DIR");
     else qputenv("CORVANE_DATA_DIR", oldData);
 }
-BENCHMARK(BM_OrderToKitchenTicket)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_OrderToKitchenTicket)->Unit(benchmark::kMillisecond)->Arg(300)->Iterations(60);
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The document store under a year of orders: the day's orders of one branch through the document
 // layer, and the same rows read with hand-written SQL, so the layer's cost shows as a ratio.
 //
-// Fixture: 100,000 orders of 50 branches spread over a year, of which branch "suc-00" has 200 on the
-// measured day. The file is built once per process in CORVANE_DATA_DIR (or a temporary folder).
+// Fixture: 100,000 orders of 50 branches spread over a year, of which branch "suc-00" has 200 (or, with the
+// argument 3000, 3,000) on the measured day. Each file is built once per process in CORVANE_DATA_DIR (or a
+// temporary folder); run each benchmark in a process of its own (--benchmark_filter).
 #include "cloud/firestore.h"
 #include "localcloud/store/document_codec.h"
 #include "localcloud/auth/auth_provider.h"
@@ -20,6 +21,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -33,7 +35,6 @@ using cloud::Timestamp;
 
 constexpr int kOrders = 100000;
 constexpr int kBranches = 50;
-constexpr int kDayOrders = 200;
 constexpr std::int64_t kDayMicros = 86400LL * 1000000;
 // 2025-06-15T00:00:00Z, the measured day; the year runs from 2025-01-01.
 constexpr std::int64_t kYearStart = 1735689600LL * 1000000;
@@ -97,22 +98,29 @@ Map order(int i, const std::string& branch, std::int64_t micros) {
 }
 
 struct Fixture {
+    int dayOrders = 0;
+    bool hasAccount = false;
     std::unique_ptr<QTemporaryDir> tempDir;
     QString path;
     std::shared_ptr<localcloud::SqliteDocumentStore> store;
     std::unique_ptr<cloud::Firestore> db;
 };
 
-Fixture& fixture() {
-    static Fixture f;
-    static std::once_flag once;
-    std::call_once(once, [] {
+Fixture& fixture(int dayOrders = 200) {
+    static std::map<int, Fixture> all;
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
+    Fixture& f = all[dayOrders];
+    if (f.store) return f;
+    f.dayOrders = dayOrders;
+    const int kDayOrders = dayOrders;
+    {
         QString dir = qEnvironmentVariable("CORVANE_DATA_DIR");
         if (dir.isEmpty()) {
             f.tempDir = std::make_unique<QTemporaryDir>();
             dir = f.tempDir->path();
         }
-        f.path = QDir(dir).filePath(QStringLiteral("bm_store_orders.sqlite"));
+        f.path = QDir(dir).filePath(QStringLiteral("bm_store_orders_%1.sqlite").arg(dayOrders));
         QFile::remove(f.path);
         QFile::remove(f.path + "-wal");
         QFile::remove(f.path + "-shm");
@@ -132,7 +140,7 @@ Fixture& fixture() {
                 branch = "suc-" + std::string(i % kBranches < 10 ? "0" : "") + std::to_string(i % kBranches);
                 micros = kYearStart + static_cast<std::int64_t>(rng() % (365 * kDayMicros));
                 if (branch == "suc-00" && micros >= kDayStart && micros < kDayStart + kDayMicros)
-                    micros += kDayMicros;  // keep the measured day at exactly 200
+                    micros += kDayMicros;  // keep the measured day at exactly kDayOrders
             }
             batch.emplace_back("orders/ord-" + std::to_string(i), order(i, branch, micros));
             if (batch.size() == 10000) {
@@ -141,12 +149,12 @@ Fixture& fixture() {
             }
         }
         if (!batch.empty()) f.store->bulkSet(batch);
-    });
+    }
     return f;
 }
 
 void BM_DayOrdersQuery(benchmark::State& state) {
-    auto& f = fixture();
+    auto& f = fixture(static_cast<int>(state.range(0)));
     const auto query = f.db->collection("orders")
                            .where("branchId", Op::Eq, "suc-00")
                            .where("timestamp", Op::Ge, Timestamp{kDayStart})
@@ -157,11 +165,11 @@ void BM_DayOrdersQuery(benchmark::State& state) {
         rows = snap.size();
         benchmark::DoNotOptimize(snap.docs().data());
     }
-    if (rows != kDayOrders) state.SkipWithError("the day's query did not return 200 orders");
+    if (static_cast<int>(rows) != f.dayOrders) state.SkipWithError("the day's query did not return the day's orders");
     state.counters["rows"] = static_cast<double>(rows);
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(rows));
 }
-BENCHMARK(BM_DayOrdersQuery)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DayOrdersQuery)->Unit(benchmark::kMicrosecond)->Arg(200)->Arg(3000);
 
 // The codec alone: one stored order document decoded and dropped, as the day's query does 200 times;
 // read again (served from the decode cache) and read for the first time (parsed).
@@ -197,23 +205,24 @@ BENCHMARK(BM_CopyOrderDocument)->Unit(benchmark::kMicrosecond);
 // The same query from a terminal on another computer: through corvane-cloud serve's code (on a thread of
 // its own, over 127.0.0.1) with the token check, the access rules and the network backend.
 void BM_DayOrdersQueryRemote(benchmark::State& state) {
-    auto& f = fixture();
-    static std::once_flag accountOnce;
-    const QString secret = QFileInfo(f.path).absolutePath() + "/bm_store_secret.bin";
-    std::call_once(accountOnce, [&] {
+    auto& f = fixture(static_cast<int>(state.range(0)));
+    const QString secret = QFileInfo(f.path).absolutePath() + QStringLiteral("/bm_store_secret_%1.bin").arg(f.dayOrders);
+    if (!f.hasAccount) {
+        f.hasAccount = true;
+        QFile::remove(secret);
         localcloud::AuthProvider provider(f.path.toStdString(), secret.toStdString());
         const std::string uid = provider.createAccount("bench@corvane.test", "secreto-bench").uid;
         f.store->bulkSet({{"users/" + uid, Map{{"employeerId", "EMP-B"}, {"active", true}}},
                           {"user-memberships/EMP-B_suc-00",
                            Map{{"employeeId", "EMP-B"}, {"orgId", "org-demo"}, {"branchId", "suc-00"}, {"roles", List{"cashier"}}}}});
-    });
+    }
     localcloud::ServeOptions options;
     options.storeFile = f.path;
     options.secretFile = secret;
     localcloud::ServerThread server(options);
     localcloud::RemoteCloudOptions ro;
     ro.servers = {server.origin()};
-    ro.sessionFile = QFileInfo(f.path).absolutePath() + "/bm_store_session.json";
+    ro.sessionFile = QFileInfo(f.path).absolutePath() + QStringLiteral("/bm_store_session_%1.json").arg(f.dayOrders);
     ro.installInstances = false;
     auto terminal = QCoro::waitFor(localcloud::RemoteCloud::connect(ro));
     QCoro::waitFor(terminal->auth().signInWithEmailAndPassword("bench@corvane.test", "secreto-bench"));
@@ -234,14 +243,14 @@ void BM_DayOrdersQueryRemote(benchmark::State& state) {
             break;
         }
     }
-    if (rows != kDayOrders) state.SkipWithError("the day's query did not return 200 orders");
+    if (static_cast<int>(rows) != f.dayOrders) state.SkipWithError("the day's query did not return the day's orders");
     state.counters["rows"] = static_cast<double>(rows);
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(rows));
 }
-BENCHMARK(BM_DayOrdersQueryRemote)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DayOrdersQueryRemote)->Unit(benchmark::kMicrosecond)->Arg(200)->Arg(3000);
 
 void BM_RawSqliteIndexedRead(benchmark::State& state) {
-    auto& f = fixture();
+    auto& f = fixture(static_cast<int>(state.range(0)));
     sqlite3* raw = nullptr;
     if (sqlite3_open_v2(f.path.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
         state.SkipWithError("cannot open the fixture");
@@ -273,10 +282,10 @@ void BM_RawSqliteIndexedRead(benchmark::State& state) {
     }
     sqlite3_finalize(st);
     sqlite3_close(raw);
-    if (rows != kDayOrders) state.SkipWithError("the hand-written query did not return 200 orders");
+    if (static_cast<int>(rows) != f.dayOrders) state.SkipWithError("the hand-written query did not return the day's orders");
     state.counters["rows"] = static_cast<double>(rows);
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(rows));
 }
-BENCHMARK(BM_RawSqliteIndexedRead)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawSqliteIndexedRead)->Unit(benchmark::kMicrosecond)->Arg(200)->Arg(3000);
 
 }  // namespace

@@ -1,10 +1,14 @@
 #include "platform/log.h"
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace corvane::log {
 namespace {
 std::mutex g_mutex;
+std::atomic<int> g_debug{-1};  // -1: not yet read from the environment
 LogCapture* g_capture = nullptr;
 
 void emitRecord(Record r) {
@@ -24,6 +28,22 @@ void console(const std::string& line) { emitRecord(Record{true, {}, line, 0, {}}
 
 void record(const std::string& name, const std::string& message, int level, const std::string& error) {
     emitRecord(Record{false, name, message, level, error});
+}
+
+bool debugEnabled() {
+    int on = g_debug.load(std::memory_order_relaxed);
+    if (on < 0) {
+        const char* env = std::getenv("CORVANE_LOG_DEBUG");
+        on = env && *env && std::strcmp(env, "0") != 0 ? 1 : 0;
+        g_debug.store(on, std::memory_order_relaxed);
+    }
+    return on == 1;
+}
+
+void setDebugEnabled(bool on) { g_debug.store(on ? 1 : 0, std::memory_order_relaxed); }
+
+void debug(const std::string& name, const std::string& message) {
+    if (debugEnabled()) record(name, message, kDebug);
 }
 
 LogCapture::LogCapture() {

@@ -5,7 +5,9 @@
 //   corvane::log::console("✅ Venta creada");                       // a console line
 //   corvane::log::record("Corvane.main", "Firebase init failed", corvane::log::kError, "cause");
 //
-// Levels follow the usual numeric scale: 800 info, 900 warning, 1000 error.
+// Levels follow the usual numeric scale: 500 debug, 800 info, 900 warning, 1000 error. Debug records
+// (whole request and reply bodies) are written only when debugging is on ($CORVANE_LOG_DEBUG=1 or
+// setDebugEnabled): a caller that would build a large text checks debugEnabled() first.
 
 #include <functional>
 #include <mutex>
@@ -14,6 +16,7 @@
 
 namespace corvane::log {
 
+inline constexpr int kDebug = 500;
 inline constexpr int kInfo = 800;
 inline constexpr int kWarning = 900;
 inline constexpr int kError = 1000;
@@ -28,6 +31,11 @@ struct Record {
 
 void console(const std::string& line);
 void record(const std::string& name, const std::string& message, int level = kInfo, const std::string& error = {});
+
+bool debugEnabled();
+void setDebugEnabled(bool on);
+// A debug-level record, or nothing when debugging is off.
+void debug(const std::string& name, const std::string& message);
 
 // While alive, collects every line and record written on any thread (and still prints them).
 class LogCapture {

@@ -2,6 +2,7 @@
 
 #include "cloud/app.h"
 #include "cloud/document_rules.h"
+#include "localcloud/client/query_events.h"
 #include "localcloud/net/http_client.h"
 #include "localcloud/net/wire.h"
 #include "localcloud/process_instances.h"
@@ -55,8 +56,7 @@ struct RemoteDocumentBackend::Impl : std::enable_shared_from_this<RemoteDocument
         bool delivered = false;
         bool removed = false;
         std::optional<Map> lastDoc;
-        std::map<std::string, Map> cache;        // the result's documents by path
-        std::vector<cloud::DocumentSnapshot> lastDocs;
+        QueryResult result;
     };
 
     std::shared_ptr<ServerList> servers;
@@ -311,37 +311,7 @@ struct RemoteDocumentBackend::Impl : std::enable_shared_from_this<RemoteDocument
             l->onDoc(snap);
             return;
         }
-        if (const Value* changes = m.find("changes"); changes && changes->isList()) {
-            for (const Value& c : changes->asList()) {
-                if (!c.isMap()) continue;
-                const std::string path = c.asMap().get("path").stringOr("");
-                if (c.asMap().get("type").stringOr("") == "removed") l->cache.erase(path);
-                else if (c.asMap().get("data").isMap()) l->cache[path] = c.asMap().get("data").asMap();
-            }
-        }
-        std::vector<cloud::DocumentSnapshot> docs;
-        if (const Value* order = m.find("order"); order && order->isList()) {
-            for (const Value& p : order->asList()) {
-                auto found = l->cache.find(p.stringOr(""));
-                if (found != l->cache.end()) docs.emplace_back(found->first, found->second);
-            }
-        }
-        // Keep only what the result holds.
-        std::map<std::string, Map> kept;
-        for (const auto& d : docs) kept.emplace(d.path(), d.data());
-        l->cache = std::move(kept);
-        // What changed since the last snapshot this listener got (after a reconnect, only the news).
-        bool orderChanged = false;
-        std::vector<cloud::DocumentChange> changes = cloud::diffSnapshots(l->lastDocs, docs, orderChanged);
-        if (!l->delivered) {
-            changes.clear();
-            for (const auto& d : docs) changes.push_back({cloud::ChangeType::Added, d});
-        }
-        if (l->delivered && changes.empty() && !orderChanged) return;
-        l->delivered = true;
-        l->lastDocs = docs;
-        const cloud::QuerySnapshot snap(std::move(docs), std::move(changes));
-        l->onQuery(snap);
+        if (std::optional<cloud::QuerySnapshot> snap = applyQueryEvent(l->querySpec, l->result, m)) l->onQuery(*snap);
     }
 
     void registerOnStream(const std::shared_ptr<Listener>& l) {
@@ -353,9 +323,14 @@ struct RemoteDocumentBackend::Impl : std::enable_shared_from_this<RemoteDocument
         }
         l->id = nextId++;
         listeners[l->id] = l;
+        l->result.restart();
         Map msg{{"stream", streamId}, {"id", l->id}};
-        if (l->isQuery) msg.set("query", wire::querySpecToMap(l->querySpec));
-        else msg.set("path", l->path);
+        if (l->isQuery) {
+            msg.set("query", wire::querySpecToMap(l->querySpec));
+            msg.set("deltas", true);
+        } else {
+            msg.set("path", l->path);
+        }
         try {
             const net::HttpResponse r = callWithStreamServer(QStringLiteral("/documents/listen/add"), wire::encode(msg));
             if (r.status == 200) return;

@@ -9,8 +9,12 @@
 //                                                                 -> {}   (409 "aborted" when a read changed)
 //   GET  /documents/listen                                        event stream: "ready" {stream}, then per
 //                                                                 listener "snapshot" {id, ...} or "error"
-//   POST /documents/listen/add    {stream, id, path | query}      -> {}
+//   POST /documents/listen/add    {stream, id, path | query, deltas}  -> {}
 //   POST /documents/listen/remove {stream, id}                    -> {}
+// A query's snapshot event is {id, changes: [{type, path, data}], order: [paths]}: the first one has every
+// document "added", later ones only what changed. A listener added with deltas: true gets {id, changes,
+// size} instead, without the order (which the terminal derives from the query, as the store does), so an
+// event costs what changed, not the whole result.
 // Failures answer a JSON object {"error": {"code", "message"}} with the platform's code.
 //
 // A version is the SHA-256 of a document's encoded fields ("" for a missing document): a transaction's

@@ -452,15 +452,18 @@ struct CloudServer::Impl {
             const cloud::QuerySpec querySpec = wire::querySpecFromMap(q->asMap());
             cloud::validateQuery(querySpec);
             if (auto why = access::queryRefusal(scopeNow, querySpec, lookup())) refuse(*why);
+            // A terminal that orders the result itself gets only the changes (see wire.h).
+            const bool deltas = in.get("deltas").boolOr(false);
             raw->registration = store->listenQuery(
                 querySpec,
-                [this, streamId, listenerId, uid, stream, querySpec](const cloud::QuerySnapshot& snap) {
+                [this, streamId, listenerId, uid, stream, querySpec, deltas](const cloud::QuerySnapshot& snap) {
                     // Memberships may have changed since the listener was added.
                     if (access::queryRefusal(scopeOf(uid), querySpec, lookup()))
                         return sendListenerError(streamId, listenerId, "permission-denied", "Missing or insufficient permissions.");
                     Map out{{"id", listenerId}};
                     List order;
-                    for (const auto& d : snap.docs()) order.emplace_back(d.path());
+                    if (!deltas)
+                        for (const auto& d : snap.docs()) order.emplace_back(d.path());
                     List changes;
                     for (const auto& c : snap.docChanges()) {
                         Map ch{{"type", c.type == cloud::ChangeType::Added      ? "added"
@@ -470,7 +473,8 @@ struct CloudServer::Impl {
                         if (c.type != cloud::ChangeType::Removed) ch.set("data", c.doc.data());
                         changes.emplace_back(std::move(ch));
                     }
-                    out.set("order", std::move(order));
+                    if (deltas) out.set("size", static_cast<std::int64_t>(snap.size()));
+                    else out.set("order", std::move(order));
                     out.set("changes", std::move(changes));
                     stream->exchange->send("snapshot", wire::encode(out));
                 },

@@ -3,6 +3,7 @@
 #include "cloud/firestore.h"
 #include "platform/utf8.h"
 
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -490,16 +491,29 @@ private:
 // Below this size decoding costs about what a look-up does.
 constexpr std::size_t kMinCachedText = 256;
 
+std::atomic<std::uint64_t> g_decodes{0};
+
 }  // namespace
 
-Map decodeDocument(std::string_view text) {
-    if (text.size() < kMinCachedText) return Reader(text).document();
+std::shared_ptr<const Map> decodeShared(std::string_view text) {
+    g_decodes.fetch_add(1, std::memory_order_relaxed);
+    if (text.size() < kMinCachedText) return std::make_shared<const Map>(Reader(text).document());
     DecodeCache& cache = DecodeCache::instance();
-    if (std::shared_ptr<const Map> hit = cache.find(text)) return *hit;
+    if (std::shared_ptr<const Map> hit = cache.find(text)) return hit;
     auto decoded = std::make_shared<const Map>(Reader(text).document());
     cache.insert(text, decoded);
-    return *decoded;
+    return decoded;
 }
+
+Map decodeDocument(std::string_view text) {
+    if (text.size() < kMinCachedText) {
+        g_decodes.fetch_add(1, std::memory_order_relaxed);
+        return Reader(text).document();
+    }
+    return *decodeShared(text);
+}
+
+std::uint64_t decodeCount() { return g_decodes.load(std::memory_order_relaxed); }
 
 void clearDecodeCache() { DecodeCache::instance().clear(); }
 

@@ -11,6 +11,8 @@
 
 #include "cloud/value.h"
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -21,6 +23,10 @@ std::string encodeDocument(const cloud::Map& data);
 // lately are served from a bounded cache of decoded maps (a copy each time), so reading the same
 // documents again costs a copy instead of a parse.
 cloud::Map decodeDocument(std::string_view text);
+// The same document shared and read-only: a cached one is handed out as it is, without a copy.
+std::shared_ptr<const cloud::Map> decodeShared(std::string_view text);
+// How many texts were decoded (cached or not) since the program started: what a reader costs, for tests.
+std::uint64_t decodeCount();
 // Empties that cache (benchmarks of the cold path).
 void clearDecodeCache();
 

@@ -89,11 +89,26 @@ std::optional<std::pair<int, std::variant<std::int64_t, double, std::string>>> i
     }
 }
 
+// The fields that queries filter on: the application's, the functions', the served cloud's own. Only these
+// are kept in the field index (every field of every document would cost a commit about ten times the pages
+// it writes). A filter on any other field is still answered: the candidates come from an indexed filter of
+// the same query, or from the collection, and every document is checked against every filter. Rows that
+// older files hold for other fields are never sought and do no harm. A query on a new field that must be
+// fast adds the field here (and rebuilds its rows: documents written before do not have them).
+bool indexedField(std::string_view field) {
+    static const std::set<std::string_view> kFields{
+        "branchId",  "createdAt", "destinationCajaId", "employeeId", "id",     "isActive", "orderRef", "orgId",
+        "originCajaId", "productId", "registerId", "saleId", "sku", "status", "timestamp", "type"};
+    return kFields.count(field) > 0;
+}
+
 void collectEntries(const Map& data, const std::string& prefix, std::vector<IndexEntry>& out) {
     for (const auto& [k, v] : data) {
         std::string name = prefix.empty() ? k : prefix + "." + k;
         if (v.isMap()) {
             collectEntries(v.asMap(), name, out);
+        } else if (!indexedField(name)) {
+            continue;
         } else if (auto form = indexForm(v)) {
             out.push_back(IndexEntry{std::move(name), form->first, std::move(form->second)});
         }
@@ -231,13 +246,14 @@ struct SqliteDocumentStore::Impl {
         // The range field: the first range filter's field; every range filter on it bounds the seek.
         const cloud::Filter* rangeFilter = nullptr;
         for (const auto& f : querySpec.filters)
-            if (isRange(f.op) && indexForm(f.value)) {
+            if (isRange(f.op) && indexedField(f.field) && indexForm(f.value)) {
                 rangeFilter = &f;
                 break;
             }
         std::vector<const cloud::Filter*> eqs;
         const cloud::Filter* in = nullptr;
         for (const auto& f : querySpec.filters) {
+            if (!indexedField(f.field)) continue;
             if (f.op == cloud::Op::Eq && indexForm(f.value)) eqs.push_back(&f);
             if (f.op == cloud::Op::In && !in) {
                 bool all = true;
@@ -343,8 +359,8 @@ struct SqliteDocumentStore::Impl {
                 while (st.step()) {
                     std::string path(st.columnText(0));
                     if (plan.runs.size() > 1 && !seen.insert(path).second) continue;
-                    Map data = store::decodeDocument(st.columnText(1));
-                    if (cloud::matchesFilters(querySpec, data)) docs.emplace_back(std::move(path), std::move(data));
+                    std::shared_ptr<const Map> data = store::decodeShared(st.columnText(1));
+                    if (cloud::matchesFilters(querySpec, *data)) docs.emplace_back(std::move(path), std::move(data));
                 }
             } catch (...) {
                 st.reset();  // never leave a read open on the file
@@ -379,7 +395,7 @@ struct SqliteDocumentStore::Impl {
         }
     }
 
-    void applyOne(const DocumentWrite& w, std::int64_t seq, std::set<std::string>& touched) {
+    void applyOne(const DocumentWrite& w, std::int64_t seq, StoreChanges& touched) {
         cloud::validatePath(w.path, true);
         auto old = loadRow(w.path);
         std::optional<Map> before;
@@ -392,7 +408,8 @@ struct SqliteDocumentStore::Impl {
             deleteEntries(grp, old->id, entriesOf(old->data));
             Statement& st = db.prepare("DELETE FROM documents WHERE id = ?1");
             st.bind(1, old->id).run();
-            touched.insert(collection);
+            touched.collections.insert(collection);
+            touched.paths.insert(w.path);
             return;
         }
         const std::string text = store::encodeDocument(*after);
@@ -417,18 +434,19 @@ struct SqliteDocumentStore::Impl {
             st.bind(1, w.path).bind(2, collection).bind(3, grp).bind(4, text).bind(5, seq).run();
             insertEntries(grp, sqlite3_last_insert_rowid(db.handle()), newEntries);
         }
-        touched.insert(collection);
+        touched.collections.insert(collection);
+        touched.paths.insert(w.path);
     }
 
     // Inside a write transaction: applies the writes and advances the change counter. Returns the
     // counter's value before.
-    std::int64_t applyAll(const std::vector<DocumentWrite>& writes, std::set<std::string>& touched) {
+    std::int64_t applyAll(const std::vector<DocumentWrite>& writes, StoreChanges& touched) {
         const std::int64_t prev = readSeq();
         const std::int64_t seq = prev + 1;
         for (const auto& w : writes) applyOne(w, seq, touched);
-        if (touched.empty()) return prev;
+        if (touched.collections.empty()) return prev;
         db.prepare("UPDATE meta SET value = ?1 WHERE key = 'seq'").bind(1, seq).run();
-        for (const auto& c : touched) {
+        for (const auto& c : touched.collections) {
             Statement& st = db.prepare(
                 "INSERT INTO changes(collection, seq) VALUES(?1, ?2) ON CONFLICT(collection) DO UPDATE SET seq = excluded.seq");
             st.bind(1, c).bind(2, seq).run();
@@ -445,8 +463,8 @@ struct SqliteDocumentStore::Impl {
         }
     }
 
-    void afterCommit(std::int64_t prev, const std::set<std::string>& touched) {
-        if (touched.empty()) return;
+    void afterCommit(std::int64_t prev, const StoreChanges& touched) {
+        if (touched.collections.empty()) return;
         {
             std::lock_guard lock(seqMutex);
             if (lastSeenSeq == prev) lastSeenSeq = prev + 1;  // nobody else committed in between
@@ -456,7 +474,7 @@ struct SqliteDocumentStore::Impl {
 
     // ---- listeners ------------------------------------------------------------------------------
 
-    void notifyCollections(const std::set<std::string>& collections);
+    void notifyCollections(const StoreChanges& changes);
     void scheduleRefresh(const std::shared_ptr<StoreListener>& state, const std::weak_ptr<SqliteDocumentStore>& weak);
     void unregister(std::uint64_t id) {
         std::lock_guard lock(listenersMutex);
@@ -472,10 +490,8 @@ namespace {
 
 void refresh(SqliteDocumentStore& store, SqliteDocumentStore::Impl& impl, StoreListener& state) {
     try {
-        if (!state.isQuery)
-            state.deliverDocument(store.get(state.docPath));
-        else
-            state.deliverQuery(store.query(state.querySpec));
+        state.refresh([&store](const std::string& path) { return store.get(path); },
+                      [&store](const QuerySpec& q) { return store.query(q); });
     } catch (const Exception& e) {
         state.active = false;
         impl.unregister(state.id);
@@ -500,16 +516,12 @@ void SqliteDocumentStore::Impl::scheduleRefresh(const std::shared_ptr<StoreListe
         Qt::QueuedConnection);
 }
 
-void SqliteDocumentStore::Impl::notifyCollections(const std::set<std::string>& collections) {
+void SqliteDocumentStore::Impl::notifyCollections(const StoreChanges& changes) {
     std::vector<std::shared_ptr<StoreListener>> affected;
     {
         std::lock_guard lock(listenersMutex);
         for (const auto& [id, state] : listeners)
-            for (const auto& c : collections)
-                if (state->affectedBy(c)) {
-                    affected.push_back(state);
-                    break;
-                }
+            if (state->noteChanges(changes)) affected.push_back(state);
     }
     for (const auto& s : affected) scheduleRefresh(s, self);
 }
@@ -600,7 +612,7 @@ void SqliteDocumentStore::commit(const std::vector<DocumentWrite>& writes) {
         throw Exception("failed-precondition", context + ": a transaction of this store is running; write through it");
     const int rc = db.tryExec("BEGIN IMMEDIATE");
     if (rc != SQLITE_OK) db.fail(rc, context);
-    std::set<std::string> touched;
+    StoreChanges touched;
     std::int64_t prev = 0;
     try {
         prev = impl_->applyAll(writes, touched);
@@ -656,7 +668,7 @@ void SqliteDocumentStore::runTransaction(
         db.setBusyTimeout(static_cast<int>(impl_->options.busyTimeout.count()));
         if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) continue;
         if (rc != SQLITE_OK) db.fail(rc, "Transaction");
-        std::set<std::string> touched;
+        StoreChanges touched;
         std::int64_t prev = 0;
         try {
             LockedReader reader(*impl_);
@@ -698,7 +710,8 @@ cloud::ListenerRegistration SqliteDocumentStore::listenQuery(const QuerySpec& qu
 }
 
 void SqliteDocumentStore::checkForChanges() {
-    std::set<std::string> changed;
+    StoreChanges changed;
+    changed.pathsKnown = false;
     {
         std::lock_guard lock(impl_->readMutex);
         auto& db = impl_->reader;
@@ -715,9 +728,9 @@ void SqliteDocumentStore::checkForChanges() {
         }
         Statement& st = db.prepare("SELECT collection FROM changes WHERE seq > ?1");
         st.bind(1, since);
-        while (st.step()) changed.insert(std::string(st.columnText(0)));
+        while (st.step()) changed.collections.insert(std::string(st.columnText(0)));
     }
-    if (!changed.empty()) impl_->notifyCollections(changed);
+    if (!changed.collections.empty()) impl_->notifyCollections(changed);
 }
 
 std::string SqliteDocumentStore::explainQueryPlan(const QuerySpec& querySpec) {

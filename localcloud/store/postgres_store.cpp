@@ -15,11 +15,13 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
 #include <regex>
 #include <set>
+#include <string_view>
 #include <thread>
 
 namespace localcloud {
@@ -37,7 +39,14 @@ bool isPostgresAddress(const std::string& address) {
 
 namespace {
 
+// Every commit notifies "corvane_changes" with each changed collection (what every server of the store,
+// old or new, listens for) and, before them, "corvane_doc_changes" with each written document's path, so
+// that a listener re-reads only those. Paths too long for a notification (or too many in one commit)
+// are left out: the collection's notice then re-runs the listeners' queries.
 constexpr const char* kChannel = "corvane_changes";
+constexpr const char* kDocChannel = "corvane_doc_changes";
+constexpr std::size_t kMaxNotifiedPaths = 200;
+constexpr std::size_t kMaxNotifiedPath = 7000;
 
 constexpr const char* kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS documents (
@@ -207,8 +216,8 @@ struct PostgresDocumentStore::Impl : std::enable_shared_from_this<PostgresDocume
             auto r = conn().exec(sql, params);
             std::vector<DocumentSnapshot> docs;
             for (int i = 0; i < r->rows(); ++i) {
-                Map data = store::decodeDocument(r->text(i, 1));
-                if (cloud::matchesFilters(q, data)) docs.emplace_back(r->text(i, 0), std::move(data));
+                std::shared_ptr<const Map> data = store::decodeShared(r->text(i, 1));
+                if (cloud::matchesFilters(q, *data)) docs.emplace_back(r->text(i, 0), std::move(data));
             }
             cloud::orderAndLimit(q, docs);
             return docs;
@@ -232,8 +241,8 @@ struct PostgresDocumentStore::Impl : std::enable_shared_from_this<PostgresDocume
         Connection& c_;
     };
 
-    // Applies writes inside the open transaction; returns the changed collections.
-    std::set<std::string> apply(Connection& c, const std::vector<DocumentWrite>& writes) {
+    // Applies writes inside the open transaction; returns what changed.
+    StoreChanges apply(Connection& c, const std::vector<DocumentWrite>& writes) {
         std::map<std::string, std::optional<Map>> current;
         std::set<std::string> collections;
         for (const auto& w : writes) {
@@ -244,9 +253,11 @@ struct PostgresDocumentStore::Impl : std::enable_shared_from_this<PostgresDocume
             if (after) cloud::validateDocumentData(*after);
             it->second = std::move(after);
         }
+        StoreChanges changes;
         for (const auto& [path, data] : current) {
             const std::string collection = cloud::parentPath(path);
             collections.insert(collection);
+            changes.paths.insert(path);
             if (!data) {
                 c.exec("DELETE FROM documents WHERE path = $1", {path});
                 continue;
@@ -256,8 +267,13 @@ struct PostgresDocumentStore::Impl : std::enable_shared_from_this<PostgresDocume
                    "ON CONFLICT (path) DO UPDATE SET data = EXCLUDED.data, doc = EXCLUDED.doc, seq = EXCLUDED.seq",
                    {path, collection, cloud::lastSegment(collection), text});
         }
+        const bool notifyPaths = current.size() <= kMaxNotifiedPaths &&
+                                 std::all_of(current.begin(), current.end(), [](const auto& e) { return e.first.size() <= kMaxNotifiedPath; });
+        if (notifyPaths)
+            for (const auto& [path, data] : current) c.exec("SELECT pg_notify($1, $2)", {kDocChannel, path});
         for (const auto& collection : collections) c.exec("SELECT pg_notify($1, $2)", {kChannel, collection});
-        return collections;
+        changes.collections = std::move(collections);
+        return changes;
     }
 
     void transact(const std::function<std::vector<DocumentWrite>(cloud::TransactionReader&)>& body,
@@ -265,7 +281,7 @@ struct PostgresDocumentStore::Impl : std::enable_shared_from_this<PostgresDocume
         QDeadlineTimer deadline(options.timeout);
         auto wait = options.attemptWait;
         for (int attempt = 1;; ++attempt) {
-            std::set<std::string> changed;
+            StoreChanges changed;
             bool again = false;
             {
                 std::lock_guard lock(mutex);
@@ -316,6 +332,7 @@ struct PostgresDocumentStore::Impl : std::enable_shared_from_this<PostgresDocume
         if (listenConn) return;
         listenConn = std::make_unique<Connection>(conninfo);
         listenConn->exec(std::string("LISTEN ") + kChannel);
+        listenConn->exec(std::string("LISTEN ") + kDocChannel);
         listenContext = new QObject();
         notifier = new QSocketNotifier(PQsocket(listenConn->raw()), QSocketNotifier::Read, listenContext);
         std::weak_ptr<Impl> weak = weak_from_this();
@@ -325,13 +342,26 @@ struct PostgresDocumentStore::Impl : std::enable_shared_from_this<PostgresDocume
     }
 
     void onNotification() {
-        std::set<std::string> changed;
+        // A collection named without any of its documents (a commit of an older server, or one with too
+        // many paths) re-runs its listeners' queries; the rest re-read only the named documents.
+        std::set<std::string> collections;
+        StoreChanges byPath;
         bool lost = false;
         if (!PQconsumeInput(listenConn->raw())) lost = true;
         while (PGnotify* n = PQnotifies(listenConn->raw())) {
-            changed.insert(n->extra ? n->extra : "");
+            const std::string extra = n->extra ? n->extra : "";
+            if (std::string_view(n->relname) == kDocChannel) {
+                byPath.paths.insert(extra);
+                byPath.collections.insert(cloud::parentPath(extra));
+            } else {
+                collections.insert(extra);
+            }
             PQfreemem(n);
         }
+        StoreChanges whole;
+        whole.pathsKnown = false;
+        for (const auto& c : collections)
+            if (!byPath.collections.count(c)) whole.collections.insert(c);
         if (lost || PQstatus(listenConn->raw()) != CONNECTION_OK) {
             // The database went away: listen again when it is back, and look at everything then.
             notifier->setEnabled(false);
@@ -354,25 +384,26 @@ struct PostgresDocumentStore::Impl : std::enable_shared_from_this<PostgresDocume
             });
             return;
         }
-        refreshAffected(changed);
+        refreshAffected(byPath);
+        refreshAffected(whole);
     }
 
     void refreshAll() {
         std::lock_guard lock(listenersMutex);
-        for (auto& [id, l] : listeners) schedule(l);
+        for (auto& [id, l] : listeners) {
+            StoreChanges everything;
+            everything.pathsKnown = false;
+            everything.collections.insert(l->collection);
+            l->noteChanges(everything);
+            schedule(l);
+        }
     }
 
-    void refreshAffected(const std::set<std::string>& changed) {
-        if (changed.empty()) return;
+    void refreshAffected(const StoreChanges& changed) {
+        if (changed.collections.empty()) return;
         std::lock_guard lock(listenersMutex);
-        for (auto& [id, l] : listeners) {
-            for (const auto& c : changed) {
-                if (l->affectedBy(c)) {
-                    schedule(l);
-                    break;
-                }
-            }
-        }
+        for (auto& [id, l] : listeners)
+            if (l->noteChanges(changed)) schedule(l);
     }
 
     void schedule(const std::shared_ptr<StoreListener>& l) {
@@ -394,16 +425,12 @@ struct PostgresDocumentStore::Impl : std::enable_shared_from_this<PostgresDocume
     void refresh(StoreListener& state) {
         if (!state.active) return;
         try {
-            if (!state.isQuery) {
-                std::optional<Map> data;
-                {
+            state.refresh(
+                [this](const std::string& path) {
                     std::lock_guard lock(mutex);
-                    data = read(conn(), state.docPath, false);
-                }
-                state.deliverDocument(std::move(data));
-                return;
-            }
-            state.deliverQuery(runQuery(state.querySpec));
+                    return read(conn(), path, false);
+                },
+                [this](const QuerySpec& q) { return runQuery(q); });
         } catch (const PgError& e) {
             fail(state, toException(e));
         } catch (const Exception& e) {

@@ -2,6 +2,9 @@
 
 #include "cloud/document_rules.h"
 
+#include <algorithm>
+#include <unordered_map>
+
 namespace localcloud {
 
 std::shared_ptr<StoreListener> StoreListener::forDocument(const std::string& path, cloud::DocumentListener onNext,
@@ -34,6 +37,51 @@ bool StoreListener::affectedBy(const std::string& changedCollection) const {
     return changedCollection == collection;
 }
 
+bool StoreListener::inScope(const std::string& path) const {
+    if (!isQuery) return path == docPath;
+    return affectedBy(cloud::parentPath(path));
+}
+
+bool StoreListener::noteChanges(const StoreChanges& changes) {
+    if (!changes.pathsKnown) {
+        const bool hit = std::any_of(changes.collections.begin(), changes.collections.end(),
+                                     [this](const std::string& c) { return affectedBy(c); });
+        if (hit) {
+            std::lock_guard lock(pendingMutex_);
+            pendingAll_ = true;
+        }
+        return hit;
+    }
+    bool hit = false;
+    for (const auto& p : changes.paths) {
+        if (!inScope(p)) continue;
+        std::lock_guard lock(pendingMutex_);
+        if (!pendingAll_) pendingPaths_.insert(p);
+        hit = true;
+    }
+    return hit;
+}
+
+void StoreListener::refresh(const GetOne& get, const RunQuery& query) {
+    bool all = false;
+    std::set<std::string> paths;
+    {
+        std::lock_guard lock(pendingMutex_);
+        all = pendingAll_ || !delivered;
+        pendingAll_ = false;
+        paths.swap(pendingPaths_);
+    }
+    if (!isQuery) {
+        if (all || paths.count(docPath)) deliverDocument(get(docPath));
+        return;
+    }
+    if (all || querySpec.limit) {
+        deliverQuery(query(querySpec));
+        return;
+    }
+    if (!paths.empty()) deliverChangedDocuments(paths, get);
+}
+
 void StoreListener::deliverDocument(std::optional<cloud::Map> data) {
     if (delivered && lastDoc == data) return;
     delivered = true;
@@ -51,6 +99,46 @@ void StoreListener::deliverQuery(std::vector<cloud::DocumentSnapshot> docs) {
         for (const auto& d : docs) changes.push_back({cloud::ChangeType::Added, d});
     }
     delivered = true;
+    lastDocs = docs;
+    if (active && onQuery) onQuery(cloud::QuerySnapshot(std::move(docs), std::move(changes)));
+}
+
+void StoreListener::deliverChangedDocuments(const std::set<std::string>& paths, const GetOne& get) {
+    const std::vector<cloud::OrderBy> order = cloud::effectiveOrder(querySpec);
+    std::vector<cloud::DocumentSnapshot> docs = lastDocs;
+    std::vector<cloud::DocumentChange> changes;
+    for (const auto& path : paths) {
+        std::optional<cloud::Map> data = get(path);
+        // In the result: it exists, passes the filters and has every field the result is ordered by.
+        bool belongs = data && cloud::matchesFilters(querySpec, *data);
+        for (std::size_t i = 0; belongs && i < order.size(); ++i) belongs = cloud::findField(*data, order[i].field) != nullptr;
+        auto it = std::find_if(docs.begin(), docs.end(), [&](const cloud::DocumentSnapshot& d) { return d.path() == path; });
+        if (it == docs.end()) {
+            if (!belongs) continue;
+            docs.emplace_back(path, std::move(data));
+            changes.push_back({cloud::ChangeType::Added, docs.back()});
+        } else if (!belongs) {
+            changes.push_back({cloud::ChangeType::Removed, *it});
+            docs.erase(it);
+        } else if (!(it->data() == *data)) {
+            *it = cloud::DocumentSnapshot(path, std::move(data));
+            changes.push_back({cloud::ChangeType::Modified, *it});
+        }
+    }
+    if (changes.empty()) return;
+    cloud::orderAndLimit(querySpec, docs);
+    // As a whole re-run reports them: removals first, then the rest in the result's order.
+    std::unordered_map<std::string, std::size_t> position;
+    for (const auto& c : changes)
+        if (c.type != cloud::ChangeType::Removed) position.emplace(c.doc.path(), 0);
+    for (std::size_t i = 0; i < docs.size(); ++i)
+        if (auto p = position.find(docs[i].path()); p != position.end()) p->second = i;
+    std::stable_sort(changes.begin(), changes.end(), [&](const cloud::DocumentChange& a, const cloud::DocumentChange& b) {
+        const bool ra = a.type == cloud::ChangeType::Removed, rb = b.type == cloud::ChangeType::Removed;
+        if (ra != rb) return ra;
+        if (ra) return false;
+        return position[a.doc.path()] < position[b.doc.path()];
+    });
     lastDocs = docs;
     if (active && onQuery) onQuery(cloud::QuerySnapshot(std::move(docs), std::move(changes)));
 }

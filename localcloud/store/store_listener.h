@@ -1,10 +1,17 @@
 #pragma once
 // One live listener of a document store (SQLite or PostgreSQL): what it watches, whom it calls, and what it
 // delivered last, so that a refresh delivers only when the document or the query's result changed. The
-// store decides when to refresh (its own change notices) and reads the data; this decides what to deliver.
+// store decides when to refresh (its own change notices) and reads the data; this decides what to read
+// and what to deliver.
+//
+// A store that knows which documents a commit wrote passes their paths (noteChanges); the next refresh
+// then re-reads only those documents and applies them to the result it delivered last, instead of running
+// the query again. A change whose documents are unknown (another process's commit without a list) runs the
+// query again.
 //
 //   auto l = StoreListener::forDocument(path, onNext, onError);
-//   ... on the receiver's thread, after a change:  l->deliverDocument(store.get(l->docPath));
+//   store thread:  l->noteChanges(&paths);                 then queue a refresh on the receiver's thread
+//   receiver:      l->refresh(getOne, runQuery);
 
 #include "cloud/document_backend.h"
 
@@ -13,12 +20,22 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace localcloud {
+
+// What one commit (or one look at another process's commits) changed.
+struct StoreChanges {
+    std::set<std::string> collections;
+    std::set<std::string> paths;  // the documents written, when pathsKnown
+    bool pathsKnown = true;
+};
 
 struct StoreListener {
     std::uint64_t id = 0;
@@ -44,12 +61,31 @@ struct StoreListener {
                                                    cloud::ErrorListener onError);
 
     bool affectedBy(const std::string& changedCollection) const;
+    // Whether a change touches this listener; when it does, its documents are kept for the next refresh
+    // (any thread).
+    bool noteChanges(const StoreChanges& changes);
+
+    // Reads what the pending changes call for and delivers (receiver's thread): the document again, the
+    // changed documents of a query's result, or the whole query when the changes are not known by document
+    // (or the query has a limit, which a removal may fill from outside the result).
+    using GetOne = std::function<std::optional<cloud::Map>(const std::string& path)>;
+    using RunQuery = std::function<std::vector<cloud::DocumentSnapshot>(const cloud::QuerySpec&)>;
+    void refresh(const GetOne& get, const RunQuery& query);
 
     // The document's data now; delivered unless it is what was delivered last.
     void deliverDocument(std::optional<cloud::Map> data);
     // The query's result now; delivered with its changes (all "added" the first time) unless neither the
     // documents nor their order changed.
     void deliverQuery(std::vector<cloud::DocumentSnapshot> docs);
+
+private:
+    bool inScope(const std::string& path) const;
+    // Applies the current state of `paths` to the result delivered last and delivers what changed.
+    void deliverChangedDocuments(const std::set<std::string>& paths, const GetOne& get);
+
+    std::mutex pendingMutex_;
+    bool pendingAll_ = true;  // the first refresh reads everything
+    std::set<std::string> pendingPaths_;
 };
 
 }  // namespace localcloud

@@ -103,10 +103,24 @@ TEST_F(SalesClientTest, CreateSaleReplies) {
     }
 }
 
-TEST_F(SalesClientTest, CreateSaleLogsFramedRecords) {
+TEST_F(SalesClientTest, CreateSaleDumpsItsBodyOnlyWhenDebugging) {
+    corvane::log::setDebugEnabled(false);
     corvane::log::LogCapture capture;
     server.script({500, "Internal Server Error", R"({"success":false,"message":"x"})"});
     await(cubit.createSale(sampleSale()));
+    for (const auto& r : capture.records()) {
+        EXPECT_EQ(r.message.find("Payload"), std::string::npos) << r.message;
+        EXPECT_EQ(r.message.find("\"sale\""), std::string::npos) << r.message;
+    }
+    EXPECT_TRUE(capture.containsLine("🧾 [SalesCubit] id nueva venta: " + sampleSale().id));
+}
+
+TEST_F(SalesClientTest, CreateSaleLogsFramedRecords) {
+    corvane::log::setDebugEnabled(true);
+    corvane::log::LogCapture capture;
+    server.script({500, "Internal Server Error", R"({"success":false,"message":"x"})"});
+    await(cubit.createSale(sampleSale()));
+    corvane::log::setDebugEnabled(false);
     std::vector<corvane::log::Record> repoRecords;
     for (const auto& r : capture.records())
         if (r.name == "FirebaseSalesRepo") repoRecords.push_back(r);
@@ -118,7 +132,7 @@ TEST_F(SalesClientTest, CreateSaleLogsFramedRecords) {
                                            0),
               0u)
         << repoRecords[0].message;
-    EXPECT_EQ(repoRecords[0].level, 0);
+    EXPECT_EQ(repoRecords[0].level, corvane::log::kDebug);
     EXPECT_EQ(repoRecords[1].level, corvane::log::kWarning);
     EXPECT_EQ(repoRecords[1].message.rfind(bar + "\n⚠️  [createSale] Respuesta con error lógico\n   HTTP 500 Internal Server Error", 0), 0u)
         << repoRecords[1].message;

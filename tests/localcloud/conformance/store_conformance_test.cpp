@@ -3,6 +3,7 @@
 #include "store_targets.h"
 
 #include "cloud/document_rules.h"
+#include "localcloud/store/document_codec.h"
 #include "support/event_loop.h"
 
 #include <atomic>
@@ -234,6 +235,71 @@ TEST_P(StoreConformance, ListenersHearAnotherHandlesCommits) {
     testsupport::spinFor(std::chrono::milliseconds(300));
     EXPECT_EQ(seen.size(), count);
     EXPECT_EQ(docSeen.size(), docCount);
+}
+
+// A busy day: a commit makes a listener on the day's orders read the documents the commit wrote, not
+// the whole day again, and its result stays what the query itself answers.
+TEST_P(StoreConformance, AListenerRereadsOnlyTheDocumentsACommitWrote) {
+    constexpr std::int64_t kDay = 1740787200000000;  // 2025-03-01T00:00:00Z
+    constexpr std::int64_t kSecond = 1000000;
+    std::vector<DocumentWrite> day;
+    for (int i = 0; i < 300; ++i)
+        day.push_back({DocumentWrite::Kind::Set, "orders/o" + std::to_string(i), order("suc-centro", kDay + (2 * i + 2) * kSecond, i)});
+    day.push_back({DocumentWrite::Kind::Set, "orders/yesterday", order("suc-centro", kDay - kSecond, 900)});
+    store->commit(day);
+
+    cloud::QuerySpec dayOrders;  // as the terminal asks for them
+    dayOrders.collectionPath = "orders";
+    dayOrders.filters = {{"branchId", cloud::Op::Eq, "suc-centro"},
+                         {"timestamp", cloud::Op::Ge, cloud::Timestamp{kDay}},
+                         {"timestamp", cloud::Op::Le, cloud::Timestamp{kDay + 86400 * kSecond - 1}}};
+    std::vector<cloud::QuerySnapshot> seen;
+    auto reg = store->listenQuery(dayOrders, [&](const cloud::QuerySnapshot& s) { seen.push_back(s); }, nullptr);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return seen.size() == 1; }, std::chrono::seconds(10)));
+    ASSERT_EQ(seen[0].size(), 300u);
+
+    using Change = std::pair<cloud::ChangeType, std::string>;
+    struct Step {
+        const char* what;
+        std::vector<DocumentWrite> writes;
+        std::vector<Change> delivered;
+    };
+    const std::vector<Step> steps{
+        {"a new order, between two others",
+         {{DocumentWrite::Kind::Set, "orders/new", order("suc-centro", kDay + 101 * kSecond, 301)}},
+         {{cloud::ChangeType::Added, "orders/new"}}},
+        {"an order paid", {{DocumentWrite::Kind::Update, "orders/o7", Map{{"status", "finished"}}}}, {{cloud::ChangeType::Modified, "orders/o7"}}},
+        {"an order moved to another branch and one deleted, in one commit",
+         {{DocumentWrite::Kind::Update, "orders/o8", Map{{"branchId", "suc-otra"}}}, {DocumentWrite::Kind::Delete, "orders/o9", {}}},
+         {{cloud::ChangeType::Removed, "orders/o8"}, {cloud::ChangeType::Removed, "orders/o9"}}},
+        {"an order of another day and another collection's document",
+         {{DocumentWrite::Kind::Set, "orders/yesterday", order("suc-centro", kDay - 2 * kSecond, 901)},
+          {DocumentWrite::Kind::Set, "products/p1", Map{{"name", "x"}}}},
+         {}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        const std::size_t before = seen.size();
+        const std::uint64_t decodes = localcloud::store::decodeCount();
+        store->commit(step.writes);
+        if (step.delivered.empty()) {
+            testsupport::spinFor(std::chrono::milliseconds(300));
+            EXPECT_EQ(seen.size(), before);
+        } else {
+            ASSERT_TRUE(testsupport::spinUntil([&] { return seen.size() > before; }, std::chrono::seconds(10)));
+            testsupport::spinFor(std::chrono::milliseconds(100));  // a late second delivery would show here
+            ASSERT_EQ(seen.size(), before + 1);
+            std::vector<Change> got;
+            for (const auto& c : seen.back().docChanges()) got.emplace_back(c.type, c.doc.path());
+            EXPECT_EQ(got, step.delivered);
+        }
+        // The commit reads what it overwrites, the listener what was written: a few documents, not the day.
+        EXPECT_LE(localcloud::store::decodeCount() - decodes, 4 * step.writes.size() + 2);
+        const auto fresh = store->query(dayOrders);
+        EXPECT_EQ(paths(seen.back().docs()), paths(fresh));
+        for (std::size_t i = 0; i < fresh.size(); ++i) EXPECT_EQ(seen.back().docs()[i].data(), fresh[i].data());
+    }
+    EXPECT_EQ(seen.back().size(), 299u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, StoreConformance, ::testing::ValuesIn(conformance::storeKinds()),

@@ -5,6 +5,7 @@
 #include "cloud/document_backend.h"
 #include "localcloud/net/http_client.h"
 #include "localcloud/net/wire.h"
+#include "localcloud/store/document_codec.h"
 
 #include <atomic>
 
@@ -252,6 +253,48 @@ TEST(RemoteDocuments, AResentCommitIsTakenAsDone) {
     EXPECT_EQ(r.status, 409);
     EXPECT_EQ(localcloud::wire::errorFromBody(r.body)->code(), "aborted");
     EXPECT_TRUE(cloud.store->get("orders/o-1")->get("printed").asBool());
+}
+
+// A busy day through the stream: another terminal's write reaches a listener on the day's 300 orders as
+// that one order, read once on the server and sent alone, not the day's result again.
+TEST(RemoteDocuments, AListenerOnABusyDayGetsOnlyTheChangedOrder) {
+    ServedCloud cloud;
+    const cloud::Timestamp now = cloud::Timestamp::now();
+    std::vector<std::pair<std::string, cloud::Map>> day;
+    for (int i = 0; i < 300; ++i)
+        day.emplace_back("orders/d-" + std::to_string(i), orderDoc("d-" + std::to_string(i), 10 + i, cloud::Timestamp{now.micros - i * 1000}));
+    cloud.bulkSet(day);
+    auto a = cloud.terminal("a");
+    auto b = cloud.terminal("b");
+    ServedCloud::signIn(*a, cloud.cashier);
+    ServedCloud::signIn(*b, cloud.cashier);
+    const cloud::Query dayOrders = a->firestore()
+                                       .collection("orders")
+                                       .where("branchId", cloud::Op::Eq, "suc-centro")
+                                       .where("timestamp", cloud::Op::Ge, cloud::Timestamp{now.micros - 3600LL * 1000000})
+                                       .where("timestamp", cloud::Op::Le, cloud::Timestamp{now.micros + 3600LL * 1000000});
+    std::vector<cloud::QuerySnapshot> seen;
+    auto reg = dayOrders.onSnapshot([&](const cloud::QuerySnapshot& s) { seen.push_back(s); });
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !seen.empty(); }, std::chrono::seconds(10)));
+    ASSERT_EQ(seen[0].size(), 301u);
+    testsupport::spinFor(std::chrono::milliseconds(200));  // the server's look at the seeding commit has passed
+
+    const std::uint64_t decodes = localcloud::store::decodeCount();
+    cloud::Map printed{{"printed", true}};
+    testsupport::await(b->firestore().doc("orders/d-150").update(printed));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return seen.size() == 2; }, std::chrono::seconds(10)));
+    // Every decode in this process counts: the server's reads and the messages on both terminals.
+    EXPECT_LT(localcloud::store::decodeCount() - decodes, 20u);
+    ASSERT_EQ(seen[1].docChanges().size(), 1u);
+    EXPECT_EQ(seen[1].docChanges()[0].type, cloud::ChangeType::Modified);
+    EXPECT_EQ(seen[1].docChanges()[0].doc.path(), "orders/d-150");
+    // The terminal orders the result as the store does.
+    const auto fresh = cloud.store->query(dayOrders.querySpec());
+    ASSERT_EQ(seen[1].size(), fresh.size());
+    for (std::size_t i = 0; i < fresh.size(); ++i) {
+        EXPECT_EQ(seen[1].docs()[i].path(), fresh[i].path());
+        EXPECT_EQ(seen[1].docs()[i].data(), fresh[i].data());
+    }
 }
 
 TEST(RemoteDocuments, LargeResultsArriveWhole) {

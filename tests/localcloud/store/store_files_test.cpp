@@ -1,4 +1,4 @@
-// The store file itself: damaged or foreign files, a full disk, a newer schema, the index plan.
+// The store file itself: damaged or foreign files, a full disk, a newer schema, the index and its plan.
 #include "support/store_fixture.h"
 
 #include "cloud/document_rules.h"
@@ -195,6 +195,48 @@ TEST_F(DayOrders, TheQuerySeeksTheFieldIndexInsteadOfScanning) {
                           db->collectionGroup("printers").where("id", Op::Eq, "p1").limit(1)}) {
         const std::string p = store->explainQueryPlan(q.querySpec());
         EXPECT_EQ(p.find("SCAN"), std::string::npos) << p;
+    }
+}
+
+// The field index keeps the fields queries filter on, and only those; a filter on any other field is still
+// answered, also on a file whose older rows index every field.
+TEST_F(StoreTest, TheFieldIndexKeepsOnlyTheFieldsQueriesFilterOn) {
+    put("orders/o1", Map{{"branchId", "b1"}, {"status", "pending"}, {"total", 10.5}, {"note", "x"},
+                         {"timestamp", Timestamp{5}}, {"nested", Map{{"status", "deep"}}}});
+    put("orders/o2", Map{{"branchId", "b2"}, {"status", "finished"}, {"total", 20.0}, {"note", "y"}});
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(file().toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    auto fields = [raw] {
+        std::vector<std::string> out;
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(raw, "SELECT DISTINCT field FROM field_index ORDER BY field", -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW) out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        return out;
+    };
+    EXPECT_EQ(fields(), (std::vector<std::string>{"branchId", "status", "timestamp"}));
+
+    // A file written when every field was indexed: its stale rows (here "total" of o2 pointing at a value
+    // it no longer has) are never sought.
+    ASSERT_EQ(sqlite3_exec(raw,
+                           "INSERT INTO field_index(grp, field, kind, value, doc) "
+                           "SELECT 'orders', 'total', 2, 10.5, id FROM documents WHERE path = 'orders/o2'",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+    const struct {
+        cloud::Query query;
+        std::vector<std::string> ids;
+    } cases[] = {
+        {db->collection("orders").where("total", Op::Eq, 10.5), {"o1"}},
+        {db->collection("orders").where("total", Op::Gt, 15), {"o2"}},
+        {db->collection("orders").where("note", Op::Eq, "y").where("branchId", Op::Eq, "b2"), {"o2"}},
+        {db->collection("orders").where("nested.status", Op::Eq, "deep"), {"o1"}},
+        {db->collection("orders").where("status", Op::Eq, "pending"), {"o1"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ids(c.query), c.ids);
+        patch("orders/o1", Map{{"note", "z"}});  // writes in between keep the answers
     }
 }
 

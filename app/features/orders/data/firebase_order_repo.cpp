@@ -20,22 +20,43 @@ cloud::ListenerRegistration FirebaseOrderRepo::watchOrdersByBranchId(const std::
     const cloud::Query query = orders_.where("branchId", cloud::Op::Eq, branchId)
                                    .where("timestamp", cloud::Op::Ge, cloud::Timestamp::fromDateTime(start))
                                    .where("timestamp", cloud::Op::Le, cloud::Timestamp::fromDateTime(end));
+    // Each snapshot names what changed: only those orders are read again, the rest are kept as read.
+    auto known = std::make_shared<KnownOrders>();
     return query.onSnapshot(
-        [onList, onError](const cloud::QuerySnapshot& snapshot) {
-            std::vector<SaleOrder> orders;
-            orders.reserve(snapshot.size());
-            try {
-                for (const auto& doc : snapshot.docs()) orders.push_back(SaleOrder::fromJson(doc.data()));
-            } catch (const std::exception& e) {
+        [onList, onError, known](const cloud::QuerySnapshot& snapshot) {
+            known->apply(snapshot);
+            if (!known->unreadable.empty()) {
                 // One unreadable order makes the whole snapshot an error.
-                if (onError) onError(e.what());
+                if (onError) onError(known->unreadable.begin()->second);
                 return;
             }
-            if (onList) onList(std::move(orders));
+            if (onList) onList(known->inOrder(snapshot));
         },
         [onError](const cloud::Exception& e) {
             if (onError) onError(e.what());
         });
+}
+
+void FirebaseOrderRepo::KnownOrders::apply(const cloud::QuerySnapshot& snapshot) {
+    for (const auto& change : snapshot.docChanges()) {
+        const std::string& path = change.doc.path();
+        byPath.erase(path);
+        unreadable.erase(path);
+        if (change.type == cloud::ChangeType::Removed) continue;
+        try {
+            byPath.emplace(path, SaleOrder::fromJson(change.doc.data()));
+        } catch (const std::exception& e) {
+            unreadable.emplace(path, e.what());
+        }
+    }
+}
+
+std::vector<SaleOrder> FirebaseOrderRepo::KnownOrders::inOrder(const cloud::QuerySnapshot& snapshot) const {
+    std::vector<SaleOrder> orders;
+    orders.reserve(snapshot.size());
+    for (const auto& doc : snapshot.docs())
+        if (auto it = byPath.find(doc.path()); it != byPath.end()) orders.push_back(it->second);
+    return orders;
 }
 
 QCoro::Task<bool> FirebaseOrderRepo::claimOrderForPrinting(std::string orderId) {

@@ -4,6 +4,8 @@
 #include "features/orders/domain/repos/orders_repo.h"
 
 #include <chrono>
+#include <map>
+#include <unordered_map>
 
 class FirebaseOrderRepo : public OrdersRepo {
 public:
@@ -18,6 +20,15 @@ public:
 
     // The claim's transaction limits (5 attempts, 30 s); tests may shorten them.
     cloud::TransactionOptions claimOptions{5, std::chrono::milliseconds(30000)};
+
+    // The orders of one live list as read so far, by document path: a snapshot's changes are read, the
+    // rest kept.
+    struct KnownOrders {
+        std::unordered_map<std::string, SaleOrder> byPath;
+        std::map<std::string, std::string> unreadable;  // path -> why
+        void apply(const cloud::QuerySnapshot& snapshot);
+        std::vector<SaleOrder> inOrder(const cloud::QuerySnapshot& snapshot) const;
+    };
 
 private:
     cloud::Firestore* db_;

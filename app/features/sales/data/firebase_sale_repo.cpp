@@ -101,7 +101,8 @@ QCoro::Task<FunctionResult> FirebaseSalesRepo::createSale(Sale sale) {
         if (token->isEmpty()) co_return failure("No se pudo validar la sesión para registrar la venta.");
 
         const cloud::Map body = saleBody(sale);
-        logRecord(framed({"📤 [createSale] Llamada HTTP", "   Endpoint : " + urlText(url), "   Payload  :", pretty(body)}), 0);
+        if (corvane::log::debugEnabled())
+            corvane::log::debug(kLog, framed({"📤 [createSale] Llamada HTTP", "   Endpoint : " + urlText(url), "   Payload  :", pretty(body)}));
         const FunctionReply reply = co_await FunctionsClient::post(url, cloud::toJson(body), *token);
         if (!reply.replied()) {
             const std::string message = reply.errorText.toStdString();
@@ -153,10 +154,10 @@ QCoro::Task<FunctionResult> FirebaseSalesRepo::cancelSale(cloud::Map cancellatio
         if (token->isEmpty()) co_return failure("No se pudo validar la sesión para cancelar la venta.");
 
         // The key is a public client setting, but it is still kept out of the logs.
-        logRecord("📤 [cancelSale] Llamada HTTP\n   Endpoint: " + urlText(url) +
-                      "\n   Header appkey: [tomada de las opciones del cliente de Firebase]\n   Payload:\n" +
-                      pretty(cancellation),
-                  0);
+        if (corvane::log::debugEnabled())
+            corvane::log::debug(kLog, "📤 [cancelSale] Llamada HTTP\n   Endpoint: " + urlText(url) +
+                                          "\n   Header appkey: [tomada de las opciones del cliente de Firebase]\n   Payload:\n" +
+                                          pretty(cancellation));
         const FunctionReply reply = co_await FunctionsClient::post(url, cloud::toJson(cancellation), *token, withAppKey(appKey));
         if (!reply.replied()) {
             const std::string message = reply.errorText.toStdString();

@@ -287,9 +287,11 @@ QCoro::Task<void> SalesCheckout::cashPath(bool isDriveThru, std::optional<std::s
     sale.changeRemaining = changeOwed;
     sale.isDriveThru = isDriveThru;
 
-    corvane::log::console("📤 [homePosPage][Efectivo] Payload createSale:\n" + cloud::toJsonText(sale.toJson()));
+    if (corvane::log::debugEnabled())
+        corvane::log::debug("homePosPage", "📤 [Efectivo] Payload createSale:\n" + cloud::toJsonText(sale.toJson()));
     FunctionResult result = co_await sales.createSale(sale);
-    corvane::log::console("📥 [homePosPage][Efectivo] Respuesta createSale:\n" + cloud::toJsonText(result));
+    if (corvane::log::debugEnabled())
+        corvane::log::debug("homePosPage", "📥 [Efectivo] Respuesta createSale:\n" + cloud::toJsonText(result));
     corvane::log::console("🧾 [homePosPage][Efectivo] id nueva venta: " + SalesCubit::createdSaleId(result, sale.id));
 
     if (isSuccess(result)) {

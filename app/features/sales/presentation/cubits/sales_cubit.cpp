@@ -40,20 +40,17 @@ QCoro::Task<FunctionResult> SalesCubit::createSale(Sale sale) {
     try {
         publish(SaleUploading{});
         const Sale copy = sale.copyWith();
-        const std::string payload = salesjson::pretty(copy.toJson());
-        corvane::log::console("📤 [SalesCubit] createSale payload:");
-        corvane::log::console(payload);
-        corvane::log::record(kLog, "📤 [createSale] Payload recibido en Cubit:\n" + payload, 0);
+        // Whole bodies only when debugging: a sale's text is kilobytes, written on every sale.
+        if (corvane::log::debugEnabled())
+            corvane::log::debug(kLog, "📤 [createSale] Payload recibido en Cubit:\n" + salesjson::pretty(copy.toJson()));
 
         const FunctionResult reply = co_await repo_.createSale(copy);
         const std::string id = createdSaleId(reply, copy.id);
         FunctionResult result = withCreatedId(reply, id);
-        const std::string resultJson = salesjson::pretty(result);
-        corvane::log::console("📥 [SalesCubit] createSale respuesta:");
-        corvane::log::console(resultJson);
         corvane::log::console("🧾 [SalesCubit] id nueva venta: " + id);
-        corvane::log::record(kLog, "📥 [createSale] Respuesta recibida en Cubit:\n" + resultJson +
-                                       "\n🧾 [createSale] id nueva venta: " + id, 0);
+        if (corvane::log::debugEnabled())
+            corvane::log::debug(kLog, "📥 [createSale] Respuesta recibida en Cubit:\n" + salesjson::pretty(result) +
+                                          "\n🧾 [createSale] id nueva venta: " + id);
         co_return result;
     } catch (const std::exception& e) {
         error = e.what();
