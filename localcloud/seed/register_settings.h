@@ -17,7 +17,8 @@ public:
 
 // Sets `requireCashBreakdown` of the register `registerId`: on, a cash payment at that register is counted
 // by denominations; off, the light payment takes it (and card and transfer with it). Throws
-// RegisterSettingsError for an id that names no register; nothing else of the register changes.
-QCoro::Task<void> setRequireCashBreakdown(cloud::Firestore& db, std::string registerId, bool required);
+// RegisterSettingsError for an id that names no register; nothing else of the register changes. True
+// when the stored value was another.
+QCoro::Task<bool> setRequireCashBreakdown(cloud::Firestore& db, std::string registerId, bool required);
 
 }  // namespace localcloud

@@ -190,11 +190,11 @@ int requireCashBreakdown(cloud::Firestore& db, const QStringList& positional) {
     if (positional.size() != 2 || (value != QLatin1String("on") && value != QLatin1String("off")))
         return fail("require-cash-breakdown needs a register id and on or off");
     const std::string id = positional.front().toStdString();
-    block(localcloud::setRequireCashBreakdown(db, id, value == QLatin1String("on")));
+    const bool changed = block(localcloud::setRequireCashBreakdown(db, id, value == QLatin1String("on")));
     std::cout << "Caja " << id << ": "
               << (value == QLatin1String("on") ? "el efectivo se cuenta por denominaciones"
                                                : "el efectivo se cobra con el pago ligero (también tarjeta y transferencia)")
-              << "\n";
+              << (changed ? "" : " (ya estaba así)") << "\n";
     return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "support/clipping.h"
 
+#include "support/screens.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
@@ -9,7 +11,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QApplication>
 #include <QToolButton>
+
+#include <gtest/gtest.h>
 
 namespace testsupport {
 
@@ -77,7 +82,7 @@ std::string clippedWidgets(QWidget* root, const ClipCheck& extra) {
             text = label->text();
             if (label->wordWrap()) {
                 if (label->heightForWidth(label->width()) > label->height()) note(w, text, "wrapped text cut at the bottom");
-            } else if (label->sizeHint().width() > label->width()) {
+            } else if (label->sizeHint().width() > label->width() && !label->property("elides").toBool()) {
                 note(w, text, "text wider than the label (" + std::to_string(label->sizeHint().width()) + " > " +
                                   std::to_string(label->width()) + ")");
             } else if (label->minimumSizeHint().height() > label->height()) {
@@ -115,6 +120,22 @@ std::string clippedWidgets(QWidget* root, const ClipCheck& extra) {
         }
     }
     return out;
+}
+
+void expectWholeAtEverySize(QWidget* window, const std::function<QWidget*()>& page, const QString& name,
+                            const ClipCheck& extra) {
+    const QSize first = window->size();
+    for (const QSize size : kScreenSizes) {
+        window->resize(size);
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        QWidget* shown = page();
+        EXPECT_NE(shown, nullptr) << name.toStdString();
+        if (!shown) continue;
+        EXPECT_EQ(clippedWidgets(shown, extra), "") << name.toStdString() << " at " << size.width() << "x" << size.height();
+        EXPECT_TRUE(saveScreen(window, screenName(name, size)));
+    }
+    window->resize(first);
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
 }
 
 }  // namespace testsupport

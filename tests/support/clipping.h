@@ -1,11 +1,12 @@
 #pragma once
 // Whether a screen cuts off its own texts, checked on the real widgets at the size they were given.
 //
-//   for (QSize size : testsupport::kScreenSizes) {
-//       window.resize(size);
-//       EXPECT_EQ(testsupport::clippedWidgets(page), "") << size.width() << "x" << size.height();
-//       testsupport::saveScreen(&window, testsupport::screenName("settings_pos", size));
-//   }
+//   testsupport::expectWholeAtEverySize(window, [&] { return page; }, "settings_pos");
+//
+// resizes the window to 800x600, 1280x720 and 1920x1080 in turn, expects no clipped text on the page and
+// saves each grab as settings_pos_<w>x<h>.png; or, step by step:
+//
+//   EXPECT_EQ(testsupport::clippedWidgets(page), "");
 
 #include <QSize>
 #include <QString>
@@ -33,7 +34,14 @@ using ClipCheck = std::function<std::optional<std::string>(QWidget*)>;
 //   than the button;
 // - a label or button reaching outside any of its ancestors up to `root`, except along the direction in
 //   which a scroll area scrolls it.
-// Texts a widget elides on purpose are already short enough to fit. `extra` checks self-painted widgets.
+// A label that cuts its text with "…" on purpose says so with the property "elides". `extra` checks
+// self-painted widgets.
 std::string clippedWidgets(QWidget* root, const ClipCheck& extra = {});
+
+// At each of kScreenSizes: resizes `window`, lets it lay out, expects clippedWidgets(page()) to be empty
+// (page() is asked anew each time: a page may rebuild itself at another size) and saves the window's grab
+// as screenName(name, size). The window gets its first size back at the end.
+void expectWholeAtEverySize(QWidget* window, const std::function<QWidget*()>& page, const QString& name,
+                            const ClipCheck& extra = {});
 
 }  // namespace testsupport

@@ -2,6 +2,8 @@
 // menu's two layouts and the sign-out.
 #include "terminal_fixture.h"
 
+#include "support/clipping.h"
+
 #include "common/confirm_dialog.h"
 #include "common/network_image.h"
 #include "components/my_drawer.h"
@@ -97,6 +99,7 @@ TEST_F(DashboardTest, ListsTheAllowedBranchesAndGreetsTheCashier) {
     EXPECT_FALSE(page->findChild<QAbstractButton*>("DashboardCardKiosko")->isEnabled() &&
                  page->findChild<QAbstractButton*>("DrawerTileKiosko")->isEnabled());
     grab(app.get(), "dashboard_page_1280x720");
+    testsupport::expectWholeAtEverySize(app.get(), [&] { return page; }, "dashboard_page");
 
     // A signed-in start opens on the dashboard with the first views' rules alone: it looks the same.
     QApplication::processEvents();
@@ -298,7 +301,14 @@ TEST_F(DashboardTest, SideMenuIsPermanentFrom800AndADrawerBelow) {
     EXPECT_EQ(nav()->depth(), 2);
     nav()->pop();
 
-    // "A J U S T E S" opens the settings; their way back is the terminal, in the settings' place.
+    // "A J U S T E S" opens the settings; the title bar's back control closes them (the dashboard again),
+    // and "Volver al Inicio" puts the terminal in their place.
+    permanent->findChild<QAbstractButton*>("DrawerTileAjustes")->click();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return nav()->top() && nav()->top()->objectName() == "SettingsPos"; }));
+    auto* back = nav()->top()->findChild<QAbstractButton*>("SettingsPosBackButton");
+    ASSERT_TRUE(testsupport::spinUntil([&] { return back->isVisible(); }));
+    back->click();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return nav()->depth() == 1; }));
     permanent->findChild<QAbstractButton*>("DrawerTileAjustes")->click();
     ASSERT_TRUE(testsupport::spinUntil([&] { return nav()->top() && nav()->top()->objectName() == "SettingsPos"; }));
     nav()->top()->findChild<QAbstractButton*>("SettingsPosReturnButton")->click();
