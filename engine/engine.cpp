@@ -1,8 +1,10 @@
 #include "engine/engine.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -118,6 +120,21 @@ void Engine::runApp(QWidget* root) {
 }
 
 QWidget* Engine::rootParent() const { return view_; }
+
+void Engine::reloadSystemFonts() {
+    // Qt reads the system's font list once and keeps it; dropping its font database (the program adds no
+    // fonts of its own) makes it read the list again on next use, with its caches of glyphs and fallbacks.
+    QFontDatabase::removeAllApplicationFonts();
+    // Texts already laid out keep their old shapes until their widgets hear that the fonts changed.
+    const auto widgets = QApplication::allWidgets();
+    for (QWidget* w : widgets) {
+        QEvent changed(QEvent::ApplicationFontChange);
+        QCoreApplication::sendEvent(w, &changed);
+        w->updateGeometry();
+        w->update();
+    }
+    scheduleFrame();
+}
 
 void Engine::scheduleFrame() {
     if (framePending_) return;

@@ -78,6 +78,9 @@ public:
     QWidget* rootWidget() const { return root_; }
     // Asks for a frame even when nothing changed (the host calls it once the first-frame callback is set).
     void forceRedraw() { scheduleFrame(); }
+    // Reads the system's fonts again (fonts were installed or removed while the program runs) and lays
+    // every widget's text out again with them.
+    void reloadSystemFonts();
     int framesRendered() const { return frames_; }
 
     // EngineApi

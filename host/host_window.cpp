@@ -1,6 +1,11 @@
 #include "host/host_window.h"
 
 #include "host/plugin_registrant.h"
+#include "host/system_fonts_watch.h"
+
+#ifdef _WIN32
+#include "platform/win/desktop.h"
+#endif
 
 namespace host {
 
@@ -20,7 +25,19 @@ bool HostWindow::onWindowCreated() {
     controller_->engine()->addNextFrameCallback([this] { showNormalWindow(); });
     // A frame even when the first one came before the callback was set.
     controller_->forceRedraw();
+    if (!fonts_) fonts_ = new SystemFontsWatch([this] { reloadSystemFonts(); }, this);
     return true;
+}
+
+void HostWindow::reloadSystemFonts() {
+    if (controller_ && controller_->engine()) controller_->engine()->reloadSystemFonts();
+}
+
+bool HostWindow::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
+#ifdef _WIN32
+    if (eventType == "windows_generic_MSG" && corvane::win::isFontChangeMessage(message)) reloadSystemFonts();
+#endif
+    return BaseWindow::nativeEvent(eventType, message, result);
 }
 
 void HostWindow::onWindowDestroyed() {

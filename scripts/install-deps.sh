@@ -11,9 +11,10 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libpq-dev postgresql openssl libssl-dev libboost-dev
   zbar-tools xvfb fonts-dejavu-core fonts-noto-color-emoji
-  g++-mingw-w64-x86-64
+  g++-mingw-w64-x86-64 wine64
 )
-# Optional, not installed here: wine64 lets scripts/windows-check.sh run the Windows check program.
+# g++-mingw-w64-x86-64 cross-compiles the Windows-only units and wine64 runs their check program
+# (scripts/windows-check.sh, which CI runs).
 
 missing=()
 for p in "${packages[@]}"; do

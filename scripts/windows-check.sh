@@ -26,7 +26,7 @@ cxxflags=(-std=c++20 -O1 -Wall -Wextra -I "$root" -DUNICODE -D_UNICODE)
 
 # Every Windows-only unit of the project, plus the plain helpers they build on.
 mapfile -t win_units < <(cd "$root" && find platform host plugins app engine -name '*_win.cpp' | sort)
-shared_units=(platform/win/text.cpp platform/win/window_metrics.cpp platform/app_version.cpp)
+shared_units=(platform/win/text.cpp platform/win/window_metrics.cpp platform/app_version.cpp platform/charset.cpp)
 objects=()
 failed=0
 for unit in "${win_units[@]}" "${shared_units[@]}"; do
@@ -43,7 +43,7 @@ for unit in "${win_units[@]}" "${shared_units[@]}"; do
 done
 [ "$failed" = 0 ] || exit 1
 
-# The program's resources (icon 101, version information, manifest), from the same template as the
+# The program's resources (icon "IDI_ICON1", version information, manifest), from the same template as the
 # Windows build.
 cmake -DCORVANE_PRODUCT_VERSION="$version" -DCORVANE_RESOURCE_OUTPUT_DIR="$out" \
   -P "$root/host/resources/resources.cmake" >/dev/null

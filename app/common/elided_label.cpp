@@ -6,6 +6,8 @@
 ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setToolTip(text);
+    // Says that a text wider than the label is meant: it is drawn cut with "…" (screen checks read it).
+    setProperty("elides", true);
 }
 
 QSize ElidedLabel::minimumSizeHint() const {

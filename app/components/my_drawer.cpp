@@ -1,12 +1,12 @@
 #include "components/my_drawer.h"
 
 #include "app/app_scope.h"
+#include "app/sign_out.h"
 #include "common/form_palette.h"
 #include "common/network_image.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/organization/presentation/cubits/branch_cubit.h"
 #include "features/organization/presentation/cubits/organization_cubit.h"
-#include "features/pos/presentation/cubits/cart_cubit.h"
 #include "features/pos/presentation/pages/pos_page.h"
 #include "features/pos/presentation/pages/pos_sections.h"
 #include "services/navigation_service.h"
@@ -186,7 +186,7 @@ void MyDrawer::openSettings() {
 void MyDrawer::logout() {
     AppScope* scope = navigationService().providersKey.current();
     if (!scope) return;
-    scope->get<CartCubit>().clearCart();
+    emptyCartsForSignOut(*scope);
     navigationService().popToFirst();
     (void)scope->get<AuthCubit>().logout();
 }

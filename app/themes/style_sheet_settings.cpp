@@ -18,7 +18,10 @@ QWidget#SettingsPos { background: @pageGrey; }
 #SettingsPos QLabel[role="blocked"] { font-size: 13px; color: @red700; }
 #SettingsPos QLabel[role="restricted"] { font-size: 14px; color: @red700; font-weight: 700; }
 #SettingsPos QFrame[role="divider"] { background: @coolGrey100; max-height: 1px; min-height: 1px; border: none; }
-#SettingsPos QComboBox { min-height: 44px; font-size: 15px; padding: 0 10px; border: 1px solid @coolGrey200; border-radius: 8px; background: #FFFFFF; }
+#SettingsPos QComboBox { min-height: 44px; font-size: 15px; padding: 0 10px; border: 1px solid @coolGrey200; border-radius: 8px; background: #FFFFFF; color: @textDark; }
+#SettingsPos QComboBox QAbstractItemView { background: #FFFFFF; color: @textDark; border: 1px solid @coolGrey200; outline: none;
+    selection-background-color: @blueTint; selection-color: @textDark; font-size: 15px; }
+#SettingsPos QComboBox QAbstractItemView::item { min-height: 40px; padding: 0 10px; }
 #SettingsPos QComboBox:disabled { color: @red700; background: @paneWhite; }
 #SettingsPos QPushButton { min-height: 48px; padding: 0 18px; font-size: 15px; border-radius: 8px; border: 1px solid @coolGrey200; background: #FFFFFF; color: @textDark; }
 #SettingsPos QPushButton[kind="primary"] { background: @blue700; color: white; border: none; }

@@ -1,4 +1,4 @@
-# corvane_windows_resource_script(<out-var>): writes the program's resource script (icon 101, version
+# corvane_windows_resource_script(<out-var>): writes the program's resource script (icon "IDI_ICON1", version
 # information from CORVANE_PRODUCT_VERSION, manifest) into the build folder and returns its path.
 # Used by host/CMakeLists.txt on Windows and by scripts/windows-check.sh (cmake -P) for the cross build.
 function(corvane_windows_resource_script out_var)

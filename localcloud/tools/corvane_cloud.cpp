@@ -3,6 +3,7 @@
 #include "cloud/firestore.h"
 #include "localcloud/auth/auth_provider.h"
 #include "localcloud/seed/demo_seed.h"
+#include "localcloud/seed/register_settings.h"
 #include "localcloud/serve/cloud_server.h"
 #include "localcloud/seed/setup_branch.h"
 #include "localcloud/store/open_store.h"
@@ -54,6 +55,10 @@ Commands:
   setup-branch <email> --branch BRANCH [--org ORG] [--name NAME] [--employee-id EMP]
                                   create a branch of the account's organisation with a warehouse,
                                   cash, card and transfer registers, and the account's cashier membership
+  require-cash-breakdown <register> on|off
+                                  whether a cash payment at the register is counted by
+                                  denominations (on) or taken by the light payment, where card
+                                  and transfer are offered too (off)
   --help                          show this text
 )";
 
@@ -180,6 +185,20 @@ int serve(const Args& args, const QString& store, const std::function<QString(co
     return QCoreApplication::exec();
 }
 
+// require-cash-breakdown <register> on|off
+int requireCashBreakdown(cloud::Firestore& db, const QStringList& positional) {
+    const QString value = positional.value(1);
+    if (positional.size() != 2 || (value != QLatin1String("on") && value != QLatin1String("off")))
+        return fail("require-cash-breakdown needs a register id and on or off");
+    const std::string id = positional.front().toStdString();
+    const bool changed = block(localcloud::setRequireCashBreakdown(db, id, value == QLatin1String("on")));
+    std::cout << "Caja " << id << ": "
+              << (value == QLatin1String("on") ? "el efectivo se cuenta por denominaciones"
+                                               : "el efectivo se cobra con el pago ligero (también tarjeta y transferencia)")
+              << (changed ? "" : " (ya estaba así)") << "\n";
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -292,6 +311,8 @@ int main(int argc, char** argv) {
             std::cout << "Sucursal " << r.branchId << " creada en " << r.orgId << " para " << account->email
                       << " (empleado " << r.employeeId << "; cajas " << r.cashRegisterId << ", " << r.cardRegisterId << ", "
                       << r.transferRegisterId << "; almacén " << r.warehouseId << ")\n";
+        } else if (args.command == "require-cash-breakdown") {
+            return requireCashBreakdown(db, args.positional);
         } else {
             std::fputs(kUsage, stderr);
             return 2;

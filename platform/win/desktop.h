@@ -1,6 +1,7 @@
 #pragma once
 // What the desktop host asks of Windows itself: the diagnostics console, COM for the UI thread, the
-// command line as UTF-8, the monitor's DPI and the title bar that follows the system theme.
+// command line as UTF-8, the monitor's DPI, the title bar that follows the system theme, bringing the
+// window to the front and the notice that the system's fonts changed.
 //
 // Implemented in the *_win.cpp files beside this header, which build only on Windows and use no Qt, so
 // that the cross compiler checks them (scripts/windows-check.sh). Window handles travel as void*.
@@ -43,5 +44,13 @@ std::optional<std::uint32_t> readAppsUseLightTheme();
 TitleBarTheme applySystemTheme(void* window);
 // Re-applies the system theme when `msg` (a Windows MSG) says that the system's colours changed; true then.
 bool handleThemeMessage(void* window, const void* msg);
+
+// Restores the window when minimised, shows it and asks Windows to put it in front and give it the
+// keyboard (Windows may only flash its task-bar button when another program is in front). True when the
+// window is visible and not minimised afterwards.
+bool bringToFront(void* window);
+
+// Whether `msg` (a Windows MSG) says that fonts were added to or removed from the system (WM_FONTCHANGE).
+bool isFontChangeMessage(const void* msg);
 
 }  // namespace corvane::win

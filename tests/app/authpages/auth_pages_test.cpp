@@ -11,6 +11,7 @@
 #include "features/auth/presentation/pages/login_page.h"
 #include "features/auth/presentation/pages/register_page.h"
 #include "features/auth/presentation/widgets/auth_frame.h"
+#include "support/clipping.h"
 #include "support/event_loop.h"
 #include "support/screens.h"
 #include "themes/app_style_sheet.h"
@@ -502,39 +503,24 @@ TEST_F(AuthPagesTest, Screenshots) {
 
 namespace {
 
+// The gold button paints its own label, bold 16 px between margins of 25 and a padding of 8 each side.
+std::optional<std::string> myButtonCut(QWidget* w) {
+    auto* my = qobject_cast<MyButton*>(w);
+    if (!my) return std::nullopt;
+    QFont f = my->font();
+    f.setBold(true);
+    f.setPixelSize(16);
+    if (QFontMetrics(f).horizontalAdvance(my->text()) + 2 * 25 + 16 > my->width()) return "label wider than the button";
+    return std::nullopt;
+}
+
 // Why a visible text of `card` would be cut off at the size it was given; empty when none is.
 std::string clippedTexts(QWidget* window, QWidget* card) {
     std::string out;
-    auto note = [&](QWidget* w, const QString& text, const char* why) {
-        out += (w->objectName().isEmpty() ? std::string(w->metaObject()->className()) : w->objectName().toStdString()) +
-               " \"" + text.toStdString() + "\": " + why + "\n";
-    };
     // The card itself must fit across the window (horizontal scrolling is off).
     const QRect cardInWindow(card->mapTo(window, QPoint(0, 0)), card->size());
-    if (cardInWindow.left() < 0 || cardInWindow.right() > window->width() - 1) note(card, "", "card wider than the window");
-    for (QWidget* w : card->findChildren<QWidget*>()) {
-        if (!w->isVisibleTo(card) || w->width() <= 0) continue;
-        const QRect inCard(w->mapTo(card, QPoint(0, 0)), w->size());
-        if (auto* label = qobject_cast<QLabel*>(w); label && !label->text().isEmpty()) {
-            if (!card->rect().contains(inCard)) note(w, label->text(), "outside the card");
-            if (label->wordWrap()) {
-                if (label->heightForWidth(label->width()) > label->height()) note(w, label->text(), "wrapped text cut at the bottom");
-            } else if (label->sizeHint().width() > label->width()) {
-                note(w, label->text(), "text wider than the label");
-            }
-        } else if (auto* my = qobject_cast<MyButton*>(w)) {
-            QFont f = my->font();
-            f.setBold(true);
-            f.setPixelSize(16);
-            if (QFontMetrics(f).horizontalAdvance(my->text()) + 2 * 25 + 16 > my->width()) note(w, my->text(), "label wider than the button");
-            if (!card->rect().contains(inCard)) note(w, my->text(), "outside the card");
-        } else if (auto* button = qobject_cast<QPushButton*>(w); button && !button->text().isEmpty()) {
-            if (button->sizeHint().width() > button->width()) note(w, button->text(), "text wider than the button");
-            if (button->sizeHint().height() > button->height()) note(w, button->text(), "text taller than the button");
-            if (!card->rect().contains(inCard)) note(w, button->text(), "outside the card");
-        }
-    }
-    return out;
+    if (cardInWindow.left() < 0 || cardInWindow.right() > window->width() - 1) out += "card wider than the window\n";
+    return out + testsupport::clippedWidgets(card, myButtonCut);
 }
 
 }  // namespace
@@ -546,10 +532,10 @@ TEST_F(AuthPagesTest, NoTextIsClippedAtAnyWidth) {
         int width, height;
         bool grab;
     };
-    const std::vector<Size> sizes{{360, 740, true},  {420, 740, false}, {520, 800, false}, {599, 900, false},
-                                  {600, 900, true},  {650, 900, false}, {700, 900, true},  {760, 720, false},
-                                  {850, 900, false}, {999, 900, false}, {1000, 720, false}, {1280, 720, true},
-                                  {1440, 900, false}, {1920, 1080, true}};
+    const std::vector<Size> sizes{{360, 740, true},   {420, 740, false}, {520, 800, false},  {599, 900, false},
+                                  {600, 900, true},   {650, 900, false}, {700, 900, true},   {760, 720, false},
+                                  {800, 600, true},   {850, 900, false}, {999, 900, false},  {1000, 720, false},
+                                  {1280, 720, true},  {1440, 900, false}, {1920, 1080, true}};
     const QString dir = testsupport::screensDir();
     for (bool login : {true, false}) {
         for (const Size& size : sizes) {

@@ -8,6 +8,7 @@
 #include "features/pos/printing/ticket_common.h"
 #include "viewkit/dialog.h"
 #include "support/app_style.h"
+#include "support/clipping.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -40,6 +41,84 @@ TEST(InvoiceContactsFilter, OnlyFiscalContactsMatch) {
     EXPECT_TRUE(filterInvoiceContacts(all, " luis").empty());  // not trimmed
     EXPECT_EQ(invoicePaymentForms().size(), 5u);
     EXPECT_EQ(invoiceUses().size(), 13u);
+}
+
+// The entrance: the content fades in (ease-in-out) while it slides up from 30 % of its height below
+// (ease-out); card i fades in and rises 20 px over 0.1·i to 0.1·i + 0.3 of the entrance, cut at its end.
+TEST(InvoiceEntrance, ContentAndCardsFollowTheirCurves) {
+    struct Case {
+        double t;
+        double opacity, lowered;  // of the content, 600 px high
+    };
+    for (const Case& c : std::vector<Case>{{0.0, 0.0, 180.0}, {0.5, 0.5, 180.0 * (1 - 0.8)}, {1.0, 1.0, 0.0}, {1.5, 1.0, 0.0}}) {
+        SCOPED_TRACE(c.t);
+        const auto pose = invoiceentrance::content(c.t, 600);
+        EXPECT_NEAR(pose.opacity, c.opacity, 0.01);
+        EXPECT_NEAR(pose.lowered, c.lowered, 12);  // ease-out is well past half way at half time
+    }
+    EXPECT_LT(invoiceentrance::content(0.25, 600).opacity, 0.25);  // eases in
+    EXPECT_GT(invoiceentrance::content(0.75, 600).opacity, 0.75);  // and out
+    EXPECT_LT(invoiceentrance::content(0.5, 600).lowered, 0.5 * 180);  // ease-out: most of the way at half time
+    struct CardCase {
+        double t;
+        int index;
+        double opacity, lowered;
+    };
+    const std::vector<CardCase> cards = {
+        {0.0, 0, 0.0, 20.0}, {0.3, 0, 1.0, 0.0},  {0.2, 2, 0.0, 20.0}, {0.5, 2, 1.0, 0.0},
+        {0.9, 8, 0.0, 20.0}, {1.0, 8, 1.0, 0.0},  // the span past the end is cut: in place when the entrance ends
+        {2.0, 30, 1.0, 0.0},                       // a card shown after the entrance appears at once
+    };
+    for (const CardCase& c : cards) {
+        SCOPED_TRACE(std::to_string(c.t) + " card " + std::to_string(c.index));
+        const auto pose = invoiceentrance::card(c.t, c.index);
+        EXPECT_NEAR(pose.opacity, c.opacity, 1e-9);
+        EXPECT_NEAR(pose.lowered, c.lowered, 1e-9);
+    }
+    const auto half = invoiceentrance::card(0.15, 0);
+    EXPECT_GT(half.opacity, 0.5);  // ease-out
+    EXPECT_NEAR(half.lowered, 20 * (1 - half.opacity), 1e-9);
+}
+
+// A long legal name and e-mail end with "…" on a card that fits the window, at every size; no text of
+// the page is cut otherwise.
+TEST_F(OrdersPageTest, InvoicePageFitsEverySizeAndElidesLongTexts) {
+    cloud_.store->bulkSet({{"contacts/cli-larga",
+                            cloud::Map{{"id", "cli-larga"}, {"orgId", "org-demo"}, {"name", "Distribuidora Larga"},
+                                       {"legalName", "Distribuidora de Alimentos y Bebidas del Norte y Noroeste de la "
+                                                     "República Mexicana, Sociedad Anónima de Capital Variable"},
+                                       {"taxId", "DAB010101AB1"},
+                                       {"email", "facturacion.electronica.distribuidora.del.norte@correo-de-la-empresa.com.mx"},
+                                       {"hasFiscalData", true}}}});
+    const std::string id = placePaid(100);
+    finish(id);
+    openPage();
+    ASSERT_TRUE(cardIn(id, Column::paid));
+    card(id)->findChild<QToolButton*>("invoiceButton")->click();
+    SelectContactForInvoicePage* page = nullptr;
+    ASSERT_TRUE(testsupport::spinUntil([&] {
+        page = dynamic_cast<SelectContactForInvoicePage*>(nav_->top());
+        return page && page->findChild<QLabel*>("invoiceContactCount");
+    }, 10s));
+    auto* list = page->findChild<QWidget*>("invoiceContactList");
+    ASSERT_NE(list, nullptr);
+    testsupport::spinFor(900ms);
+    for (const QSize size : testsupport::kScreenSizes) {
+        SCOPED_TRACE(size.width());
+        host_.resize(size);
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        EXPECT_EQ(testsupport::clippedWidgets(page), "");
+        for (const char* name : {"invoiceContactLegalName", "invoiceContactEmail"}) {
+            QLabel* label = nullptr;
+            for (auto* l : page->findChildren<QLabel*>(name))
+                if (l->text().startsWith("Distribuidora") || l->text().startsWith("facturacion")) label = l;
+            ASSERT_NE(label, nullptr) << name;
+            EXPECT_TRUE(label->property("elides").toBool()) << name;
+            if (size.width() < 1900) EXPECT_GT(label->sizeHint().width(), label->width()) << name << ": drawn cut with …";
+            EXPECT_EQ(label->toolTip(), label->text());
+        }
+        testsupport::saveScreen(&host_, testsupport::screenName("select_contact_for_invoice_page", size));
+    }
 }
 
 TEST_F(OrdersPageTest, InvoiceFromAPaidOrder) {

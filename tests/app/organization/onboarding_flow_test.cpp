@@ -10,6 +10,7 @@
 #include "app/organization/store_fixture.h"
 #include "platform/clock.h"
 #include "platform/log.h"
+#include "support/clipping.h"
 #include "support/screens.h"
 #include "viewkit/navigator.h"
 #include "viewkit/snack_bar.h"
@@ -190,6 +191,7 @@ TEST_F(OnboardingFlowTest, SignUpCreateOrganisationAndReachTheDashboard) {
     signUp();
     EXPECT_EQ(dynamic_cast<QLabel*>(shown("UserTypeGreeting"))->text(), QString::fromUtf8("¡Bienvenido Ana!"));
     screenshot("user_type_selection_page");
+    testsupport::expectWholeAtEverySize(app.get(), [&] { return shown("UserTypeSelectionPage"); }, "user_type_selection_page");
     click("CreateOrganizationOption");
     ASSERT_TRUE(waitShown("CreateOrganizationPage"));
     EXPECT_EQ(app->navigator()->depth(), 2);
@@ -197,6 +199,7 @@ TEST_F(OnboardingFlowTest, SignUpCreateOrganisationAndReachTheDashboard) {
     type("OrganizationDescriptionField", QString::fromUtf8("Taquería"));
     type("OrganizationEmailField", "contacto@tacos.mx");
     screenshot("create_organization_page");
+    testsupport::expectWholeAtEverySize(app.get(), [&] { return shown("CreateOrganizationPage"); }, "create_organization_page");
     click("CreateOrganizationButton");
 
     // The organisation goes to the store whole, under the creation time's id.
@@ -274,6 +277,7 @@ TEST_F(OnboardingFlowTest, JoinChecksTheIdAndTrimsIt) {
     auto* field = dynamic_cast<QLineEdit*>(shown("JoinOrganizationIdField"));
     ASSERT_NE(field, nullptr);
     screenshot("join_organization_page");
+    testsupport::expectWholeAtEverySize(app.get(), [&] { return shown("JoinOrganizationPage"); }, "join_organization_page");
 
     struct Case {
         const char* typed;

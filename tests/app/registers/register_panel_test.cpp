@@ -1,5 +1,6 @@
 // The register panel, the cash count and the transfers to a hub, driven offscreen on the real local cloud:
 // the store, the auth provider and the register function behind its HTTP server.
+#include "support/clipping.h"
 #include "support/screens.h"
 #include "support/test_cloud.h"
 #include "registers/register_close/cash_close_widget.h"
@@ -374,6 +375,8 @@ TEST_F(RegisterPanel, OpenPanelWithMovementsAndAPendingTransfer) {
     EXPECT_EQ(text(hub, "PendingTransferAmount"), "$250.00 MXN · Origen: Caja 1");
     EXPECT_EQ(hub->theoreticalCents(), 100000 + 17800 - 4550 + 30000 + 8900);
     grab(hub, "register_details_widget_open_banner_1280x720");
+    // The hub's panel with its banner and movements, at every size.
+    testsupport::expectWholeAtEverySize(hub->window(), [&] { return hub; }, "register_details_widget_open_banner");
 }
 
 TEST_F(RegisterPanel, OpeningAreaStacksBelow760Pixels) {

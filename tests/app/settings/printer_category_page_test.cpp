@@ -13,6 +13,7 @@
 #include "support/notices.h"
 #include "support/app_style.h"
 #include "support/event_loop.h"
+#include "support/clipping.h"
 #include "support/screens.h"
 #include "viewkit/dialog.h"
 #include "viewkit/snack_bar.h"
@@ -99,6 +100,7 @@ TEST_F(PrinterCategoryPageTest, AddAssignChangeRemoveAndDelete) {
     ASSERT_TRUE(find<QLabel>(page.get(), "noPrinters"));
     ASSERT_TRUE(find<QLabel>(page.get(), "assignment_cat-bebidas"));
     grab("empty_1280x720");
+    testsupport::expectWholeAtEverySize(page.get(), [&] { return page.get(); }, "printer_category_config_page_empty");
 
     // With no printer configured, a category cannot be assigned.
     find<QPushButton>(page.get(), "assignCategoryButton_cat-bebidas")->click();

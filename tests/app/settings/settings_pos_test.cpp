@@ -13,14 +13,21 @@
 #include "support/notices.h"
 #include "support/app_style.h"
 #include "support/event_loop.h"
+#include "support/clipping.h"
 #include "support/screens.h"
+#include "viewkit/navigator.h"
 #include "viewkit/snack_bar.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -148,6 +155,90 @@ TEST_F(SettingsPosTest, NoPrinterMeansNothingIsSaved) {
     EXPECT_EQ(notice(), "⚠️ No hay impresoras disponibles para guardar");
     EXPECT_FALSE(corvane::Preferences::getBool("enableBarcodeScanner").has_value());
     EXPECT_TRUE(page->scannerEnabled());  // the switch still moves on the screen
+}
+
+// The page at the three window sizes: no text of its own cut off.
+TEST_F(SettingsPosTest, EverySizeShowsEveryTextWhole) {
+    for (const QSize size : testsupport::kScreenSizes) {
+        SCOPED_TRACE(size.width());
+        open(size);
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        EXPECT_EQ(testsupport::clippedWidgets(page.get()), "");
+        grab(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()));
+        page.reset();
+    }
+}
+
+// An open drop-down shows every entry legibly (dark text on a light list, not only the hovered row), and
+// choosing an entry leaves the page where it was under the pointer.
+TEST_F(SettingsPosTest, OpenDropDownIsReadableAndChoosingKeepsThePageInPlace) {
+    open({800, 600});
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    auto* scroll = page->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    auto* combo = page->findChild<QComboBox*>("debitCombo");
+    ASSERT_NE(combo, nullptr);
+    // The drop-down at the bottom of the visible part; what follows it lies below the fold.
+    const int bottom = combo->mapTo(scroll->widget(), QPoint(0, combo->height())).y();
+    scroll->verticalScrollBar()->setValue(bottom - scroll->viewport()->height() + 8);
+    QApplication::processEvents();
+    const int before = scroll->verticalScrollBar()->value();
+    ASSERT_GT(before, 0);
+    combo->setFocus(Qt::MouseFocusReason);  // as a tap on it gives
+
+    QTest::keyClick(combo, Qt::Key_Space);
+    QAbstractItemView* list = combo->view();
+    ASSERT_TRUE(list->isVisible());
+    QApplication::processEvents();
+    const QImage shown = list->grab().toImage();
+    testsupport::saveScreen(list->window()->grab(), "settings_pos_open_drop_down");
+    testsupport::saveScreen(page.get(), "settings_pos_800x600_drop_down_opener");
+    for (int row = 0; row < combo->count(); ++row) {
+        const QRect r = list->visualRect(combo->model()->index(row, 0));
+        int dark = 0, light = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const int l = QColor(shown.pixel(x, y)).lightness();
+                dark += l < 110;
+                light += l > 200;
+            }
+        EXPECT_GT(dark, 20) << "row " << row << " has no dark text";
+        EXPECT_GT(light, dark) << "row " << row << " is not a light row";
+    }
+
+    list->setCurrentIndex(combo->model()->index(0, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(scope->get<AuthCubit>().activeDebit(), "tarjeta-1");
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), before);
+    // A wheel notch over a closed drop-down scrolls the page and leaves the choice alone.
+    auto* cash = page->findChild<QComboBox*>("cashCombo");
+    QWheelEvent wheel(QPointF(5, 5), cash->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(cash, &wheel);
+    EXPECT_EQ(scope->get<AuthCubit>().activeCash(), "caja-1");
+}
+
+// The title bar's back control shows where the page holding the settings can be closed, and closes it.
+TEST_F(SettingsPosTest, BackControlClosesTheHoldingPage) {
+    open({1280, 720});
+    EXPECT_FALSE(page->findChild<QWidget*>("SettingsPosBackButton")->isVisible());  // nothing to close
+
+    viewkit::Navigator nav;
+    scope->attachTo(&nav);
+    nav.resize(1280, 720);
+    nav.setHome(new QWidget);
+    nav.show();
+    auto* pushed = new SettingsPos([] {});
+    nav.push(pushed);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return pushed->isVisible(); }));
+    auto* back = pushed->findChild<QPushButton*>("SettingsPosBackButton");
+    ASSERT_TRUE(testsupport::spinUntil([&] { return back->isVisible(); }));
+    pushed->grab().save(testsupport::screensDir() + "/settings_pos_back_control.png");
+    back->click();
+    EXPECT_TRUE(testsupport::spinUntil([&] { return nav.depth() == 1; }));
 }
 
 }  // namespace

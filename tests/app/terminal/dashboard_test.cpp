@@ -2,11 +2,14 @@
 // menu's two layouts and the sign-out.
 #include "terminal_fixture.h"
 
+#include "support/clipping.h"
+
 #include "common/confirm_dialog.h"
 #include "common/network_image.h"
 #include "components/my_drawer.h"
 #include "features/cajas/presentation/cubits/caja_cubit.h"
 #include "features/catalog/presentation/cubits/branch_inventory_cubit.h"
+#include "features/catalog/presentation/cubits/cart_kiosk_cubit.h"
 #include "features/catalog/presentation/cubits/category_cubit.h"
 #include "features/organization/presentation/cubits/branch_cubit.h"
 #include "features/pos/presentation/cubits/cart_cubit.h"
@@ -14,7 +17,9 @@
 #include "viewkit/dialog.h"
 
 #include <QComboBox>
+#include <QAbstractItemView>
 #include <QEvent>
+#include <QWheelEvent>
 
 using namespace terminaltest;
 using cloud::List;
@@ -94,6 +99,7 @@ TEST_F(DashboardTest, ListsTheAllowedBranchesAndGreetsTheCashier) {
     EXPECT_FALSE(page->findChild<QAbstractButton*>("DashboardCardKiosko")->isEnabled() &&
                  page->findChild<QAbstractButton*>("DrawerTileKiosko")->isEnabled());
     grab(app.get(), "dashboard_page_1280x720");
+    testsupport::expectWholeAtEverySize(app.get(), [&] { return page; }, "dashboard_page");
 
     // A signed-in start opens on the dashboard with the first views' rules alone: it looks the same.
     QApplication::processEvents();
@@ -165,6 +171,83 @@ TEST_F(DashboardTest, ConfirmedSwitchReloadsTheNewBranchsData) {
     EXPECT_EQ(page->findChild<QComboBox*>("DashboardBranchCombo")->currentData().toString(), "suc-norte");
 }
 
+// Only a deliberate choice from the open list switches the branch: a wheel notch or an arrow key over the
+// closed selector (the page scrolls under the pointer) never does, and after "Cancelar" the selector
+// shows the session's branch again.
+TEST_F(DashboardTest, OnlyAChoiceFromTheOpenListSwitchesAndTheSelectorShowsTheSessionsBranch) {
+    addBranches();
+    DashboardPage* page = signIn();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return page->allowedBranches().size() == 3; }));
+    auto& cart = holder<CartCubit>();
+    auto combo = [&] { return page->findChild<QComboBox*>("DashboardBranchCombo"); };
+    enum class Gesture { Wheel, ArrowKey, ChooseThenCancel, ChooseThenConfirm };
+    struct Case {
+        Gesture gesture;
+        bool lines;
+        const char* branchAfter;
+    };
+    const std::vector<Case> cases = {
+        {Gesture::Wheel, false, "suc-centro"},           {Gesture::Wheel, true, "suc-centro"},
+        {Gesture::ArrowKey, false, "suc-centro"},        {Gesture::ArrowKey, true, "suc-centro"},
+        {Gesture::ChooseThenCancel, false, "suc-norte"},  // an empty cart asks nothing
+        {Gesture::ChooseThenCancel, true, "suc-centro"}, {Gesture::ChooseThenConfirm, false, "suc-norte"},
+        {Gesture::ChooseThenConfirm, true, "suc-norte"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.gesture)) + (c.lines ? " with lines" : " empty cart"));
+        if (auth().currentUser()->branchId != "suc-centro") testsupport::await(page->switchBranch("suc-centro", false));
+        ASSERT_EQ(auth().currentUser()->branchId, "suc-centro");
+        cart.clearCart();
+        if (c.lines) cart.addToCart(refresco(), {});
+        QComboBox* box = combo();
+        ASSERT_NE(box, nullptr);
+        ASSERT_EQ(box->currentData().toString(), "suc-centro");
+        box->setFocus();
+        switch (c.gesture) {
+        case Gesture::Wheel:
+            for (int delta : {-120, 120, 120}) {
+                const QPointF at(box->width() / 2.0, box->height() / 2.0);
+                QWheelEvent wheel(at, box->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                                  Qt::NoScrollPhase, false);
+                QApplication::sendEvent(box, &wheel);
+            }
+            break;
+        case Gesture::ArrowKey:
+            for (Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Up, Qt::Key_PageDown, Qt::Key_End})
+                QTest::keyClick(box, key);
+            QTest::keyClick(box, Qt::Key_N);  // typing a branch's first letter
+            break;
+        case Gesture::ChooseThenCancel:
+        case Gesture::ChooseThenConfirm: {
+            // Space opens the list; the cashier moves to "Sucursal Norte" and presses Enter.
+            QTest::keyClick(box, Qt::Key_Space);
+            ASSERT_TRUE(box->view()->isVisible());
+            box->view()->setCurrentIndex(box->model()->index(box->findData("suc-norte"), 0));
+            QTest::keyClick(box->view(), Qt::Key_Return);
+            break;
+        }
+        }
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        const bool asks = c.lines && (c.gesture == Gesture::ChooseThenCancel || c.gesture == Gesture::ChooseThenConfirm);
+        if (asks) {
+            QDialog* dialog = waitDialog();
+            ASSERT_NE(dialog, nullptr);
+            dialog->findChild<QAbstractButton*>(c.gesture == Gesture::ChooseThenCancel ? "ConfirmDialogCancel"
+                                                                                        : "ConfirmDialogAccept")
+                ->click();
+        } else {
+            EXPECT_TRUE(viewkit::openDialogs().isEmpty());
+        }
+        const std::string expected = c.branchAfter;
+        ASSERT_TRUE(testsupport::spinUntil([&] { return !page->isSwitching(); }));
+        EXPECT_EQ(auth().currentUser()->branchId, expected);
+        ASSERT_TRUE(testsupport::spinUntil([&] { return combo() && combo()->currentData().toString() == QString::fromStdString(expected); }))
+            << combo()->currentData().toString().toStdString();
+        EXPECT_EQ(cart.state().items.size(), c.lines && expected == "suc-centro" ? 1u : 0u);
+        while (!viewkit::openDialogs().isEmpty()) viewkit::openDialogs().back()->reject();
+    }
+}
+
 TEST_F(DashboardTest, SwitchesWithoutTheRightMembershipAreRefusedWithNothingChanged) {
     addBranches();
     DashboardPage* page = signIn();
@@ -218,7 +301,14 @@ TEST_F(DashboardTest, SideMenuIsPermanentFrom800AndADrawerBelow) {
     EXPECT_EQ(nav()->depth(), 2);
     nav()->pop();
 
-    // "A J U S T E S" opens the settings; their way back is the terminal, in the settings' place.
+    // "A J U S T E S" opens the settings; the title bar's back control closes them (the dashboard again),
+    // and "Volver al Inicio" puts the terminal in their place.
+    permanent->findChild<QAbstractButton*>("DrawerTileAjustes")->click();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return nav()->top() && nav()->top()->objectName() == "SettingsPos"; }));
+    auto* back = nav()->top()->findChild<QAbstractButton*>("SettingsPosBackButton");
+    ASSERT_TRUE(testsupport::spinUntil([&] { return back->isVisible(); }));
+    back->click();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return nav()->depth() == 1; }));
     permanent->findChild<QAbstractButton*>("DrawerTileAjustes")->click();
     ASSERT_TRUE(testsupport::spinUntil([&] { return nav()->top() && nav()->top()->objectName() == "SettingsPos"; }));
     nav()->top()->findChild<QAbstractButton*>("SettingsPosReturnButton")->click();
@@ -248,14 +338,47 @@ TEST_F(DashboardTest, AnUnreachableLogoShowsTheStoreIcon) {
     }
 }
 
-TEST_F(DashboardTest, LogoutEmptiesTheCartAndReturnsToSignIn) {
-    DashboardPage* page = signIn();
-    ASSERT_NE(page, nullptr);
-    holder<CartCubit>().addToCart(refresco(), {});
-    page->findChild<QWidget*>("DashboardPermanentMenu")->findChild<QAbstractButton*>("DrawerTileLogout")->click();
-    ASSERT_TRUE(testsupport::spinUntil([&] { return std::holds_alternative<Unauthenticated>(auth().state()); }));
-    EXPECT_TRUE(holder<CartCubit>().state().items.empty());
-    ASSERT_TRUE(testsupport::spinUntil([&] { return app->findChild<QWidget*>("AuthPage") != nullptr; }));
+// Both sign-outs, from the side menu and from the settings page, empty the sale cart and the kiosk cart
+// (a new empty kiosk cart is published, made first when nothing had used it) before the session ends.
+TEST_F(DashboardTest, BothSignOutsEmptyTheCartAndTheKioskCart) {
+    for (bool fromSettings : {false, true}) {
+        for (bool kioskUsedBefore : {false, true}) {
+            SCOPED_TRACE(std::string(fromSettings ? "settings" : "side menu") + (kioskUsedBefore ? ", kiosk used" : ""));
+            if (app) {
+                testsupport::await(auth().logout());
+                app.reset();
+            }
+            makeApp();
+            // Every kiosk cart the scope makes is watched from its birth.
+            int kioskStates = 0;
+            std::vector<viewkit::Subscription> watching;
+            app->scope().provide<CartKioskCubit>([&](AppScope&) {
+                auto made = std::make_unique<CartKioskCubit>();
+                watching.push_back(made->listen([&](const auto&) { ++kioskStates; }));
+                return made;
+            });
+            DashboardPage* page = signIn();
+            ASSERT_NE(page, nullptr);
+            if (kioskUsedBefore) holder<CartKioskCubit>();
+            holder<CartCubit>().addToCart(refresco(), {});
+            auto* menu = page->findChild<QWidget*>("DashboardPermanentMenu");
+            if (fromSettings) {
+                menu->findChild<QAbstractButton*>("DrawerTileAjustes")->click();
+                ASSERT_TRUE(testsupport::spinUntil([&] { return nav()->top() && nav()->top()->objectName() == "SettingsPos"; }));
+                nav()->top()->findChild<QAbstractButton*>("logoutTile")->click();
+                QDialog* dialog = waitDialog();
+                ASSERT_NE(dialog, nullptr);
+                dialog->findChild<QAbstractButton*>("ConfirmDialogAccept")->click();
+            } else {
+                menu->findChild<QAbstractButton*>("DrawerTileLogout")->click();
+            }
+            ASSERT_TRUE(testsupport::spinUntil([&] { return std::holds_alternative<Unauthenticated>(auth().state()); }));
+            EXPECT_TRUE(holder<CartCubit>().state().items.empty());
+            EXPECT_NE(app->scope().find<CartKioskCubit>(), nullptr);
+            EXPECT_EQ(kioskStates, 1);
+            ASSERT_TRUE(testsupport::spinUntil([&] { return app->findChild<QWidget*>("AuthPage") != nullptr; }));
+        }
+    }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // widgets, the branch closed from another terminal, the cash-limit alert, the customer picker, the clock.
 #include "home_pos_fixture.h"
 
+#include "support/clipping.h"
+
 #include "common/model_widget_list.h"
 #include "features/cajas/presentation/cubits/caja_cubit.h"
 #include "features/contacts/presentation/pages/select_contact_page.h"
@@ -306,6 +308,7 @@ TEST_F(HomePosPageTest, TheCustomerComesFromThePicker) {
     }, 10s));
     EXPECT_EQ(picker->findChildren<QAbstractButton*>(QRegularExpression("^ContactRow_")).size(), 5);
     grab(app.get(), "select_contact_page_1280x720");
+    testsupport::expectWholeAtEverySize(app.get(), [&] { return picker; }, "select_contact_page");
     // The twin keys' tax id is searched too.
     picker->findChild<QLineEdit*>("SelectContactSearch")->setText("teg0202");
     ASSERT_EQ(picker->findChildren<QAbstractButton*>(QRegularExpression("^ContactRow_")).size(), 1);

@@ -1,6 +1,8 @@
 // The terminal shell on the local cloud: the start condition, the badge, the page switch and the release.
 #include "terminal_fixture.h"
 
+#include "support/clipping.h"
+
 #include "features/orders/presentation/cubits/order_cubit.h"
 #include "features/pos/presentation/pages/home_pos_page.h"
 
@@ -90,6 +92,34 @@ TEST_F(PosPageTest, EntriesShowTheirPagesAndSettingsReturnsHome) {
     EXPECT_EQ(pos->currentPage()->objectName(), "HomePosPage");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(settings.isNull());  // each page is made anew and discarded
+
+    // The settings' back control closes the terminal: the dashboard comes back.
+    pos->selectEntry("Ajustes");
+    auto* back = pos->currentPage()->findChild<QAbstractButton*>("SettingsPosBackButton");
+    ASSERT_NE(back, nullptr);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return back->isVisible(); }));
+    back->click();
+    EXPECT_TRUE(testsupport::spinUntil([&] { return nav()->depth() == 1; }));
+    EXPECT_EQ(nav()->top()->objectName(), "DashboardPage");
+}
+
+// Every page of the terminal at 800x600, 1280x720 and 1920x1080, with the demo's data: no text or button
+// of its own cut off.
+TEST_F(PosPageTest, EveryPageFitsEverySize) {
+    PosPage* pos = openTerminal(signIn());
+    ASSERT_NE(pos, nullptr);
+    struct Case {
+        const char* entry;
+        const char* name;
+    };
+    for (const Case& c : std::vector<Case>{{"Inicio", "home_pos_page"}, {"Menu", "pos_menu_page"},
+                                           {"Ordenes", "orders_pos_page"}, {"Promos", "promos_page"},
+                                           {"Ajustes", "settings_pos"}}) {
+        SCOPED_TRACE(c.entry);
+        pos->selectEntry(c.entry);
+        testsupport::spinFor(300ms);  // the page's data
+        testsupport::expectWholeAtEverySize(app.get(), [&] { return pos; }, QString("pos_page_") + c.name);
+    }
 }
 
 TEST_F(PosPageTest, AUserWithoutARegisterGetsTheNoticeAndNothingStarts) {

@@ -101,3 +101,39 @@ TEST_F(SetupBranchTest, ANewOrganisationGetsAWorkingBranch) {
 }
 
 }  // namespace
+
+namespace {
+
+// `corvane-cloud require-cash-breakdown`: the demo's cash register requires a count, so card and transfer
+// (the light payment) are reached only once an administrator switches that off.
+TEST_F(SetupBranchTest, RequireCashBreakdownSwitchesARegistersCount) {
+    auto required = [&] {
+        return testsupport::await(other().doc("registers/caja-1").get()).get("requireCashBreakdown");
+    };
+    ASSERT_EQ(required(), cloud::Value(true));
+    struct Case {
+        QStringList args;
+        int exitCode;
+        std::optional<bool> after;  // the stored flag afterwards
+    };
+    const std::vector<Case> cases = {
+        {{"caja-1", "off"}, 0, false},
+        {{"caja-1", "on"}, 0, true},
+        {{"caja-1", "off"}, 0, false},
+        {{"caja-1", "maybe"}, 1, false},
+        {{"caja-1"}, 1, false},
+        {{"caja-nada", "on"}, 1, false},
+        {{"../users/x", "on"}, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const auto [code, output] = runCloud(QStringList{"require-cash-breakdown"} + c.args);
+        EXPECT_EQ(code, c.exitCode) << output.toStdString();
+        EXPECT_EQ(required(), cloud::Value(*c.after));
+    }
+    EXPECT_FALSE(testsupport::await(other().doc("registers/caja-nada").get()).exists());
+    // Nothing else of the register changed.
+    EXPECT_EQ(testsupport::await(other().doc("registers/caja-1").get()).get("description").stringOr(""), "Caja 1");
+}
+
+}  // namespace

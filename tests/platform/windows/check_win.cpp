@@ -3,6 +3,7 @@
 //   uno "ñandú" "dos tres"
 // It prints one line per check and closes with "N passed, N failed"; the exit code is 1 when one failed.
 #include "platform/app_version.h"
+#include "platform/charset.h"
 #include "platform/win/desktop.h"
 #include "platform/win/dpapi.h"
 #include "platform/win/file_version.h"
@@ -13,6 +14,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,31 @@ void textConversion() {
         check(portable == windows, "UTF-16 to UTF-8 agrees with WideCharToMultiByte", "\"" + windows + "\"");
     }
     check(corvane::win::wideToUtf8(nullptr).empty(), "no text converts to the empty string");
+}
+
+// Windows' code pages give the bytes a receipt printer or an old file expects, and refuse what they lack.
+void charsets() {
+    namespace cs = corvane::charset;
+    struct Case {
+        const char* charset;
+        std::string utf8;
+        std::optional<std::string> bytes;  // none: refused
+    };
+    const std::vector<Case> cases = {
+        {"windows-1252", "\xC3\xB1" "and\xC3\xBA \xE2\x82\xAC", std::string("\xF1" "and\xFA \x80")},
+        {"CP850", "\xC3\xB1" "and\xC3\xBA", std::string("\xA4" "and\xA3")},
+        {"latin1", "caf\xC3\xA9", std::string("caf\xE9")},
+        {"utf-8", "\xF0\x9F\x8D\x95", std::string("\xF0\x9F\x8D\x95")},
+        {"windows-1252", "\xF0\x9F\x8D\x95 pizza", std::nullopt},  // no such character in the set
+        {"windows-1252", "\xC4\x8C", std::nullopt},                  // no best-fit "C" for a C with caron
+        {"klingon", "abc", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto encoded = cs::encode(c.utf8, c.charset);
+        check(encoded == c.bytes, std::string("encode to ") + c.charset, encoded ? std::to_string(encoded->size()) + " bytes" : "refused");
+        if (c.bytes) check(cs::decode(*c.bytes, c.charset) == c.utf8, std::string("decode from ") + c.charset);
+    }
+    check(!cs::decode("\xC3", "utf-8"), "an incomplete UTF-8 sequence is refused");
 }
 
 void commandLine() {
@@ -116,9 +143,10 @@ void window() {
     WNDCLASSW wc{};
     wc.lpfnWndProc = DefWindowProcW;
     wc.hInstance = GetModuleHandleW(nullptr);
-    wc.hIcon = LoadIconW(wc.hInstance, MAKEINTRESOURCEW(101));
+    // By the name Qt's Windows platform loads it with.
+    wc.hIcon = LoadIconW(wc.hInstance, L"IDI_ICON1");
     wc.lpszClassName = L"CorvaneWindowsCheck";
-    check(wc.hIcon != nullptr, "icon 101 in the program's resources");
+    check(wc.hIcon != nullptr, "icon \"IDI_ICON1\" in the program's resources");
     if (!RegisterClassW(&wc)) {
         check(false, "window class", std::to_string(GetLastError()));
         return;
@@ -148,6 +176,15 @@ void window() {
     other.message = WM_SIZE;
     check(corvane::win::handleThemeMessage(hwnd, &colours) && !corvane::win::handleThemeMessage(hwnd, &other),
           "the theme is re-applied when the system's colours change, and only then");
+    MSG fonts = colours;
+    fonts.message = WM_FONTCHANGE;
+    check(corvane::win::isFontChangeMessage(&fonts) && !corvane::win::isFontChangeMessage(&other) &&
+              !corvane::win::isFontChangeMessage(nullptr),
+          "WM_FONTCHANGE is told apart from other messages");
+    ShowWindow(hwnd, SW_MINIMIZE);
+    const bool front = corvane::win::bringToFront(hwnd);
+    check(front && IsWindowVisible(hwnd) && !IsIconic(hwnd), "bring to front restores a minimised window and shows it");
+    check(!corvane::win::bringToFront(nullptr), "bring to front without a window does nothing");
     DestroyWindow(hwnd);
     UnregisterClassW(wc.lpszClassName, wc.hInstance);
 }
@@ -158,6 +195,7 @@ int main() {
     corvane::win::attachConsole();
     corvane::win::initializeCom();
     textConversion();
+    charsets();
     commandLine();
     dpapi();
     spooler();

@@ -1,6 +1,7 @@
 #include "features/contacts/presentation/pages/select_contact_for_invoice_page.h"
 
 #include "app/app_scope.h"
+#include "common/elided_label.h"
 #include "common/form_palette.h"
 #include "common/line_icons.h"
 #include "common/money.h"
@@ -21,11 +22,14 @@
 
 #include <QComboBox>
 #include <QDialog>
-#include <QGraphicsOpacityEffect>
+#include <QEasingCurve>
+#include <QGraphicsEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QResizeEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -49,15 +53,56 @@ std::string lower(std::string s) {
     return s;
 }
 
-// The share of the page's entrance that belongs to card i: 0.1·i to 0.1·i + 0.3, ease-out, cut at 1.
-double cardProgress(double t, int index) {
-    const double begin = 0.1 * index;
-    const double end = begin + 0.3;
-    if (t >= 1.0 || t >= end) return 1.0;
-    if (t <= begin) return 0.0;
-    const double x = (t - begin) / (end - begin);
-    return 1.0 - (1.0 - x) * (1.0 - x);
-}
+// Draws its widget faded and lowered: the entrance of the panel, the count line, the empty notice and the
+// cards (one effect each; effects do not nest).
+class EntranceEffect : public QGraphicsEffect {
+public:
+    explicit EntranceEffect(QObject* parent) : QGraphicsEffect(parent) {}
+    void set(invoiceentrance::Pose pose) {
+        if (pose.opacity == pose_.opacity && pose.lowered == pose_.lowered) return;
+        pose_ = pose;
+        updateBoundingRect();
+        update();
+    }
+    QRectF boundingRectFor(const QRectF& rect) const override { return rect.adjusted(0, 0, 0, pose_.lowered); }
+
+protected:
+    void draw(QPainter* painter) override {
+        if (pose_.opacity >= 1.0 && pose_.lowered <= 0.0) {
+            drawSource(painter);
+            return;
+        }
+        if (pose_.opacity <= 0.0) return;
+        QPoint offset;
+        const QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &offset);
+        painter->save();
+        painter->setOpacity(pose_.opacity);
+        painter->drawPixmap(QPointF(offset) + QPointF(0, pose_.lowered), picture);
+        painter->restore();
+    }
+
+private:
+    invoiceentrance::Pose pose_{1.0, 0.0};
+};
+
+// Holds the page's body and lowers it while the content slides in.
+class SlideHolder : public QWidget {
+public:
+    explicit SlideHolder(QWidget* child) : child_(child) { child_->setParent(this); }
+    void setLowered(int px) {
+        if (px == lowered_) return;
+        lowered_ = px;
+        place();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { place(); }
+
+private:
+    void place() { child_->setGeometry(0, lowered_, width(), height()); }
+    QWidget* child_;
+    int lowered_ = 0;
+};
 
 class TapCard : public QFrame {
 public:
@@ -80,18 +125,54 @@ QWidget* iconRow(LineIcon icon, const QString& text, const QColor& colour, const
     auto* i = new QLabel;
     i->setPixmap(linePixmap(icon, 16, colour));
     h->addWidget(i);
-    auto* t = new QLabel;
+    // Long legal names and e-mails end with "…"; the whole text is in the tooltip.
+    auto* t = new ElidedLabel(text);
     t->setObjectName(objectName);
-    t->setText(text);
     setLook(t, "invoiceDetail");
-    t->setMinimumWidth(10);
     t->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    t->setToolTip(text);
     h->addWidget(t, 1);
     return w;
 }
 
 }  // namespace
+
+namespace invoiceentrance {
+
+namespace {
+// The usual cubic easing curves: ease-in-out (0.42, 0, 0.58, 1) and ease-out (0, 0, 0.58, 1).
+const QEasingCurve& curve(bool inOut) {
+    static const QEasingCurve curves[2] = {[] {
+                                               QEasingCurve c(QEasingCurve::BezierSpline);
+                                               c.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+                                               return c;
+                                           }(),
+                                           [] {
+                                               QEasingCurve c(QEasingCurve::BezierSpline);
+                                               c.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
+                                               return c;
+                                           }()};
+    return curves[inOut ? 1 : 0];
+}
+}  // namespace
+
+Pose content(double t, double height) {
+    t = std::clamp(t, 0.0, 1.0);
+    const double fade = curve(true).valueForProgress(t);
+    const double slide = curve(false).valueForProgress(t);
+    return {fade, (1.0 - slide) * 0.3 * height};
+}
+
+Pose card(double t, int index) {
+    // Card i moves over 0.1·i to 0.1·i + 0.3 of the entrance, the part past its end cut off.
+    const double begin = 0.1 * index;
+    const double end = begin + 0.3;
+    double x = 1.0;
+    if (t < 1.0 && t < end) x = t <= begin ? 0.0 : (t - begin) / (end - begin);
+    const double eased = curve(false).valueForProgress(x);
+    return {eased, (1.0 - eased) * 20.0};
+}
+
+}  // namespace invoiceentrance
 
 const std::vector<CfdiOption>& invoicePaymentForms() {
     static const std::vector<CfdiOption> rows{{"01", "Efectivo"},
@@ -172,21 +253,15 @@ SelectContactForInvoicePage::SelectContactForInvoicePage(SaleOrder order, QWidge
     root->addWidget(bar);
 
     body_ = new QStackedWidget;
-    root->addWidget(body_, 1);
+    holder_ = new SlideHolder(body_);
+    root->addWidget(holder_, 1);
 
     animation_ = new QVariantAnimation(this);
     animation_->setStartValue(0.0);
     animation_->setEndValue(1.0);
     animation_->setDuration(kEntranceMs);
-    connect(animation_, &QVariantAnimation::valueChanged, this, [this] {
-        if (current_) current_->update();
-        for (auto* card : findChildren<QWidget*>("invoiceContactCard")) {
-            const int index = card->property("cardIndex").toInt();
-            const double p = cardProgress(entrance(), index);
-            if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(card->graphicsEffect())) effect->setOpacity(p);
-        }
-        for (auto* effect : findChildren<QGraphicsOpacityEffect*>("pageFade")) effect->setOpacity(entrance());
-    });
+    connect(animation_, &QVariantAnimation::valueChanged, this, [this] { showEntrance(); });
+    connect(animation_, &QVariantAnimation::finished, this, [this] { showEntrance(); });
 
     contacts_ = &AppScope::of(this).get<ContactCubit>();
     connect(searchField_, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -215,6 +290,18 @@ const std::vector<Contact>& SelectContactForInvoicePage::filtered() const { retu
 
 double SelectContactForInvoicePage::entrance() const {
     return animation_->state() == QAbstractAnimation::Running ? animation_->currentValue().toDouble() : 1.0;
+}
+
+void SelectContactForInvoicePage::showEntrance() {
+    // Only the loaded content (the list, or the notice that none is listed) enters; waiting and error
+    // bodies stand still.
+    const bool enters = current_ && current_->property("enters").toBool();
+    const auto page = invoiceentrance::content(enters ? entrance() : 1.0, holder_->height());
+    static_cast<SlideHolder*>(holder_)->setLowered(static_cast<int>(page.lowered));
+    for (auto* effect : findChildren<EntranceEffect*>("pageFade")) effect->set({page.opacity, 0.0});
+    for (auto* card : findChildren<QWidget*>("invoiceContactCard"))
+        if (auto* effect = dynamic_cast<EntranceEffect*>(card->graphicsEffect()))
+            effect->set(invoiceentrance::card(entrance(), card->property("cardIndex").toInt()));
 }
 
 void SelectContactForInvoicePage::_filterContacts(const std::vector<Contact>& contacts) {
@@ -281,6 +368,7 @@ void SelectContactForInvoicePage::rebuild() {
     current_ = next;
     body_->addWidget(next);
     body_->setCurrentWidget(next);
+    showEntrance();
 }
 
 QWidget* SelectContactForInvoicePage::buildList() {
@@ -314,26 +402,28 @@ QWidget* SelectContactForInvoicePage::buildList() {
     ph->addLayout(info, 1);
     col->addWidget(panel);
 
-    auto* countRow = new QHBoxLayout;
+    auto* countLine = new QWidget;
+    auto* countRow = new QHBoxLayout(countLine);
+    countRow->setContentsMargins(0, 0, 0, 0);
     auto* verified = new QLabel;
     verified->setPixmap(linePixmap(LineIcon::Verified, 20, formpalette::kGreen700));
     countRow->addWidget(verified);
     auto* count = new QLabel(QStringLiteral("%1 clientes fiscales").arg(filtered_->size()));
     count->setObjectName("invoiceContactCount");
     countRow->addWidget(count, 1);
-    col->addLayout(countRow);
+    col->addWidget(countLine);
 
     for (int i = 0; i < static_cast<int>(filtered_->size()); ++i) col->addWidget(_buildContactCard((*filtered_)[i], i));
     col->addStretch();
     scroll->setWidget(inner);
     setLook(scroll, "clear");
-    // The panel fades in with the page; each card on its own share of the entrance (effects do not nest).
-    for (QWidget* w : {static_cast<QWidget*>(panel)}) {
-        auto* effect = new QGraphicsOpacityEffect(w);
+    // The panel and the count fade in with the page; each card on its own share of the entrance.
+    for (QWidget* w : {static_cast<QWidget*>(panel), countLine}) {
+        auto* effect = new EntranceEffect(w);
         effect->setObjectName("pageFade");
-        effect->setOpacity(entrance());
         w->setGraphicsEffect(effect);
     }
+    scroll->setProperty("enters", true);
     return scroll;
 }
 
@@ -361,10 +451,10 @@ QWidget* SelectContactForInvoicePage::buildEmpty() {
     });
     col->addWidget(create, 0, Qt::AlignHCenter);
     col->addStretch();
-    auto* effect = new QGraphicsOpacityEffect(w);
+    auto* effect = new EntranceEffect(w);
     effect->setObjectName("pageFade");
-    effect->setOpacity(entrance());
     w->setGraphicsEffect(effect);
+    w->setProperty("enters", true);
     return w;
 }
 
@@ -408,9 +498,7 @@ QWidget* SelectContactForInvoicePage::_buildContactCard(const Contact& contact, 
     right->addWidget(invoice);
     h->addLayout(right);
 
-    auto* effect = new QGraphicsOpacityEffect(card);
-    effect->setOpacity(cardProgress(entrance(), index));
-    card->setGraphicsEffect(effect);
+    card->setGraphicsEffect(new EntranceEffect(card));
     return card;
 }
 

@@ -38,6 +38,19 @@ const std::vector<CfdiOption>& invoiceUses();
 // lower-cased text (all fiscal contacts for an empty text), in the list's order.
 std::vector<Contact> filterInvoiceContacts(const std::vector<Contact>& contacts, const std::string& search);
 
+// The page's entrance (800 ms from the page's opening; t from 0 to 1): how far a part has come in.
+namespace invoiceentrance {
+struct Pose {
+    double opacity;  // 0 transparent .. 1 opaque
+    double lowered;  // logical pixels below its place
+};
+// The content: fades in ease-in-out and slides up from 30 % of its height below, ease-out.
+Pose content(double t, double height);
+// Card `index` (from 0): fades in and rises from 20 px below over 0.1·i to 0.1·i + 0.3 of the entrance,
+// ease-out; cut at the end of the entrance, so every card stands in place then.
+Pose card(double t, int index);
+}  // namespace invoiceentrance
+
 class SelectContactForInvoicePage : public QWidget {
 public:
     explicit SelectContactForInvoicePage(SaleOrder order, QWidget* parent = nullptr);
@@ -59,6 +72,8 @@ private:
     QCoro::Task<void> _createInvoice(Contact contact, std::string paymentForm, std::string use);
     QCoro::Task<void> onInvoiceCreated(cloud::Map data);
     double entrance() const;
+    // Places the body and the entering parts where the entrance has them now.
+    void showEntrance();
 
     SaleOrder order_;
     ContactCubit* contacts_ = nullptr;
@@ -66,6 +81,7 @@ private:
     std::vector<Contact>* filtered_ = nullptr;
     QLineEdit* searchField_ = nullptr;
     QStackedWidget* body_ = nullptr;
+    QWidget* holder_ = nullptr;  // the body, lowered while it slides in
     QWidget* current_ = nullptr;
     QVariantAnimation* animation_ = nullptr;
     bool printing_ = false;

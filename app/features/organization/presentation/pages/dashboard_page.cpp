@@ -5,6 +5,7 @@
 #include "common/form_palette.h"
 #include "common/confirm_dialog.h"
 #include "common/painted_icon.h"
+#include "components/choice_combo_box.h"
 #include "components/my_drawer.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/cajas/presentation/cubits/caja_cubit.h"
@@ -297,7 +298,8 @@ void DashboardPage::rebuildSelector() {
         row->addWidget(text(name, "DashboardBranchLabel"));
     } else {
         row->addWidget(text("Sucursal:", {}, "dashboardCaption"));
-        auto* combo = new QComboBox(box);
+        // Only a choice from the open list switches: no wheel notch or arrow key over the closed box.
+        auto* combo = new components::ChoiceComboBox(box);
         combo->setObjectName("DashboardBranchCombo");
         combo->setMinimumSize(240, 42);
         combo->setMaximumWidth(360);
@@ -400,8 +402,21 @@ QCoro::Task<void> DashboardPage::loadAllowedBranches() {
 
 QCoro::Task<void> DashboardPage::onBranchChanged(std::string branchId) {
     if (branchId.empty()) co_return;
+    QPointer<DashboardPage> self(this);
     console(std::string(kTag) + "_onBranchChanged selected=" + branchId);
     co_await switchBranch(branchId, true);
+    // A refused, cancelled or ignored choice leaves the session where it was: so does the selector, and
+    // choosing the session's branch again stays a no-op rather than a switch to nowhere.
+    if (self) showSessionBranch();
+}
+
+void DashboardPage::showSessionBranch() {
+    auto* combo = selector_ ? selector_->findChild<QComboBox*>("DashboardBranchCombo") : nullptr;
+    if (!combo) return;
+    const auto& user = auth_->currentUser();
+    const QString current = user && user->branchId ? QString::fromStdString(*user->branchId) : QString();
+    const int index = combo->findData(current);
+    combo->setCurrentIndex(index >= 0 ? index : 0);
 }
 
 QCoro::Task<void> DashboardPage::switchBranch(std::string branchId, bool requireConfirm) {

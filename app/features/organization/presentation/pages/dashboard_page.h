@@ -48,6 +48,8 @@ private:
     // Awaited in order; the parts that could not be reloaded ("inventario, caja"), empty when all were.
     QCoro::Task<std::string> reloadBranchScopedData(std::string branchId);
     void rebuildSelector();
+    // The selector shows the session's branch (the first allowed one when that is not in the list).
+    void showSessionBranch();
     void showReloadFailure(const std::string& branchId, const std::string& what);
     QWidget* buildContent();
     QWidget* card(const QString& name, const QString& title, const QString& subtitle, int icon, bool enabled);

@@ -1,11 +1,12 @@
 #include "features/settings/presentation/pages/settings_pos.h"
 
 #include "app/app_scope.h"
+#include "app/sign_out.h"
 #include "common/confirm_dialog.h"
+#include "components/choice_combo_box.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/cajas/presentation/cubits/caja_cubit.h"
 #include "features/orders/domain/entities/sale_order.h"
-#include "features/pos/presentation/cubits/cart_cubit.h"
 #include "features/pos/printing/kitchen_ticket.h"
 #include "features/pos/printing/receipt_ticket.h"
 #include "features/pos/services/printer_config_service.h"
@@ -160,7 +161,16 @@ SettingsPos::SettingsPos(std::function<void()> onReturnToHome, QWidget* parent)
     bar->setObjectName(QStringLiteral("settingsTitleBar"));
     bar->setFixedHeight(64);
     auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(24, 0, 12, 0);
+    barRow->setContentsMargins(12, 0, 12, 0);
+    // The way back to the dashboard: closes the page that holds the screen (the terminal's shell, or the
+    // settings page opened from the side menu); shown only where there is such a page (see showEvent).
+    back_ = button(QStringLiteral("←"), "tool", QStringLiteral("SettingsPosBackButton"));
+    back_->setToolTip(QStringLiteral("Atrás"));
+    back_->hide();
+    connect(back_, &QPushButton::clicked, this, [this] {
+        if (auto* nav = holdingNavigator()) nav->pop();
+    });
+    barRow->addWidget(back_);
     auto* title = new QLabel(QStringLiteral("Configuración del POS"));
     title->setObjectName(QStringLiteral("settingsTitle"));
     barRow->addWidget(title, 1);
@@ -209,6 +219,16 @@ SettingsPos::SettingsPos(std::function<void()> onReturnToHome, QWidget* parent)
     (void)initializeSettings();
     auto& auth = AppScope::of(this).get<AuthCubit>();
     if (auth.activeCash()) (void)AppScope::of(this).get<CajaCubit>().fetchCajasByCajaId(*auth.activeCash());
+}
+
+viewkit::Navigator* SettingsPos::holdingNavigator() const {
+    auto* nav = viewkit::Navigator::of(this);
+    return nav && nav->isAncestorOf(this) && nav->canPop() ? nav : nullptr;
+}
+
+void SettingsPos::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    back_->setVisible(holdingNavigator() != nullptr);
 }
 
 void SettingsPos::resizeEvent(QResizeEvent* e) {
@@ -289,7 +309,7 @@ QWidget* SettingsPos::buildOperationalParametersCard() {
             v->setContentsMargins(0, 0, 0, 6);
             v->setSpacing(4);
             v->addWidget(text(r.label, "title"));
-            auto* combo = new QComboBox;
+            auto* combo = new components::ChoiceComboBox;
             combo->setObjectName(r.name);
             const std::vector<std::string> ids = *r.ids;
             for (const std::string& id : ids)
@@ -337,7 +357,7 @@ QWidget* SettingsPos::buildCardPaymentsCard() {
     rows->addWidget(settingItem(QStringLiteral("Habilitar Pago Con Tarjetas"),
                                 QStringLiteral("Permitir pagos con tarjeta de crédito/débito"), enable));
     auto fixedCombo = [](const QStringList& items) {
-        auto* c = new QComboBox;
+        auto* c = new components::ChoiceComboBox;
         c->addItems(items);
         c->setMinimumWidth(180);
         QObject::connect(c, qOverload<int>(&QComboBox::activated), c, [c](int) { c->setCurrentIndex(0); });
@@ -463,7 +483,7 @@ void SettingsPos::refreshPrinterCard() {
     if (!loaded_ || detecting_) return;
 
     auto combo = [this, self](const QString& name, const QString& chosen, bool sales) {
-        auto* c = new QComboBox;
+        auto* c = new components::ChoiceComboBox;
         c->setObjectName(name);
         c->addItems(entries_);
         c->setCurrentIndex(static_cast<int>(entries_.indexOf(chosen)));
@@ -715,7 +735,7 @@ QCoro::Task<void> SettingsPos::confirmLogout() {
 QCoro::Task<void> SettingsPos::logout() {
     QPointer<SettingsPos> self(this);
     auto& scope = AppScope::of(this);
-    scope.get<CartCubit>().clearCart();
+    emptyCartsForSignOut(scope);
     if (auto* nav = viewkit::Navigator::of(this)) nav->popUntilFirst();
     std::string failure;
     try {

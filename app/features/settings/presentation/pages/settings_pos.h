@@ -3,7 +3,8 @@
 // memory until sign-out), the register's three sale flags (written to its document), the barcode scanner
 // switch and the printers for sales tickets and kitchen orders (local preferences, one save action), test
 // pages, the way to the category printer page, the program's version, a raw view of the profile reply,
-// "Volver al Inicio" and "Cerrar Sesión". Every opening starts afresh: printers detected again, stored
+// "Volver al Inicio" and "Cerrar Sesión", and a back control in the title bar wherever the page holding the
+// screen can be closed (back to the dashboard). Every opening starts afresh: printers detected again, stored
 // choices reloaded, print switches on.
 
 #include <QStringList>
@@ -19,7 +20,11 @@ class QBoxLayout;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QPushButton;
 class QToolButton;
+namespace viewkit {
+class Navigator;
+}
 
 class SettingsPos : public QWidget {
 public:
@@ -39,8 +44,11 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
+    // The navigator whose top page holds this screen, when that page can be closed.
+    viewkit::Navigator* holdingNavigator() const;
     void loadAppVersion();
     QCoro::Task<void> initializeSettings();
     void detectPrinters();
@@ -66,6 +74,7 @@ private:
     bool scanner_ = false;
     QString version_ = QStringLiteral("...");
 
+    QPushButton* back_ = nullptr;
     QBoxLayout* topRow_ = nullptr;
     QWidget* printerBody_ = nullptr;
     QWidget* systemBody_ = nullptr;

@@ -1,0 +1,10 @@
+#include "app/sign_out.h"
+
+#include "app/app_scope.h"
+#include "features/catalog/presentation/cubits/cart_kiosk_cubit.h"
+#include "features/pos/presentation/cubits/cart_cubit.h"
+
+void emptyCartsForSignOut(viewkit::Scope& scope) {
+    scope.get<CartCubit>().clearCart();
+    scope.get<CartKioskCubit>().clearCart();
+}
