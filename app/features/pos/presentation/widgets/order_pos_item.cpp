@@ -151,8 +151,8 @@ bool OrderPosItem::eventFilter(QObject* watched, QEvent* e) {
             if (!dragged_) {
                 if (pane_ != Pane::None)
                     closeActions();
-                else if (d_.onTap)
-                    d_.onTap();
+                else if (const std::function<void()> tap = d_.onTap)  // a copy: the tap refreshes this line
+                    tap();
                 return true;
             }
             const int offset = card_->x();
