@@ -3,8 +3,8 @@
 // coroutine resumes on a later turn of the event loop when it closes, and the dialog is deleted then.
 //
 //   // a value: the dialog closes itself with viewkit::closeDialog(this, result)
-//   std::optional<LightPaymentResult> r = co_await viewkit::showDialog<LightPaymentResult>(new LightPaymentModal(this, ...));
-//   if (!self) co_return;        // the opener may be gone by now
+//   std::optional<LightPaymentResult> r = co_await viewkit::showDialog<LightPaymentResult>(new LightPaymentModal(this,
+//   ...)); if (!self) co_return;        // the opener may be gone by now
 //
 //   // a plain QDialog: its result code (QDialog::Accepted / Rejected)
 //   int code = co_await viewkit::showDialog(new QMessageBox(...));

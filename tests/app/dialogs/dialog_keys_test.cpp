@@ -82,9 +82,12 @@ QStringList snapshot(QDialog* d) {
     QStringList out;
     for (auto* w : d->findChildren<QWidget*>()) {
         const QString name = w->objectName();
-        if (auto* l = qobject_cast<QLabel*>(w)) out << name + "=" + l->text();
-        else if (auto* e = qobject_cast<QLineEdit*>(w)) out << name + "=" + e->text();
-        else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) out << name + "=" + p->toPlainText();
+        if (auto* l = qobject_cast<QLabel*>(w))
+            out << name + "=" + l->text();
+        else if (auto* e = qobject_cast<QLineEdit*>(w))
+            out << name + "=" + e->text();
+        else if (auto* p = qobject_cast<QPlainTextEdit*>(w))
+            out << name + "=" + p->toPlainText();
         else if (auto* b = qobject_cast<QAbstractButton*>(w))
             out << name + "=" + b->text() + (b->isEnabled() ? "+" : "-") + (b->isChecked() ? "x" : "o");
     }
@@ -202,14 +205,13 @@ const std::vector<Row>& rows() {
                EXPECT_EQ(d->focusWidget(), d->findChild<QWidget*>("NotesField"));
            }},
           {"NotesField", "sin cebolla",
-           [](QDialog* d) {
-               EXPECT_EQ(d->findChild<QPlainTextEdit*>("NotesField")->toPlainText(), "sin cebolla\n");
-           }}},
+           [](QDialog* d) { EXPECT_EQ(d->findChild<QPlainTextEdit*>("NotesField")->toPlainText(), "sin cebolla\n"); }}},
          Escape::dismisses},
         {"Cancelar orden",
          [](QWidget* w, auto end) {
-             track(viewkit::showDialog<cloud::Map>(new CancelOrderDialog("o1", "pending", 100, "caja-1", "e1", "Ana", w)),
-                   end);
+             track(
+                 viewkit::showDialog<cloud::Map>(new CancelOrderDialog("o1", "pending", 100, "caja-1", "e1", "Ana", w)),
+                 end);
          },
          {},
          Escape::staysOpen},

@@ -2,19 +2,19 @@
 // availability switch, a product request created and read back (and one the store refuses), and an
 // approved request received into the branch inventory.
 #include "app/app_registry.h"
+#include "app/shell/fake_auth_repo.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/catalog/presentation/cubits/branch_inventory_cubit.h"
 #include "features/catalog/presentation/cubits/catalog_cubit.h"
 #include "features/catalog/presentation/cubits/product_request_cubit.h"
 #include "features/pos/presentation/pages/pos_menu_page.h"
 #include "features/pos/presentation/widgets/menu_product_tile.h"
-#include "support/screens.h"
-#include "support/test_cloud.h"
 #include "localcloud/seed/demo_seed.h"
 #include "platform/clock.h"
-#include "app/shell/fake_auth_repo.h"
 #include "support/app_style.h"
 #include "support/event_loop.h"
+#include "support/screens.h"
+#include "support/test_cloud.h"
 #include "viewkit/snack_bar.h"
 
 #include <QAbstractButton>

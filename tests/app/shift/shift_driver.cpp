@@ -374,7 +374,8 @@ bool ShiftDriver::typeCounts(QWidget* in, const Counts& counts, const QString& f
         if (!in->isVisible()) return fail(key + ": Enter in the count closed " + in->objectName());
         field = in->findChild<QLineEdit*>(fieldName.arg(key));
         if (!field || field->text() != QString::number(count))
-            return fail(key + ": typed " + QString::number(count) + ", the field shows " + (field ? field->text() : "nothing"));
+            return fail(key + ": typed " + QString::number(count) + ", the field shows " +
+                        (field ? field->text() : "nothing"));
     }
     return true;
 }
@@ -384,9 +385,12 @@ namespace {
 QStringList looksOf(QWidget* d) {
     QStringList out;
     for (auto* w : d->findChildren<QWidget*>()) {
-        if (auto* l = qobject_cast<QLabel*>(w)) out << l->text();
-        else if (auto* e = qobject_cast<QLineEdit*>(w)) out << e->text();
-        else if (auto* b = qobject_cast<QAbstractButton*>(w)) out << b->text() + (b->isEnabled() ? "+" : "-");
+        if (auto* l = qobject_cast<QLabel*>(w))
+            out << l->text();
+        else if (auto* e = qobject_cast<QLineEdit*>(w))
+            out << e->text();
+        else if (auto* b = qobject_cast<QAbstractButton*>(w))
+            out << b->text() + (b->isEnabled() ? "+" : "-");
     }
     return out;
 }
@@ -447,7 +451,8 @@ std::optional<std::string> ShiftDriver::sendToKitchen(const QString& prefix, con
     if (!details) return std::nullopt;
     // Typed at the keyboard into the field that has the focus, then Enter: on to the notes.
     auto* reference = details->findChild<QLineEdit*>("ReferenceField");
-    if (!wait([&] { return details->focusWidget() == reference; })) return fail("the reference field has no focus"), std::nullopt;
+    if (!wait([&] { return details->focusWidget() == reference; }))
+        return fail("the reference field has no focus"), std::nullopt;
     QTest::keyClicks(reference, prefix + "-" + digits);
     QTest::keyClick(reference, Qt::Key_Return);
     QCoreApplication::processEvents();

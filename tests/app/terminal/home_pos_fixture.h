@@ -2,14 +2,13 @@
 // The sales screen of the whole terminal (signed in, "POS" opened, branch, register and organisation
 // loaded) for the screen's tests, with a few products of the demo catalogue for the cart.
 
-#include "terminal_fixture.h"
-
 #include "common/model_widget_list.h"
 #include "features/cajas/presentation/cubits/caja_cubit.h"
 #include "features/organization/presentation/cubits/organization_cubit.h"
 #include "features/pos/presentation/cubits/cart_cubit.h"
 #include "features/pos/presentation/pages/home_pos_page.h"
 #include "features/pos/presentation/widgets/order_pos_item.h"
+#include "terminal_fixture.h"
 
 namespace homepostest {
 
@@ -39,7 +38,8 @@ protected:
         if (!pos) return nullptr;
         auto* home = static_cast<HomePosPage*>(pos->currentPage());
         // Loaded: the branch (open), the register and the organisation.
-        EXPECT_TRUE(testsupport::spinUntil([&] { return home->findChild<QWidget*>("HomePosActionBar") != nullptr; }, 10s));
+        EXPECT_TRUE(
+            testsupport::spinUntil([&] { return home->findChild<QWidget*>("HomePosActionBar") != nullptr; }, 10s));
         EXPECT_TRUE(testsupport::spinUntil([&] { return holder<CajaCubit>().is<CajaLoaded>(); }, 10s));
         EXPECT_TRUE(testsupport::spinUntil([&] { return holder<OrganizationCubit>().is<OrganizationLoaded>(); }, 10s));
         return home;
@@ -59,7 +59,8 @@ protected:
     std::vector<OrderPosItem*> items(HomePosPage* home) {
         auto* rows = static_cast<ModelWidgetList*>(home->findChild<QWidget*>("HomePosCartRows"));
         std::vector<OrderPosItem*> out;
-        for (int i = 0; i < rows->count(); ++i) out.push_back(rows->widgetAt(i)->findChild<OrderPosItem*>("OrderPosItem"));
+        for (int i = 0; i < rows->count(); ++i)
+            out.push_back(rows->widgetAt(i)->findChild<OrderPosItem*>("OrderPosItem"));
         return out;
     }
 };

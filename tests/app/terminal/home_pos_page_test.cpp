@@ -1,9 +1,5 @@
 // The sales screen's frame on the local cloud: header, summary, cart line operations through the real
 // widgets, the branch closed from another terminal, the cash-limit alert, the customer picker, the clock.
-#include "home_pos_fixture.h"
-
-#include "support/clipping.h"
-
 #include "common/model_widget_list.h"
 #include "features/cajas/presentation/cubits/caja_cubit.h"
 #include "features/contacts/presentation/pages/select_contact_page.h"
@@ -12,11 +8,14 @@
 #include "features/pos/presentation/pages/home_pos_page.h"
 #include "features/pos/presentation/widgets/action_button.h"
 #include "features/pos/presentation/widgets/branch_status_button.h"
-#include "viewkit/completer.h"
 #include "features/pos/presentation/widgets/live_clock.h"
 #include "features/pos/presentation/widgets/order_pos_item.h"
 #include "features/pos/presentation/widgets/pos_header.h"
 #include "features/sales/domain/entities/cash_breakdown.h"
+#include "home_pos_fixture.h"
+#include "support/clipping.h"
+#include "viewkit/completer.h"
+#include "viewkit/dialog.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -24,15 +23,12 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "viewkit/dialog.h"
-
 using namespace terminaltest;
 using namespace homepostest;
 using cloud::List;
 using cloud::Map;
 
 namespace {
-
 
 TEST(HomePosRules, TotalsChipsAndCash) {
     CartState cart;

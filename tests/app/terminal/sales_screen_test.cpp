@@ -2,12 +2,11 @@
 // the scanner switched off and on, a branch write the store refuses, the cart line's "Agregar"/"Restar"
 // pane, the side menu's shown entry tapped again, and the checkout buttons while an order is posted, with
 // the cashier leaving the screen meanwhile.
-#include "home_pos_fixture.h"
-
 #include "../checkout/holding_proxy.h"
 #include "features/pos/presentation/checkout/sales_checkout.h"
 #include "features/pos/presentation/scanner/barcode_scanner_widget.h"
 #include "features/pos/presentation/widgets/action_button.h"
+#include "home_pos_fixture.h"
 #include "platform/preferences.h"
 #include "services/environment_config.h"
 #include "support/dialogs.h"
@@ -48,7 +47,9 @@ protected:
     static BarcodeScannerWidget* scannerOf(HomePosPage* home) {
         return dynamic_cast<BarcodeScannerWidget*>(home->findChild<QWidget*>("BarcodeScannerWidget"));
     }
-    QAbstractButton* menuEntry(const QString& name) { return findPos()->findChild<QAbstractButton*>("PosMenuEntry_" + name); }
+    QAbstractButton* menuEntry(const QString& name) {
+        return findPos()->findChild<QAbstractButton*>("PosMenuEntry_" + name);
+    }
 };
 
 TEST_F(SalesScreenTest, TheScannerPanelShowsOnlyWhileTheScannerIsOn) {
@@ -69,11 +70,13 @@ TEST_F(SalesScreenTest, TheScannerPanelShowsOnlyWhileTheScannerIsOn) {
     corvane::Preferences::setBool("enableBarcodeScanner", true);
     menuEntry("Menu")->click();
     menuEntry("Inicio")->click();
-    ASSERT_TRUE(testsupport::spinUntil([&] {
-        home = dynamic_cast<HomePosPage*>(findPos()->currentPage());
-        scanner = home ? scannerOf(home) : nullptr;
-        return scanner && scanner->isVisible();
-    }, 10s));
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            home = dynamic_cast<HomePosPage*>(findPos()->currentPage());
+            scanner = home ? scannerOf(home) : nullptr;
+            return scanner && scanner->isVisible();
+        },
+        10s));
     ASSERT_TRUE(testsupport::spinUntil([&] { return home->window()->focusWidget() == scanner->field(); }));
     EXPECT_GE(cartTop() - topWhenOff, scanner->height());
     grab(app.get(), "home_pos_page_scanner_on_1280x720");
@@ -214,10 +217,12 @@ TEST_F(SalesScreenTest, WhileAnOrderIsPostedTheCheckoutButtonsWorkAndLeavingStil
     EXPECT_EQ(orders.size(), 1u);
 
     menuEntry("Inicio")->click();
-    ASSERT_TRUE(testsupport::spinUntil([&] {
-        home = dynamic_cast<HomePosPage*>(findPos()->currentPage());
-        return home && home->actionButton("Pagar");
-    }, 10s));
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            home = dynamic_cast<HomePosPage*>(findPos()->currentPage());
+            return home && home->actionButton("Pagar");
+        },
+        10s));
     EXPECT_FALSE(home->actionButton("Pagar")->isBusy());
     EnvironmentConfig::setFunctionsBaseUrl(realFunctions);
 }

@@ -80,8 +80,9 @@ void HomePosPage::rebuildCart() {
     if (cartRows_) cartRows_->refreshAll();
 }
 
-std::function<void()> HomePosPage::cartLineAction(const CartLine& line, std::function<void(CartCubit&, const CartLine&)> op,
-                                                bool endsEditing) {
+std::function<void()> HomePosPage::cartLineAction(const CartLine& line,
+                                                  std::function<void(CartCubit&, const CartLine&)> op,
+                                                  bool endsEditing) {
     // The action finds its line by key when pressed: the cart replaces a line's object at each change,
     // and the entry outlives them. An operation on the line ends its editing.
     QPointer<HomePosPage> self(this);
@@ -104,10 +105,14 @@ OrderPosItemData HomePosPage::cartLineData(const CartLine& line) {
     data.quantityText = QString::number(line->quantity);
     data.unitPriceText = money(line->product.price);
     data.totalText = money(lineTotal(*line));
-    data.onAdd = cartLineAction(line, [](CartCubit& c, const CartLine& l) { c.increaseQuantity(l); }, true);
-    data.onSubtract = cartLineAction(line, [](CartCubit& c, const CartLine& l) { c.decreaseQuantity(l); }, true);
-    data.onDelete = cartLineAction(line, [](CartCubit& c, const CartLine& l) { c.removeFromCart(l); }, true);
-    data.onTap = cartLineAction(line, [this](CartCubit&, const CartLine& l) { editCartLine(l); }, false);
+    data.onAdd = cartLineAction(
+        line, [](CartCubit& c, const CartLine& l) { c.increaseQuantity(l); }, true);
+    data.onSubtract = cartLineAction(
+        line, [](CartCubit& c, const CartLine& l) { c.decreaseQuantity(l); }, true);
+    data.onDelete = cartLineAction(
+        line, [](CartCubit& c, const CartLine& l) { c.removeFromCart(l); }, true);
+    data.onTap = cartLineAction(
+        line, [this](CartCubit&, const CartLine& l) { editCartLine(l); }, false);
     data.isEditing = editor_->editingItem() == line;
     return data;
 }
@@ -138,7 +143,8 @@ QWidget* HomePosPage::makeCartEntry(const CartLine& line) {
         remove->setAutoRaise(true);
         remove->setCursor(Qt::PointingHandCursor);
         connect(remove, &QToolButton::clicked, this,
-                cartLineAction(line, [option](CartCubit& c, const CartLine& l) { c.removeTopping(l, option); }, true));
+                cartLineAction(
+                    line, [option](CartCubit& c, const CartLine& l) { c.removeTopping(l, option); }, true));
         chipRow->addWidget(remove);
         chipRow->addWidget(chipText(chipLabel(option), "HomePosOptionChipName"));
         chipRow->addWidget(chipText(money(chipPrice(option)), "HomePosOptionChipPrice"));

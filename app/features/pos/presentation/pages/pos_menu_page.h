@@ -8,9 +8,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <map>
 #include <string>
 #include <utility>
-#include <map>
 #include <vector>
 
 class QHBoxLayout;

@@ -69,8 +69,10 @@ void BarcodeScannerWidget::checkScannerStatus() {
     enabled_ = on;
     // Off: hidden on purpose, so no parent's layout or slot shows it (nothing drawn, no space taken). On:
     // shown with its parent (never as a window of its own before it has one).
-    if (!on) hide();
-    else if (!isWindow()) show();
+    if (!on)
+        hide();
+    else if (!isWindow())
+        show();
     if (on) viewkit::addPostFrameCallback(field_, [f = QPointer<QLineEdit>(field_)] {
             if (f) f->setFocus();
         });

@@ -33,12 +33,15 @@ OrderPosItem::OrderPosItem(OrderPosItemData data, QWidget* parent) : QWidget(par
     auto* startRow = new QHBoxLayout(startActions_);
     startRow->setContentsMargins(0, 0, 0, 0);
     startRow->setSpacing(0);
-    startRow->addWidget(action("OrderPosItemAdd", "Agregar", static_cast<int>(IconKind::Add), &OrderPosItemData::onAdd, false));
-    startRow->addWidget(action("OrderPosItemSubtract", "Restar", static_cast<int>(IconKind::Remove), &OrderPosItemData::onSubtract, false));
+    startRow->addWidget(
+        action("OrderPosItemAdd", "Agregar", static_cast<int>(IconKind::Add), &OrderPosItemData::onAdd, false));
+    startRow->addWidget(action("OrderPosItemSubtract", "Restar", static_cast<int>(IconKind::Remove),
+                               &OrderPosItemData::onSubtract, false));
     endActions_ = new QWidget(this);
     auto* endRow = new QHBoxLayout(endActions_);
     endRow->setContentsMargins(0, 0, 0, 0);
-    endRow->addWidget(action("OrderPosItemDelete", "Eliminar", static_cast<int>(IconKind::Trash), &OrderPosItemData::onDelete, true));
+    endRow->addWidget(
+        action("OrderPosItemDelete", "Eliminar", static_cast<int>(IconKind::Trash), &OrderPosItemData::onDelete, true));
     startActions_->hide();
     endActions_->hide();
 
@@ -151,8 +154,8 @@ bool OrderPosItem::eventFilter(QObject* watched, QEvent* e) {
             if (!dragged_) {
                 if (pane_ != Pane::None)
                     closeActions();
-                else if (d_.onTap)
-                    d_.onTap();
+                else if (const std::function<void()> tap = d_.onTap)  // a copy: the tap refreshes this line
+                    tap();
                 return true;
             }
             const int offset = card_->x();
