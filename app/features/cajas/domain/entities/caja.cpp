@@ -1,8 +1,8 @@
 #include "features/cajas/domain/entities/caja.h"
 
 #include "common/entity_json.h"
+#include "common/text.h"
 
-#include <QString>
 
 using cloud::Map;
 using cloud::Value;
@@ -10,7 +10,7 @@ using namespace entityjson;
 
 namespace {
 
-std::string lower(const std::string& s) { return QString::fromStdString(s).toLower().toStdString(); }
+std::string lower(const std::string& s) { return corvane::text::foldCase(s); }
 
 std::string localIso(const corvane::DateTime& t) { return corvane::toIsoString(corvane::DateTime{t.micros, false}); }
 

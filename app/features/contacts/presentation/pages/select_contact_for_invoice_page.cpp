@@ -5,6 +5,7 @@
 #include "common/line_icons.h"
 #include "common/money.h"
 #include "common/network_image.h"
+#include "common/text.h"
 #include "viewkit/progress.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/contacts/presentation/cubits/contact_cubit.h"
@@ -35,7 +36,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cctype>
 
 namespace {
 
@@ -43,11 +43,6 @@ std::chrono::milliseconds gTicketWait{5000};
 constexpr int kEntranceMs = 800;
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
-
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
 
 // The share of the page's entrance that belongs to card i: 0.1·i to 0.1·i + 0.3, ease-out, cut at 1.
 double cardProgress(double t, int index) {
@@ -122,12 +117,11 @@ const std::vector<CfdiOption>& invoiceUses() {
 
 std::vector<Contact> filterInvoiceContacts(const std::vector<Contact>& contacts, const std::string& search) {
     std::vector<Contact> out;
-    const std::string needle = lower(search);
+    using corvane::text::containsIgnoringCase;
     for (const Contact& c : contacts) {
         if (!c.hasFiscalData) continue;
-        if (needle.empty() || lower(c.name).find(needle) != std::string::npos ||
-            (c.legalName && lower(*c.legalName).find(needle) != std::string::npos) ||
-            (c.taxId && lower(*c.taxId).find(needle) != std::string::npos))
+        if (containsIgnoringCase(c.name, search) || (c.legalName && containsIgnoringCase(*c.legalName, search)) ||
+            (c.taxId && containsIgnoringCase(*c.taxId, search)))
             out.push_back(c);
     }
     return out;
