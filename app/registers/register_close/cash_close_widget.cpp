@@ -96,7 +96,8 @@ CashCloseWidget::CashCloseWidget(CashCloseConfig config, QWidget* parent) : QWid
     pl->setSpacing(4);
     pl->addWidget(label(QStringLiteral("Denominaciones en Pesos"), "registerSectionTitle", pesoPage));
     for (int i = 0; i < static_cast<int>(kPesoDenominations); ++i)
-        pl->addWidget(_buildDenominationRow(QStringLiteral("$%1").arg(kCashDenominations[static_cast<std::size_t>(i)].pesos), false, i, pesoPage));
+        pl->addWidget(_buildDenominationRow(
+            QStringLiteral("$%1").arg(kCashDenominations[static_cast<std::size_t>(i)].pesos), false, i, pesoPage));
     pl->addStretch(1);
     auto* pesoScroll = new QScrollArea;
     pesoScroll->setWidgetResizable(true);
@@ -127,7 +128,9 @@ CashCloseWidget::CashCloseWidget(CashCloseConfig config, QWidget* parent) : QWid
 
 QWidget* CashCloseWidget::_buildDenominationRow(const QString& text, bool dollar, int index, QWidget* parent) {
     auto* row = new QFrame(parent);
-    const QString name = QStringLiteral("CountRow%1").arg(dollar ? QStringLiteral("USD1") : QString::number(kCashDenominations[static_cast<std::size_t>(index)].pesos));
+    const QString name = QStringLiteral("CountRow%1")
+                             .arg(dollar ? QStringLiteral("USD1")
+                                         : QString::number(kCashDenominations[static_cast<std::size_t>(index)].pesos));
     row->setObjectName(name);
     setLook(row, "cashCloseRow");
     row->setProperty("currency", dollar ? "dollar" : "peso");
@@ -206,7 +209,9 @@ std::int64_t CashCloseWidget::count(int index) const {
     return counted_.*kCashDenominations[static_cast<std::size_t>(index)].count;
 }
 
-void CashCloseWidget::_setMXNCount(int index, std::int64_t n) { counted_.*kCashDenominations[static_cast<std::size_t>(index)].count = n; }
+void CashCloseWidget::_setMXNCount(int index, std::int64_t n) {
+    counted_.*kCashDenominations[static_cast<std::size_t>(index)].count = n;
+}
 void CashCloseWidget::setDollarCount(std::int64_t n) { counted_.dollar1 = n; }
 
 void CashCloseWidget::setCount(int index, std::int64_t n) {
@@ -221,13 +226,12 @@ void CashCloseWidget::setCount(int index, std::int64_t n) {
     refresh();
 }
 
-double CashCloseWidget::_totalMXN() const {
-    return static_cast<double>(counted_.pesoTotal());
-}
+double CashCloseWidget::_totalMXN() const { return static_cast<double>(counted_.pesoTotal()); }
 
 double CashCloseWidget::dollarsInPesos() const {
     if (!config_.exchangeRate) return 0.0;
-    return corvane::money::fromCents(CashBreakdown::dollarsInCents(static_cast<double>(counted_.dollar1), *config_.exchangeRate));
+    return corvane::money::fromCents(
+        CashBreakdown::dollarsInCents(static_cast<double>(counted_.dollar1), *config_.exchangeRate));
 }
 
 void CashCloseWidget::refresh() {
@@ -246,7 +250,8 @@ void CashCloseWidget::refresh() {
     }
     total_->setText(q("$" + twoDecimals(_totalMXN() + dollarsInPesos())));
     pesos_->setText(q("$" + twoDecimals(_totalMXN())));
-    dollars_->setText(QStringLiteral("$%1 ($").arg(counted_.dollar1) + q(twoDecimals(dollarsInPesos())) + QStringLiteral(")"));
+    dollars_->setText(QStringLiteral("$%1 ($").arg(counted_.dollar1) + q(twoDecimals(dollarsInPesos())) +
+                      QStringLiteral(")"));
 }
 
 void CashCloseWidget::setBusy(bool busy) {
@@ -269,8 +274,9 @@ cloud::Map CashCloseWidget::_payload(const std::string& action) const {
         // "coins" is the number of coins of every value, as the count was always reported.
         cloud::Map mxn{{"b1000", c[0]}, {"b500", c[1]}, {"b200", c[2]}, {"b100", c[3]}, {"b50", c[4]}, {"b20", c[5]},
                        {"coins", c[6] + c[7] + c[8] + c[9]}};
-        cloud::Map usd{{"b1000", 0}, {"b100", 0}, {"b50", 0}, {"b20", 0}, {"b10", 0},
-                       {"b5", 0},    {"b2", 0},   {"b1", counted_.dollar1}, {"coins", 0}};
+        cloud::Map usd{{"b1000", 0}, {"b100", 0}, {"b50", 0}, {"b20", 0},
+                       {"b10", 0},   {"b5", 0},   {"b2", 0},  {"b1", counted_.dollar1},
+                       {"coins", 0}};
         payload.set("reported", cloud::Map{{"cashBreakdown", cloud::Map{{"MXN", mxn}, {"USD", usd}}}});
         return payload;
     }

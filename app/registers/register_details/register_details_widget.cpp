@@ -4,9 +4,8 @@
 #include "cloud/firestore.h"
 #include "common/form_palette.h"
 #include "common/money.h"
-#include "components/pos_numpad_widget.h"
 #include "common/painted_icon.h"
-#include "viewkit/progress.h"
+#include "components/pos_numpad_widget.h"
 #include "features/organization/presentation/cubits/organization_cubit.h"
 #include "registers/panel_widgets.h"
 #include "registers/register_close/cash_close_widget.h"
@@ -16,6 +15,7 @@
 #include "themes/app_style_sheet.h"
 #include "viewkit/dialog.h"
 #include "viewkit/navigator.h"
+#include "viewkit/progress.h"
 #include "viewkit/responsive.h"
 #include "viewkit/snack_bar.h"
 
@@ -462,8 +462,9 @@ void RegisterDetailsWidget::subscribeTransactions() {
         if (self) self->onTransactionsError();
     };
     try {
-        const auto movements = cloud::Firestore::instance().collection("register-transactions").where(
-            "registerId", cloud::Op::Eq, config_.registerId);
+        const auto movements = cloud::Firestore::instance()
+                                   .collection("register-transactions")
+                                   .where("registerId", cloud::Op::Eq, config_.registerId);
         auto query = movements;
         // The session's movements, straight from the index on register and time. Without a stored opening
         // time the whole history is read and scoped below.

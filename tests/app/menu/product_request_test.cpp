@@ -11,9 +11,9 @@
 
 #include <QTemporaryDir>
 
-#include <map>
-
 #include <gtest/gtest.h>
+
+#include <map>
 
 using cloud::List;
 using cloud::Map;
@@ -170,6 +170,7 @@ TEST_F(ProductRequests, DeliveryGetsPastARowThatCannotBeUsedButNotPastAnOutage) 
         testsupport::await(cubit_->deliverProductRequest(r));
         backend->failQueries.reset();
         EXPECT_EQ(cubit_->is<ProductRequestUpdated>(), c.delivered);
+        ASSERT_TRUE(store->get("productRequests/r1").has_value());
         EXPECT_EQ(store->get("productRequests/r1")->get("status").asString(), c.delivered ? "delivered" : "approved");
         std::map<std::string, double> prices;
         cloud::QuerySpec q;
@@ -179,15 +180,17 @@ TEST_F(ProductRequests, DeliveryGetsPastARowThatCannotBeUsedButNotPastAnOutage) 
             prices[d.id()] = price.isNumber() ? price.toDouble() : -1;
         }
         EXPECT_EQ(prices, c.pricesAfter);
+        const std::optional<Map> standard = store->get("branchInventory/suc-centro_p1");
         if (c.delivered) {
-            const Map added = *store->get("branchInventory/suc-centro_p1");
-            EXPECT_EQ(added.get("id").asString(), "suc-centro_p1");
-            EXPECT_EQ(added.get("productId").asString(), "p1");
+            ASSERT_TRUE(standard.has_value());
+            EXPECT_EQ(standard->get("id").asString(), "suc-centro_p1");
+            EXPECT_EQ(standard->get("productId").asString(), "p1");
         }
         // A row that was usable keeps its stock and its switch.
         if (std::string(c.name) == "row with id") {
-            EXPECT_EQ(store->get("branchInventory/suc-centro_p1")->get("stock").toDouble(), 7.0);
-            EXPECT_FALSE(store->get("branchInventory/suc-centro_p1")->get("active").asBool());
+            ASSERT_TRUE(standard.has_value());
+            EXPECT_EQ(standard->get("stock").toDouble(), 7.0);
+            EXPECT_FALSE(standard->get("active").asBool());
         }
     }
 }

@@ -27,7 +27,8 @@ TEST(InvoiceContactsFilter, OnlyFiscalContactsMatch) {
         return c;
     };
     const std::vector<Contact> all{contact("a", "Comercial del Norte", true, "Comercial SA", "CNO010101AB1"),
-                                   contact("b", "Norteño sin datos", false), contact("c", "Luis", true, std::nullopt, "LUI"),
+                                   contact("b", "Norteño sin datos", false),
+                                   contact("c", "Luis", true, std::nullopt, "LUI"),
                                    contact("d", "Peña", true, "COMERCIALIZADORA PEÑA SA DE CV", "CPE0101019Z1")};
     auto ids = [](const std::vector<Contact>& list) {
         std::vector<std::string> out;

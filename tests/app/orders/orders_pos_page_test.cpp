@@ -324,11 +324,13 @@ TEST_F(OrdersPageTest, CountedCashInCentsThroughTheDialogs) {
     ASSERT_TRUE(cardIn(dollars, Column::toPay));
     auto dialog = [](const char* name) {
         QDialog* found = nullptr;
-        testsupport::spinUntil([&] {
-            for (QDialog* d : viewkit::openDialogs())
-                if (d->objectName() == name && d->isVisible()) found = d;
-            return found != nullptr;
-        }, 10s);
+        testsupport::spinUntil(
+            [&] {
+                for (QDialog* d : viewkit::openDialogs())
+                    if (d->objectName() == name && d->isVisible()) found = d;
+                return found != nullptr;
+            },
+            10s);
         return found;
     };
     auto text = [](QDialog* d, const char* name) { return d->findChild<QLabel*>(name)->text(); };
@@ -342,8 +344,8 @@ TEST_F(OrdersPageTest, CountedCashInCentsThroughTheDialogs) {
         std::string order;
         std::vector<const char*> counted;  // keys tapped in "Pago en Efectivo"
         const char* due;
-        const char* changeToGive;          // "" when no change dialog
-        std::vector<const char*> handed;   // keys tapped in "Devolver Cambio"
+        const char* changeToGive;         // "" when no change dialog
+        std::vector<const char*> handed;  // keys tapped in "Devolver Cambio"
         const char* status;
         double balanceAfter;
     };
@@ -372,7 +374,8 @@ TEST_F(OrdersPageTest, CountedCashInCentsThroughTheDialogs) {
         EXPECT_EQ(text(back, "StatusLine"), st.status);
         tap(back, "ConfirmButton");
         ASSERT_TRUE(snackShows("✅ Pago registrado correctamente."));
-        ASSERT_TRUE(testsupport::spinUntil([&] { return card_(st.order).outstandingBalance() == st.balanceAfter; }, 10s))
+        ASSERT_TRUE(
+            testsupport::spinUntil([&] { return card_(st.order).outstandingBalance() == st.balanceAfter; }, 10s))
             << card_(st.order).outstandingBalance();
     }
     ASSERT_TRUE(cardIn(cents, Column::paid));

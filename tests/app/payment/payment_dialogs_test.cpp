@@ -306,7 +306,7 @@ TEST_F(PaymentDialogs, CashReceivedGivesUpOnCancelOrBarrierAndStartsFromZero) {
         auto t = collect(showCashBreakdownDialog(&window_, 149), got);
         auto* d = openDialog<CashCountDialog>();
         ASSERT_TRUE(d);
-        EXPECT_EQ(d->count().enteredCents(20), 0);  // nothing pre-filled
+        EXPECT_EQ(d->count().enteredCents(20), 0);                            // nothing pre-filled
         EXPECT_EQ(textOf(d, "DollarPriceLine"), "Precio del dólar: $20.00");  // no organisation
         click(d, "CountPlus_500");
         if (way == 0)
@@ -372,6 +372,8 @@ TEST_F(PaymentDialogs, ChangeOfZeroAndTheCloseButton) {
         auto* d = openDialog<CashCountDialog>();
         ASSERT_TRUE(d);
         EXPECT_EQ(textOf(d, "StatusLine"), "Listo para entregar $0.50");
+        testsupport::spinFor(std::chrono::milliseconds(30));
+        EXPECT_TRUE(testsupport::saveScreen(d->grabWithOpener(), "change_breakdown_dialog_centavos_1280x720"));
         click(d, "CountPlus_1");
         EXPECT_EQ(textOf(d, "StatusLine"), "Sobra $0.50");
         EXPECT_FALSE(child<QPushButton>(d, "ConfirmButton")->isEnabled());

@@ -17,11 +17,11 @@ TEST(LightPaymentRules, ChargedAmountFloorsCashOnly) {
         double total;
         double charged;
     } cases[] = {
-        {M::cash, 149.99, 149},  {M::card, 149.99, 149.99}, {M::transfer, 149.99, 149.99},
-        {M::cash, 100, 100},     {M::cash, 0, 0},           {M::cash, -5, 0},
-        {M::cash, 56.99999999999999, 57},  // noise below a whole peso is not a peso less
-        {M::cash, 0.4, 0.4},     {M::card, -5, -5},     // under one peso: its cents, or it is never settled
-        {M::cash, 0.005, 0.01},  {M::cash, 1.5, 1},
+        {M::cash, 149.99, 149}, {M::card, 149.99, 149.99}, {M::transfer, 149.99, 149.99},    {M::cash, 100, 100},
+        {M::cash, 0, 0},        {M::cash, -5, 0},          {M::cash, 56.99999999999999, 57},  // noise below a whole
+                                                                                              // peso is not a peso less
+        {M::cash, 0.4, 0.4},    {M::card, -5, -5},  // under one peso: its cents, or it is never settled
+        {M::cash, 0.005, 0.01}, {M::cash, 1.5, 1},
     };
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(lightpay::chargedAmount(c.method, c.total), c.charged) << c.total;
 }
@@ -36,21 +36,21 @@ TEST(LightPaymentRules, ReceivedChangeAndConfirm) {
         double change;
         bool confirm;
     } cases[] = {
-        {"149.5", false, 17.5, 149, 149.5, 0.5, true},     // the change to the cent, never rounded up
-        {"10", true, 17.25, 149, 172.5, 23.5, true},       // dollars at the price, to the cent
-        {"3", true, 17.5, 52, 52.5, 0.5, true},            // 3 dollars are 52.50, not 53
-        {"3", true, 17.5, 53, 52.5, 0, false},             // so they do not cover 53
-        {"1", true, 16.333, 10, 16.33, 6.33, true},        // a price of more decimals, to the cent
-        {"148.99995", false, 17.5, 149, 149, 0, true},     // to the cent
+        {"149.5", false, 17.5, 149, 149.5, 0.5, true},  // the change to the cent, never rounded up
+        {"10", true, 17.25, 149, 172.5, 23.5, true},    // dollars at the price, to the cent
+        {"3", true, 17.5, 52, 52.5, 0.5, true},         // 3 dollars are 52.50, not 53
+        {"3", true, 17.5, 53, 52.5, 0, false},          // so they do not cover 53
+        {"1", true, 16.333, 10, 16.33, 6.33, true},     // a price of more decimals, to the cent
+        {"148.99995", false, 17.5, 149, 149, 0, true},  // to the cent
         {"148.99", false, 17.5, 149, 148.99, 0, false},
-        {"1", false, 17.5, 0.5, 1, 0.5, true},             // only cents owed: 0.50 back on a coin
+        {"1", false, 17.5, 0.5, 1, 0.5, true},  // only cents owed: 0.50 back on a coin
         {"", false, 17.5, 149, 0, 0, false},
-        {".", false, 17.5, 149, 0, 0, false},              // not a number: 0 received
-        {"", false, 17.5, 0, 0, 0, true},                  // nothing due
+        {".", false, 17.5, 149, 0, 0, false},  // not a number: 0 received
+        {"", false, 17.5, 0, 0, 0, true},      // nothing due
         {"", false, 17.5, -3, 0, 0, true},
-        {"-20", false, 17.5, 10, 0, 0, false},             // not above 0
-        {" 200 ", false, 17.5, 149.99, 200, 51, true},     // trimmed; charged 149
-        {"10", true, 0, 149, 10, 0, false},                // a price not above 0 counts as 1
+        {"-20", false, 17.5, 10, 0, 0, false},          // not above 0
+        {" 200 ", false, 17.5, 149.99, 200, 51, true},  // trimmed; charged 149
+        {"10", true, 0, 149, 10, 0, false},             // a price not above 0 counts as 1
         {"10", true, -4, 5, 10, 5, true},
         {"2.5", true, 17.5, 40, 43.75, 3.75, true},
         {"1e2", false, 17.5, 50, 100, 50, true},
@@ -150,8 +150,22 @@ TEST(CashCountRules, TotalsAndConfirmation) {
         {"the difference to the cent", {{"100", 1}, {"50", 1}}, 20, 14950, 15000, true, 50},
         {"a coin for cents owed", {{"1", 1}}, 20, 50, 100, true, 50},
         {"30 dollars at 16.10 are 483", {{"dollar1", 30}}, 16.10, 48300, 48300, true, 0},
-        {"every peso key", {{"1000", 1}, {"500", 1}, {"200", 1}, {"100", 1}, {"50", 1}, {"20", 1},
-                            {"10", 1}, {"5", 1}, {"2", 1}, {"1", 1}}, 20, 188800, 188800, true, 0},
+        {"every peso key",
+         {{"1000", 1},
+          {"500", 1},
+          {"200", 1},
+          {"100", 1},
+          {"50", 1},
+          {"20", 1},
+          {"10", 1},
+          {"5", 1},
+          {"2", 1},
+          {"1", 1}},
+         20,
+         188800,
+         188800,
+         true,
+         0},
         {"nothing", {}, 20, 0, 0, true, 0},
     };
     for (const auto& c : cases) {
@@ -182,10 +196,10 @@ TEST(CashCountRules, ChangeMatchesToThePeso) {
         {{{"50", 1}}, 20, 5100, S::short_, 100},
         {{{"dollar1", 3}}, 17, 5100, S::ready, 0},
         {{}, 20, 0, S::ready, 0},
-        {{{"1", 51}}, 20, 5150, S::ready, 50},   // 51 in coins and 0.50 in centavos
+        {{{"1", 51}}, 20, 5150, S::ready, 50},  // 51 in coins and 0.50 in centavos
         {{{"1", 52}}, 20, 5150, S::over, 50},
         {{{"1", 50}}, 20, 5150, S::short_, 150},
-        {{}, 20, 50, S::ready, 50},                 // 0.50 back on a coin: all in centavos
+        {{}, 20, 50, S::ready, 50},  // 0.50 back on a coin: all in centavos
         {{{"1", 1}}, 20, 50, S::over, 50},
         {{{"dollar1", 1}, {"1", 1}}, 17.5, 1850, S::ready, 0},  // a dollar makes the half peso
         {{{"10", 1}, {"5", 1}, {"2", 1}, {"1", 1}}, 17.5, 1850, S::ready, 50},

@@ -1,13 +1,13 @@
 // The register panel, the cash count and the transfers to a hub, driven offscreen on the real local cloud:
 // the store, the auth provider and the register function behind its HTTP server.
-#include "support/screens.h"
-#include "support/test_cloud.h"
 #include "registers/register_close/cash_close_widget.h"
 #include "registers/register_details/register_details_widget.h"
 #include "registers/register_details/transfer_dialog.h"
 #include "support/app_style.h"
-#include "support/event_loop.h"
 #include "support/dialogs.h"
+#include "support/event_loop.h"
+#include "support/screens.h"
+#include "support/test_cloud.h"
 #include "viewkit/dialog.h"
 #include "viewkit/navigator.h"
 #include "viewkit/snack_bar.h"
@@ -190,7 +190,8 @@ TEST_F(RegisterPanel, MovementsWithoutAStoredTimeAreListedAndCounted) {
     ASSERT_FALSE(session.empty());
     const QString later = QDateTime::currentDateTime().addSecs(3600).toString(Qt::ISODate);
     auto row = [&](const char* type, double amount, const std::string& sessionId) {
-        return cloud::Map{{"registerId", "caja-1"}, {"sessionId", sessionId}, {"type", type}, {"category", type}, {"amount", amount}};
+        return cloud::Map{
+            {"registerId", "caja-1"}, {"sessionId", sessionId}, {"type", type}, {"category", type}, {"amount", amount}};
     };
     cloud::Map timed = row("sale", 50, session);
     timed.set("timestamp", cloud::Timestamp::now());
@@ -205,7 +206,8 @@ TEST_F(RegisterPanel, MovementsWithoutAStoredTimeAreListedAndCounted) {
         << panel->findChildren<QFrame*>("MovementRow").size();
     EXPECT_EQ(panel->theoreticalCents(), 10000 + 5000 + 2000 + 700);
     QStringList amounts;
-    for (auto* r : panel->findChildren<QFrame*>("MovementRow")) amounts << r->findChild<QLabel*>("MovementAmount")->text();
+    for (auto* r : panel->findChildren<QFrame*>("MovementRow"))
+        amounts << r->findChild<QLabel*>("MovementAmount")->text();
     EXPECT_EQ(amounts, (QStringList{"+$7.00", "+$50.00", "+$20.00"}));
 }
 

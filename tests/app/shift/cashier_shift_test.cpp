@@ -46,7 +46,7 @@ constexpr std::int64_t kCardSale = 2 * kRefresco;
 // and its last 0.50 settled on its own.
 constexpr std::int64_t kBurgerWithCents = 8950;
 constexpr std::int64_t kKitchenOrder = kBurgerWithCents + kPapas;  // the burger with its default option
-constexpr std::int64_t kKitchenDue = kKitchenOrder / 100 * 100;     // whole pesos first
+constexpr std::int64_t kKitchenDue = kKitchenOrder / 100 * 100;    // whole pesos first
 constexpr std::int64_t kTransfer = 20000;
 
 // Cents of a count of bills and coins, dollars at the dollar price to the cent: the one valuation of the
@@ -225,7 +225,8 @@ TEST_F(CashierShift, WholeShiftThroughTheScreens) {
     ASSERT_EQ(centsOf(kitchenReceived) - kKitchenDue, centsOf(kitchenChange));
     ASSERT_TRUE(d.payOrderCounted(*kitchenOrder, kitchenReceived, kitchenChange)) << d.error().toStdString();
     ASSERT_TRUE(d.waitCard(*kitchenOrder, Column::toPay)) << d.error().toStdString();
-    ASSERT_TRUE(testsupport::spinUntil([&] { return docs("order-payments", "orderId", *kitchenOrder).size() == 1; }, 10s));
+    ASSERT_TRUE(
+        testsupport::spinUntil([&] { return docs("order-payments", "orderId", *kitchenOrder).size() == 1; }, 10s));
     {
         const auto payments = docs("order-payments", "orderId", *kitchenOrder);
         EXPECT_EQ(cents(payments[0].data().get("amount")), kKitchenDue);
@@ -416,8 +417,8 @@ TEST_F(CashierShift, WholeShiftThroughTheScreens) {
         "Caja | Sucursal Centro / ORDEN #" + n2 + " | TOTAL: " + money(kCardSale) + " / Pagado: " + money(kCardSale) +
             " / ",
         // the kitchen order's first payment leaves 0.50: an account statement, paid so far and no change
-        "Caja | Sucursal Centro / ORDEN #" + n3 + " | TOTAL: " + money(kKitchenOrder) + " / Pagado: " + money(kKitchenDue) +
-            " / ",
+        "Caja | Sucursal Centro / ORDEN #" + n3 + " | TOTAL: " + money(kKitchenOrder) +
+            " / Pagado: " + money(kKitchenDue) + " / ",
         "Caja | Sucursal Centro / ORDEN #" + n3 + " | TOTAL: " + money(kKitchenOrder) +
             " / Pagado: " + money(centsOf(centsReceived)) + " / Cambio: " + money(centsOf(centsChange)),
         // the invoices of the card sale and of the kitchen order

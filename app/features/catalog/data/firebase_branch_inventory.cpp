@@ -84,7 +84,10 @@ QCoro::Task<std::optional<BranchInventory>> FirebaseBranchInventoryRepo::findBra
     std::optional<cloud::QuerySnapshot> snap;
     std::string cause;
     try {
-        snap = co_await collection().where("branchId", cloud::Op::Eq, branchId).where("productId", cloud::Op::Eq, productId).get();
+        snap = co_await collection()
+                   .where("branchId", cloud::Op::Eq, branchId)
+                   .where("productId", cloud::Op::Eq, productId)
+                   .get();
     } catch (const std::exception& e) {
         cause = e.what();
     }

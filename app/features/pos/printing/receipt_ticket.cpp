@@ -1,8 +1,8 @@
 #include "features/pos/printing/receipt_ticket.h"
 
+#include "common/text.h"
 #include "features/pos/printing/cash_lines.h"
 #include "features/pos/printing/ticket_common.h"
-#include "common/text.h"
 
 #include <cmath>
 

@@ -3,7 +3,6 @@
 #include "common/entity_json.h"
 #include "common/text.h"
 
-
 using cloud::Map;
 using cloud::Value;
 using namespace entityjson;

@@ -70,15 +70,13 @@ QCoro::Task<void> ProductRequestCubit::deliverProductRequest(ProductRequest requ
             std::optional<BranchInventory> row;
             try {
                 row = co_await inventory_.findBranchInventory(request.branchId, item.productId);
-            } catch (const UnusableBranchInventoryRow&) {
-            }
+            } catch (const UnusableBranchInventoryRow&) {}
             bool updated = false;
             if (row) {
                 try {
                     co_await inventory_.updatePrice(row->id, item.unitPrice, now);
                     updated = true;
-                } catch (const UnusableBranchInventoryRow&) {
-                }
+                } catch (const UnusableBranchInventoryRow&) {}
             }
             if (!updated) {
                 BranchInventory created = newRow(request.branchId, item, now);

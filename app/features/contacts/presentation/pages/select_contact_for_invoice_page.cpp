@@ -6,7 +6,6 @@
 #include "common/money.h"
 #include "common/network_image.h"
 #include "common/text.h"
-#include "viewkit/progress.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/contacts/presentation/cubits/contact_cubit.h"
 #include "features/organization/presentation/cubits/branch_cubit.h"
@@ -18,6 +17,7 @@
 #include "viewkit/completer.h"
 #include "viewkit/dialog.h"
 #include "viewkit/navigator.h"
+#include "viewkit/progress.h"
 #include "viewkit/snack_bar.h"
 
 #include <QComboBox>
@@ -32,8 +32,8 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
-#include <QVariantAnimation>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <algorithm>
 

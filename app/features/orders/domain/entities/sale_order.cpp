@@ -3,7 +3,6 @@
 #include "common/entity_json.h"
 #include "common/text.h"
 
-
 #include <cmath>
 
 using cloud::Map;

@@ -2,20 +2,20 @@
 // invoice request page.
 #include "features/orders/presentation/pages/orders_pos_page.h"
 
+#include "common/money.h"
 #include "features/contacts/presentation/pages/select_contact_for_invoice_page.h"
 #include "features/contacts/presentation/pages/select_contact_page.h"
 #include "features/orders/presentation/cubits/order_cubit.h"
-#include "common/money.h"
 #include "features/pos/presentation/payment/cash_count.h"
 #include "features/pos/presentation/payment/cash_count_dialogs.h"
 #include "features/pos/presentation/payment/light_payment.h"
 #include "features/pos/presentation/payment/light_payment_modal.h"
 #include "platform/log.h"
+#include "viewkit/navigator.h"
 
 #include <QPointer>
 
 #include <algorithm>
-#include "viewkit/navigator.h"
 
 QCoro::Task<std::optional<ordersview::PaymentCapture>> OrdersPosPage::captureCountedCash(double due, double dollarPrice) {
     QPointer<OrdersPosPage> self(this);

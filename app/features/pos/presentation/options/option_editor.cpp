@@ -8,7 +8,6 @@ namespace {
 
 using corvane::text::trim;
 
-
 }  // namespace
 
 bool OrderedIds::contains(const std::string& id) const { return std::find(ids_.begin(), ids_.end(), id) != ids_.end(); }

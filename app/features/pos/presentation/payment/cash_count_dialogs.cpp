@@ -288,7 +288,8 @@ void CashCountDialog::refresh() {
         entered_->setText(pesos(corvane::money::fromCents(entered)));
         setEnough(entered_, ready);
         QString text = ready ? "Listo para entregar" : status == cashcount::ChangeStatus::over ? "Sobra" : "Faltan";
-        difference_->setText(text + " " + pesos(corvane::money::fromCents(cashcount::changeDifference(entered, amount))));
+        difference_->setText(text + " " +
+                             pesos(corvane::money::fromCents(cashcount::changeDifference(entered, amount))));
         setEnough(difference_, ready);
         confirm_->setEnabled(ready);
     }
