@@ -2,6 +2,8 @@
 
 #include "common/date_time.h"
 #include "common/money.h"
+#include "common/text.h"
+#include "features/sales/domain/entities/cash_breakdown.h"
 
 #include <QRegularExpression>
 
@@ -26,7 +28,7 @@ std::optional<QDateTime> toDate(const Value& value) {
 std::optional<Map> openSessionOf(const std::vector<cloud::DocumentSnapshot>& sessions) {
     for (const auto& doc : sessions) {
         const Value& status = doc.get("status");
-        const QString s = QString::fromStdString(status.isString() ? status.asString() : status.toDisplayString()).toLower();
+        const std::string s = corvane::text::foldCase(status.isString() ? status.asString() : status.toDisplayString());
         if (s == "open" || s == "opened") return doc.data();
     }
     return std::nullopt;
@@ -62,7 +64,7 @@ std::vector<Map> scopeToSession(std::vector<Map> transactions, const Value& open
 }
 
 bool isIncome(const std::string& type) {
-    const QString t = QString::fromStdString(type).toLower();
+    const std::string t = corvane::text::foldCase(type);
     return t == "income" || t == "deposit" || t == "sale";
 }
 
@@ -107,13 +109,11 @@ Map breakdownForCents(std::int64_t cents) {
     // Whole pesos, halves away from zero.
     std::int64_t remaining = cents >= 0 ? (cents + 50) / 100 : -((-cents + 50) / 100);
     if (remaining < 0) remaining = 0;
-    static const std::pair<const char*, std::int64_t> kDenominations[] = {
-        {"bill1000", 1000}, {"bill500", 500}, {"bill200", 200}, {"bill100", 100}, {"bill50", 50},
-        {"bill20", 20},     {"coin10", 10},   {"coin5", 5},     {"coin2", 2},     {"coin1", 1}};
     Map out;
-    for (const auto& [key, value] : kDenominations) {
-        out.set(key, remaining / value);
-        remaining %= value;
+    for (const CashDenomination& d : kCashDenominations) {
+        if (d.isDollar()) continue;
+        out.set(d.key, remaining / d.pesos);
+        remaining %= d.pesos;
     }
     return out;
 }
@@ -152,7 +152,7 @@ std::string openedByLabel(const Value& openedBy) {
 
 std::string categoryLabel(const std::string& category) {
     const QString c = QString::fromStdString(category);
-    if (c.toLower() == "sale") return "Venta";
+    if (corvane::text::equalsIgnoringCase(category, "sale")) return "Venta";
     if (c.isEmpty()) return "Movimiento";
     return (c.left(1).toUpper() + c.mid(1)).toStdString();
 }
@@ -167,8 +167,8 @@ MovementRow movementRow(const Map& t) {
     const std::string category = textOf(t.get("category")).value_or("Movimiento");
     const bool inflow = isIncome(type);
     MovementRow row;
-    const bool transfer = QString::fromStdString(type).toLower().contains("transfer") ||
-                          QString::fromStdString(category).toLower().contains("transfer");
+    const bool transfer = corvane::text::containsIgnoringCase(type, "transfer") ||
+                          corvane::text::containsIgnoringCase(category, "transfer");
     row.kind = transfer ? MovementKind::Transfer : inflow ? MovementKind::Inflow : MovementKind::Outflow;
     std::optional<std::string> ref = textOf(t.get("saleId"));
     if (!ref) ref = textOf(t.get("referenceId"));

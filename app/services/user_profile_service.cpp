@@ -3,7 +3,6 @@
 #include "common/text.h"
 
 #include <algorithm>
-#include <cctype>
 
 UserProfileAuthorizationException::UserProfileAuthorizationException(std::string code, std::string message)
     : std::runtime_error(code + ": " + message), code_(std::move(code)), message_(std::move(message)) {}
@@ -68,18 +67,13 @@ using profiletext::textOf;
 
 namespace {
 
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
 bool hasRole(const cloud::Map& membership, bool ignoreCase) {
     const cloud::Value& roles = membership.get("roles");
     if (!roles.isList()) return false;
     for (const auto& r : roles.asList()) {
         auto text = textOf(r);
         if (!text) continue;
-        if (ignoreCase ? lower(*text) == "cashier" : *text == "cashier") return true;
+        if (ignoreCase ? corvane::text::equalsIgnoringCase(*text, "cashier") : *text == "cashier") return true;
     }
     return false;
 }

@@ -41,6 +41,14 @@ std::string money2(std::int64_t cents) {
     return buf;
 }
 
+// A fiscal key as the terminal reads a contact: the camel-case key, else its snake-case twin; a value that
+// is not text, or is empty, does not count.
+std::string twinText(const cloud::DocumentSnapshot& contact, const char* camel, const char* snake) {
+    for (const char* key : {camel, snake})
+        if (const Value& v = contact.get(key); v.isString() && !v.asString().empty()) return v.asString();
+    return {};
+}
+
 }  // namespace
 
 Reply createInvoiceHttp(const TxRunner& run, const Call& call) {
@@ -83,7 +91,7 @@ Reply createInvoiceHttp(const TxRunner& run, const Call& call) {
         auto contacts = tx.query(querySpec);
         if (contacts.empty()) fail(404, "Cliente no encontrado.");
         const auto& contact = contacts.front();
-        const std::string taxId = contact.get("taxId").stringOr("");
+        const std::string taxId = twinText(contact, "taxId", "tax_id");
         if (!contact.get("hasFiscalData").boolOr(false) || taxId.empty()) fail(409, "El cliente no tiene datos fiscales.");
 
         const cloud::Timestamp now = serverNow();

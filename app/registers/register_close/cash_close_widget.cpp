@@ -95,8 +95,9 @@ CashCloseWidget::CashCloseWidget(CashCloseConfig config, QWidget* parent) : QWid
     pl->setContentsMargins(16, 10, 16, 10);
     pl->setSpacing(4);
     pl->addWidget(label(QStringLiteral("Denominaciones en Pesos"), "registerSectionTitle", pesoPage));
-    for (int i = 0; i < static_cast<int>(kDenominations.size()); ++i)
-        pl->addWidget(_buildDenominationRow(QStringLiteral("$%1").arg(kDenominations[static_cast<std::size_t>(i)]), false, i, pesoPage));
+    for (int i = 0; i < static_cast<int>(kPesoDenominations); ++i)
+        pl->addWidget(_buildDenominationRow(
+            QStringLiteral("$%1").arg(kCashDenominations[static_cast<std::size_t>(i)].pesos), false, i, pesoPage));
     pl->addStretch(1);
     auto* pesoScroll = new QScrollArea;
     pesoScroll->setWidgetResizable(true);
@@ -127,7 +128,9 @@ CashCloseWidget::CashCloseWidget(CashCloseConfig config, QWidget* parent) : QWid
 
 QWidget* CashCloseWidget::_buildDenominationRow(const QString& text, bool dollar, int index, QWidget* parent) {
     auto* row = new QFrame(parent);
-    const QString name = QStringLiteral("CountRow%1").arg(dollar ? QStringLiteral("USD1") : QString::number(kDenominations[static_cast<std::size_t>(index)]));
+    const QString name = QStringLiteral("CountRow%1")
+                             .arg(dollar ? QStringLiteral("USD1")
+                                         : QString::number(kCashDenominations[static_cast<std::size_t>(index)].pesos));
     row->setObjectName(name);
     setLook(row, "cashCloseRow");
     row->setProperty("currency", dollar ? "dollar" : "peso");
@@ -203,11 +206,13 @@ QWidget* CashCloseWidget::_summaryPanel() {
 }
 
 std::int64_t CashCloseWidget::count(int index) const {
-    return index == kDollarRow ? dollarCount_ : pesoCounts_[static_cast<std::size_t>(index)];
+    return counted_.*kCashDenominations[static_cast<std::size_t>(index)].count;
 }
 
-void CashCloseWidget::_setMXNCount(int index, std::int64_t n) { pesoCounts_[static_cast<std::size_t>(index)] = n; }
-void CashCloseWidget::setDollarCount(std::int64_t n) { dollarCount_ = n; }
+void CashCloseWidget::_setMXNCount(int index, std::int64_t n) {
+    counted_.*kCashDenominations[static_cast<std::size_t>(index)].count = n;
+}
+void CashCloseWidget::setDollarCount(std::int64_t n) { counted_.dollar1 = n; }
 
 void CashCloseWidget::setCount(int index, std::int64_t n) {
     if (busy_) return;
@@ -221,15 +226,12 @@ void CashCloseWidget::setCount(int index, std::int64_t n) {
     refresh();
 }
 
-double CashCloseWidget::_totalMXN() const {
-    std::int64_t total = 0;
-    for (std::size_t i = 0; i < kDenominations.size(); ++i) total += kDenominations[i] * pesoCounts_[i];
-    return static_cast<double>(total);
-}
+double CashCloseWidget::_totalMXN() const { return static_cast<double>(counted_.pesoTotal()); }
 
 double CashCloseWidget::dollarsInPesos() const {
     if (!config_.exchangeRate) return 0.0;
-    return corvane::money::ceilPesos(static_cast<double>(dollarCount_) * *config_.exchangeRate);
+    return corvane::money::fromCents(
+        CashBreakdown::dollarsInCents(static_cast<double>(counted_.dollar1), *config_.exchangeRate));
 }
 
 void CashCloseWidget::refresh() {
@@ -248,7 +250,8 @@ void CashCloseWidget::refresh() {
     }
     total_->setText(q("$" + twoDecimals(_totalMXN() + dollarsInPesos())));
     pesos_->setText(q("$" + twoDecimals(_totalMXN())));
-    dollars_->setText(QStringLiteral("$%1 ($").arg(dollarCount_) + q(twoDecimals(dollarsInPesos())) + QStringLiteral(")"));
+    dollars_->setText(QStringLiteral("$%1 ($").arg(counted_.dollar1) + q(twoDecimals(dollarsInPesos())) +
+                      QStringLiteral(")"));
 }
 
 void CashCloseWidget::setBusy(bool busy) {
@@ -258,7 +261,8 @@ void CashCloseWidget::setBusy(bool busy) {
 }
 
 cloud::Map CashCloseWidget::_payload(const std::string& action) const {
-    const auto& c = pesoCounts_;
+    std::array<std::int64_t, kPesoDenominations> c{};
+    for (std::size_t i = 0; i < c.size(); ++i) c[i] = counted_.*kCashDenominations[i].count;
     const double rate = config_.exchangeRate.value_or(1.0);
     cloud::Map payload{{"action", action},
                        {"orgId", config_.orgId},
@@ -270,31 +274,20 @@ cloud::Map CashCloseWidget::_payload(const std::string& action) const {
         // "coins" is the number of coins of every value, as the count was always reported.
         cloud::Map mxn{{"b1000", c[0]}, {"b500", c[1]}, {"b200", c[2]}, {"b100", c[3]}, {"b50", c[4]}, {"b20", c[5]},
                        {"coins", c[6] + c[7] + c[8] + c[9]}};
-        cloud::Map usd{{"b1000", 0}, {"b100", 0}, {"b50", 0}, {"b20", 0}, {"b10", 0},
-                       {"b5", 0},    {"b2", 0},   {"b1", dollarCount_}, {"coins", 0}};
+        cloud::Map usd{{"b1000", 0}, {"b100", 0}, {"b50", 0}, {"b20", 0},
+                       {"b10", 0},   {"b5", 0},   {"b2", 0},  {"b1", counted_.dollar1},
+                       {"coins", 0}};
         payload.set("reported", cloud::Map{{"cashBreakdown", cloud::Map{{"MXN", mxn}, {"USD", usd}}}});
         return payload;
     }
-    CashBreakdown counted;
-    counted.bill1000 = c[0];
-    counted.bill500 = c[1];
-    counted.bill200 = c[2];
-    counted.bill100 = c[3];
-    counted.bill50 = c[4];
-    counted.bill20 = c[5];
-    counted.coin10 = c[6];
-    counted.coin5 = c[7];
-    counted.coin2 = c[8];
-    counted.coin1 = c[9];
-    counted.dollar1 = dollarCount_;
     payload.set("deviceLocation", cloud::Map{{"latitude", config_.latitude}, {"longitude", config_.longitude}});
-    payload.set("cashBreakdown", counted.toJson());
-    payload.set("cashBreakdownMXN", cloud::Map{{"bill1000", c[0]}, {"bill500", c[1]}, {"bill200", c[2]}, {"bill100", c[3]},
-                                               {"bill50", c[4]}, {"bill20", c[5]}, {"coin10", c[6]}, {"coin5", c[7]},
-                                               {"coin2", c[8]}, {"coin1", c[9]}});
-    payload.set("cashBreakdownUSD", cloud::Map{{"bill1", dollarCount_}});
+    payload.set("cashBreakdown", counted_.toJson());
+    cloud::Map mxnCounts;
+    for (std::size_t i = 0; i < c.size(); ++i) mxnCounts.set(kCashDenominations[i].key, static_cast<long long>(c[i]));
+    payload.set("cashBreakdownMXN", mxnCounts);
+    payload.set("cashBreakdownUSD", cloud::Map{{"bill1", counted_.dollar1}});
     payload.set("countedCashMXN", _totalMXN());
-    payload.set("countedCashUSD", static_cast<double>(dollarCount_));
+    payload.set("countedCashUSD", static_cast<double>(counted_.dollar1));
     return payload;
 }
 
@@ -305,7 +298,7 @@ void CashCloseWidget::_showError(const QString& text) {
 void CashCloseWidget::_balanceAndClose() {
     if (busy_) return;
     const QString text = q("Se registrarán $" + twoDecimals(_totalMXN()) + " MXN y $" +
-                           twoDecimals(static_cast<double>(dollarCount_)) + " USD antes de cerrar.");
+                           twoDecimals(static_cast<double>(counted_.dollar1)) + " USD antes de cerrar.");
     [](QPointer<CashCloseWidget> self, QString text) -> QCoro::Task<void> {
         QDialog* dialog = confirmDialog(self, text);
         const int answer = co_await viewkit::showDialog(dialog);

@@ -10,6 +10,7 @@
 // at a made-up rate.
 
 #include "cloud/value.h"
+#include "features/sales/domain/entities/cash_breakdown.h"
 
 #include <QWidget>
 
@@ -37,7 +38,6 @@ class CashCloseWidget : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kMaxCount = 9999;
-    static constexpr std::array<int, 10> kDenominations{1000, 500, 200, 100, 50, 20, 10, 5, 2, 1};
 
     explicit CashCloseWidget(CashCloseConfig config, QWidget* parent = nullptr);
 
@@ -66,8 +66,7 @@ private:
     void _showError(const QString& text);
 
     CashCloseConfig config_;
-    std::array<std::int64_t, 10> pesoCounts_{};
-    std::int64_t dollarCount_ = 0;
+    CashBreakdown counted_;  // rows in kCashDenominations order: 0..9 pesos, 10 dollars
     bool busy_ = false;
 
     std::array<Row, 11> rows_{};

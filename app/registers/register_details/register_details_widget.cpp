@@ -4,9 +4,8 @@
 #include "cloud/firestore.h"
 #include "common/form_palette.h"
 #include "common/money.h"
-#include "components/pos_numpad_widget.h"
 #include "common/painted_icon.h"
-#include "viewkit/progress.h"
+#include "components/pos_numpad_widget.h"
 #include "features/organization/presentation/cubits/organization_cubit.h"
 #include "registers/panel_widgets.h"
 #include "registers/register_close/cash_close_widget.h"
@@ -16,6 +15,7 @@
 #include "themes/app_style_sheet.h"
 #include "viewkit/dialog.h"
 #include "viewkit/navigator.h"
+#include "viewkit/progress.h"
 #include "viewkit/responsive.h"
 #include "viewkit/snack_bar.h"
 
@@ -28,6 +28,8 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
+
+#include <unordered_set>
 
 using corvane::money::fromCents;
 using registers::label;
@@ -89,8 +91,14 @@ QIcon eyeIcon(bool crossed) {
 struct RegisterDetailsWidget::Live {
     cloud::ListenerRegistration sessions;
     cloud::ListenerRegistration transactions;
+    cloud::ListenerRegistration sessionTransactions;
     cloud::ListenerRegistration transfers;
     std::string transactionsKey;  // the session the movement query was made for
+    // The session's movements come from two queries: by time from the opening on, and by the session's id
+    // for those the time query cannot see (no stored time, or one stored as text). Each holds its last
+    // result; the second is not asked for when the time query already reads every movement.
+    std::optional<std::vector<cloud::DocumentSnapshot>> byTime, bySession;
+    bool bySessionAsked = false;
 };
 
 RegisterDetailsWidget::RegisterDetailsWidget(RegisterDetailsConfig config, QWidget* parent)
@@ -408,6 +416,7 @@ void RegisterDetailsWidget::onSessions(std::optional<cloud::Map> session) {
         showView(QStringLiteral("open"));
     } else {
         live_->transactions.remove();
+        live_->sessionTransactions.remove();
         live_->transactionsKey.clear();
         scoped_.clear();
         transactionsKnown_ = false;
@@ -430,21 +439,54 @@ void RegisterDetailsWidget::subscribeTransactions() {
     transactionsKnown_ = false;
     transactionsFailed_ = false;
     scoped_.clear();
+    live_->sessionTransactions.remove();
+    live_->byTime.reset();
+    live_->bySession.reset();
     QPointer<RegisterDetailsWidget> self(this);
+    const cloud::Value opened = openedAt;
+    // Both result sets, each movement once, scoped to the session as before.
+    auto deliver = [self, opened] {
+        if (!self) return;
+        Live& l = *self->live_;
+        if (!l.byTime || (l.bySessionAsked && !l.bySession)) return;
+        std::vector<cloud::DocumentSnapshot> rows = *l.byTime;
+        if (l.bySession) {
+            std::unordered_set<std::string> seen;
+            for (const auto& r : rows) seen.insert(r.id());
+            for (const auto& d : *l.bySession)
+                if (seen.insert(d.id()).second) rows.push_back(d);
+        }
+        self->onTransactions(registers::scopeToSession(registers::transactionsNewestFirst(rows), opened));
+    };
+    auto failed = [self](const cloud::Exception&) {
+        if (self) self->onTransactionsError();
+    };
     try {
-        auto query = cloud::Firestore::instance().collection("register-transactions").where("registerId", cloud::Op::Eq,
-                                                                                            config_.registerId);
-        // The session's movements only, straight from the index on register and time. Without a stored
-        // opening time the whole history is read and scoped below.
+        const auto movements = cloud::Firestore::instance()
+                                   .collection("register-transactions")
+                                   .where("registerId", cloud::Op::Eq, config_.registerId);
+        auto query = movements;
+        // The session's movements, straight from the index on register and time. Without a stored opening
+        // time the whole history is read and scoped below.
+        const std::string sessionId = session_->get("id").stringOr("");
         if (openedAt.isTimestamp()) query = query.where("timestamp", cloud::Op::Ge, openedAt);
-        const cloud::Value opened = openedAt;
+        live_->bySessionAsked = openedAt.isTimestamp() && !sessionId.empty();
         live_->transactions = query.onSnapshot(
-            [self, opened](const cloud::QuerySnapshot& s) {
-                if (self) self->onTransactions(registers::scopeToSession(registers::transactionsNewestFirst(s.docs()), opened));
+            [self, deliver](const cloud::QuerySnapshot& s) {
+                if (!self) return;
+                self->live_->byTime = s.docs();
+                deliver();
             },
-            [self](const cloud::Exception&) {
-                if (self) self->onTransactionsError();
-            });
+            failed);
+        if (live_->bySessionAsked)
+            live_->sessionTransactions = movements.where("sessionId", cloud::Op::Eq, sessionId)
+                                             .onSnapshot(
+                                                 [self, deliver](const cloud::QuerySnapshot& s) {
+                                                     if (!self) return;
+                                                     self->live_->bySession = s.docs();
+                                                     deliver();
+                                                 },
+                                                 failed);
     } catch (const std::exception&) {
         onTransactionsError();
     }

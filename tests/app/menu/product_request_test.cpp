@@ -1,5 +1,6 @@
 // Product requests: the reader's rules, the round trip, and the state holder's list, create and deliver
 // on the real local store.
+#include "app/organization/faulty_backend.h"
 #include "features/catalog/data/firebase_branch_inventory.h"
 #include "features/catalog/data/firebase_product_request_repo.h"
 #include "features/catalog/presentation/cubits/cart_kiosk_cubit.h"
@@ -11,6 +12,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 using cloud::List;
 using cloud::Map;
@@ -74,6 +77,10 @@ protected:
         inventory_ = std::make_unique<FirebaseBranchInventoryRepo>(*db);
         cubit_ = std::make_unique<ProductRequestCubit>(*requests_, *inventory_);
     }
+    std::shared_ptr<cloud::DocumentBackend> backendOver(std::shared_ptr<localcloud::SqliteDocumentStore> s) override {
+        backend = std::make_shared<FaultyBackend>(std::move(s));
+        return backend;
+    }
     ProductRequest approved(const std::string& id, std::vector<std::pair<std::string, double>> prices) {
         ProductRequest r;
         r.id = id;
@@ -95,6 +102,7 @@ protected:
     std::unique_ptr<FirebaseProductRequestRepo> requests_;
     std::unique_ptr<FirebaseBranchInventoryRepo> inventory_;
     std::unique_ptr<ProductRequestCubit> cubit_;
+    std::shared_ptr<FaultyBackend> backend;
 };
 
 TEST_F(ProductRequests, DeliveryWritesPricesOnlyAndCreatesMissingRows) {
@@ -117,6 +125,74 @@ TEST_F(ProductRequests, DeliveryWritesPricesOnlyAndCreatesMissingRows) {
     EXPECT_EQ(stored.get("status").asString(), "delivered");
     EXPECT_TRUE(stored.get("deliveredAt").isString());
     EXPECT_EQ(stored.get("approvedByName").asString(), "Almacén");
+}
+
+// Each kind of stored row for the delivered product: what the delivery ends in and the rows afterwards. A
+// row that cannot be used is replaced by one under the standard id; a store that cannot be read stops the
+// delivery, so the request stays approved to be received again.
+TEST_F(ProductRequests, DeliveryGetsPastARowThatCannotBeUsedButNotPastAnOutage) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, Map>> rows;
+        bool outage;
+        bool delivered;
+        std::map<std::string, double> pricesAfter;  // branchInventory rows of the product -> price
+    };
+    const Map base{{"branchId", "suc-centro"}, {"productId", "p1"}, {"active", false}, {"price", 1.0}, {"stock", 7.0}};
+    auto with = [&](std::initializer_list<std::pair<const char*, cloud::Value>> extra) {
+        Map m = base;
+        for (const auto& [k, v] : extra) m.set(k, v);
+        return m;
+    };
+    const std::vector<Case> cases{
+        {"row with id", {{"suc-centro_p1", with({{"id", "suc-centro_p1"}})}}, false, true, {{"suc-centro_p1", 12.5}}},
+        {"no row", {}, false, true, {{"suc-centro_p1", 12.5}}},
+        {"row without stored id", {{"legacy-7", base}}, false, true, {{"legacy-7", 1.0}, {"suc-centro_p1", 12.5}}},
+        {"id naming another document",
+         {{"legacy-8", with({{"id", "gone-8"}})}},
+         false,
+         true,
+         {{"legacy-8", 1.0}, {"suc-centro_p1", 12.5}}},
+        {"unreadable row",
+         {{"suc-centro_p1", with({{"id", "suc-centro_p1"}, {"price", "doce"}})}},
+         false,
+         true,
+         {{"suc-centro_p1", 12.5}}},
+        {"outage", {{"suc-centro_p1", with({{"id", "suc-centro_p1"}})}}, true, false, {{"suc-centro_p1", 1.0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        for (const auto& [id, row] : c.rows) store->bulkSet({{"branchInventory/" + id, row}});
+        const ProductRequest r = approved("r1", {{"p1", 12.5}});
+        backend->failQueries = c.outage ? std::optional<std::string>("unavailable") : std::nullopt;
+        testsupport::await(cubit_->deliverProductRequest(r));
+        backend->failQueries.reset();
+        EXPECT_EQ(cubit_->is<ProductRequestUpdated>(), c.delivered);
+        ASSERT_TRUE(store->get("productRequests/r1").has_value());
+        EXPECT_EQ(store->get("productRequests/r1")->get("status").asString(), c.delivered ? "delivered" : "approved");
+        std::map<std::string, double> prices;
+        cloud::QuerySpec q;
+        q.collectionPath = "branchInventory";
+        for (const auto& d : store->query(q)) {
+            const cloud::Value& price = d.data().get("price");
+            prices[d.id()] = price.isNumber() ? price.toDouble() : -1;
+        }
+        EXPECT_EQ(prices, c.pricesAfter);
+        const std::optional<Map> standard = store->get("branchInventory/suc-centro_p1");
+        if (c.delivered) {
+            ASSERT_TRUE(standard.has_value());
+            EXPECT_EQ(standard->get("id").asString(), "suc-centro_p1");
+            EXPECT_EQ(standard->get("productId").asString(), "p1");
+        }
+        // A row that was usable keeps its stock and its switch.
+        if (std::string(c.name) == "row with id") {
+            ASSERT_TRUE(standard.has_value());
+            EXPECT_EQ(standard->get("stock").toDouble(), 7.0);
+            EXPECT_FALSE(standard->get("active").asBool());
+        }
+    }
 }
 
 TEST_F(ProductRequests, DeliveryOfAMissingRequestFailsAfterThePrices) {

@@ -28,13 +28,17 @@ TEST(InvoiceContactsFilter, OnlyFiscalContactsMatch) {
         return c;
     };
     const std::vector<Contact> all{contact("a", "Comercial del Norte", true, "Comercial SA", "CNO010101AB1"),
-                                   contact("b", "Norteño sin datos", false), contact("c", "Luis", true, std::nullopt, "LUI")};
+                                   contact("b", "Norteño sin datos", false),
+                                   contact("c", "Luis", true, std::nullopt, "LUI"),
+                                   contact("d", "Peña", true, "COMERCIALIZADORA PEÑA SA DE CV", "CPE0101019Z1")};
     auto ids = [](const std::vector<Contact>& list) {
         std::vector<std::string> out;
         for (const auto& c : list) out.push_back(c.id);
         return out;
     };
-    EXPECT_EQ(ids(filterInvoiceContacts(all, "")), (std::vector<std::string>{"a", "c"}));
+    EXPECT_EQ(ids(filterInvoiceContacts(all, "")), (std::vector<std::string>{"a", "c", "d"}));
+    EXPECT_EQ(ids(filterInvoiceContacts(all, "comercializadora peña")), (std::vector<std::string>{"d"}));
+    EXPECT_EQ(ids(filterInvoiceContacts(all, "PEÑA")), (std::vector<std::string>{"d"}));
     EXPECT_EQ(ids(filterInvoiceContacts(all, "NORTE")), (std::vector<std::string>{"a"}));  // never "b"
     EXPECT_EQ(ids(filterInvoiceContacts(all, "comercial sa")), (std::vector<std::string>{"a"}));
     EXPECT_EQ(ids(filterInvoiceContacts(all, "lui")), (std::vector<std::string>{"c"}));

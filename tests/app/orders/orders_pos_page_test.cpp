@@ -311,6 +311,89 @@ TEST_F(OrdersPageTest, PaymentsRecordPrintAndMoveTheCard) {
     EXPECT_DOUBLE_EQ(sumOfRows(cloud_, "saleId", cents), 41.25);  // the drawer took exactly what was owed
 }
 
+// On the counted-cash register, through the real dialogs: due, received and change in cents, dollars at
+// the organisation's price to the cent. Whatever the payments record, the drawer nets (received less change)
+// exactly what the register's rows add up to.
+TEST_F(OrdersPageTest, CountedCashInCentsThroughTheDialogs) {
+    const std::string cents = placePending(41.5);
+    const std::string dollars = placePending(52);
+    finish(cents);
+    finish(dollars);
+    openPage();
+    ASSERT_TRUE(cardIn(cents, Column::toPay));
+    ASSERT_TRUE(cardIn(dollars, Column::toPay));
+    auto dialog = [](const char* name) {
+        QDialog* found = nullptr;
+        testsupport::spinUntil(
+            [&] {
+                for (QDialog* d : viewkit::openDialogs())
+                    if (d->objectName() == name && d->isVisible()) found = d;
+                return found != nullptr;
+            },
+            10s);
+        return found;
+    };
+    auto text = [](QDialog* d, const char* name) { return d->findChild<QLabel*>(name)->text(); };
+    auto tap = [](QDialog* d, const QString& name) {
+        auto* b = d->findChild<QPushButton*>(name);
+        ASSERT_NE(b, nullptr) << name.toStdString();
+        ASSERT_TRUE(b->isEnabled()) << name.toStdString();
+        b->click();
+    };
+    struct Step {
+        std::string order;
+        std::vector<const char*> counted;  // keys tapped in "Pago en Efectivo"
+        const char* due;
+        const char* changeToGive;         // "" when no change dialog
+        std::vector<const char*> handed;  // keys tapped in "Devolver Cambio"
+        const char* status;
+        double balanceAfter;
+    };
+    const std::vector<Step> steps{
+        // 41.50: 41 first, a 50 bill, 9 back in coins; 0.50 stays owed.
+        {cents, {"50"}, "$41.00", "$9.00", {"5", "2", "2"}, "Listo para entregar $0.00", 0.5},
+        // Only cents owed: a 1-peso coin, and 0.50 back in centavos, not a peso.
+        {cents, {"1"}, "$0.50", "$0.50", {}, "Listo para entregar $0.50", 0},
+        // 3 dollars at 17.50 are 52.50 for 52: 0.50 back, not a peso.
+        {dollars, {"dollar1", "dollar1", "dollar1"}, "$52.00", "$0.50", {}, "Listo para entregar $0.50", 0},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.due);
+        viewkit::SnackBarHost::of(page_)->clear();
+        ASSERT_TRUE(testsupport::spinUntil([&] { return button(card(st.order), "payOrderButton") != nullptr; }, 10s));
+        button(card(st.order), "payOrderButton")->click();
+        QDialog* cash = dialog("CashBreakdownDialog");
+        ASSERT_NE(cash, nullptr);
+        EXPECT_EQ(text(cash, "AmountToPay"), st.due);
+        for (const char* key : st.counted) tap(cash, QString("CountPlus_") + key);
+        tap(cash, "ConfirmButton");
+        QDialog* back = dialog("ChangeBreakdownDialog");
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(text(back, "ChangeToGive"), st.changeToGive);
+        for (const char* key : st.handed) tap(back, QString("CountPlus_") + key);
+        EXPECT_EQ(text(back, "StatusLine"), st.status);
+        tap(back, "ConfirmButton");
+        ASSERT_TRUE(snackShows("✅ Pago registrado correctamente."));
+        ASSERT_TRUE(
+            testsupport::spinUntil([&] { return card_(st.order).outstandingBalance() == st.balanceAfter; }, 10s))
+            << card_(st.order).outstandingBalance();
+    }
+    ASSERT_TRUE(cardIn(cents, Column::paid));
+    ASSERT_TRUE(cardIn(dollars, Column::paid));
+    for (const std::string& id : {cents, dollars}) {
+        double drawer = 0;
+        for (const auto& p : cloud_.docs("order-payments", {{"orderId", cloud::Op::Eq, id}}))
+            drawer += p.get("cashReceived").numberOr(0) - p.get("changeGiven").numberOr(0);
+        EXPECT_NEAR(drawer, sumOfRows(cloud_, "saleId", id), 1e-9) << id;
+    }
+    EXPECT_NEAR(sumOfRows(cloud_, "saleId", cents), 41.5, 1e-9);
+    EXPECT_NEAR(sumOfRows(cloud_, "saleId", dollars), 52, 1e-9);
+    const auto paidInDollars = cloud_.docs("order-payments", {{"orderId", cloud::Op::Eq, dollars}});
+    ASSERT_EQ(paidInDollars.size(), 1u);
+    EXPECT_DOUBLE_EQ(paidInDollars[0].get("cashReceived").numberOr(0), 52.5);
+    EXPECT_DOUBLE_EQ(paidInDollars[0].get("changeGiven").numberOr(0), 0.5);
+}
+
 TEST_F(OrdersPageTest, ARefusedPaymentSaysWhyAndKeepsTheBalance) {
     const std::string id = placePending(30);
     finish(id);

@@ -137,7 +137,12 @@ TEST(OrdersCard, LinesGroupedByCategory) {
     Category seven;
     seven.id = " cat7";
     seven.name = "Tortas";
-    const std::vector<Category> cats{drinks, seven};
+    Category cold;
+    cold.id = "c9";
+    cold.name = "Bebidas frías";
+    const std::vector<Category> cats{drinks, seven, cold};
+    ASSERT_NE(findCategory("BEBIDAS FRÍAS", cats), nullptr);
+    EXPECT_EQ(findCategory("BEBIDAS FRÍAS", cats)->id, "c9");
     ASSERT_NE(findCategory("bebidas", cats), nullptr);
     EXPECT_EQ(findCategory("bebidas", cats)->id, "c1");
     EXPECT_EQ(findCategory("cat7 ", cats)->name, "Tortas");

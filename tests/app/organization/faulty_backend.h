@@ -18,6 +18,7 @@ public:
     explicit FaultyBackend(std::shared_ptr<localcloud::SqliteDocumentStore> real) : real_(std::move(real)) {}
 
     std::optional<std::string> failNextCommit;  // error code of the next commit
+    std::optional<std::string> failQueries;     // error code of every query while set
     int reads = 0;                              // get() and query() calls
 
     std::optional<cloud::Map> get(const std::string& path) override {
@@ -26,6 +27,7 @@ public:
     }
     std::vector<cloud::DocumentSnapshot> query(const cloud::QuerySpec& querySpec) override {
         ++reads;
+        if (failQueries) throw cloud::Exception(*failQueries, "injected failure");
         return real_->query(querySpec);
     }
     void commit(const std::vector<cloud::DocumentWrite>& writes) override {

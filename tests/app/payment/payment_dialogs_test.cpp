@@ -133,7 +133,7 @@ TEST_F(PaymentDialogs, LightCashInDollarsOnThePad) {
     EXPECT_EQ(textOf(m, "ReceivedDisplay"), "10");
     EXPECT_TRUE(child<QLabel>(m, "ReceivedPesosLine")->isVisibleTo(m));
     EXPECT_EQ(textOf(m, "ReceivedPesosLine"), "≈ $172.50 MXN");
-    EXPECT_EQ(textOf(m, "ChangeDisplay"), "$24.00");
+    EXPECT_EQ(textOf(m, "ChangeDisplay"), "$23.50");  // to the cent, never rounded up
 
     // Another method and back keeps the amount and its currency.
     click(m, "MethodChip_card");
@@ -148,7 +148,7 @@ TEST_F(PaymentDialogs, LightCashInDollarsOnThePad) {
     ASSERT_TRUE(testsupport::spinUntil([&] { return got.done; }));
     ASSERT_TRUE(got.value);
     EXPECT_DOUBLE_EQ(got.value->received, 172.5);
-    EXPECT_DOUBLE_EQ(got.value->change, 24);
+    EXPECT_DOUBLE_EQ(got.value->change, 23.5);
     EXPECT_DOUBLE_EQ(got.value->amount, 149);
 }
 
@@ -267,9 +267,9 @@ TEST_F(PaymentDialogs, CashReceivedWithPesosAndDollars) {
     EXPECT_EQ(textOf(d, "DifferenceLine"), "Faltan: $9.00");
     EXPECT_FALSE(child<QPushButton>(d, "ConfirmButton")->isEnabled());
     click(d, "CountPlus_dollar1");
-    EXPECT_EQ(textOf(d, "EnteredTotal"), "$158.00");
-    EXPECT_EQ(textOf(d, "DollarsLine"), "$9 ($158.00)");
-    EXPECT_EQ(textOf(d, "DifferenceLine"), "Cambio: $9.00");
+    EXPECT_EQ(textOf(d, "EnteredTotal"), "$157.50");  // 9 dollars at 17.50, to the cent
+    EXPECT_EQ(textOf(d, "DollarsLine"), "$9 ($157.50)");
+    EXPECT_EQ(textOf(d, "DifferenceLine"), "Cambio: $8.50");
     EXPECT_TRUE(child<QPushButton>(d, "ConfirmButton")->isEnabled());
 
     // Typed counts: a negative one is ignored, a cleared field counts 0.
@@ -287,7 +287,7 @@ TEST_F(PaymentDialogs, CashReceivedWithPesosAndDollars) {
     QTest::keyClicks(field, "1");
     click(d, "CountMinus_dollar1");
     EXPECT_EQ(textOf(d, "PesosLine"), "$100.00");
-    EXPECT_EQ(textOf(d, "EnteredTotal"), "$240.00");  // 100 + ceil(8 x 17.5)
+    EXPECT_EQ(textOf(d, "EnteredTotal"), "$240.00");  // 100 + 8 x 17.50
     testsupport::spinFor(std::chrono::milliseconds(30));
     EXPECT_TRUE(testsupport::saveScreen(d->grabWithOpener(), "cash_breakdown_dialog_1280x720"));
 
@@ -306,7 +306,7 @@ TEST_F(PaymentDialogs, CashReceivedGivesUpOnCancelOrBarrierAndStartsFromZero) {
         auto t = collect(showCashBreakdownDialog(&window_, 149), got);
         auto* d = openDialog<CashCountDialog>();
         ASSERT_TRUE(d);
-        EXPECT_EQ(d->count().enteredTotal(20), 0);  // nothing pre-filled
+        EXPECT_EQ(d->count().enteredCents(20), 0);                            // nothing pre-filled
         EXPECT_EQ(textOf(d, "DollarPriceLine"), "Precio del dólar: $20.00");  // no organisation
         click(d, "CountPlus_500");
         if (way == 0)
@@ -359,6 +359,25 @@ TEST_F(PaymentDialogs, ChangeOfZeroAndTheCloseButton) {
         auto* d = openDialog<CashCountDialog>();
         ASSERT_TRUE(d);
         EXPECT_EQ(textOf(d, "StatusLine"), "Listo para entregar $0.00");
+        click(d, "ConfirmButton");
+        ASSERT_TRUE(testsupport::spinUntil([&] { return got.done; }));
+        ASSERT_TRUE(got.value);
+        EXPECT_EQ(*got.value, CashBreakdown{});
+    }
+    {
+        // Only centavos back (0.50 on a 1-peso coin for 0.50 owed): no bill or coin makes them, so the
+        // empty count is ready and they are handed apart.
+        Awaited<CashBreakdown> got;
+        auto t = collect(showChangeBreakdownDialog(&window_, 0.5), got);
+        auto* d = openDialog<CashCountDialog>();
+        ASSERT_TRUE(d);
+        EXPECT_EQ(textOf(d, "StatusLine"), "Listo para entregar $0.50");
+        testsupport::spinFor(std::chrono::milliseconds(30));
+        EXPECT_TRUE(testsupport::saveScreen(d->grabWithOpener(), "change_breakdown_dialog_centavos_1280x720"));
+        click(d, "CountPlus_1");
+        EXPECT_EQ(textOf(d, "StatusLine"), "Sobra $0.50");
+        EXPECT_FALSE(child<QPushButton>(d, "ConfirmButton")->isEnabled());
+        click(d, "CountMinus_1");
         click(d, "ConfirmButton");
         ASSERT_TRUE(testsupport::spinUntil([&] { return got.done; }));
         ASSERT_TRUE(got.value);

@@ -17,10 +17,11 @@ TEST(LightPaymentRules, ChargedAmountFloorsCashOnly) {
         double total;
         double charged;
     } cases[] = {
-        {M::cash, 149.99, 149},  {M::card, 149.99, 149.99}, {M::transfer, 149.99, 149.99},
-        {M::cash, 100, 100},     {M::cash, 0, 0},           {M::cash, -5, 0},
-        {M::cash, 56.99999999999999, 57},  // noise below a whole peso is not a peso less
-        {M::cash, 0.4, 0},       {M::card, -5, -5},
+        {M::cash, 149.99, 149}, {M::card, 149.99, 149.99}, {M::transfer, 149.99, 149.99},    {M::cash, 100, 100},
+        {M::cash, 0, 0},        {M::cash, -5, 0},          {M::cash, 56.99999999999999, 57},  // noise below a whole
+                                                                                              // peso is not a peso less
+        {M::cash, 0.4, 0.4},    {M::card, -5, -5},  // under one peso: its cents, or it is never settled
+        {M::cash, 0.005, 0.01}, {M::cash, 1.5, 1},
     };
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(lightpay::chargedAmount(c.method, c.total), c.charged) << c.total;
 }
@@ -35,18 +36,23 @@ TEST(LightPaymentRules, ReceivedChangeAndConfirm) {
         double change;
         bool confirm;
     } cases[] = {
-        {"149.5", false, 17.5, 149, 149.5, 1, true},       // change rounded up
-        {"10", true, 17.25, 149, 172.5, 24, true},         // dollars at the price, unrounded
-        {"148.99995", false, 17.5, 149, 148.99995, 0, true},  // within 0.0001
+        {"149.5", false, 17.5, 149, 149.5, 0.5, true},  // the change to the cent, never rounded up
+        {"10", true, 17.25, 149, 172.5, 23.5, true},    // dollars at the price, to the cent
+        {"3", true, 17.5, 52, 52.5, 0.5, true},         // 3 dollars are 52.50, not 53
+        {"3", true, 17.5, 53, 52.5, 0, false},          // so they do not cover 53
+        {"1", true, 16.333, 10, 16.33, 6.33, true},     // a price of more decimals, to the cent
+        {"148.99995", false, 17.5, 149, 149, 0, true},  // to the cent
         {"148.99", false, 17.5, 149, 148.99, 0, false},
+        {"1", false, 17.5, 0.5, 1, 0.5, true},  // only cents owed: 0.50 back on a coin
         {"", false, 17.5, 149, 0, 0, false},
-        {".", false, 17.5, 149, 0, 0, false},              // not a number: 0 received
-        {"", false, 17.5, 0, 0, 0, true},                  // nothing due
+        {".", false, 17.5, 149, 0, 0, false},  // not a number: 0 received
+        {"", false, 17.5, 0, 0, 0, true},      // nothing due
         {"", false, 17.5, -3, 0, 0, true},
-        {"-20", false, 17.5, 10, 0, 0, false},             // not above 0
-        {" 200 ", false, 17.5, 149.99, 200, 51, true},     // trimmed; charged 149
-        {"10", true, 0, 149, 10, 0, false},                // a price not above 0 counts as 1
+        {"-20", false, 17.5, 10, 0, 0, false},          // not above 0
+        {" 200 ", false, 17.5, 149.99, 200, 51, true},  // trimmed; charged 149
+        {"10", true, 0, 149, 10, 0, false},             // a price not above 0 counts as 1
         {"10", true, -4, 5, 10, 5, true},
+        {"2.5", true, 17.5, 40, 43.75, 3.75, true},
         {"1e2", false, 17.5, 50, 100, 50, true},
         {"12abc", false, 17.5, 1, 0, 0, false},
     };
@@ -131,19 +137,35 @@ TEST(CashCountRules, TotalsAndConfirmation) {
         const char* what;
         std::vector<std::pair<std::string, int>> counts;
         double price;
-        double amount;
+        std::int64_t amount;  // cents
         std::int64_t entered;
         bool confirmReceived;
-        double receivedDiff;
+        std::int64_t receivedDiff;
     } cases[] = {
-        {"100 + 50 for 149", {{"100", 1}, {"50", 1}}, 20, 149, 150, true, 1},
-        {"8 dollars short", {{"dollar1", 8}}, 17.5, 149, 140, false, 9},
-        {"9 dollars round up", {{"dollar1", 9}}, 17.5, 149, 158, true, 9},
-        {"one dollar at 17.25", {{"dollar1", 1}}, 17.25, 18, 18, true, 0},
-        {"half peso rounds the difference up", {{"100", 1}, {"50", 1}}, 20, 149.5, 150, true, 1},
-        {"30 dollars at 16.10 are 483", {{"dollar1", 30}}, 16.10, 483, 483, true, 0},
-        {"every peso key", {{"1000", 1}, {"500", 1}, {"200", 1}, {"100", 1}, {"50", 1}, {"20", 1},
-                            {"10", 1}, {"5", 1}, {"2", 1}, {"1", 1}}, 20, 1888, 1888, true, 0},
+        {"100 + 50 for 149", {{"100", 1}, {"50", 1}}, 20, 14900, 15000, true, 100},
+        {"8 dollars short", {{"dollar1", 8}}, 17.5, 14900, 14000, false, 900},
+        {"9 dollars to the cent", {{"dollar1", 9}}, 17.5, 14900, 15750, true, 850},
+        {"3 dollars do not cover 53", {{"dollar1", 3}}, 17.5, 5300, 5250, false, 50},
+        {"one dollar at 17.25 does not cover 18", {{"dollar1", 1}}, 17.25, 1800, 1725, false, 75},
+        {"the difference to the cent", {{"100", 1}, {"50", 1}}, 20, 14950, 15000, true, 50},
+        {"a coin for cents owed", {{"1", 1}}, 20, 50, 100, true, 50},
+        {"30 dollars at 16.10 are 483", {{"dollar1", 30}}, 16.10, 48300, 48300, true, 0},
+        {"every peso key",
+         {{"1000", 1},
+          {"500", 1},
+          {"200", 1},
+          {"100", 1},
+          {"50", 1},
+          {"20", 1},
+          {"10", 1},
+          {"5", 1},
+          {"2", 1},
+          {"1", 1}},
+         20,
+         188800,
+         188800,
+         true,
+         0},
         {"nothing", {}, 20, 0, 0, true, 0},
     };
     for (const auto& c : cases) {
@@ -151,38 +173,45 @@ TEST(CashCountRules, TotalsAndConfirmation) {
         CashCount count;
         for (const auto& [k, n] : c.counts)
             for (int i = 0; i < n; ++i) count.plus(k);
-        EXPECT_EQ(count.enteredTotal(c.price), c.entered);
-        EXPECT_EQ(cashcount::canConfirmReceived(count.enteredTotal(c.price), c.amount), c.confirmReceived);
-        EXPECT_DOUBLE_EQ(cashcount::receivedDifference(count.enteredTotal(c.price), c.amount), c.receivedDiff);
+        EXPECT_EQ(count.enteredCents(c.price), c.entered);
+        EXPECT_EQ(count.enteredCents(c.price), count.toBreakdown().totalCents(c.price));  // one valuation
+        EXPECT_EQ(cashcount::canConfirmReceived(count.enteredCents(c.price), c.amount), c.confirmReceived);
+        EXPECT_EQ(cashcount::receivedDifference(count.enteredCents(c.price), c.amount), c.receivedDiff);
     }
 }
 
-TEST(CashCountRules, ChangeMustMatchExactly) {
+// The count must make the change; only centavos, which no bill or coin of the table makes, may be handed
+// apart.
+TEST(CashCountRules, ChangeMatchesToThePeso) {
     using S = cashcount::ChangeStatus;
     struct Case {
         std::vector<std::pair<std::string, int>> counts;
         double price;
-        double change;
+        std::int64_t change;  // cents
         S status;
-        double diff;
+        std::int64_t diff;
     } cases[] = {
-        {{{"50", 1}, {"1", 1}}, 20, 51, S::ready, 0},
-        {{{"50", 1}, {"1", 2}}, 20, 51, S::over, 1},
-        {{{"50", 1}}, 20, 51, S::short_, 1},
-        {{{"dollar1", 3}}, 17, 51, S::ready, 0},
+        {{{"50", 1}, {"1", 1}}, 20, 5100, S::ready, 0},
+        {{{"50", 1}, {"1", 2}}, 20, 5100, S::over, 100},
+        {{{"50", 1}}, 20, 5100, S::short_, 100},
+        {{{"dollar1", 3}}, 17, 5100, S::ready, 0},
         {{}, 20, 0, S::ready, 0},
-        {{{"1", 51}}, 20, 51.5, S::short_, 0.5},  // a fractional change can never be matched
-        {{{"1", 52}}, 20, 51.5, S::over, 0.5},
-        {{{"1", 51}}, 20, 50.99999999999999, S::ready, 0},  // noise in the change is not a cent
+        {{{"1", 51}}, 20, 5150, S::ready, 50},  // 51 in coins and 0.50 in centavos
+        {{{"1", 52}}, 20, 5150, S::over, 50},
+        {{{"1", 50}}, 20, 5150, S::short_, 150},
+        {{}, 20, 50, S::ready, 50},  // 0.50 back on a coin: all in centavos
+        {{{"1", 1}}, 20, 50, S::over, 50},
+        {{{"dollar1", 1}, {"1", 1}}, 17.5, 1850, S::ready, 0},  // a dollar makes the half peso
+        {{{"10", 1}, {"5", 1}, {"2", 1}, {"1", 1}}, 17.5, 1850, S::ready, 50},
     };
     for (const auto& c : cases) {
         CashCount count;
         for (const auto& [k, n] : c.counts)
             for (int i = 0; i < n; ++i) count.plus(k);
-        const auto entered = count.enteredTotal(c.price);
+        const auto entered = count.enteredCents(c.price);
         EXPECT_EQ(cashcount::changeStatus(entered, c.change), c.status) << c.change;
         EXPECT_EQ(cashcount::canConfirmChange(entered, c.change), c.status == S::ready);
-        EXPECT_NEAR(cashcount::changeDifference(entered, c.change), c.diff, 1e-9);
+        EXPECT_EQ(cashcount::changeDifference(entered, c.change), c.diff);
     }
 }
 
@@ -212,7 +241,9 @@ TEST(CashCountRules, FieldTextAndButtons) {
     CashCount huge;
     huge.setFromText("1000", "9000000000000000000");
     huge.setFromText("500", "9000000000000000000");
-    EXPECT_GT(huge.enteredTotal(20), 0);
+    EXPECT_GT(huge.enteredCents(20), 0);
+    huge.setFromText("dollar1", "9000000000000000000");
+    EXPECT_GT(huge.enteredCents(20), 0);
 }
 
 }  // namespace

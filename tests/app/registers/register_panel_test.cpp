@@ -1,20 +1,21 @@
 // The register panel, the cash count and the transfers to a hub, driven offscreen on the real local cloud:
 // the store, the auth provider and the register function behind its HTTP server.
-#include "support/clipping.h"
-#include "support/screens.h"
-#include "support/test_cloud.h"
 #include "registers/register_close/cash_close_widget.h"
 #include "registers/register_details/register_details_widget.h"
 #include "registers/register_details/transfer_dialog.h"
 #include "support/app_style.h"
-#include "support/event_loop.h"
+#include "support/clipping.h"
 #include "support/dialogs.h"
+#include "support/event_loop.h"
+#include "support/screens.h"
+#include "support/test_cloud.h"
 #include "viewkit/dialog.h"
 #include "viewkit/navigator.h"
 #include "viewkit/snack_bar.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -180,6 +181,37 @@ TEST_F(RegisterPanel, MovementsOfEarlierSessionsStayOut) {
     EXPECT_TRUE(panel->findChildren<QFrame*>("MovementRow").isEmpty());
 }
 
+// Movements of the session that the time query cannot see: one without a stored time (listed last) and one
+// whose time is stored as ISO text. Both are listed and counted; another session's stay out.
+TEST_F(RegisterPanel, MovementsWithoutAStoredTimeAreListedAndCounted) {
+    openViaFunction("caja-1", 100, cloud_.cashier);
+    const auto sessions = cloud_.docs("register-sessions");
+    ASSERT_EQ(sessions.size(), 1u);
+    const std::string session = sessions[0].get("id").stringOr("");
+    ASSERT_FALSE(session.empty());
+    const QString later = QDateTime::currentDateTime().addSecs(3600).toString(Qt::ISODate);
+    auto row = [&](const char* type, double amount, const std::string& sessionId) {
+        return cloud::Map{
+            {"registerId", "caja-1"}, {"sessionId", sessionId}, {"type", type}, {"category", type}, {"amount", amount}};
+    };
+    cloud::Map timed = row("sale", 50, session);
+    timed.set("timestamp", cloud::Timestamp::now());
+    cloud::Map text = row("sale", 7, session);
+    text.set("timestamp", later.toStdString());
+    cloud_.store->bulkSet({{"register-transactions/t1", timed},
+                           {"register-transactions/t2", row("income", 20, session)},
+                           {"register-transactions/t3", text},
+                           {"register-transactions/t4", row("income", 1000, "sesion-anterior")}});
+    auto* panel = openPanel("caja-1", cloud_.cashier);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return panel->findChildren<QFrame*>("MovementRow").size() == 3; }, 10s))
+        << panel->findChildren<QFrame*>("MovementRow").size();
+    EXPECT_EQ(panel->theoreticalCents(), 10000 + 5000 + 2000 + 700);
+    QStringList amounts;
+    for (auto* r : panel->findChildren<QFrame*>("MovementRow"))
+        amounts << r->findChild<QLabel*>("MovementAmount")->text();
+    EXPECT_EQ(amounts, (QStringList{"+$7.00", "+$50.00", "+$20.00"}));
+}
+
 TEST_F(RegisterPanel, CountsThenClosesAndReturnsToTheClosedPanel) {
     openViaFunction("caja-1", 100, cloud_.cashier);
     auto* panel = openPanel("caja-1", cloud_.cashier);
@@ -199,7 +231,8 @@ TEST_F(RegisterPanel, CountsThenClosesAndReturnsToTheClosedPanel) {
     emit two->textEdited("7");
     page->findChild<QPushButton*>("CountRowUSD1Plus")->click();
     EXPECT_EQ(text(page, "CashClosePesos"), "$3014.00");
-    EXPECT_EQ(text(page, "CashCloseTotal"), "$3032.00");  // one dollar at 17.5 rounds up to 18
+    EXPECT_EQ(text(page, "CashCloseTotal"), "$3031.50");  // one dollar at 17.50, to the cent
+    EXPECT_EQ(text(page, "CashCloseDollars"), "$1 ($17.50)");
     grab(page, "cash_close_widget_1280x720");
 
     // "Revisar" sends nothing.

@@ -6,6 +6,7 @@
 #include "app/my_app.h"
 #include "app/shift/shift_driver.h"
 #include "cloud/firestore.h"
+#include "features/catalog/presentation/cubits/catalog_cubit.h"
 #include "features/orders/presentation/pages/order_card.h"
 #include "features/pos/presentation/pages/home_pos_page.h"
 #include "features/pos/services/printer_config_service.h"
@@ -41,22 +42,26 @@ constexpr double kDollar = 17.5;
 constexpr std::int64_t kOpening = 50000;
 constexpr std::int64_t kCashSale = kBurger + kPapas + kSalsaBbq + kQueso;  // burger, fries with BBQ sauce, cheese
 constexpr std::int64_t kCardSale = 2 * kRefresco;
-constexpr std::int64_t kKitchenOrder = kBurger + kPapas;  // the burger with its default option
+// Before the kitchen order the burger's price gets cents, so that order is charged in whole pesos first
+// and its last 0.50 settled on its own.
+constexpr std::int64_t kBurgerWithCents = 8950;
+constexpr std::int64_t kKitchenOrder = kBurgerWithCents + kPapas;  // the burger with its default option
+constexpr std::int64_t kKitchenDue = kKitchenOrder / 100 * 100;    // whole pesos first
 constexpr std::int64_t kTransfer = 20000;
 
-// Cents of a count of bills and coins, dollars at the dollar price rounded up to whole pesos (as the
-// count dialogs take them) or kept in cents (as the close values them).
-std::int64_t centsOf(const Counts& counts, bool dollarsRoundedUp) {
+// Cents of a count of bills and coins, dollars at the dollar price to the cent: the one valuation of the
+// dialogs, the payments, the register and the close.
+std::int64_t centsOf(const Counts& counts) {
     std::int64_t cents = 0;
-    for (const auto& [key, n] : counts) {
-        if (key == "dollar1") {
-            const double pesos = n * kDollar;
-            cents += dollarsRoundedUp ? static_cast<std::int64_t>(std::ceil(pesos)) * 100 : std::llround(pesos * 100);
-        } else {
-            cents += key.toLongLong() * 100 * n;
-        }
-    }
+    for (const auto& [key, n] : counts)
+        cents += key == "dollar1" ? std::llround(n * kDollar * 100) : key.toLongLong() * 100 * n;
     return cents;
+}
+std::int64_t dollarsIn(const Counts& counts) {
+    std::int64_t n = 0;
+    for (const auto& [key, count] : counts)
+        if (key == "dollar1") n += count;
+    return n;
 }
 
 std::int64_t cents(const cloud::Value& v) { return std::llround(v.numberOr(-1) * 100); }
@@ -151,11 +156,12 @@ TEST_F(CashierShift, WholeShiftThroughTheScreens) {
     ASSERT_TRUE(d.addToCart()) << d.error().toStdString();
     EXPECT_EQ(d.salesScreen()->findChild<QLabel*>("HomePosTotal")->text(), pesos(kCashSale));
     d.grab("cart_for_cash");
+    // 100 pesos and 3 dollars are 152.50: 18.50 back, a dollar and a peso.
     const Counts received{{"100", 1}, {"dollar1", 3}};
-    const std::int64_t receivedCents = centsOf(received, true);
+    const std::int64_t receivedCents = centsOf(received);
     const std::int64_t changeCents = receivedCents - kCashSale;
-    const Counts change{{"10", 1}, {"5", 1}, {"2", 2}};
-    ASSERT_EQ(centsOf(change, true), changeCents);
+    const Counts change{{"dollar1", 1}, {"1", 1}};
+    ASSERT_EQ(centsOf(change), changeCents);
     const auto cashOrder = d.payCounted(received, change);
     ASSERT_TRUE(cashOrder) << d.error().toStdString();
     {
@@ -182,7 +188,19 @@ TEST_F(CashierShift, WholeShiftThroughTheScreens) {
     testsupport::await(db().doc("registers/caja-1").update(cloud::Map{{"requireCashBreakdown", true}}));
     ASSERT_TRUE(d.refreshData()) << d.error().toStdString();
 
-    // ---- a kitchen order with a table reference --------------------------------------------------------
+    // ---- a kitchen order with a table reference, at a price with cents -----------------------------------
+    testsupport::await(db().doc("products/prod-hamburguesa").update(cloud::Map{{"precio", kBurgerWithCents / 100.0}}));
+    ASSERT_TRUE(d.refreshData()) << d.error().toStdString();
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            const auto* loaded = d.app().scope().get<CatalogCubit>().as<CatalogLoaded>();
+            if (!loaded) return false;
+            for (const Product& p : loaded->products)
+                if (p.id == "prod-hamburguesa") return std::llround(p.price * 100) == kBurgerWithCents;
+            return false;
+        },
+        10s))
+        << "the burger's new price did not load";
     ASSERT_TRUE(d.chooseCategory("cat-hamburguesas")) << d.error().toStdString();
     ASSERT_TRUE(d.tapProduct("prod-hamburguesa")) << d.error().toStdString();
     ASSERT_TRUE(d.addToCart()) << d.error().toStdString();
@@ -198,20 +216,36 @@ TEST_F(CashierShift, WholeShiftThroughTheScreens) {
         ASSERT_TRUE(d.waitCard(id, Column::inProgress)) << d.error().toStdString();
     d.grab("orders_view");
 
-    // ---- the kitchen order: finished, then paid in cash with the change counted -----------------------
+    // ---- the kitchen order: finished, then paid in cash with the change counted: whole pesos first, then
+    // the 0.50 left, with a dollar (17.00 back) --------------------------------------------------------------
     ASSERT_TRUE(d.finishOrder(*kitchenOrder)) << d.error().toStdString();
     ASSERT_TRUE(d.waitCard(*kitchenOrder, Column::toPay)) << d.error().toStdString();
     const Counts kitchenReceived{{"200", 1}};
     const Counts kitchenChange{{"50", 1}, {"20", 1}, {"10", 1}, {"5", 1}, {"1", 1}};
-    ASSERT_EQ(centsOf(kitchenReceived, true) - kKitchenOrder, centsOf(kitchenChange, true));
+    ASSERT_EQ(centsOf(kitchenReceived) - kKitchenDue, centsOf(kitchenChange));
     ASSERT_TRUE(d.payOrderCounted(*kitchenOrder, kitchenReceived, kitchenChange)) << d.error().toStdString();
-    ASSERT_TRUE(d.waitCard(*kitchenOrder, Column::paid)) << d.error().toStdString();
+    ASSERT_TRUE(d.waitCard(*kitchenOrder, Column::toPay)) << d.error().toStdString();
+    ASSERT_TRUE(
+        testsupport::spinUntil([&] { return docs("order-payments", "orderId", *kitchenOrder).size() == 1; }, 10s));
     {
         const auto payments = docs("order-payments", "orderId", *kitchenOrder);
-        ASSERT_EQ(payments.size(), 1u);
-        EXPECT_EQ(cents(payments[0].data().get("amount")), kKitchenOrder);
-        EXPECT_EQ(cents(payments[0].data().get("cashReceived")), centsOf(kitchenReceived, true));
-        EXPECT_EQ(cents(payments[0].data().get("changeGiven")), centsOf(kitchenChange, true));
+        EXPECT_EQ(cents(payments[0].data().get("amount")), kKitchenDue);
+        EXPECT_EQ(cents(payments[0].data().get("cashReceived")), centsOf(kitchenReceived));
+        EXPECT_EQ(cents(payments[0].data().get("changeGiven")), centsOf(kitchenChange));
+    }
+    const Counts centsReceived{{"dollar1", 1}};
+    const Counts centsChange{{"10", 1}, {"5", 1}, {"2", 1}};
+    ASSERT_EQ(centsOf(centsReceived) - (kKitchenOrder - kKitchenDue), centsOf(centsChange));
+    ASSERT_TRUE(d.payOrderCounted(*kitchenOrder, centsReceived, centsChange)) << d.error().toStdString();
+    ASSERT_TRUE(d.waitCard(*kitchenOrder, Column::paid)) << d.error().toStdString();
+    {
+        auto payments = docs("order-payments", "orderId", *kitchenOrder);
+        ASSERT_EQ(payments.size(), 2u);
+        EXPECT_EQ(sumOf(payments, "amount"), kKitchenOrder);
+        // What the drawer netted is what the register recorded for the order.
+        EXPECT_EQ(sumOf(payments, "cashReceived") - sumOf(payments, "changeGiven"),
+                  sumOf(docs("register-transactions", "saleId", *kitchenOrder), "amount"));
+        EXPECT_EQ(sumOf(payments, "cashReceived"), centsOf(kitchenReceived) + centsOf(centsReceived));
     }
     d.grab("kitchen_order_paid");
 
@@ -229,6 +263,15 @@ TEST_F(CashierShift, WholeShiftThroughTheScreens) {
     EXPECT_EQ(docs("invoices", "orderId", *cardOrder).size(), 1u);
     ASSERT_TRUE(d.waitCard(*cardOrder, Column::paid)) << d.error().toStdString();
     d.grab("invoice_requested");
+    // The kitchen order for the customer stored with the snake_case fiscal keys.
+    ASSERT_TRUE(d.requestInvoice(*kitchenOrder, "Taquería El Güero")) << d.error().toStdString();
+    {
+        const auto invoices = docs("invoices", "orderId", *kitchenOrder);
+        ASSERT_EQ(invoices.size(), 1u);
+        EXPECT_EQ(invoices[0].data().get("contactId").stringOr(""), "cli-0003");
+        EXPECT_EQ(invoices[0].data().get("taxId").stringOr(""), "TEG0202029A2");
+    }
+    ASSERT_TRUE(d.waitCard(*kitchenOrder, Column::paid)) << d.error().toStdString();
 
     // ---- a product switched off on the menu page leaves the sales grid ---------------------------------
     ASSERT_TRUE(d.selectEntry("Menu")) << d.error().toStdString();
@@ -288,26 +331,27 @@ TEST_F(CashierShift, WholeShiftThroughTheScreens) {
     for (auto* row : panel->findChildren<QFrame*>("MovementRow"))
         movements << row->findChild<QLabel*>("MovementAmount")->text();
     movements.sort();
-    EXPECT_EQ(movements, (QStringList{"+" + pesos(kKitchenOrder), "+" + pesos(kCashSale), "-" + pesos(kCashSale),
-                                      "-" + pesos(kTransfer)}))
+    EXPECT_EQ(movements, (QStringList{"+" + pesos(kKitchenOrder - kKitchenDue), "+" + pesos(kKitchenDue),
+                                      "+" + pesos(kCashSale), "-" + pesos(kCashSale), "-" + pesos(kTransfer)}))
         << movements.join(", ").toStdString();
     d.grab("register_after_transfer");
 
     // ---- count and close: what the drawer holds, pesos and the sale's dollars --------------------------
-    const Counts drawer{{"200", 1}, {"100", 1}, {"50", 1}, {"10", 1}, {"1", 1}, {"dollar1", 3}};
-    // Opening, the cash sale's bills less its change, the kitchen order's bill less its change, the refund
-    // and the transfer: the pesos left, and the three dollars.
-    ASSERT_EQ(centsOf(drawer, false) - std::llround(3 * kDollar * 100),
-              kOpening + centsOf({{"100", 1}}, true) - changeCents + centsOf(kitchenReceived, true) -
-                  centsOf(kitchenChange, true) - kCashSale - kTransfer);
+    const Counts drawer{{"200", 1}, {"100", 1}, {"50", 1}, {"10", 1}, {"2", 1}, {"dollar1", 3}};
+    // Opening, what each payment brought in less its change, the refund and the transfer: bill by bill and
+    // coin by coin, with no centavos anywhere.
+    ASSERT_EQ(centsOf(drawer), kOpening + receivedCents - changeCents + centsOf(kitchenReceived) -
+                                   centsOf(kitchenChange) + centsOf(centsReceived) - centsOf(centsChange) - kCashSale -
+                                   kTransfer);
+    ASSERT_EQ(dollarsIn(drawer), dollarsIn(received) - dollarsIn(change) + dollarsIn(centsReceived));
     ASSERT_TRUE(d.countAndClose(drawer)) << d.error().toStdString();
     const auto sessions = docs("register-sessions", "registerId", "caja-1");
     ASSERT_EQ(sessions.size(), 1u);
     const cloud::Map closed = sessions[0].data();
     EXPECT_EQ(closed.get("status").stringOr(""), "closed");
     EXPECT_EQ(cents(closed.get("expectedCashMXN")), expected);
-    EXPECT_EQ(cents(closed.get("countedCashMXN")), centsOf(drawer, false));
-    EXPECT_EQ(cents(closed.get("differenceMXN")), centsOf(drawer, false) - expected);
+    EXPECT_EQ(cents(closed.get("countedCashMXN")), centsOf(drawer));
+    EXPECT_EQ(cents(closed.get("differenceMXN")), 0);  // the drawer holds what the register recorded
     EXPECT_EQ(panel->findChild<QLabel*>("RegisterCashFigure")->text(), "$0.00 MXN");
     d.grab("register_closed");
     ASSERT_TRUE(d.leaveRegisterPanel()) << d.error().toStdString();
@@ -372,10 +416,14 @@ TEST_F(CashierShift, WholeShiftThroughTheScreens) {
             " / Pagado: " + money(receivedCents) + " / Cambio: " + money(changeCents),
         "Caja | Sucursal Centro / ORDEN #" + n2 + " | TOTAL: " + money(kCardSale) + " / Pagado: " + money(kCardSale) +
             " / ",
+        // the kitchen order's first payment leaves 0.50: an account statement, paid so far and no change
         "Caja | Sucursal Centro / ORDEN #" + n3 + " | TOTAL: " + money(kKitchenOrder) +
-            " / Pagado: " + money(centsOf(kitchenReceived, true)) + " / Cambio: " + money(centsOf(kitchenChange, true)),
-        // the invoice of the card sale
+            " / Pagado: " + money(kKitchenDue) + " / ",
+        "Caja | Sucursal Centro / ORDEN #" + n3 + " | TOTAL: " + money(kKitchenOrder) +
+            " / Pagado: " + money(centsOf(centsReceived)) + " / Cambio: " + money(centsOf(centsChange)),
+        // the invoices of the card sale and of the kitchen order
         "Caja | VENTA #" + n2 + " / Sucursal Centro | TOTAL: " + pesos(kCardSale).toStdString(),
+        "Caja | VENTA #" + n3 + " / Sucursal Centro | TOTAL: " + pesos(kKitchenOrder).toStdString(),
         // the three orders in the kitchen, once each
         "Cocina | Orden Cocina # " + n1 + " | Total de Articulos: 1",
         "Cocina | Orden Cocina # " + n2 + " | Total de Articulos: 2",

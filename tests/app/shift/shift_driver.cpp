@@ -616,12 +616,14 @@ bool ShiftDriver::requestInvoice(const std::string& orderId, const QString& cont
         return fail("the invoice page did not list its customers");
     testsupport::spinFor(900ms);  // the entrance plays before the grab
     grab("invoice_customer");
-    // The customer's own row.
+    // The customer's own row: the labels around its button, up to where another customer's button starts.
     QWidget* row = nullptr;
     for (QWidget* b : page->findChildren<QWidget*>("invoiceContactButton")) {
-        for (QWidget* p = b->parentWidget(); p && p != page && !row; p = p->parentWidget())
+        for (QWidget* p = b->parentWidget(); p && p != page && !row; p = p->parentWidget()) {
+            if (p->findChildren<QWidget*>("invoiceContactButton").size() > 1) break;
             for (QLabel* l : p->findChildren<QLabel*>())
                 if (l->text() == contactName) row = b;
+        }
         if (row) break;
     }
     if (!tap(row, "Facturar a " + contactName)) return false;

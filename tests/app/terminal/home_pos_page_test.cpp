@@ -52,8 +52,8 @@ TEST(HomePosRules, TotalsChipsAndCash) {
     CashBreakdown cash;
     cash.bill1000 = 5;
     EXPECT_DOUBLE_EQ(HomePosPage::cashTotalFromBreakdown(cash, 17.5), 5000.0);
-    cash.dollar1 = 3;  // 52.5 pesos round up to 53
-    EXPECT_DOUBLE_EQ(HomePosPage::cashTotalFromBreakdown(cash, 17.5), 5053.0);
+    cash.dollar1 = 3;  // 52.50 pesos, as the payment, the register and the count value them
+    EXPECT_DOUBLE_EQ(HomePosPage::cashTotalFromBreakdown(cash, 17.5), 5052.5);
     EXPECT_DOUBLE_EQ(HomePosPage::cashTotalFromBreakdown(std::nullopt, 17.5), 0.0);
 }
 

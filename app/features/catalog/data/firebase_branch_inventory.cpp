@@ -81,18 +81,30 @@ static cloud::Map priceFields(double price, corvane::DateTime at) {
 
 QCoro::Task<std::optional<BranchInventory>> FirebaseBranchInventoryRepo::findBranchInventory(std::string branchId,
                                                                                            std::string productId) {
+    std::optional<cloud::QuerySnapshot> snap;
     std::string cause;
     try {
-        const cloud::QuerySnapshot snap = co_await collection()
-                                              .where("branchId", cloud::Op::Eq, branchId)
-                                              .where("productId", cloud::Op::Eq, productId)
-                                              .get();
-        if (snap.empty()) co_return std::nullopt;
-        co_return BranchInventory::fromJson(snap.docs().front().data());
+        snap = co_await collection()
+                   .where("branchId", cloud::Op::Eq, branchId)
+                   .where("productId", cloud::Op::Eq, productId)
+                   .get();
     } catch (const std::exception& e) {
         cause = e.what();
     }
-    throw AppException("Error fetching branch inventory by ID: " + cause);
+    if (!snap) throw AppException("Error fetching branch inventory by ID: " + cause);
+    if (snap->empty()) co_return std::nullopt;
+    const cloud::DocumentSnapshot& doc = snap->docs().front();
+    std::optional<BranchInventory> row;
+    try {
+        row = BranchInventory::fromJson(doc.data());
+    } catch (const std::exception& e) {
+        cause = e.what();
+    }
+    if (!row) throw UnusableBranchInventoryRow("Unreadable branch inventory row " + doc.id() + ": " + cause);
+    // Writing by a stored id that is not the document's own would miss the row or change another one.
+    if (row->id != doc.id())
+        throw UnusableBranchInventoryRow("Branch inventory row " + doc.id() + " has the id \"" + row->id + "\"");
+    co_return row;
 }
 
 QCoro::Task<void> FirebaseBranchInventoryRepo::updatePrice(std::string rowId, double price, corvane::DateTime updatedAt) {
@@ -101,6 +113,12 @@ QCoro::Task<void> FirebaseBranchInventoryRepo::updatePrice(std::string rowId, do
         const cloud::Map fields = priceFields(price, updatedAt);
         co_await collection().doc(rowId).update(fields);
         co_return;
+    } catch (const cloud::Exception& e) {
+        // No such document (removed meanwhile) or no valid path: the row is not usable; anything else
+        // is a failure of the store.
+        if (e.code() == "not-found" || e.code() == "invalid-argument")
+            throw UnusableBranchInventoryRow("Error updating branch inventory: " + std::string(e.what()));
+        cause = e.what();
     } catch (const std::exception& e) {
         cause = e.what();
     }

@@ -1,5 +1,6 @@
 #include "features/pos/printing/receipt_ticket.h"
 
+#include "common/text.h"
 #include "features/pos/printing/cash_lines.h"
 #include "features/pos/printing/ticket_common.h"
 
@@ -18,12 +19,7 @@ constexpr PosStyles kCenter = styles(PosAlign::center);
 constexpr PosStyles kCenterBold = styles(PosAlign::center, true);
 constexpr PosStyles kCenterBoldBig = styles(PosAlign::center, true, 2, 2);
 
-std::string lower(std::string s) {
-    for (char& c : s) {
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    }
-    return s;
-}
+std::string lower(std::string_view s) { return corvane::text::foldCase(s); }
 
 std::string optionLine(const char* prefix, const Product& option, std::size_t longer, std::size_t keep) {
     std::string line = prefix + cutName(option.name, longer, keep);

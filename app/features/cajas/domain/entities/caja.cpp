@@ -1,8 +1,7 @@
 #include "features/cajas/domain/entities/caja.h"
 
 #include "common/entity_json.h"
-
-#include <QString>
+#include "common/text.h"
 
 using cloud::Map;
 using cloud::Value;
@@ -10,7 +9,7 @@ using namespace entityjson;
 
 namespace {
 
-std::string lower(const std::string& s) { return QString::fromStdString(s).toLower().toStdString(); }
+std::string lower(const std::string& s) { return corvane::text::foldCase(s); }
 
 std::string localIso(const corvane::DateTime& t) { return corvane::toIsoString(corvane::DateTime{t.micros, false}); }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The branch inventory rows. Failures are AppException whose message names the operation.
 
+#include "common/app_exception.h"
 #include "features/catalog/domain/entities/branch_inventory.h"
 
 #include <QCoro/QCoroTask>
@@ -8,6 +9,14 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+// A row that is stored but cannot be used as it stands: it does not read as a row, or its "id" is not the id
+// of its own document (missing, or naming another one). Unlike a failed read or write of the store, a
+// product delivery gets past it by adding the row under its standard id.
+class UnusableBranchInventoryRow : public AppException {
+public:
+    using AppException::AppException;
+};
 
 class BranchInventoryRepo {
 public:
@@ -23,9 +32,11 @@ public:
     // unchanged (a missing document among them).
     virtual QCoro::Task<void> updateAvailability(std::string branchId, std::string productId, bool active) = 0;
     // The first row of the branch and product, none when there is none; a failed read fails. The default
-    // asks fetchBranchInventoryById and takes its "not found" for none.
+    // asks fetchBranchInventoryById and takes its "not found" for none; a store's repository raises
+    // UnusableBranchInventoryRow for a row it found but cannot use.
     virtual QCoro::Task<std::optional<BranchInventory>> findBranchInventory(std::string branchId, std::string productId);
     // Sets only "price" and "updatedAt" (a cloud timestamp) of the row's document; fails when it does not
-    // exist. Other fields (availability, category, stock) stay as stored.
+    // exist (a store's repository raises UnusableBranchInventoryRow then, and for an id that names no
+    // document). Other fields (availability, category, stock) stay as stored.
     virtual QCoro::Task<void> updatePrice(std::string rowId, double price, corvane::DateTime updatedAt);
 };

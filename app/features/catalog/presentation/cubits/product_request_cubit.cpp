@@ -62,14 +62,23 @@ QCoro::Task<void> ProductRequestCubit::deliverProductRequest(ProductRequest requ
     std::optional<std::string> failure;
     try {
         // The delivered prices go into the branch's rows: only price and time of a row that exists, so the
-        // branch's availability and stock stay; a row is created only for a product the branch lacks. A
-        // failed write stops the delivery, which is then not recorded and can be retried.
+        // branch's availability and stock stay; a row is added under its standard id for a product the branch
+        // lacks or whose row cannot be used. A failure of the store stops the delivery, which is then not
+        // recorded and can be retried.
         const corvane::DateTime now = corvane::DateTime::now();
         for (const auto& item : request.items) {
-            const std::optional<BranchInventory> row = co_await inventory_.findBranchInventory(request.branchId, item.productId);
+            std::optional<BranchInventory> row;
+            try {
+                row = co_await inventory_.findBranchInventory(request.branchId, item.productId);
+            } catch (const UnusableBranchInventoryRow&) {}
+            bool updated = false;
             if (row) {
-                co_await inventory_.updatePrice(row->id, item.unitPrice, now);
-            } else {
+                try {
+                    co_await inventory_.updatePrice(row->id, item.unitPrice, now);
+                    updated = true;
+                } catch (const UnusableBranchInventoryRow&) {}
+            }
+            if (!updated) {
                 BranchInventory created = newRow(request.branchId, item, now);
                 co_await inventory_.addBranchInventory(std::move(created));
             }

@@ -6,7 +6,7 @@
 #include "common/line_icons.h"
 #include "common/money.h"
 #include "common/network_image.h"
-#include "viewkit/progress.h"
+#include "common/text.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/contacts/presentation/cubits/contact_cubit.h"
 #include "features/organization/presentation/cubits/branch_cubit.h"
@@ -18,6 +18,7 @@
 #include "viewkit/completer.h"
 #include "viewkit/dialog.h"
 #include "viewkit/navigator.h"
+#include "viewkit/progress.h"
 #include "viewkit/snack_bar.h"
 
 #include <QComboBox>
@@ -35,11 +36,10 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
-#include <QVariantAnimation>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <algorithm>
-#include <cctype>
 
 namespace {
 
@@ -47,11 +47,6 @@ std::chrono::milliseconds gTicketWait{5000};
 constexpr int kEntranceMs = 800;
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
-
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
 
 // Draws its widget faded and lowered: the entrance of the panel, the count line, the empty notice and the
 // cards (one effect each; effects do not nest).
@@ -203,12 +198,11 @@ const std::vector<CfdiOption>& invoiceUses() {
 
 std::vector<Contact> filterInvoiceContacts(const std::vector<Contact>& contacts, const std::string& search) {
     std::vector<Contact> out;
-    const std::string needle = lower(search);
+    using corvane::text::containsIgnoringCase;
     for (const Contact& c : contacts) {
         if (!c.hasFiscalData) continue;
-        if (needle.empty() || lower(c.name).find(needle) != std::string::npos ||
-            (c.legalName && lower(*c.legalName).find(needle) != std::string::npos) ||
-            (c.taxId && lower(*c.taxId).find(needle) != std::string::npos))
+        if (containsIgnoringCase(c.name, search) || (c.legalName && containsIgnoringCase(*c.legalName, search)) ||
+            (c.taxId && containsIgnoringCase(*c.taxId, search)))
             out.push_back(c);
     }
     return out;

@@ -6,6 +6,7 @@
 #include "common/model_widget_list.h"
 #include "common/network_image.h"
 #include "common/painted_icon.h"
+#include "common/text.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/contacts/presentation/cubits/contact_cubit.h"
 #include "themes/app_style_sheet.h"
@@ -97,8 +98,8 @@ QWidget* iconLine(IconKind icon, const QColor& iconColour, QLabel* label, QWidge
 
 std::vector<Contact> SelectContactPage::filterContacts(const std::vector<Contact>& contacts, const QString& search) {
     if (search.isEmpty()) return contacts;
-    const QString needle = search.toLower();
-    auto has = [&needle](const std::string& field) { return QString::fromStdString(field).toLower().contains(needle); };
+    const std::string needle = search.toStdString();
+    auto has = [&needle](const std::string& field) { return corvane::text::containsIgnoringCase(field, needle); };
     std::vector<Contact> out;
     for (const auto& c : contacts) {
         if (has(c.name) || has(c.email) || has(c.telephone) || (c.legalName && has(*c.legalName)) ||

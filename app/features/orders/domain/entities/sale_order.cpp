@@ -1,8 +1,7 @@
 #include "features/orders/domain/entities/sale_order.h"
 
 #include "common/entity_json.h"
-
-#include <QString>
+#include "common/text.h"
 
 #include <cmath>
 
@@ -12,9 +11,7 @@ using namespace entityjson;
 
 namespace {
 
-QString normalised(std::string_view status) {
-    return QString::fromUtf8(status.data(), static_cast<qsizetype>(status.size())).trimmed().toLower();
-}
+std::string normalised(std::string_view status) { return corvane::text::foldCase(corvane::text::trim(status)); }
 
 }  // namespace
 
@@ -108,11 +105,11 @@ double SaleOrder::outstandingBalance() const {
 }
 
 bool isCompletedOrderStatus(std::string_view status) {
-    const QString s = normalised(status);
+    const std::string s = normalised(status);
     return s == "completed" || s == "finished";
 }
 
 bool isCancelledOrderStatus(std::string_view status) {
-    const QString s = normalised(status);
+    const std::string s = normalised(status);
     return s == "cancelled" || s == "canceled" || s == "cancelada" || s == "cancelado";
 }

@@ -2,9 +2,9 @@
 
 #include "common/money.h"
 #include "common/text.h"
+#include "features/pos/presentation/payment/light_payment.h"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 
 namespace ordersview {
@@ -13,10 +13,7 @@ namespace {
 
 std::string trimmed(std::string_view s) { return corvane::text::trim(s); }
 
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
+std::string lower(std::string_view s) { return corvane::text::foldCase(s); }
 
 bool blank(const std::string& s) { return trimmed(s).empty(); }
 
@@ -92,9 +89,8 @@ LineGroups groupProductsByCategory(const std::vector<SaleProduct>& lines,
 
 const Category* findCategory(const std::string& key, const std::vector<Category>& categories) {
     const std::string k = trimmed(key);
-    const std::string kl = lower(k);
     for (const Category& c : categories)
-        if (trimmed(c.id) == k || lower(trimmed(c.name)) == kl) return &c;
+        if (trimmed(c.id) == k || corvane::text::equalsIgnoringCase(trimmed(c.name), k)) return &c;
     return nullptr;
 }
 
@@ -133,11 +129,7 @@ std::string pendingText(double outstanding, double dollarPrice) {
            " USD";
 }
 
-double cashDue(double outstanding) {
-    if (!(outstanding > 0)) return 0;
-    const double whole = corvane::money::floorPesos(outstanding);
-    return whole > 0 ? whole : corvane::money::roundToCents(outstanding);
-}
+double cashDue(double outstanding) { return lightpay::chargedAmount(LightPaymentMethod::cash, outstanding); }
 
 cloud::Map paymentRequest(const std::string& orgId, const SaleOrder& order, const std::string& registerId,
                           const PaymentCapture& capture) {

@@ -173,10 +173,7 @@ SalesCheckout::SalesCheckout(QWidget* screen, SalesScreenHooks hooks, QObject* p
 bool SalesCheckout::isBusy() { return g_busy; }
 
 double SalesCheckout::cashTotalFromBreakdown(const std::optional<CashBreakdown>& b, double dollarPrice) {
-    if (!b) return 0;
-    const double pesos = static_cast<double>(b->pesoTotal());
-    const double dollars = b->dollar1 == 0 ? 0 : corvane::money::ceilPesos(static_cast<double>(b->dollar1) * dollarPrice);
-    return pesos + dollars;
+    return b ? b->getTotalGeneralInPesos(dollarPrice) : 0.0;
 }
 
 double SalesCheckout::cartTotal() const {
@@ -253,8 +250,11 @@ QCoro::Task<void> SalesCheckout::cashPath(bool isDriveThru, std::optional<std::s
 
     std::optional<CashBreakdown> paid = co_await showCashBreakdownDialog(screen_, charged);
     if (!paid || !screen) co_return;
+    // Received and change in cents, valued as the dialogs valued the counts: the drawer nets exactly the
+    // amount charged. Centavos of the change that no coin of the count makes are handed apart.
     const double received = cashTotalFromBreakdown(paid, activeDollarPrice());
-    const double change = corvane::money::ceilPesos(std::max(0.0, received - charged));
+    const double change = corvane::money::fromCents(
+        std::max<std::int64_t>(0, corvane::money::toCents(received) - corvane::money::toCents(charged)));
     double changeOwed = 0;
     double changeGiven = 0;
     std::optional<CashBreakdown> changeCount;
@@ -263,9 +263,7 @@ QCoro::Task<void> SalesCheckout::cashPath(bool isDriveThru, std::optional<std::s
     } else if (change > 0) {
         changeCount = co_await showChangeBreakdownDialog(screen_, change);
         if (!changeCount || !screen) co_return;
-        const double given = cashTotalFromBreakdown(changeCount, activeDollarPrice());
-        changeOwed = std::fabs(change - given);
-        changeGiven = std::max(0.0, change - changeOwed);
+        changeGiven = change;
     }
 
     const std::optional<AppUser> user = auth.currentUser();

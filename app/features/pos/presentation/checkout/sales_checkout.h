@@ -71,7 +71,7 @@ public:
     // Whether a sale, payment or kitchen order of this terminal is being handled now.
     static bool isBusy();
 
-    // Peso counts at face value plus the dollars at the price rounded up to whole pesos (after cents).
+    // The count valued as CashBreakdown values it (dollars at the price, to the cent); none gives 0.
     static double cashTotalFromBreakdown(const std::optional<CashBreakdown>& breakdown, double dollarPrice);
     // Sum of unit price x quantity of the cart's lines.
     double cartTotal() const;

@@ -3,16 +3,10 @@
 #include "common/text.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace {
 
 using corvane::text::trim;
-
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 }  // namespace
 
@@ -256,9 +250,8 @@ OptionGroups OptionEditor::groupOptionalToppings(const Product& product, const s
 std::string OptionEditor::toppingCategoryLabel(const std::string& key, const std::vector<Category>* categories) {
     if (key == kUncategorized) return "Otros";
     if (categories) {
-        const std::string wanted = lower(trim(key));
         for (const Category& c : *categories)
-            if (c.id == key || lower(trim(c.name)) == wanted) return c.name;
+            if (c.id == key || corvane::text::equalsIgnoringCase(trim(c.name), trim(key))) return c.name;
     }
     return key;
 }

@@ -109,9 +109,7 @@ std::int64_t HomePosPage::unitCount(const CartState& cart) {
 }
 
 double HomePosPage::cashTotalFromBreakdown(const std::optional<CashBreakdown>& b, double dollarPrice) {
-    if (!b) return 0;
-    const double dollars = corvane::money::ceilPesos(static_cast<double>(b->dollar1) * dollarPrice);
-    return static_cast<double>(b->pesoTotal()) + dollars;
+    return b ? b->getTotalGeneralInPesos(dollarPrice) : 0.0;
 }
 
 Caja HomePosPage::userRegister(const CajaLoaded& loaded, const AppUser& user) {

@@ -90,7 +90,7 @@ public:
     // What the cart charges: each line's unit price (with the line's own options) times its quantity.
     static double cartTotal(const CartState& cart);
     static std::int64_t unitCount(const CartState& cart);
-    // Peso counts plus one-dollar bills at the dollar price rounded up to whole pesos; none gives 0.
+    // The count valued as CashBreakdown values it (dollars at the price, to the cent); none gives 0.
     static double cashTotalFromBreakdown(const std::optional<CashBreakdown>& breakdown, double dollarPrice);
     // The user's register among the loaded ones, else a placeholder with the user's ids ("Sin nombre").
     static Caja userRegister(const CajaLoaded& loaded, const AppUser& user);

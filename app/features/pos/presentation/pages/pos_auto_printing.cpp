@@ -2,13 +2,14 @@
 
 #include "app/app_scope.h"
 #include "common/date_time.h"
+#include "common/text.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/cajas/presentation/cubits/caja_cubit.h"
 #include "features/orders/presentation/cubits/order_cubit.h"
 #include "features/organization/presentation/cubits/branch_cubit.h"
 #include "features/organization/presentation/cubits/organization_cubit.h"
-#include "features/pos/printing/kitchen_ticket.h"
 #include "features/pos/presentation/cubits/printer_config_cubit.h"
+#include "features/pos/printing/kitchen_ticket.h"
 #include "features/pos/services/printer_config_service.h"
 #include "features/pos/services/ticket_printing.h"
 #include "platform/clock.h"
@@ -24,10 +25,7 @@ using corvane::log::console;
 
 namespace {
 
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
+std::string lower(std::string_view s) { return corvane::text::foldCase(s); }
 
 // The receipt's record of an order.
 Sale saleForReceipt(const SaleOrder& o, const std::string& registerLabel) {

@@ -1,11 +1,12 @@
 #pragma once
 // The count table shared by the cash-received and change dialogs: bills and coins by denomination, and
-// the rules that turn the counts into totals and decide whether the count can be confirmed.
+// the rules that decide whether the count can be confirmed. Totals are in cents, valued by CashBreakdown
+// (dollars at the dollar price to the cent), so the dialogs show and confirm what the payment records.
 //
 //   CashCount count;
 //   count.plus("100"); count.setFromText("dollar1", "9");
-//   std::int64_t entered = count.enteredTotal(17.5);            // 100 + ceil(157.5) = 258
-//   bool ok = cashcount::canConfirmReceived(entered, 149);     // true
+//   std::int64_t entered = count.enteredCents(17.5);               // 10000 + 15750 = 25750
+//   bool ok = cashcount::canConfirmReceived(entered, 14900);       // true
 
 #include "features/sales/domain/entities/cash_breakdown.h"
 
@@ -15,9 +16,12 @@
 
 class CashCount {
 public:
-    // The keys in table order: "1000", "500", ..., "1", then "dollar1".
-    static constexpr std::array<const char*, 11> kKeys{"1000", "500", "200", "100", "50", "20",
-                                                        "10",   "5",   "2",   "1",   "dollar1"};
+    // The keys in table order: "1000", "500", ..., "1", then "dollar1" (the labels of kCashDenominations).
+    static constexpr std::array<const char*, 11> kKeys = [] {
+        std::array<const char*, 11> keys{};
+        for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = kCashDenominations[i].label;
+        return keys;
+    }();
     static bool isDollarKey(const std::string& key) { return key.rfind("dollar", 0) == 0; }
     // The face value of a peso key ("500" -> 500); 0 for a dollar key or an unknown key.
     static std::int64_t pesoValue(const std::string& key);
@@ -30,31 +34,34 @@ public:
     // ignored; any other becomes the count. Returns whether the count was changed by the text.
     bool setFromText(const std::string& key, const std::string& text);
 
-    // The peso keys at face value.
+    // The peso keys at face value, in pesos.
     std::int64_t pesoPart() const;
-    // The dollar bills at the dollar price, rounded up to whole pesos after cents (30 x 16.10 is 483).
-    std::int64_t dollarPart(double dollarPrice) const;
-    std::int64_t enteredTotal(double dollarPrice) const;
+    // The dollar bills at the dollar price, in cents.
+    std::int64_t dollarCents(double dollarPrice) const;
+    // Everything counted, in cents.
+    std::int64_t enteredCents(double dollarPrice) const;
 
-    CashBreakdown toBreakdown() const;
+    const CashBreakdown& toBreakdown() const { return counted_; }
 
 private:
-    static int indexOf(const std::string& key);
-    std::array<std::int64_t, 11> counts_{};
+    static const CashDenomination* find(const std::string& key);
+    CashBreakdown counted_;
 };
 
 namespace cashcount {
 
 // "Pago en Efectivo": confirmable when the entered total reaches the amount to pay.
-bool canConfirmReceived(std::int64_t entered, double amountToPay);
-// The "Cambio:"/"Faltan:" figure: the difference without sign, rounded up to whole pesos.
-double receivedDifference(std::int64_t entered, double amountToPay);
+bool canConfirmReceived(std::int64_t enteredCents, std::int64_t amountCents);
+// The "Cambio:"/"Faltan:" figure in cents: the difference without sign.
+std::int64_t receivedDifference(std::int64_t enteredCents, std::int64_t amountCents);
 
-// "Devolver Cambio": confirmable only when the entered total equals the change (compared in cents).
+// "Devolver Cambio": ready when the count makes the change, or falls short of it by less than one peso: no
+// bill or coin of the table makes centavos, so they are handed apart (0.50 back on a 1-peso coin for 0.50
+// owed: nothing to count, 0.50 in centavos).
 enum class ChangeStatus { ready, over, short_ };
-ChangeStatus changeStatus(std::int64_t entered, double change);
-bool canConfirmChange(std::int64_t entered, double change);
-// The difference without sign, unrounded.
-double changeDifference(std::int64_t entered, double change);
+ChangeStatus changeStatus(std::int64_t enteredCents, std::int64_t changeCents);
+bool canConfirmChange(std::int64_t enteredCents, std::int64_t changeCents);
+// The difference without sign, in cents.
+std::int64_t changeDifference(std::int64_t enteredCents, std::int64_t changeCents);
 
 }  // namespace cashcount

@@ -263,31 +263,33 @@ QWidget* CashCountDialog::buildFigures() {
 
 void CashCountDialog::refresh() {
     const double price = dollarPrice_ ? dollarPrice_() : 20.0;
-    const std::int64_t entered = count_.enteredTotal(price);
+    const std::int64_t entered = count_.enteredCents(price);
+    const std::int64_t amount = corvane::money::toCents(amount_);
     // The fields keep what the cashier types (an empty field while retyping a count); the buttons and
     // Enter write the stored count back.
     if (kind_ == Kind::received) {
-        const bool enough = cashcount::canConfirmReceived(entered, amount_);
+        const bool enough = cashcount::canConfirmReceived(entered, amount);
         priceLine_->setText("Precio del dólar: " + pesos(price));
         usdLine_->setText("≈ $" + QString::fromStdString(corvane::money::twoDecimals(price > 0 ? amount_ / price : 0)) +
                           " USD");
-        entered_->setText(pesos(static_cast<double>(entered)));
+        entered_->setText(pesos(corvane::money::fromCents(entered)));
         setEnough(entered_, enough);
         pesos_->setText(pesos(static_cast<double>(count_.pesoPart())));
         dollars_->setText(QString("$%1 (%2)")
                               .arg(count_.count("dollar1"))
-                              .arg(pesos(static_cast<double>(count_.dollarPart(price)))));
+                              .arg(pesos(corvane::money::fromCents(count_.dollarCents(price)))));
         difference_->setText((enough ? "Cambio: " : "Faltan: ") +
-                             pesos(cashcount::receivedDifference(entered, amount_)));
+                             pesos(corvane::money::fromCents(cashcount::receivedDifference(entered, amount))));
         setEnough(difference_, enough);
         confirm_->setEnabled(enough);
     } else {
-        const auto status = cashcount::changeStatus(entered, amount_);
+        const auto status = cashcount::changeStatus(entered, amount);
         const bool ready = status == cashcount::ChangeStatus::ready;
-        entered_->setText(pesos(static_cast<double>(entered)));
+        entered_->setText(pesos(corvane::money::fromCents(entered)));
         setEnough(entered_, ready);
         QString text = ready ? "Listo para entregar" : status == cashcount::ChangeStatus::over ? "Sobra" : "Faltan";
-        difference_->setText(text + " " + pesos(cashcount::changeDifference(entered, amount_)));
+        difference_->setText(text + " " +
+                             pesos(corvane::money::fromCents(cashcount::changeDifference(entered, amount))));
         setEnough(difference_, ready);
         confirm_->setEnabled(ready);
     }
@@ -295,9 +297,10 @@ void CashCountDialog::refresh() {
 
 void CashCountDialog::confirm() {
     const double price = dollarPrice_ ? dollarPrice_() : 20.0;
-    const std::int64_t entered = count_.enteredTotal(price);
-    const bool ok = kind_ == Kind::received ? cashcount::canConfirmReceived(entered, amount_)
-                                            : cashcount::canConfirmChange(entered, amount_);
+    const std::int64_t entered = count_.enteredCents(price);
+    const std::int64_t amount = corvane::money::toCents(amount_);
+    const bool ok = kind_ == Kind::received ? cashcount::canConfirmReceived(entered, amount)
+                                            : cashcount::canConfirmChange(entered, amount);
     if (ok) viewkit::closeDialog(this, count_.toBreakdown());
 }
 

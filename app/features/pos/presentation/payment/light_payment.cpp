@@ -2,6 +2,7 @@
 
 #include "common/money.h"
 #include "common/text.h"
+#include "features/sales/domain/entities/cash_breakdown.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -43,7 +44,10 @@ double effectiveDollarPrice(double dollarPrice) {
 
 double chargedAmount(LightPaymentMethod method, double total) {
     if (method != LightPaymentMethod::cash) return total;
-    return total > 0 ? corvane::money::floorPesos(total) : 0.0;
+    if (!(total > 0)) return 0.0;
+    // Whole pesos; when less than one is owed, its cents, or they could never be settled in cash.
+    const double whole = corvane::money::floorPesos(total);
+    return whole > 0 ? whole : corvane::money::roundToCents(total);
 }
 
 double receivedPesos(const std::string& amountText, bool dollarInput, double dollarPrice) {
@@ -53,12 +57,14 @@ double receivedPesos(const std::string& amountText, bool dollarInput, double dol
     const double value = std::strtod(text.c_str(), &end);
     if (end != text.c_str() + text.size() || !std::isfinite(value)) return 0;
     if (!(value > 0)) return 0;
-    return dollarInput ? value * effectiveDollarPrice(dollarPrice) : value;
+    if (dollarInput)
+        return corvane::money::fromCents(CashBreakdown::dollarsInCents(value, effectiveDollarPrice(dollarPrice)));
+    return corvane::money::roundToCents(value);
 }
 
 double changeFor(double received, double charged) {
-    const double diff = received - charged;
-    return diff > 0 ? corvane::money::ceilPesos(diff) : 0.0;
+    const std::int64_t diff = corvane::money::toCents(received) - corvane::money::toCents(charged);
+    return diff > 0 ? corvane::money::fromCents(diff) : 0.0;
 }
 
 std::vector<double> cashQuickSuggestions(double charged) {
@@ -86,8 +92,8 @@ std::string quickSuggestionLabel(std::size_t index, double value) {
 bool canConfirm(const LightPaymentInputs& in, double total, double dollarPrice) {
     switch (in.method) {
         case LightPaymentMethod::cash:
-            return receivedPesos(in.amountText, in.dollarInput, dollarPrice) + 0.0001 >=
-                   chargedAmount(LightPaymentMethod::cash, total);
+            return corvane::money::toCents(receivedPesos(in.amountText, in.dollarInput, dollarPrice)) >=
+                   corvane::money::toCents(chargedAmount(LightPaymentMethod::cash, total));
         case LightPaymentMethod::card: return true;
         case LightPaymentMethod::transfer: return !trimmed(in.referenceText).empty();
     }

@@ -6,6 +6,7 @@
 //   double charged = lightpay::chargedAmount(in.method, 149.99);              // 149
 //   bool ok = lightpay::canConfirm(in, 149.99, 17.5);                          // true
 //   LightPaymentResult r = lightpay::buildResult(in, 149.99, 17.5);           // change 51
+// Amounts are pesos to the cent: received, charged and change are compared and subtracted in cents.
 
 #include <optional>
 #include <string>
@@ -17,7 +18,7 @@ enum class LightPaymentMethod { cash, card, transfer };
 struct LightPaymentResult {
     LightPaymentMethod method = LightPaymentMethod::cash;
     double amount = 0;    // the charged amount
-    double received = 0;  // cash: received in pesos (unrounded); otherwise equal to amount
+    double received = 0;  // cash: received in pesos, to the cent; otherwise equal to amount
     double change = 0;    // cash: change to hand back; otherwise 0
     std::optional<std::string> cardType;         // card: "Débito" or "Crédito"
     std::optional<std::string> referenceNumber;  // trimmed reference, none when empty (any method)
@@ -49,14 +50,15 @@ namespace lightpay {
 // A dollar price that is not above 0 counts as 1.
 double effectiveDollarPrice(double dollarPrice);
 
-// Cash: the total rounded down to whole pesos (0 when not above 0); card and transfer: the total itself.
+// Cash: the total rounded down to whole pesos (0 when not above 0), or the total's cents when less than
+// one peso is owed; card and transfer: the total itself.
 double chargedAmount(LightPaymentMethod method, double total);
 
 // The amount text read as pesos: trimmed and parsed; unparsable or not above 0 gives 0; dollars are
-// multiplied by the dollar price, unrounded.
+// valued as counted dollars are (CashBreakdown::dollarsInCents: at the dollar price, to the cent).
 double receivedPesos(const std::string& amountText, bool dollarInput, double dollarPrice);
 
-// Received minus charged, rounded up to whole pesos when above 0; otherwise 0.
+// Received minus charged, in cents, when above 0; otherwise 0.
 double changeFor(double received, double charged);
 
 // The charged amount first, then whichever of 100, 200 and 500 are not equal to it, in that order.
@@ -66,7 +68,7 @@ std::string quickSuggestionLabel(std::size_t index, double value);
 // The amount text a suggestion writes: no decimals for a whole number, two decimals otherwise.
 std::string quickAmountText(double value);
 
-// Cash: received + 0.0001 >= charged; card: always; transfer: a reference that is not blank.
+// Cash: received >= charged, in cents; card: always; transfer: a reference that is not blank.
 bool canConfirm(const LightPaymentInputs& in, double total, double dollarPrice);
 
 // The result the modal closes with (call only when canConfirm holds).

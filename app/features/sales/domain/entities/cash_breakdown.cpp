@@ -1,45 +1,57 @@
 #include "features/sales/domain/entities/cash_breakdown.h"
 
 #include "common/entity_json.h"
+#include "common/money.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+
+// Counts have no upper bound; totals saturate instead of wrapping on absurd counts.
+std::int64_t addSat(std::int64_t a, std::int64_t b) {
+    std::int64_t r;
+    return __builtin_add_overflow(a, b, &r) ? kMax : r;
+}
+std::int64_t mulSat(std::int64_t a, std::int64_t b) {
+    std::int64_t r;
+    return __builtin_mul_overflow(a, b, &r) ? kMax : r;
+}
+
+}  // namespace
 
 CashBreakdown CashBreakdown::fromJson(const cloud::Map& json) {
-    using entityjson::integer;
     CashBreakdown c;
-    c.bill1000 = integer(json, "bill1000", 0);
-    c.bill500 = integer(json, "bill500", 0);
-    c.bill200 = integer(json, "bill200", 0);
-    c.bill100 = integer(json, "bill100", 0);
-    c.bill50 = integer(json, "bill50", 0);
-    c.bill20 = integer(json, "bill20", 0);
-    c.coin10 = integer(json, "coin10", 0);
-    c.coin5 = integer(json, "coin5", 0);
-    c.coin2 = integer(json, "coin2", 0);
-    c.coin1 = integer(json, "coin1", 0);
-    c.dollar1 = integer(json, "dollar1", 0);
+    for (const CashDenomination& d : kCashDenominations) c.*d.count = entityjson::integer(json, d.key, 0);
     return c;
 }
 
 cloud::Map CashBreakdown::toJson() const {
     cloud::Map m;
-    m.set("bill1000", static_cast<long long>(bill1000));
-    m.set("bill500", static_cast<long long>(bill500));
-    m.set("bill200", static_cast<long long>(bill200));
-    m.set("bill100", static_cast<long long>(bill100));
-    m.set("bill50", static_cast<long long>(bill50));
-    m.set("bill20", static_cast<long long>(bill20));
-    m.set("coin10", static_cast<long long>(coin10));
-    m.set("coin5", static_cast<long long>(coin5));
-    m.set("coin2", static_cast<long long>(coin2));
-    m.set("coin1", static_cast<long long>(coin1));
-    m.set("dollar1", static_cast<long long>(dollar1));
+    for (const CashDenomination& d : kCashDenominations) m.set(d.key, static_cast<long long>(this->*d.count));
     return m;
 }
 
 std::int64_t CashBreakdown::pesoTotal() const {
-    return 1000 * bill1000 + 500 * bill500 + 200 * bill200 + 100 * bill100 + 50 * bill50 + 20 * bill20 + 10 * coin10 +
-           5 * coin5 + 2 * coin2 + coin1;
+    std::int64_t total = 0;
+    for (const CashDenomination& d : kCashDenominations)
+        if (!d.isDollar()) total = addSat(total, mulSat(d.pesos, this->*d.count));
+    return total;
+}
+
+std::int64_t CashBreakdown::dollarsInCents(double dollars, double dollarPrice) {
+    if (dollars == 0) return 0;
+    const double pesos = dollars * dollarPrice;
+    if (!std::isfinite(pesos) || std::fabs(pesos) >= 9e15) return pesos < 0 ? -kMax : kMax;
+    return corvane::money::toCents(pesos);
+}
+
+std::int64_t CashBreakdown::totalCents(double dollarPrice) const {
+    return addSat(mulSat(pesoTotal(), 100), dollarsInCents(static_cast<double>(dollar1), dollarPrice));
 }
 
 double CashBreakdown::getTotalGeneralInPesos(double dollarPrice) const {
-    return static_cast<double>(pesoTotal()) + static_cast<double>(dollar1) * dollarPrice;
+    return corvane::money::fromCents(totalCents(dollarPrice));
 }

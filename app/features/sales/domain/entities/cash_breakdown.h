@@ -1,9 +1,20 @@
 #pragma once
 // Counts of bills and coins: cash received, change handed out, register contents. Counts are whole
 // numbers on the wire; a real there (2.0) is refused by the reader.
+//
+// This is the one home of the denomination table and of the one valuation of counted cash: pesos at face
+// value, US dollars at the organisation's dollar price to the cent (3 dollars at 17.50 are 52.50, never
+// 53). Every dialog, payment, change, register figure and count values cash through it, so what the
+// register records is what the drawer holds.
+//
+//   CashBreakdown cash{.bill100 = 1, .dollar1 = 3};
+//   cash.totalCents(17.5);                              // 15250
+//   CashBreakdown::dollarsInCents(3, 17.5);            // 5250
+//   for (const CashDenomination& d : kCashDenominations) cash.*d.count;   // table order
 
 #include "cloud/value.h"
 
+#include <array>
 #include <cstdint>
 
 struct CashBreakdown {
@@ -23,11 +34,41 @@ struct CashBreakdown {
     static CashBreakdown fromJson(const cloud::Map& json);
     cloud::Map toJson() const;
 
-    // The peso counts at face value plus the dollars at `dollarPrice`, unrounded (3 dollars at 17.5 add
-    // 52.5).
+    // US dollars (a count, or an amount typed in dollars) in cents at `dollarPrice`, rounded to the cent,
+    // halves away from zero. Absurd amounts saturate instead of wrapping.
+    static std::int64_t dollarsInCents(double dollars, double dollarPrice);
+    // The whole count in cents: the peso counts at face value plus the dollars as dollarsInCents.
+    std::int64_t totalCents(double dollarPrice) const;
+    // The same in pesos (3 dollars at 17.5 add 52.5).
     double getTotalGeneralInPesos(double dollarPrice) const;
     // The peso counts at face value only.
     std::int64_t pesoTotal() const;
 
     bool operator==(const CashBreakdown&) const = default;
 };
+
+// One row of the table: the key of toJson, the label the count screens show and type under, the face
+// value in pesos (0 for the dollar, which is valued at the dollar price) and the count it holds.
+struct CashDenomination {
+    const char* key;
+    const char* label;
+    std::int64_t pesos;
+    std::int64_t CashBreakdown::*count;
+    bool isDollar() const { return pesos == 0; }
+};
+
+// Bills and coins from the largest peso bill down to the peso coin, then the dollar bill.
+inline constexpr std::array<CashDenomination, 11> kCashDenominations{{
+    {"bill1000", "1000", 1000, &CashBreakdown::bill1000},
+    {"bill500", "500", 500, &CashBreakdown::bill500},
+    {"bill200", "200", 200, &CashBreakdown::bill200},
+    {"bill100", "100", 100, &CashBreakdown::bill100},
+    {"bill50", "50", 50, &CashBreakdown::bill50},
+    {"bill20", "20", 20, &CashBreakdown::bill20},
+    {"coin10", "10", 10, &CashBreakdown::coin10},
+    {"coin5", "5", 5, &CashBreakdown::coin5},
+    {"coin2", "2", 2, &CashBreakdown::coin2},
+    {"coin1", "1", 1, &CashBreakdown::coin1},
+    {"dollar1", "dollar1", 0, &CashBreakdown::dollar1},
+}};
+inline constexpr std::size_t kPesoDenominations = 10;  // the first ten rows
