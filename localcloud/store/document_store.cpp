@@ -98,7 +98,7 @@ std::optional<std::pair<int, std::variant<std::int64_t, double, std::string>>> i
 bool indexedField(std::string_view field) {
     static const std::set<std::string_view> kFields{
         "branchId",  "createdAt", "destinationCajaId", "employeeId", "id",     "isActive", "orderRef", "orgId",
-        "originCajaId", "productId", "registerId", "saleId", "sku", "status", "timestamp", "type"};
+        "originCajaId", "productId", "registerId", "saleId", "sessionId", "sku", "status", "timestamp", "type"};
     return kFields.count(field) > 0;
 }
 
