@@ -52,8 +52,12 @@ TEST(CharsetConverterPlugin, EncodesDecodesAndRefusesWithTheirCodes) {
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(replies[i].kind, cases[i].kind);
-        if (cases[i].kind == Kind::Success) EXPECT_EQ(replies[i].value, cases[i].value);
-        if (cases[i].kind == Kind::Error) EXPECT_EQ(replies[i].errorCode, cases[i].error);
+        if (cases[i].kind == Kind::Success) {
+            EXPECT_EQ(replies[i].value, cases[i].value);
+        }
+        if (cases[i].kind == Kind::Error) {
+            EXPECT_EQ(replies[i].errorCode, cases[i].error);
+        }
     }
     const auto names = callAll(c.engine(), plugins::kCharsetConverterChannel, {{"availableCharsets", {}}});
     EXPECT_TRUE(names.at(0).value.toStringList().contains("windows-1252"));

@@ -34,7 +34,9 @@ TEST(Charset, EncodesAndDecodesTheKnownSetsAndRefusesWhatTheyLack) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.charset) + " " + c.utf8);
         EXPECT_EQ(cs::encode(c.utf8, c.charset), c.bytes);
-        if (c.bytes) EXPECT_EQ(cs::decode(*c.bytes, c.charset), c.utf8);
+        if (c.bytes) {
+            EXPECT_EQ(cs::decode(*c.bytes, c.charset), c.utf8);
+        }
     }
     EXPECT_EQ(cs::decode("\xC3", "utf-8"), std::nullopt);
     EXPECT_EQ(cs::decode("\x80", "us-ascii"), std::nullopt);

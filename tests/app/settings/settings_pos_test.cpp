@@ -172,7 +172,7 @@ TEST_F(SettingsPosTest, EverySizeShowsEveryTextWhole) {
 // An open drop-down shows every entry legibly (dark text on a light list, not only the hovered row), and
 // choosing an entry leaves the page where it was under the pointer.
 TEST_F(SettingsPosTest, OpenDropDownIsReadableAndChoosingKeepsThePageInPlace) {
-    open({800, 600});
+    open({800, 330});  // low enough that the drop-down can sit at the bottom of the visible part
     page->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
     auto* scroll = page->findChild<QScrollArea*>();
@@ -193,7 +193,7 @@ TEST_F(SettingsPosTest, OpenDropDownIsReadableAndChoosingKeepsThePageInPlace) {
     QApplication::processEvents();
     const QImage shown = list->grab().toImage();
     testsupport::saveScreen(list->window()->grab(), "settings_pos_open_drop_down");
-    testsupport::saveScreen(page.get(), "settings_pos_800x600_drop_down_opener");
+    testsupport::saveScreen(page.get(), "settings_pos_drop_down_opener");
     for (int row = 0; row < combo->count(); ++row) {
         const QRect r = list->visualRect(combo->model()->index(row, 0));
         int dark = 0, light = 0;

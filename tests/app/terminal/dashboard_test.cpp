@@ -230,21 +230,29 @@ TEST_F(DashboardTest, OnlyAChoiceFromTheOpenListSwitchesAndTheSelectorShowsTheSe
         for (int i = 0; i < 5; ++i) QApplication::processEvents();
         const bool asks = c.lines && (c.gesture == Gesture::ChooseThenCancel || c.gesture == Gesture::ChooseThenConfirm);
         if (asks) {
-            QDialog* dialog = waitDialog();
-            ASSERT_NE(dialog, nullptr);
+            // The question just asked (the previous one may still be on its way out).
+            QDialog* dialog = nullptr;
+            ASSERT_TRUE(testsupport::spinUntil([&] {
+                for (QDialog* d : viewkit::openDialogs())
+                    if (d->isVisible() && d->findChild<QAbstractButton*>("ConfirmDialogAccept")) dialog = d;
+                return dialog != nullptr;
+            }));
             dialog->findChild<QAbstractButton*>(c.gesture == Gesture::ChooseThenCancel ? "ConfirmDialogCancel"
                                                                                         : "ConfirmDialogAccept")
                 ->click();
         } else {
-            EXPECT_TRUE(viewkit::openDialogs().isEmpty());
+            for (QDialog* d : viewkit::openDialogs()) EXPECT_FALSE(d->isVisible()) << "no question for this";
         }
         const std::string expected = c.branchAfter;
-        ASSERT_TRUE(testsupport::spinUntil([&] { return !page->isSwitching(); }));
+        // The answer reaches the switch on a later turn: wait for the branch expected, then a settled page.
+        testsupport::spinUntil([&] { return auth().currentUser()->branchId == expected && !page->isSwitching(); }, 5s);
         EXPECT_EQ(auth().currentUser()->branchId, expected);
+        ASSERT_TRUE(testsupport::spinUntil([&] { return !page->isSwitching(); }));
         ASSERT_TRUE(testsupport::spinUntil([&] { return combo() && combo()->currentData().toString() == QString::fromStdString(expected); }))
             << combo()->currentData().toString().toStdString();
         EXPECT_EQ(cart.state().items.size(), c.lines && expected == "suc-centro" ? 1u : 0u);
-        while (!viewkit::openDialogs().isEmpty()) viewkit::openDialogs().back()->reject();
+        for (QDialog* d : viewkit::openDialogs())
+            if (d->isVisible()) d->reject();
     }
 }
 

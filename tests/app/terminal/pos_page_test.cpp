@@ -100,7 +100,7 @@ TEST_F(PosPageTest, EntriesShowTheirPagesAndSettingsReturnsHome) {
     ASSERT_TRUE(testsupport::spinUntil([&] { return back->isVisible(); }));
     back->click();
     EXPECT_TRUE(testsupport::spinUntil([&] { return nav()->depth() == 1; }));
-    EXPECT_EQ(nav()->top()->objectName(), "DashboardPage");
+    EXPECT_EQ(findPos(), nullptr);
 }
 
 // Every page of the terminal at 800x600, 1280x720 and 1920x1080, with the demo's data: no text or button

@@ -235,7 +235,7 @@ SelectContactForInvoicePage::SelectContactForInvoicePage(SaleOrder order, QWidge
     auto* back = new QToolButton;
     back->setObjectName("invoiceBackButton");
     back->setText("←");
-    back->setFixedSize(44, 44);
+    back->setFixedSize(48, 48);
     back->setAutoRaise(true);
     connect(back, &QToolButton::clicked, this, [this] {
         if (auto* nav = viewkit::Navigator::of(this)) nav->pop();
