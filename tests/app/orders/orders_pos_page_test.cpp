@@ -1,19 +1,17 @@
 // The orders view on the real local cloud: orders placed through the sale function land in their
 // columns and move as the functions and other terminals change them; the card actions pay, cancel,
 // print and show invoices; a change rebuilds only its own card.
-#include "orders_page_fixture.h"
-
-#include "support/clipping.h"
-
-#include <sstream>
-
 #include "features/pos/presentation/dialogs/cancel_order_dialog.h"
-#include "viewkit/dialog.h"
+#include "orders_page_fixture.h"
 #include "support/app_style.h"
+#include "support/clipping.h"
+#include "viewkit/dialog.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest/QTest>
+
+#include <sstream>
 
 using ordersview::Column;
 

@@ -1,14 +1,14 @@
 // The register panel, the cash count and the transfers to a hub, driven offscreen on the real local cloud:
 // the store, the auth provider and the register function behind its HTTP server.
-#include "support/clipping.h"
-#include "support/screens.h"
-#include "support/test_cloud.h"
 #include "registers/register_close/cash_close_widget.h"
 #include "registers/register_details/register_details_widget.h"
 #include "registers/register_details/transfer_dialog.h"
 #include "support/app_style.h"
-#include "support/event_loop.h"
+#include "support/clipping.h"
 #include "support/dialogs.h"
+#include "support/event_loop.h"
+#include "support/screens.h"
+#include "support/test_cloud.h"
 #include "viewkit/dialog.h"
 #include "viewkit/navigator.h"
 #include "viewkit/snack_bar.h"
@@ -376,7 +376,8 @@ TEST_F(RegisterPanel, OpenPanelWithMovementsAndAPendingTransfer) {
     EXPECT_EQ(hub->theoreticalCents(), 100000 + 17800 - 4550 + 30000 + 8900);
     grab(hub, "register_details_widget_open_banner_1280x720");
     // The hub's panel with its banner and movements, at every size.
-    testsupport::expectWholeAtEverySize(hub->window(), [&] { return hub; }, "register_details_widget_open_banner");
+    testsupport::expectWholeAtEverySize(
+        hub->window(), [&] { return hub; }, "register_details_widget_open_banner");
 }
 
 TEST_F(RegisterPanel, OpeningAreaStacksBelow760Pixels) {

@@ -1,9 +1,5 @@
 // The sales screen's frame on the local cloud: header, summary, cart line operations through the real
 // widgets, the branch closed from another terminal, the cash-limit alert, the customer picker, the clock.
-#include "terminal_fixture.h"
-
-#include "support/clipping.h"
-
 #include "common/model_widget_list.h"
 #include "features/cajas/presentation/cubits/caja_cubit.h"
 #include "features/contacts/presentation/pages/select_contact_page.h"
@@ -12,19 +8,20 @@
 #include "features/pos/presentation/pages/home_pos_page.h"
 #include "features/pos/presentation/widgets/action_button.h"
 #include "features/pos/presentation/widgets/branch_status_button.h"
-#include "viewkit/completer.h"
 #include "features/pos/presentation/widgets/live_clock.h"
 #include "features/pos/presentation/widgets/order_pos_item.h"
 #include "features/pos/presentation/widgets/pos_header.h"
 #include "features/sales/domain/entities/cash_breakdown.h"
+#include "support/clipping.h"
+#include "terminal_fixture.h"
+#include "viewkit/completer.h"
+#include "viewkit/dialog.h"
 
 #include <QDialog>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QToolButton>
-
-#include "viewkit/dialog.h"
 
 using namespace terminaltest;
 using cloud::List;
@@ -355,7 +352,8 @@ TEST_F(HomePosPageTest, TheCustomerComesFromThePicker) {
     }, 10s));
     EXPECT_EQ(picker->findChildren<QAbstractButton*>(QRegularExpression("^ContactRow_")).size(), 5);
     grab(app.get(), "select_contact_page_1280x720");
-    testsupport::expectWholeAtEverySize(app.get(), [&] { return picker; }, "select_contact_page");
+    testsupport::expectWholeAtEverySize(
+        app.get(), [&] { return picker; }, "select_contact_page");
     // The twin keys' tax id is searched too.
     picker->findChild<QLineEdit*>("SelectContactSearch")->setText("teg0202");
     ASSERT_EQ(picker->findChildren<QAbstractButton*>(QRegularExpression("^ContactRow_")).size(), 1);

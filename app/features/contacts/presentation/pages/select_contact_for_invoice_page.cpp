@@ -6,7 +6,6 @@
 #include "common/line_icons.h"
 #include "common/money.h"
 #include "common/network_image.h"
-#include "viewkit/progress.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/contacts/presentation/cubits/contact_cubit.h"
 #include "features/organization/presentation/cubits/branch_cubit.h"
@@ -18,6 +17,7 @@
 #include "viewkit/completer.h"
 #include "viewkit/dialog.h"
 #include "viewkit/navigator.h"
+#include "viewkit/progress.h"
 #include "viewkit/snack_bar.h"
 
 #include <QComboBox>
@@ -29,14 +29,14 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QResizeEvent>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
-#include <QVariantAnimation>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <algorithm>
 #include <cctype>
@@ -148,7 +148,8 @@ const QEasingCurve& curve(bool inOut) {
                                            }(),
                                            [] {
                                                QEasingCurve c(QEasingCurve::BezierSpline);
-                                               c.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
+                                               c.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1),
+                                                                       QPointF(1, 1));
                                                return c;
                                            }()};
     return curves[inOut ? 1 : 0];

@@ -1,8 +1,8 @@
 #include "features/orders/presentation/pages/order_card.h"
 
 #include "common/elided_label.h"
-#include "common/form_palette.h"
 #include "common/flow_layout.h"
+#include "common/form_palette.h"
 #include "common/line_icons.h"
 #include "common/money.h"
 #include "common/network_image.h"
