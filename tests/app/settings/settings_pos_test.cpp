@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -207,9 +208,10 @@ TEST_F(SettingsPosTest, OpenDropDownIsReadableAndChoosingKeepsThePageInPlace) {
     }
 
     list->setCurrentIndex(combo->model()->index(0, 0));
+    QPointer<QAbstractItemView> chosen(list);  // the card is drawn anew after a choice: its drop-downs go
     QTest::keyClick(list, Qt::Key_Return);
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
-    EXPECT_FALSE(list->isVisible());
+    EXPECT_TRUE(!chosen || !chosen->isVisible());
     EXPECT_EQ(scope->get<AuthCubit>().activeDebit(), "tarjeta-1");
     EXPECT_EQ(scroll->verticalScrollBar()->value(), before);
     // A wheel notch over a closed drop-down scrolls the page and leaves the choice alone.
