@@ -122,8 +122,11 @@ void Engine::runApp(QWidget* root) {
 QWidget* Engine::rootParent() const { return view_; }
 
 void Engine::reloadSystemFonts() {
-    // Qt reads the system's font list once and keeps it; dropping its font database (the program adds no
-    // fonts of its own) makes it read the list again on next use, with its caches of glyphs and fallbacks.
+    // Qt reads the system's font list once and keeps it, and its public interface drops that list (to
+    // read it again on next use, with its caches of glyphs and fallbacks) only when application fonts are
+    // removed, and only when it holds some. The program adds no fonts of its own; a registration Qt
+    // refuses still leaves an empty place in its list, so removing all of them then drops the database.
+    QFontDatabase::addApplicationFontFromData(QByteArray("reload"));
     QFontDatabase::removeAllApplicationFonts();
     // Texts already laid out keep their old shapes until their widgets hear that the fonts changed.
     const auto widgets = QApplication::allWidgets();

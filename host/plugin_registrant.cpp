@@ -13,7 +13,8 @@ void registerAllPlugins(engine::Engine* engine) {
     // Fixed order: character-set conversion, web-view windows, secure storage, URL launching, window size
     // and title, bring to front. (The cloud clients are part of the application module here and need no
     // host plug-in; URL launching joins here when it is built.)
-    plugins::charsetConverterPluginRegisterWithRegistrar(engine->registrarForPlugin(plugins::kCharsetConverterRegistrar));
+    plugins::charsetConverterPluginRegisterWithRegistrar(
+        engine->registrarForPlugin(plugins::kCharsetConverterRegistrar));
     plugins::webViewPluginRegisterWithRegistrar(engine->registrarForPlugin(plugins::kWebViewRegistrar));
     plugins::secureStoragePluginRegisterWithRegistrar(engine->registrarForPlugin(plugins::kSecureStorageRegistrar));
     plugins::windowSizePluginRegisterWithRegistrar(engine->registrarForPlugin(plugins::kWindowSizeRegistrar));

@@ -3,9 +3,8 @@
 
 #include "platform/charset.h"
 
-#include <iconv.h>
-
 #include <cerrno>
+#include <iconv.h>
 
 namespace corvane::charset {
 
@@ -14,17 +13,17 @@ namespace {
 // iconv's name of a known code page.
 std::string iconvName(unsigned codePage) {
     switch (codePage) {
-    case 65001: return "UTF-8";
-    case 20127: return "ASCII";
-    case 28591: return "ISO-8859-1";
-    case 28592: return "ISO-8859-2";
-    case 28605: return "ISO-8859-15";
-    case 20866: return "KOI8-R";
-    case 932: return "CP932";
-    case 936: return "GBK";
-    case 949: return "CP949";
-    case 950: return "BIG5";
-    default: return "CP" + std::to_string(codePage);
+        case 65001: return "UTF-8";
+        case 20127: return "ASCII";
+        case 28591: return "ISO-8859-1";
+        case 28592: return "ISO-8859-2";
+        case 28605: return "ISO-8859-15";
+        case 20866: return "KOI8-R";
+        case 932: return "CP932";
+        case 936: return "GBK";
+        case 949: return "CP949";
+        case 950: return "BIG5";
+        default: return "CP" + std::to_string(codePage);
     }
 }
 

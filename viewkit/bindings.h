@@ -45,9 +45,6 @@ void listen(QObject* owner, Cubit<State>& cubit, Fn fn) {
 // Removes a child from the widget tree now and deletes it once control is back in the event loop.
 inline void discardWidget(QWidget* w) {
     if (!w) return;
-    // Focus inside it is given up, not passed on: hiding a focused widget hands the focus to the next one,
-    // and a scroll area then scrolls to show that one, moving the page under the pointer.
-    if (QWidget* focused = w->focusWidget(); focused && focused->hasFocus()) focused->clearFocus();
     w->hide();
     w->setParent(nullptr);
     w->deleteLater();

@@ -1,5 +1,6 @@
 #include "components/choice_combo_box.h"
 
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QWheelEvent>
 
@@ -24,6 +25,12 @@ void ChoiceComboBox::keyPressEvent(QKeyEvent* e) {
     // Arrows, Page Up/Down, Home/End and typed letters would change the entry without the list open:
     // left to the page (Enter and Escape reach the dialog or page as usual).
     e->ignore();
+}
+
+void ChoiceComboBox::hideEvent(QHideEvent* e) {
+    // Also when a box around it is hidden: its children hear of it before the focus would move on.
+    if (hasFocus()) clearFocus();
+    QComboBox::hideEvent(e);
 }
 
 }  // namespace components

@@ -6,6 +6,10 @@
 // branch or a register without meaning to. Here the wheel scrolls the page underneath, and the closed
 // box answers only the keys that open its list (Space, F4, Alt+Up/Down); inside the open list every key
 // works as usual and Enter chooses.
+//
+// Pages rebuild their drop-downs after a choice. Hiding a focused widget hands the focus to the next one,
+// and a scroll area then scrolls to show that one: the page would jump under the pointer. A hidden
+// drop-down gives its focus up instead.
 
 #include <QComboBox>
 
@@ -18,6 +22,7 @@ public:
 protected:
     void wheelEvent(QWheelEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
 };
 
 }  // namespace components

@@ -137,6 +137,10 @@ QToolButton#CancelEditButton { color: @blueGrey50; background: @blueGrey700; bor
     font-size: 16px; }
 QListView#ProductGrid { background: transparent; }
 QLabel#CategoryBarEmpty { color: @blueGrey200; font-size: 16px; }
+QScrollArea#CategoryBarScroll QScrollBar:horizontal { height: 6px; background: transparent; border: none; margin: 0; }
+QScrollArea#CategoryBarScroll QScrollBar::handle:horizontal { background: @grey700; border-radius: 3px; min-width: 40px; }
+QScrollArea#CategoryBarScroll QScrollBar::add-line:horizontal, QScrollArea#CategoryBarScroll QScrollBar::sub-line:horizontal { width: 0; border: none; background: none; }
+QScrollArea#CategoryBarScroll QScrollBar::add-page:horizontal, QScrollArea#CategoryBarScroll QScrollBar::sub-page:horizontal { background: none; }
 QPushButton[look="categoryChip"] { background: @grey800; color: white; border: 1px solid @grey700; border-radius: 22px;
     padding: 0 22px; font-size: 16px; }
 QPushButton[look="categoryChip"]:pressed { background: @grey700; }

@@ -19,6 +19,7 @@ QWidget#SettingsPos { background: @pageGrey; }
 #SettingsPos QLabel[role="restricted"] { font-size: 14px; color: @red700; font-weight: 700; }
 #SettingsPos QFrame[role="divider"] { background: @coolGrey100; max-height: 1px; min-height: 1px; border: none; }
 #SettingsPos QComboBox { min-height: 44px; font-size: 15px; padding: 0 10px; border: 1px solid @coolGrey200; border-radius: 8px; background: #FFFFFF; color: @textDark; }
+#SettingsPos QComboBox::drop-down { border: none; width: 30px; }
 #SettingsPos QComboBox QAbstractItemView { background: #FFFFFF; color: @textDark; border: 1px solid @coolGrey200; outline: none;
     selection-background-color: @blueTint; selection-color: @textDark; font-size: 15px; }
 #SettingsPos QComboBox QAbstractItemView::item { min-height: 40px; padding: 0 10px; }

@@ -4,8 +4,8 @@
 #include "localcloud/auth/auth_provider.h"
 #include "localcloud/seed/demo_seed.h"
 #include "localcloud/seed/register_settings.h"
-#include "localcloud/serve/cloud_server.h"
 #include "localcloud/seed/setup_branch.h"
+#include "localcloud/serve/cloud_server.h"
 #include "localcloud/store/open_store.h"
 #include "localcloud/store/postgres_store.h"
 #include "platform/installation_settings.h"
@@ -21,8 +21,8 @@
 #include <exception>
 #include <functional>
 #include <iostream>
-#include <optional>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 
@@ -193,8 +193,9 @@ int requireCashBreakdown(cloud::Firestore& db, const QStringList& positional) {
     const std::string id = positional.front().toStdString();
     const bool changed = block(localcloud::setRequireCashBreakdown(db, id, value == QLatin1String("on")));
     std::cout << "Caja " << id << ": "
-              << (value == QLatin1String("on") ? "el efectivo se cuenta por denominaciones"
-                                               : "el efectivo se cobra con el pago ligero (también tarjeta y transferencia)")
+              << (value == QLatin1String("on")
+                      ? "el efectivo se cuenta por denominaciones"
+                      : "el efectivo se cobra con el pago ligero (también tarjeta y transferencia)")
               << (changed ? "" : " (ya estaba así)") << "\n";
     return 0;
 }

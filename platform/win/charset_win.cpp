@@ -28,10 +28,12 @@ std::optional<std::string> fromWide(const std::wstring& wide, unsigned codePage)
     const DWORD flags = utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
     BOOL usedDefault = FALSE;
     BOOL* used = utf8 ? nullptr : &usedDefault;
-    const int size = WideCharToMultiByte(codePage, flags, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, used);
+    const int size =
+        WideCharToMultiByte(codePage, flags, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, used);
     if (size <= 0 || usedDefault) return std::nullopt;
     std::string out(static_cast<size_t>(size), '\0');
-    if (WideCharToMultiByte(codePage, flags, wide.data(), static_cast<int>(wide.size()), out.data(), size, nullptr, used) != size ||
+    if (WideCharToMultiByte(codePage, flags, wide.data(), static_cast<int>(wide.size()), out.data(), size, nullptr,
+                            used) != size ||
         usedDefault)
         return std::nullopt;
     return out;

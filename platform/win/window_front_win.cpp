@@ -15,8 +15,6 @@ bool bringToFront(void* window) {
     return IsWindowVisible(hwnd) && !IsIconic(hwnd);
 }
 
-bool isFontChangeMessage(const void* msg) {
-    return msg && static_cast<const MSG*>(msg)->message == WM_FONTCHANGE;
-}
+bool isFontChangeMessage(const void* msg) { return msg && static_cast<const MSG*>(msg)->message == WM_FONTCHANGE; }
 
 }  // namespace corvane::win

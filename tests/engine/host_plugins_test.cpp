@@ -3,7 +3,6 @@
 #include "engine/engine.h"
 #include "plugins/charset_converter_plugin.h"
 #include "plugins/window_to_front_plugin.h"
-
 #include "support/event_loop.h"
 
 #include <QApplication>
@@ -16,16 +15,19 @@ namespace {
 
 void withLabel(engine::EngineApi* api) { api->runApp(new QLabel("root")); }
 
-std::vector<engine::MethodReply> callAll(engine::Engine* e, const char* channel, const std::vector<engine::MethodCall>& calls) {
+std::vector<engine::MethodReply> callAll(engine::Engine* e, const char* channel,
+                                         const std::vector<engine::MethodCall>& calls) {
     std::vector<engine::MethodReply> replies;
-    for (const auto& c : calls) e->invokeMethod(channel, c, [&](const engine::MethodReply& r) { replies.push_back(r); });
+    for (const auto& c : calls)
+        e->invokeMethod(channel, c, [&](const engine::MethodReply& r) { replies.push_back(r); });
     EXPECT_TRUE(testsupport::spinUntil([&] { return replies.size() == calls.size(); }));
     return replies;
 }
 
 TEST(CharsetConverterPlugin, EncodesDecodesAndRefusesWithTheirCodes) {
     engine::ViewController c(100, 100, engine::Project("unused"), nullptr, withLabel);
-    plugins::charsetConverterPluginRegisterWithRegistrar(c.engine()->registrarForPlugin(plugins::kCharsetConverterRegistrar));
+    plugins::charsetConverterPluginRegisterWithRegistrar(
+        c.engine()->registrarForPlugin(plugins::kCharsetConverterRegistrar));
     using Kind = engine::MethodReply::Kind;
     auto args = [](const char* charset, const char* key, QVariant value) {
         return QVariantMap{{"charset", charset}, {key, value}};
@@ -37,8 +39,17 @@ TEST(CharsetConverterPlugin, EncodesDecodesAndRefusesWithTheirCodes) {
         QString error;
     };
     const std::vector<Case> cases = {
-        {{"encode", args("windows-1252", "text", QString("ñandú €"))}, Kind::Success, QByteArray("\xF1" "and\xFA \x80"), {}},
-        {{"decode", args("cp850", "data", QByteArray("\xA4" "and\xA3"))}, Kind::Success, QString("ñandú"), {}},
+        {{"encode", args("windows-1252", "text", QString("ñandú €"))},
+         Kind::Success,
+         QByteArray("\xF1"
+                    "and\xFA \x80"),
+         {}},
+        {{"decode", args("cp850", "data",
+                         QByteArray("\xA4"
+                                    "and\xA3"))},
+         Kind::Success,
+         QString("ñandú"),
+         {}},
         {{"encode", args("windows-1252", "text", QString("🍕"))}, Kind::Error, {}, "unmappable"},
         {{"decode", args("utf-8", "data", QByteArray("\xC3"))}, Kind::Error, {}, "invalid-data"},
         {{"encode", args("klingon", "text", QString("a"))}, Kind::Error, {}, "unknown-charset"},
@@ -52,8 +63,12 @@ TEST(CharsetConverterPlugin, EncodesDecodesAndRefusesWithTheirCodes) {
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(replies[i].kind, cases[i].kind);
-        if (cases[i].kind == Kind::Success) EXPECT_EQ(replies[i].value, cases[i].value);
-        if (cases[i].kind == Kind::Error) EXPECT_EQ(replies[i].errorCode, cases[i].error);
+        if (cases[i].kind == Kind::Success) {
+            EXPECT_EQ(replies[i].value, cases[i].value);
+        }
+        if (cases[i].kind == Kind::Error) {
+            EXPECT_EQ(replies[i].errorCode, cases[i].error);
+        }
     }
     const auto names = callAll(c.engine(), plugins::kCharsetConverterChannel, {{"availableCharsets", {}}});
     EXPECT_TRUE(names.at(0).value.toStringList().contains("windows-1252"));

@@ -6,12 +6,12 @@
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QApplication>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -45,7 +45,8 @@ std::optional<std::string> outsideParent(const QWidget* w) {
     const QWidget* parent = w->parentWidget();
     if (!parent) return std::nullopt;
     bool scrollsX = false, scrollsY = false;
-    if (auto* area = qobject_cast<const QAbstractScrollArea*>(parent->parentWidget()); area && area->viewport() == parent) {
+    if (auto* area = qobject_cast<const QAbstractScrollArea*>(parent->parentWidget());
+        area && area->viewport() == parent) {
         scrollsX = area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
         scrollsY = area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
     }
@@ -81,10 +82,12 @@ std::string clippedWidgets(QWidget* root, const ClipCheck& extra) {
             checked = true;
             text = label->text();
             if (label->wordWrap()) {
-                if (label->heightForWidth(label->width()) > label->height()) note(w, text, "wrapped text cut at the bottom");
+                if (label->heightForWidth(label->width()) > label->height())
+                    note(w, text, "wrapped text cut at the bottom");
             } else if (label->sizeHint().width() > label->width() && !label->property("elides").toBool()) {
-                note(w, text, "text wider than the label (" + std::to_string(label->sizeHint().width()) + " > " +
-                                  std::to_string(label->width()) + ")");
+                note(w, text,
+                     "text wider than the label (" + std::to_string(label->sizeHint().width()) + " > " +
+                         std::to_string(label->width()) + ")");
             } else if (label->minimumSizeHint().height() > label->height()) {
                 note(w, text, "text taller than the label");
             }
@@ -98,11 +101,13 @@ std::string clippedWidgets(QWidget* root, const ClipCheck& extra) {
                 const bool styled = qobject_cast<QPushButton*>(w) || qobject_cast<QToolButton*>(w);
                 const QSize hint = button->sizeHint();
                 if (styled && hint.width() > button->width())
-                    note(w, text, "content wider than the button (" + std::to_string(hint.width()) + " > " +
-                                      std::to_string(button->width()) + ")");
+                    note(w, text,
+                         "content wider than the button (" + std::to_string(hint.width()) + " > " +
+                             std::to_string(button->width()) + ")");
                 if (styled && hint.height() > button->height())
-                    note(w, text, "content taller than the button (" + std::to_string(hint.height()) + " > " +
-                                      std::to_string(button->height()) + ")");
+                    note(w, text,
+                         "content taller than the button (" + std::to_string(hint.height()) + " > " +
+                             std::to_string(button->height()) + ")");
             }
         } else if (extra) {
             if (auto custom = extra(w)) {
@@ -131,7 +136,8 @@ void expectWholeAtEverySize(QWidget* window, const std::function<QWidget*()>& pa
         QWidget* shown = page();
         EXPECT_NE(shown, nullptr) << name.toStdString();
         if (!shown) continue;
-        EXPECT_EQ(clippedWidgets(shown, extra), "") << name.toStdString() << " at " << size.width() << "x" << size.height();
+        EXPECT_EQ(clippedWidgets(shown, extra), "")
+            << name.toStdString() << " at " << size.width() << "x" << size.height();
         EXPECT_TRUE(saveScreen(window, screenName(name, size)));
     }
     window->resize(first);

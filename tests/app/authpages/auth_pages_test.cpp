@@ -532,10 +532,10 @@ TEST_F(AuthPagesTest, NoTextIsClippedAtAnyWidth) {
         int width, height;
         bool grab;
     };
-    const std::vector<Size> sizes{{360, 740, true},   {420, 740, false}, {520, 800, false},  {599, 900, false},
-                                  {600, 900, true},   {650, 900, false}, {700, 900, true},   {760, 720, false},
-                                  {800, 600, true},   {850, 900, false}, {999, 900, false},  {1000, 720, false},
-                                  {1280, 720, true},  {1440, 900, false}, {1920, 1080, true}};
+    const std::vector<Size> sizes{{360, 740, true},  {420, 740, false},  {520, 800, false}, {599, 900, false},
+                                  {600, 900, true},  {650, 900, false},  {700, 900, true},  {760, 720, false},
+                                  {800, 600, true},  {850, 900, false},  {999, 900, false}, {1000, 720, false},
+                                  {1280, 720, true}, {1440, 900, false}, {1920, 1080, true}};
     const QString dir = testsupport::screensDir();
     for (bool login : {true, false}) {
         for (const Size& size : sizes) {

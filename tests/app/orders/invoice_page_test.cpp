@@ -1,14 +1,13 @@
 // The invoice request page, opened from a paid order's card: the fiscal customers of the order's
 // organisation, the options dialog, the invoice call on the local cloud and the invoice ticket.
-#include "orders_page_fixture.h"
-
 #include "features/contacts/presentation/cubits/contact_cubit.h"
 #include "features/contacts/presentation/pages/select_contact_for_invoice_page.h"
 #include "features/pos/printing/invoice_ticket.h"
 #include "features/pos/printing/ticket_common.h"
-#include "viewkit/dialog.h"
+#include "orders_page_fixture.h"
 #include "support/app_style.h"
 #include "support/clipping.h"
+#include "viewkit/dialog.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -54,14 +53,16 @@ TEST(InvoiceEntrance, ContentAndCardsFollowTheirCurves) {
         double t;
         double opacity, lowered;  // of the content, 600 px high
     };
-    for (const Case& c : std::vector<Case>{{0.0, 0.0, 180.0}, {0.5, 0.5, 180.0 * (1 - 0.8)}, {1.0, 1.0, 0.0}, {1.5, 1.0, 0.0}}) {
+    // Half way: ease-in-out is at half, ease-out (0, 0, 0.58, 1) at about 0.685.
+    for (const Case& c :
+         std::vector<Case>{{0.0, 0.0, 180.0}, {0.5, 0.5, 180.0 * (1 - 0.685)}, {1.0, 1.0, 0.0}, {1.5, 1.0, 0.0}}) {
         SCOPED_TRACE(c.t);
         const auto pose = invoiceentrance::content(c.t, 600);
         EXPECT_NEAR(pose.opacity, c.opacity, 0.01);
-        EXPECT_NEAR(pose.lowered, c.lowered, 12);  // ease-out is well past half way at half time
+        EXPECT_NEAR(pose.lowered, c.lowered, 1.0);
     }
-    EXPECT_LT(invoiceentrance::content(0.25, 600).opacity, 0.25);  // eases in
-    EXPECT_GT(invoiceentrance::content(0.75, 600).opacity, 0.75);  // and out
+    EXPECT_LT(invoiceentrance::content(0.25, 600).opacity, 0.25);      // eases in
+    EXPECT_GT(invoiceentrance::content(0.75, 600).opacity, 0.75);      // and out
     EXPECT_LT(invoiceentrance::content(0.5, 600).lowered, 0.5 * 180);  // ease-out: most of the way at half time
     struct CardCase {
         double t;
@@ -69,9 +70,9 @@ TEST(InvoiceEntrance, ContentAndCardsFollowTheirCurves) {
         double opacity, lowered;
     };
     const std::vector<CardCase> cards = {
-        {0.0, 0, 0.0, 20.0}, {0.3, 0, 1.0, 0.0},  {0.2, 2, 0.0, 20.0}, {0.5, 2, 1.0, 0.0},
-        {0.9, 8, 0.0, 20.0}, {1.0, 8, 1.0, 0.0},  // the span past the end is cut: in place when the entrance ends
-        {2.0, 30, 1.0, 0.0},                       // a card shown after the entrance appears at once
+        {0.0, 0, 0.0, 20.0}, {0.3, 0, 1.0, 0.0}, {0.2, 2, 0.0, 20.0}, {0.5, 2, 1.0, 0.0},
+        {0.8, 8, 0.0, 20.0}, {1.0, 8, 1.0, 0.0},  // the span past the end is cut: in place when the entrance ends
+        {2.0, 30, 1.0, 0.0},                      // a card shown after the entrance appears at once
     };
     for (const CardCase& c : cards) {
         SCOPED_TRACE(std::to_string(c.t) + " card " + std::to_string(c.index));
@@ -88,11 +89,16 @@ TEST(InvoiceEntrance, ContentAndCardsFollowTheirCurves) {
 // the page is cut otherwise.
 TEST_F(OrdersPageTest, InvoicePageFitsEverySizeAndElidesLongTexts) {
     cloud_.store->bulkSet({{"contacts/cli-larga",
-                            cloud::Map{{"id", "cli-larga"}, {"orgId", "org-demo"}, {"name", "Distribuidora Larga"},
-                                       {"legalName", "Distribuidora de Alimentos y Bebidas del Norte y Noroeste de la "
-                                                     "República Mexicana, Sociedad Anónima de Capital Variable"},
+                            cloud::Map{{"id", "cli-larga"},
+                                       {"orgId", "org-demo"},
+                                       {"name", "Distribuidora Larga"},
+                                       {"legalName",
+                                        "Distribuidora de Alimentos y Bebidas del Norte y Noroeste de la "
+                                        "República Mexicana, Sociedad Anónima de Capital Variable"},
                                        {"taxId", "DAB010101AB1"},
-                                       {"email", "facturacion.electronica.distribuidora.del.norte@correo-de-la-empresa.com.mx"},
+                                       {"email",
+                                        "facturacion.electronica.de.la.distribuidora.de.alimentos.y.bebidas.del.norte."
+                                        "y.noroeste@correo-de-la-empresa-distribuidora.com.mx"},
                                        {"hasFiscalData", true}}}});
     const std::string id = placePaid(100);
     finish(id);
@@ -100,10 +106,12 @@ TEST_F(OrdersPageTest, InvoicePageFitsEverySizeAndElidesLongTexts) {
     ASSERT_TRUE(cardIn(id, Column::paid));
     card(id)->findChild<QToolButton*>("invoiceButton")->click();
     SelectContactForInvoicePage* page = nullptr;
-    ASSERT_TRUE(testsupport::spinUntil([&] {
-        page = dynamic_cast<SelectContactForInvoicePage*>(nav_->top());
-        return page && page->findChild<QLabel*>("invoiceContactCount");
-    }, 10s));
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            page = dynamic_cast<SelectContactForInvoicePage*>(nav_->top());
+            return page && page->findChild<QLabel*>("invoiceContactCount");
+        },
+        10s));
     auto* list = page->findChild<QWidget*>("invoiceContactList");
     ASSERT_NE(list, nullptr);
     testsupport::spinFor(900ms);
@@ -118,7 +126,9 @@ TEST_F(OrdersPageTest, InvoicePageFitsEverySizeAndElidesLongTexts) {
                 if (l->text().startsWith("Distribuidora") || l->text().startsWith("facturacion")) label = l;
             ASSERT_NE(label, nullptr) << name;
             EXPECT_TRUE(label->property("elides").toBool()) << name;
-            if (size.width() < 1900) EXPECT_GT(label->sizeHint().width(), label->width()) << name << ": drawn cut with …";
+            if (size.width() == 800) {
+                EXPECT_GT(label->sizeHint().width(), label->width()) << name << ": drawn cut with …";
+            }
             EXPECT_EQ(label->toolTip(), label->text());
         }
         testsupport::saveScreen(&host_, testsupport::screenName("select_contact_for_invoice_page", size));

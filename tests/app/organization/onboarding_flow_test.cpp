@@ -2,12 +2,12 @@
 // organisation (written to the real local store) and reaches the next screen; the failure paths of the
 // create and join pages; the account-type choice.
 #include "app/my_app.h"
+#include "app/organization/store_fixture.h"
 #include "common/my_text_field.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/organization/domain/entities/organization.h"
 #include "features/organization/presentation/pages/create_organization_page.h"
 #include "features/organization/presentation/pages/join_organization_page.h"
-#include "app/organization/store_fixture.h"
 #include "platform/clock.h"
 #include "platform/log.h"
 #include "support/clipping.h"
@@ -191,7 +191,8 @@ TEST_F(OnboardingFlowTest, SignUpCreateOrganisationAndReachTheDashboard) {
     signUp();
     EXPECT_EQ(dynamic_cast<QLabel*>(shown("UserTypeGreeting"))->text(), QString::fromUtf8("¡Bienvenido Ana!"));
     screenshot("user_type_selection_page");
-    testsupport::expectWholeAtEverySize(app.get(), [&] { return shown("UserTypeSelectionPage"); }, "user_type_selection_page");
+    testsupport::expectWholeAtEverySize(
+        app.get(), [&] { return shown("UserTypeSelectionPage"); }, "user_type_selection_page");
     click("CreateOrganizationOption");
     ASSERT_TRUE(waitShown("CreateOrganizationPage"));
     EXPECT_EQ(app->navigator()->depth(), 2);
@@ -199,7 +200,8 @@ TEST_F(OnboardingFlowTest, SignUpCreateOrganisationAndReachTheDashboard) {
     type("OrganizationDescriptionField", QString::fromUtf8("Taquería"));
     type("OrganizationEmailField", "contacto@tacos.mx");
     screenshot("create_organization_page");
-    testsupport::expectWholeAtEverySize(app.get(), [&] { return shown("CreateOrganizationPage"); }, "create_organization_page");
+    testsupport::expectWholeAtEverySize(
+        app.get(), [&] { return shown("CreateOrganizationPage"); }, "create_organization_page");
     click("CreateOrganizationButton");
 
     // The organisation goes to the store whole, under the creation time's id.
@@ -277,7 +279,8 @@ TEST_F(OnboardingFlowTest, JoinChecksTheIdAndTrimsIt) {
     auto* field = dynamic_cast<QLineEdit*>(shown("JoinOrganizationIdField"));
     ASSERT_NE(field, nullptr);
     screenshot("join_organization_page");
-    testsupport::expectWholeAtEverySize(app.get(), [&] { return shown("JoinOrganizationPage"); }, "join_organization_page");
+    testsupport::expectWholeAtEverySize(
+        app.get(), [&] { return shown("JoinOrganizationPage"); }, "join_organization_page");
 
     struct Case {
         const char* typed;

@@ -409,7 +409,8 @@ TEST_F(RegisterPanel, OpenPanelWithMovementsAndAPendingTransfer) {
     EXPECT_EQ(hub->theoreticalCents(), 100000 + 17800 - 4550 + 30000 + 8900);
     grab(hub, "register_details_widget_open_banner_1280x720");
     // The hub's panel with its banner and movements, at every size.
-    testsupport::expectWholeAtEverySize(hub->window(), [&] { return hub; }, "register_details_widget_open_banner");
+    testsupport::expectWholeAtEverySize(
+        hub->window(), [&] { return hub; }, "register_details_widget_open_banner");
 }
 
 TEST_F(RegisterPanel, OpeningAreaStacksBelow760Pixels) {

@@ -1,19 +1,18 @@
 // The category printer page on a real store: add a printer, assign a category, change and remove the
 // assignment, delete the printer; and the refusals of a computer without printers.
+#include "app/app_scope.h"
 #include "app/autoprint/store_fixture.h"
 #include "app/shell/fake_auth_repo.h"
-
-#include "app/app_scope.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/catalog/data/firebase_category_repo.h"
 #include "features/catalog/presentation/cubits/category_cubit.h"
 #include "features/pos/data/firebase_printer_config_repo.h"
 #include "features/pos/presentation/cubits/printer_config_cubit.h"
 #include "features/settings/presentation/pages/printer_category_config_page.h"
-#include "support/notices.h"
 #include "support/app_style.h"
-#include "support/event_loop.h"
 #include "support/clipping.h"
+#include "support/event_loop.h"
+#include "support/notices.h"
 #include "support/screens.h"
 #include "viewkit/dialog.h"
 #include "viewkit/snack_bar.h"
@@ -100,7 +99,8 @@ TEST_F(PrinterCategoryPageTest, AddAssignChangeRemoveAndDelete) {
     ASSERT_TRUE(find<QLabel>(page.get(), "noPrinters"));
     ASSERT_TRUE(find<QLabel>(page.get(), "assignment_cat-bebidas"));
     grab("empty_1280x720");
-    testsupport::expectWholeAtEverySize(page.get(), [&] { return page.get(); }, "printer_category_config_page_empty");
+    testsupport::expectWholeAtEverySize(
+        page.get(), [&] { return page.get(); }, "printer_category_config_page_empty");
 
     // With no printer configured, a category cannot be assigned.
     find<QPushButton>(page.get(), "assignCategoryButton_cat-bebidas")->click();

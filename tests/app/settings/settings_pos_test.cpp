@@ -1,19 +1,18 @@
 // The terminal settings page on a real store: a register flag switched and read back from the store, the
 // scanner switch written to the preferences, printer choice and save, test pages, and its grabs.
+#include "app/app_scope.h"
 #include "app/autoprint/store_fixture.h"
 #include "app/shell/fake_auth_repo.h"
-
-#include "app/app_scope.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/cajas/data/firebase_register_repo.h"
 #include "features/cajas/presentation/cubits/caja_cubit.h"
 #include "features/pos/presentation/cubits/cart_cubit.h"
 #include "features/settings/presentation/pages/settings_pos.h"
 #include "platform/preferences.h"
-#include "support/notices.h"
 #include "support/app_style.h"
-#include "support/event_loop.h"
 #include "support/clipping.h"
+#include "support/event_loop.h"
+#include "support/notices.h"
 #include "support/screens.h"
 #include "viewkit/navigator.h"
 #include "viewkit/snack_bar.h"
@@ -23,6 +22,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -172,7 +172,7 @@ TEST_F(SettingsPosTest, EverySizeShowsEveryTextWhole) {
 // An open drop-down shows every entry legibly (dark text on a light list, not only the hovered row), and
 // choosing an entry leaves the page where it was under the pointer.
 TEST_F(SettingsPosTest, OpenDropDownIsReadableAndChoosingKeepsThePageInPlace) {
-    open({800, 600});
+    open({800, 330});  // low enough that the drop-down can sit at the bottom of the visible part
     page->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
     auto* scroll = page->findChild<QScrollArea*>();
@@ -193,7 +193,7 @@ TEST_F(SettingsPosTest, OpenDropDownIsReadableAndChoosingKeepsThePageInPlace) {
     QApplication::processEvents();
     const QImage shown = list->grab().toImage();
     testsupport::saveScreen(list->window()->grab(), "settings_pos_open_drop_down");
-    testsupport::saveScreen(page.get(), "settings_pos_800x600_drop_down_opener");
+    testsupport::saveScreen(page.get(), "settings_pos_drop_down_opener");
     for (int row = 0; row < combo->count(); ++row) {
         const QRect r = list->visualRect(combo->model()->index(row, 0));
         int dark = 0, light = 0;
@@ -208,9 +208,10 @@ TEST_F(SettingsPosTest, OpenDropDownIsReadableAndChoosingKeepsThePageInPlace) {
     }
 
     list->setCurrentIndex(combo->model()->index(0, 0));
+    QPointer<QAbstractItemView> chosen(list);  // the card is drawn anew after a choice: its drop-downs go
     QTest::keyClick(list, Qt::Key_Return);
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
-    EXPECT_FALSE(list->isVisible());
+    EXPECT_TRUE(!chosen || !chosen->isVisible());
     EXPECT_EQ(scope->get<AuthCubit>().activeDebit(), "tarjeta-1");
     EXPECT_EQ(scroll->verticalScrollBar()->value(), before);
     // A wheel notch over a closed drop-down scrolls the page and leaves the choice alone.

@@ -1,9 +1,5 @@
 // The dashboard on the local cloud: allowed branches, the branch switch (confirmed, refused), the side
 // menu's two layouts and the sign-out.
-#include "terminal_fixture.h"
-
-#include "support/clipping.h"
-
 #include "common/confirm_dialog.h"
 #include "common/network_image.h"
 #include "components/my_drawer.h"
@@ -13,11 +9,13 @@
 #include "features/catalog/presentation/cubits/category_cubit.h"
 #include "features/organization/presentation/cubits/branch_cubit.h"
 #include "features/pos/presentation/cubits/cart_cubit.h"
+#include "support/clipping.h"
+#include "terminal_fixture.h"
 #include "themes/app_style_sheet.h"
 #include "viewkit/dialog.h"
 
-#include <QComboBox>
 #include <QAbstractItemView>
+#include <QComboBox>
 #include <QEvent>
 #include <QWheelEvent>
 
@@ -99,7 +97,8 @@ TEST_F(DashboardTest, ListsTheAllowedBranchesAndGreetsTheCashier) {
     EXPECT_FALSE(page->findChild<QAbstractButton*>("DashboardCardKiosko")->isEnabled() &&
                  page->findChild<QAbstractButton*>("DrawerTileKiosko")->isEnabled());
     grab(app.get(), "dashboard_page_1280x720");
-    testsupport::expectWholeAtEverySize(app.get(), [&] { return page; }, "dashboard_page");
+    testsupport::expectWholeAtEverySize(
+        app.get(), [&] { return page; }, "dashboard_page");
 
     // A signed-in start opens on the dashboard with the first views' rules alone: it looks the same.
     QApplication::processEvents();
@@ -204,47 +203,58 @@ TEST_F(DashboardTest, OnlyAChoiceFromTheOpenListSwitchesAndTheSelectorShowsTheSe
         ASSERT_EQ(box->currentData().toString(), "suc-centro");
         box->setFocus();
         switch (c.gesture) {
-        case Gesture::Wheel:
-            for (int delta : {-120, 120, 120}) {
-                const QPointF at(box->width() / 2.0, box->height() / 2.0);
-                QWheelEvent wheel(at, box->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
-                                  Qt::NoScrollPhase, false);
-                QApplication::sendEvent(box, &wheel);
+            case Gesture::Wheel:
+                for (int delta : {-120, 120, 120}) {
+                    const QPointF at(box->width() / 2.0, box->height() / 2.0);
+                    QWheelEvent wheel(at, box->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                                      Qt::NoModifier, Qt::NoScrollPhase, false);
+                    QApplication::sendEvent(box, &wheel);
+                }
+                break;
+            case Gesture::ArrowKey:
+                for (Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Up, Qt::Key_PageDown, Qt::Key_End})
+                    QTest::keyClick(box, key);
+                QTest::keyClick(box, Qt::Key_N);  // typing a branch's first letter
+                break;
+            case Gesture::ChooseThenCancel:
+            case Gesture::ChooseThenConfirm: {
+                // Space opens the list; the cashier moves to "Sucursal Norte" and presses Enter.
+                QTest::keyClick(box, Qt::Key_Space);
+                ASSERT_TRUE(box->view()->isVisible());
+                box->view()->setCurrentIndex(box->model()->index(box->findData("suc-norte"), 0));
+                QTest::keyClick(box->view(), Qt::Key_Return);
+                break;
             }
-            break;
-        case Gesture::ArrowKey:
-            for (Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Up, Qt::Key_PageDown, Qt::Key_End})
-                QTest::keyClick(box, key);
-            QTest::keyClick(box, Qt::Key_N);  // typing a branch's first letter
-            break;
-        case Gesture::ChooseThenCancel:
-        case Gesture::ChooseThenConfirm: {
-            // Space opens the list; the cashier moves to "Sucursal Norte" and presses Enter.
-            QTest::keyClick(box, Qt::Key_Space);
-            ASSERT_TRUE(box->view()->isVisible());
-            box->view()->setCurrentIndex(box->model()->index(box->findData("suc-norte"), 0));
-            QTest::keyClick(box->view(), Qt::Key_Return);
-            break;
-        }
         }
         for (int i = 0; i < 5; ++i) QApplication::processEvents();
-        const bool asks = c.lines && (c.gesture == Gesture::ChooseThenCancel || c.gesture == Gesture::ChooseThenConfirm);
+        const bool asks =
+            c.lines && (c.gesture == Gesture::ChooseThenCancel || c.gesture == Gesture::ChooseThenConfirm);
         if (asks) {
-            QDialog* dialog = waitDialog();
-            ASSERT_NE(dialog, nullptr);
-            dialog->findChild<QAbstractButton*>(c.gesture == Gesture::ChooseThenCancel ? "ConfirmDialogCancel"
-                                                                                        : "ConfirmDialogAccept")
+            // The question just asked (the previous one may still be on its way out).
+            QDialog* dialog = nullptr;
+            ASSERT_TRUE(testsupport::spinUntil([&] {
+                for (QDialog* d : viewkit::openDialogs())
+                    if (d->isVisible() && d->findChild<QAbstractButton*>("ConfirmDialogAccept")) dialog = d;
+                return dialog != nullptr;
+            }));
+            dialog
+                ->findChild<QAbstractButton*>(c.gesture == Gesture::ChooseThenCancel ? "ConfirmDialogCancel"
+                                                                                     : "ConfirmDialogAccept")
                 ->click();
         } else {
-            EXPECT_TRUE(viewkit::openDialogs().isEmpty());
+            for (QDialog* d : viewkit::openDialogs()) EXPECT_FALSE(d->isVisible()) << "no question for this";
         }
         const std::string expected = c.branchAfter;
-        ASSERT_TRUE(testsupport::spinUntil([&] { return !page->isSwitching(); }));
+        // The answer reaches the switch on a later turn: wait for the branch expected, then a settled page.
+        testsupport::spinUntil([&] { return auth().currentUser()->branchId == expected && !page->isSwitching(); }, 5s);
         EXPECT_EQ(auth().currentUser()->branchId, expected);
-        ASSERT_TRUE(testsupport::spinUntil([&] { return combo() && combo()->currentData().toString() == QString::fromStdString(expected); }))
-            << combo()->currentData().toString().toStdString();
+        ASSERT_TRUE(testsupport::spinUntil([&] { return !page->isSwitching(); }));
+        ASSERT_TRUE(testsupport::spinUntil([&] {
+            return combo() && combo()->currentData().toString() == QString::fromStdString(expected);
+        })) << combo()->currentData().toString().toStdString();
         EXPECT_EQ(cart.state().items.size(), c.lines && expected == "suc-centro" ? 1u : 0u);
-        while (!viewkit::openDialogs().isEmpty()) viewkit::openDialogs().back()->reject();
+        for (QDialog* d : viewkit::openDialogs())
+            if (d->isVisible()) d->reject();
     }
 }
 
@@ -343,7 +353,8 @@ TEST_F(DashboardTest, AnUnreachableLogoShowsTheStoreIcon) {
 TEST_F(DashboardTest, BothSignOutsEmptyTheCartAndTheKioskCart) {
     for (bool fromSettings : {false, true}) {
         for (bool kioskUsedBefore : {false, true}) {
-            SCOPED_TRACE(std::string(fromSettings ? "settings" : "side menu") + (kioskUsedBefore ? ", kiosk used" : ""));
+            SCOPED_TRACE(std::string(fromSettings ? "settings" : "side menu") +
+                         (kioskUsedBefore ? ", kiosk used" : ""));
             if (app) {
                 testsupport::await(auth().logout());
                 app.reset();
@@ -364,7 +375,8 @@ TEST_F(DashboardTest, BothSignOutsEmptyTheCartAndTheKioskCart) {
             auto* menu = page->findChild<QWidget*>("DashboardPermanentMenu");
             if (fromSettings) {
                 menu->findChild<QAbstractButton*>("DrawerTileAjustes")->click();
-                ASSERT_TRUE(testsupport::spinUntil([&] { return nav()->top() && nav()->top()->objectName() == "SettingsPos"; }));
+                ASSERT_TRUE(testsupport::spinUntil(
+                    [&] { return nav()->top() && nav()->top()->objectName() == "SettingsPos"; }));
                 nav()->top()->findChild<QAbstractButton*>("logoutTile")->click();
                 QDialog* dialog = waitDialog();
                 ASSERT_NE(dialog, nullptr);
@@ -372,7 +384,8 @@ TEST_F(DashboardTest, BothSignOutsEmptyTheCartAndTheKioskCart) {
             } else {
                 menu->findChild<QAbstractButton*>("DrawerTileLogout")->click();
             }
-            ASSERT_TRUE(testsupport::spinUntil([&] { return std::holds_alternative<Unauthenticated>(auth().state()); }));
+            ASSERT_TRUE(
+                testsupport::spinUntil([&] { return std::holds_alternative<Unauthenticated>(auth().state()); }));
             EXPECT_TRUE(holder<CartCubit>().state().items.empty());
             EXPECT_NE(app->scope().find<CartKioskCubit>(), nullptr);
             EXPECT_EQ(kioskStates, 1);

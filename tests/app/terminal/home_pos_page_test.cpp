@@ -304,7 +304,8 @@ TEST_F(HomePosPageTest, TheCustomerComesFromThePicker) {
     }, 10s));
     EXPECT_EQ(picker->findChildren<QAbstractButton*>(QRegularExpression("^ContactRow_")).size(), 5);
     grab(app.get(), "select_contact_page_1280x720");
-    testsupport::expectWholeAtEverySize(app.get(), [&] { return picker; }, "select_contact_page");
+    testsupport::expectWholeAtEverySize(
+        app.get(), [&] { return picker; }, "select_contact_page");
     // The twin keys' tax id is searched too.
     picker->findChild<QLineEdit*>("SelectContactSearch")->setText("teg0202");
     ASSERT_EQ(picker->findChildren<QAbstractButton*>(QRegularExpression("^ContactRow_")).size(), 1);

@@ -1,10 +1,8 @@
 // The terminal shell on the local cloud: the start condition, the badge, the page switch and the release.
-#include "terminal_fixture.h"
-
-#include "support/clipping.h"
-
 #include "features/orders/presentation/cubits/order_cubit.h"
 #include "features/pos/presentation/pages/home_pos_page.h"
+#include "support/clipping.h"
+#include "terminal_fixture.h"
 
 using namespace terminaltest;
 using cloud::List;
@@ -100,7 +98,7 @@ TEST_F(PosPageTest, EntriesShowTheirPagesAndSettingsReturnsHome) {
     ASSERT_TRUE(testsupport::spinUntil([&] { return back->isVisible(); }));
     back->click();
     EXPECT_TRUE(testsupport::spinUntil([&] { return nav()->depth() == 1; }));
-    EXPECT_EQ(nav()->top()->objectName(), "DashboardPage");
+    EXPECT_EQ(findPos(), nullptr);
 }
 
 // Every page of the terminal at 800x600, 1280x720 and 1920x1080, with the demo's data: no text or button
@@ -112,13 +110,16 @@ TEST_F(PosPageTest, EveryPageFitsEverySize) {
         const char* entry;
         const char* name;
     };
-    for (const Case& c : std::vector<Case>{{"Inicio", "home_pos_page"}, {"Menu", "pos_menu_page"},
-                                           {"Ordenes", "orders_pos_page"}, {"Promos", "promos_page"},
+    for (const Case& c : std::vector<Case>{{"Inicio", "home_pos_page"},
+                                           {"Menu", "pos_menu_page"},
+                                           {"Ordenes", "orders_pos_page"},
+                                           {"Promos", "promos_page"},
                                            {"Ajustes", "settings_pos"}}) {
         SCOPED_TRACE(c.entry);
         pos->selectEntry(c.entry);
         testsupport::spinFor(300ms);  // the page's data
-        testsupport::expectWholeAtEverySize(app.get(), [&] { return pos; }, QString("pos_page_") + c.name);
+        testsupport::expectWholeAtEverySize(
+            app.get(), [&] { return pos; }, QString("pos_page_") + c.name);
     }
 }
 

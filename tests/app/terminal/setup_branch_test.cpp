@@ -117,12 +117,8 @@ TEST_F(SetupBranchTest, RequireCashBreakdownSwitchesARegistersCount) {
         std::optional<bool> after;  // the stored flag afterwards
     };
     const std::vector<Case> cases = {
-        {{"caja-1", "off"}, 0, false},
-        {{"caja-1", "on"}, 0, true},
-        {{"caja-1", "off"}, 0, false},
-        {{"caja-1", "maybe"}, 1, false},
-        {{"caja-1"}, 1, false},
-        {{"caja-nada", "on"}, 1, false},
+        {{"caja-1", "off"}, 0, false},    {{"caja-1", "on"}, 0, true}, {{"caja-1", "off"}, 0, false},
+        {{"caja-1", "maybe"}, 1, false},  {{"caja-1"}, 1, false},      {{"caja-nada", "on"}, 1, false},
         {{"../users/x", "on"}, 1, false},
     };
     for (const Case& c : cases) {

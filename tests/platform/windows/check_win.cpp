@@ -11,12 +11,11 @@
 #include "platform/win/text.h"
 #include "platform/win/window_metrics.h"
 
-#include <windows.h>
-
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
+#include <windows.h>
 
 namespace {
 
@@ -56,17 +55,26 @@ void charsets() {
         std::optional<std::string> bytes;  // none: refused
     };
     const std::vector<Case> cases = {
-        {"windows-1252", "\xC3\xB1" "and\xC3\xBA \xE2\x82\xAC", std::string("\xF1" "and\xFA \x80")},
-        {"CP850", "\xC3\xB1" "and\xC3\xBA", std::string("\xA4" "and\xA3")},
+        {"windows-1252",
+         "\xC3\xB1"
+         "and\xC3\xBA \xE2\x82\xAC",
+         std::string("\xF1"
+                     "and\xFA \x80")},
+        {"CP850",
+         "\xC3\xB1"
+         "and\xC3\xBA",
+         std::string("\xA4"
+                     "and\xA3")},
         {"latin1", "caf\xC3\xA9", std::string("caf\xE9")},
         {"utf-8", "\xF0\x9F\x8D\x95", std::string("\xF0\x9F\x8D\x95")},
         {"windows-1252", "\xF0\x9F\x8D\x95 pizza", std::nullopt},  // no such character in the set
-        {"windows-1252", "\xC4\x8C", std::nullopt},                  // no best-fit "C" for a C with caron
+        {"windows-1252", "\xC4\x8C", std::nullopt},                // no best-fit "C" for a C with caron
         {"klingon", "abc", std::nullopt},
     };
     for (const Case& c : cases) {
         const auto encoded = cs::encode(c.utf8, c.charset);
-        check(encoded == c.bytes, std::string("encode to ") + c.charset, encoded ? std::to_string(encoded->size()) + " bytes" : "refused");
+        check(encoded == c.bytes, std::string("encode to ") + c.charset,
+              encoded ? std::to_string(encoded->size()) + " bytes" : "refused");
         if (c.bytes) check(cs::decode(*c.bytes, c.charset) == c.utf8, std::string("decode from ") + c.charset);
     }
     check(!cs::decode("\xC3", "utf-8"), "an incomplete UTF-8 sequence is refused");

@@ -30,8 +30,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QResizeEvent>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
@@ -143,7 +143,8 @@ const QEasingCurve& curve(bool inOut) {
                                            }(),
                                            [] {
                                                QEasingCurve c(QEasingCurve::BezierSpline);
-                                               c.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
+                                               c.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1),
+                                                                       QPointF(1, 1));
                                                return c;
                                            }()};
     return curves[inOut ? 1 : 0];
@@ -229,7 +230,7 @@ SelectContactForInvoicePage::SelectContactForInvoicePage(SaleOrder order, QWidge
     auto* back = new QToolButton;
     back->setObjectName("invoiceBackButton");
     back->setText("←");
-    back->setFixedSize(44, 44);
+    back->setFixedSize(48, 48);
     back->setAutoRaise(true);
     connect(back, &QToolButton::clicked, this, [this] {
         if (auto* nav = viewkit::Navigator::of(this)) nav->pop();

@@ -26,6 +26,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace fp = formpalette;
 
 namespace {
@@ -240,7 +242,10 @@ QWidget* SelectContactPage::contactRow(const Contact& c) {
     auto* row = new RowButton;
     row->setObjectName("ContactRow_" + QString::fromStdString(c.id));
     row->setCursor(Qt::PointingHandCursor);
-    row->setMinimumHeight(84);
+    // As tall as its lines need (a contact with telephone, e-mail and tax id has four), never squeezed: the
+    // name's line (22) and each detail line (19 and the spacing of 3) within the margins of 10.
+    const int details = int(!c.telephone.empty()) + int(!c.email.empty()) + int(c.hasFiscalData && c.taxId.has_value());
+    row->setMinimumHeight(std::max(84, 20 + 22 + details * 22));
     auto* l = new QHBoxLayout(row);
     l->setContentsMargins(14, 10, 16, 10);
     l->setSpacing(14);

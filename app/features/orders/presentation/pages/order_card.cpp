@@ -1,14 +1,15 @@
 #include "features/orders/presentation/pages/order_card.h"
 
 #include "common/elided_label.h"
-#include "common/form_palette.h"
 #include "common/flow_layout.h"
+#include "common/form_palette.h"
 #include "common/line_icons.h"
 #include "common/money.h"
 #include "common/network_image.h"
 #include "themes/app_style_sheet.h"
 #include "viewkit/progress.h"
 
+#include <QAbstractScrollArea>
 #include <QBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -146,11 +147,14 @@ OrderCard::OrderCard(OrderCardModel model, OrderCardActions actions, QWidget* pa
 QWidget* OrderCard::buildHeader() {
     const SaleOrder& o = model_.order;
     auto* w = new QWidget;
-    auto* row = new QHBoxLayout(w);
+    auto* row = new QBoxLayout(QBoxLayout::LeftToRight, w);
+    headerLayout_ = row;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
-    // Number, service, status and time wrap onto a second line on a narrow card; the buttons stay right.
+    // Number, service, status and time wrap onto a second line on a narrow card; the buttons stay right,
+    // under them when even that leaves them no room (see resizeEvent).
     auto* info = new QWidget;
+    headerInfo_ = info;
     auto* h = new FlowLayout(info, 8, 4);
     row->addWidget(info, 1, Qt::AlignVCenter);
 
@@ -196,9 +200,12 @@ QWidget* OrderCard::buildHeader() {
     time->setObjectName("orderTime");
     th->addWidget(time);
     h->addWidget(timeBox);
-    auto* buttons = new QHBoxLayout;
+    auto* buttonBox = new QWidget;
+    headerButtons_ = buttonBox;
+    auto* buttons = new QHBoxLayout(buttonBox);
+    buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(0);
-    row->addLayout(buttons);
+    row->addWidget(buttonBox, 0, Qt::AlignRight);
 
     const double outstanding = o.outstandingBalance();
     if (model_.column == Column::inProgress) {
@@ -357,6 +364,21 @@ QWidget* OrderCard::buildFooter() {
 
 void OrderCard::resizeEvent(QResizeEvent* e) {
     QFrame::resizeEvent(e);
+    if (headerLayout_ && headerInfo_ && headerButtons_) {
+        // The room the column gives the card (its scroll area's width less the margins on both sides): a
+        // card whose header is wider than that would push its own buttons out of sight.
+        int room = width();
+        for (QWidget* p = parentWidget(); p; p = p->parentWidget())
+            if (auto* area = qobject_cast<QAbstractScrollArea*>(p)) {
+                room = area->viewport()->width() - 2 * mapTo(area->viewport(), QPoint(0, 0)).x();
+                break;
+            }
+        const QMargins m = layout() ? layout()->contentsMargins() : QMargins();
+        const int needed = headerInfo_->minimumSizeHint().width() + headerButtons_->sizeHint().width() +
+                           headerLayout_->spacing() + m.left() + m.right();
+        const auto wanted = room >= needed ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+        if (headerLayout_->direction() != wanted) headerLayout_->setDirection(wanted);
+    }
     if (!footerLayout_ || !footerButtons_) return;
     // The buttons stand beside the amounts on a wide footer and under them on a narrow one.
     const int footerWidth = width() - 32;  // the card's side margins and border

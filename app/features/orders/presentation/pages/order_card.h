@@ -62,5 +62,8 @@ private:
     OrderCardModel model_;
     OrderCardActions actions_;
     QBoxLayout* footerLayout_ = nullptr;
+    QBoxLayout* headerLayout_ = nullptr;
+    QWidget* headerInfo_ = nullptr;
+    QWidget* headerButtons_ = nullptr;
     QWidget* footerButtons_ = nullptr;
 };

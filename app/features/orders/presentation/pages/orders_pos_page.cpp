@@ -64,6 +64,7 @@ QWidget* infoCard(const QColor& colour, LineIcon icon, const QString& title, QLa
     h->addWidget(i);
     auto* t = new QLabel(title);
     t->setObjectName("ordersInfoTitle");
+    t->setWordWrap(true);  // two lines on a small screen rather than a page wider than the window
     h->addWidget(t, 1);
     count = new QLabel("0");
     count->setObjectName(countName);

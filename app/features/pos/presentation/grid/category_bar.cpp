@@ -30,6 +30,7 @@ CategoryBar::CategoryBar(QWidget* parent) : QWidget(parent) {
     stack_->addWidget(empty_);
 
     auto* scroll = new QScrollArea;
+    scroll->setObjectName("CategoryBarScroll");
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -37,7 +38,8 @@ CategoryBar::CategoryBar(QWidget* parent) : QWidget(parent) {
     setLook(scroll, "clear");
     row_ = new QWidget;
     rowLayout_ = new QHBoxLayout(row_);
-    rowLayout_->setContentsMargins(0, 6, 0, 6);
+    // Room for the chips (48) above the thin scroll bar that shows when they do not fit across.
+    rowLayout_->setContentsMargins(0, 4, 0, 4);
     rowLayout_->setSpacing(10);
     scroll->setWidget(row_);
     stack_->addWidget(scroll);
