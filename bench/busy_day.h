@@ -109,6 +109,8 @@ struct Served {
         localcloud::ServeOptions o;
         o.storeFile = storeFile;
         o.secretFile = secretFile;
+        // Every terminal here shares the loopback address; on a branch each has its own.
+        o.limits.maxConnectionsPerAddress = 256;
         if (onPostgres) {
             if (conformance::postgresServer().empty()) {
                 error = "CORVANE_TEST_POSTGRES is not set";
