@@ -3,6 +3,7 @@
 // On a day that already holds 300 orders; compare with BM_SaleFloor (one POST on a kept connection plus
 // one durable commit).
 #include "app/app_registry.h"
+#include "busy_day.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/cajas/presentation/cubits/caja_cubit.h"
 #include "features/organization/presentation/cubits/branch_cubit.h"
@@ -10,8 +11,8 @@
 #include "features/pos/presentation/checkout/sales_checkout.h"
 #include "features/pos/presentation/cubits/cart_cubit.h"
 #include "features/pos/presentation/payment/light_payment_modal.h"
-#include "localcloud/local_cloud.h"
 #include "features/pos/services/printer_config_service.h"
+#include "localcloud/local_cloud.h"
 #include "platform/preferences.h"
 #include "platform/printing/recording_raw_printer.h"
 #include "services/environment_config.h"
@@ -19,13 +20,11 @@
 #include "support/local_cloud_fixture.h"
 #include "viewkit/dialog.h"
 
-#include "busy_day.h"
-
+#include <QCoro/QCoroTask>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QTemporaryDir>
 
-#include <QCoro/QCoroTask>
 #include <benchmark/benchmark.h>
 
 namespace {

@@ -2,11 +2,10 @@
 // branch open, 300 orders in the day; one terminal commits a change to an order, and the time runs until
 // every terminal's list has it. BM_ListenFanout20 beside BM_ListenFanout1; argument 1 serves the
 // installation from PostgreSQL.
+#include "busy_day.h"
 #include "features/orders/data/firebase_order_repo.h"
 #include "features/orders/presentation/cubits/order_cubit.h"
 #include "support/test_cloud.h"
-
-#include "busy_day.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,8 +24,8 @@ struct Fanout {
         served = std::make_unique<busyday::Served>(cloud.storeFile(), cloud.secretFile(), onPostgres);
         if (!served->error.empty()) return;
         for (int i = 0; i < streams; ++i) {
-            terminals.push_back(busyday::terminal(*served, cloud.dataDir(), "t" + QString::number(i), cloud.cashier.email,
-                                                  cloud.cashier.password, false));
+            terminals.push_back(busyday::terminal(*served, cloud.dataDir(), "t" + QString::number(i),
+                                                  cloud.cashier.email, cloud.cashier.password, false));
             repos.push_back(std::make_unique<FirebaseOrderRepo>(terminals.back()->firestore()));
             lists.push_back(std::make_unique<OrderCubit>(*repos.back()));
             lists.back()->watchOrdersByBranchId("suc-centro");

@@ -1,6 +1,7 @@
 // A counted-cash sale from the sales state holder to the new order arriving in the live order list, on the
 // real local cloud (SQLite store, functions over 127.0.0.1), beside the floor of one empty POST to the same
 // server.
+#include "busy_day.h"
 #include "cloud/auth.h"
 #include "cloud/firestore.h"
 #include "features/orders/data/firebase_order_repo.h"
@@ -20,12 +21,10 @@
 #include "support/event_loop.h"
 #include "support/test_cloud.h"
 
-#include "busy_day.h"
-
+#include <QCoro/QCoroTask>
 #include <QDir>
 #include <QElapsedTimer>
 
-#include <QCoro/QCoroTask>
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -68,7 +67,8 @@ struct RemoteBenchCloud {
         remote = busyday::terminal(served, local.cloud.dataDir(), "seller", c.email, c.password, true);
         EnvironmentConfig::setFunctionsBaseUrl(remote->functionsBaseUrl());
         for (int i = 0; i < watcherCount; ++i) {
-            watchers.push_back(busyday::terminal(served, local.cloud.dataDir(), "w" + QString::number(i), c.email, c.password, false));
+            watchers.push_back(
+                busyday::terminal(served, local.cloud.dataDir(), "w" + QString::number(i), c.email, c.password, false));
             watcherRepos.push_back(std::make_unique<FirebaseOrderRepo>(watchers.back()->firestore()));
             watcherLists.push_back(std::make_unique<OrderCubit>(*watcherRepos.back()));
             watcherLists.back()->watchOrdersByBranchId("suc-centro");
@@ -139,7 +139,8 @@ void saleEndToEnd(benchmark::State& state, RemoteBenchCloud* remote, std::int64_
         }
     }
     state.counters["sales"] = static_cast<double>(n);
-    if (remote && !remote->watchers.empty()) state.counters["everywhere_ms"] = everywhere / std::max<double>(1, static_cast<double>(n));
+    if (remote && !remote->watchers.empty())
+        state.counters["everywhere_ms"] = everywhere / std::max<double>(1, static_cast<double>(n));
 }
 
 // Argument: the orders already in the day.
@@ -160,9 +161,19 @@ void saleEndToEndRemote(benchmark::State& state) {
     saleEndToEnd(state, &cloud, 1'700'000'100'000);
 }
 void BM_SaleEndToEndRemote(benchmark::State& state) { saleEndToEndRemote<false>(state); }
-BENCHMARK(BM_SaleEndToEndRemote)->Unit(benchmark::kMillisecond)->Args({300, 0})->Args({300, 19})->Args({3000, 19})->Iterations(40);
+BENCHMARK(BM_SaleEndToEndRemote)
+    ->Unit(benchmark::kMillisecond)
+    ->Args({300, 0})
+    ->Args({300, 19})
+    ->Args({3000, 19})
+    ->Iterations(40);
 void BM_SaleEndToEndRemotePostgres(benchmark::State& state) { saleEndToEndRemote<true>(state); }
-BENCHMARK(BM_SaleEndToEndRemotePostgres)->Unit(benchmark::kMillisecond)->Args({300, 0})->Args({300, 19})->Args({3000, 19})->Iterations(40);
+BENCHMARK(BM_SaleEndToEndRemotePostgres)
+    ->Unit(benchmark::kMillisecond)
+    ->Args({300, 0})
+    ->Args({300, 19})
+    ->Args({3000, 19})
+    ->Iterations(40);
 
 // One POST on a kept connection plus one durable commit: what a sale cannot go below. Argument: 1 for the
 // commit on PostgreSQL.

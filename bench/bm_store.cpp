@@ -5,18 +5,17 @@
 // argument 3000, 3,000) on the measured day. Each file is built once per process in CORVANE_DATA_DIR (or a
 // temporary folder); run each benchmark in a process of its own (--benchmark_filter).
 #include "cloud/firestore.h"
-#include "localcloud/store/document_codec.h"
 #include "localcloud/auth/auth_provider.h"
 #include "localcloud/client/remote_cloud.h"
 #include "localcloud/serve/server_thread.h"
+#include "localcloud/store/document_codec.h"
 #include "localcloud/store/document_store.h"
 
+#include <QCoro/QCoroTask>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-
-#include <QCoro/QCoroTask>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -206,7 +205,8 @@ BENCHMARK(BM_CopyOrderDocument)->Unit(benchmark::kMicrosecond);
 // its own, over 127.0.0.1) with the token check, the access rules and the network backend.
 void BM_DayOrdersQueryRemote(benchmark::State& state) {
     auto& f = fixture(static_cast<int>(state.range(0)));
-    const QString secret = QFileInfo(f.path).absolutePath() + QStringLiteral("/bm_store_secret_%1.bin").arg(f.dayOrders);
+    const QString secret =
+        QFileInfo(f.path).absolutePath() + QStringLiteral("/bm_store_secret_%1.bin").arg(f.dayOrders);
     if (!f.hasAccount) {
         f.hasAccount = true;
         QFile::remove(secret);
@@ -282,7 +282,8 @@ void BM_RawSqliteIndexedRead(benchmark::State& state) {
     }
     sqlite3_finalize(st);
     sqlite3_close(raw);
-    if (static_cast<int>(rows) != f.dayOrders) state.SkipWithError("the hand-written query did not return the day's orders");
+    if (static_cast<int>(rows) != f.dayOrders)
+        state.SkipWithError("the hand-written query did not return the day's orders");
     state.counters["rows"] = static_cast<double>(rows);
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(rows));
 }

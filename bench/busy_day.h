@@ -6,18 +6,18 @@
 // The PostgreSQL cases need a server: CORVANE_TEST_POSTGRES (scripts/pg-cluster.sh starts a throwaway one);
 // without it they end with an error saying so.
 #include "cloud/document_backend.h"
-#include "localcloud/conformance/store_targets.h"
 #include "localcloud/client/remote_cloud.h"
+#include "localcloud/conformance/store_targets.h"
 #include "localcloud/net/http_client.h"
 #include "localcloud/serve/server_thread.h"
 #include "localcloud/store/document_codec.h"
 #include "localcloud/store/open_store.h"
 #include "support/event_loop.h"
 
+#include <QCoro/QCoroTask>
 #include <QDir>
 #include <QString>
 
-#include <QCoro/QCoroTask>
 #include <sqlite3.h>
 
 #include <memory>
@@ -27,17 +27,25 @@
 namespace busyday {
 
 // One order as the sale function writes it (two lines, each with its product).
-inline cloud::Map order(const std::string& id, int number, const std::string& org, const std::string& branch, cloud::Timestamp at) {
+inline cloud::Map order(const std::string& id, int number, const std::string& org, const std::string& branch,
+                        cloud::Timestamp at) {
     cloud::List lines;
     for (int l = 0; l < 2; ++l)
         lines.push_back(cloud::Map{{"id", "prod-" + std::to_string(l)},
                                    {"name", "Hamburguesa clásica"},
                                    {"price", 89.0},
                                    {"quantity", 1 + l},
-                                   {"product", cloud::Map{{"id", "prod-" + std::to_string(l)}, {"orgId", org}, {"type", "Producto"},
-                                                          {"name", "Hamburguesa clásica"}, {"categoria", "cat-hamburguesas"},
-                                                          {"costo", 35.0}, {"precio", 89.0}, {"active", true},
-                                                          {"isCoockable", true}, {"unidad", "pieza"}, {"toppings", cloud::List{}}}}});
+                                   {"product", cloud::Map{{"id", "prod-" + std::to_string(l)},
+                                                          {"orgId", org},
+                                                          {"type", "Producto"},
+                                                          {"name", "Hamburguesa clásica"},
+                                                          {"categoria", "cat-hamburguesas"},
+                                                          {"costo", 35.0},
+                                                          {"precio", 89.0},
+                                                          {"active", true},
+                                                          {"isCoockable", true},
+                                                          {"unidad", "pieza"},
+                                                          {"toppings", cloud::List{}}}}});
     return cloud::Map{{"id", id},
                       {"orderNumber", number},
                       {"orgId", org},
@@ -62,12 +70,14 @@ inline cloud::Map order(const std::string& id, int number, const std::string& or
 }
 
 // Fills the branch's day (the last minutes before now) with `n` orders, in commits of 500.
-inline void fillDay(cloud::DocumentBackend& store, int n, const std::string& org = "org-demo", const std::string& branch = "suc-centro") {
+inline void fillDay(cloud::DocumentBackend& store, int n, const std::string& org = "org-demo",
+                    const std::string& branch = "suc-centro") {
     const cloud::Timestamp now = cloud::Timestamp::now();
     std::vector<cloud::DocumentWrite> writes;
     for (int i = 0; i < n; ++i) {
         const std::string id = "seed-" + std::to_string(i);
-        writes.push_back({cloud::DocumentWrite::Kind::Set, "orders/" + id, order(id, 10000 + i, org, branch, cloud::Timestamp{now.micros - (n - i) * 20000LL})});
+        writes.push_back({cloud::DocumentWrite::Kind::Set, "orders/" + id,
+                          order(id, 10000 + i, org, branch, cloud::Timestamp{now.micros - (n - i) * 20000LL})});
         if (writes.size() == 500) {
             store.commit(writes);
             writes.clear();
@@ -109,6 +119,8 @@ struct Served {
         localcloud::ServeOptions o;
         o.storeFile = storeFile;
         o.secretFile = secretFile;
+        // Every terminal here shares the loopback address; on a branch each has its own.
+        o.limits.maxConnectionsPerAddress = 256;
         if (onPostgres) {
             if (conformance::postgresServer().empty()) {
                 error = "CORVANE_TEST_POSTGRES is not set";
@@ -133,7 +145,8 @@ struct Served {
 
 // A terminal on a served cloud, signed in; `install` makes it the process's Firestore and Auth.
 inline std::unique_ptr<localcloud::RemoteCloud> terminal(const Served& served, const QString& dir, const QString& name,
-                                                         const std::string& email, const std::string& password, bool install) {
+                                                         const std::string& email, const std::string& password,
+                                                         bool install) {
     localcloud::RemoteCloudOptions ro;
     ro.servers = {served.origin()};
     ro.sessionFile = QDir(dir).filePath(name + "-session.json");
@@ -153,7 +166,8 @@ struct Floor {
     Floor(const QUrl& origin, cloud::DocumentBackend& s) : http(origin), store(s) {}
     void once() {
         http.post(QStringLiteral("/functions/benchFloor"), "{}", "application/json");
-        store.commit({{cloud::DocumentWrite::Kind::Set, "bench-floor/f" + std::to_string(++n % 16), cloud::Map{{"n", n}}}});
+        store.commit(
+            {{cloud::DocumentWrite::Kind::Set, "bench-floor/f" + std::to_string(++n % 16), cloud::Map{{"n", n}}}});
     }
 };
 

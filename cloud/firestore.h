@@ -73,7 +73,8 @@ public:
     DocumentSnapshot(std::string path, std::optional<Map> data)
         : path_(std::move(path)), data_(data ? std::make_shared<const Map>(std::move(*data)) : nullptr) {}
     // A document whose data others share (a store's decoded copy): never copied, never changed.
-    DocumentSnapshot(std::string path, std::shared_ptr<const Map> data) : path_(std::move(path)), data_(std::move(data)) {}
+    DocumentSnapshot(std::string path, std::shared_ptr<const Map> data)
+        : path_(std::move(path)), data_(std::move(data)) {}
     const std::string& path() const { return path_; }
     std::string id() const;
     bool exists() const { return data_ != nullptr; }

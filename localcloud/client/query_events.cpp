@@ -31,21 +31,25 @@ std::vector<EventChange> changesOf(const Map& event) {
         const Map& m = c.asMap();
         const std::string type = m.get("type").stringOr("");
         const std::string path = m.get("path").stringOr("");
-        if (type == "removed") out.push_back({ChangeType::Removed, path, nullptr});
-        else if (m.get("data").isMap()) out.push_back({type == "added" ? ChangeType::Added : ChangeType::Modified, path, &m.get("data").asMap()});
+        if (type == "removed")
+            out.push_back({ChangeType::Removed, path, nullptr});
+        else if (m.get("data").isMap())
+            out.push_back({type == "added" ? ChangeType::Added : ChangeType::Modified, path, &m.get("data").asMap()});
     }
     return out;
 }
 
 // The whole result named by an "order" list, from the documents delivered last and the event's changes.
-std::vector<DocumentSnapshot> resultByOrder(const QueryResult& result, const std::vector<EventChange>& changes, const Value& order,
-                                            bool startOver) {
+std::vector<DocumentSnapshot> resultByOrder(const QueryResult& result, const std::vector<EventChange>& changes,
+                                            const Value& order, bool startOver) {
     std::map<std::string, DocumentSnapshot> known;
     if (!startOver)
         for (const auto& d : result.docs) known.emplace(d.path(), d);
     for (const auto& c : changes) {
-        if (c.type == ChangeType::Removed) known.erase(c.path);
-        else known.insert_or_assign(c.path, DocumentSnapshot(c.path, *c.data));
+        if (c.type == ChangeType::Removed)
+            known.erase(c.path);
+        else
+            known.insert_or_assign(c.path, DocumentSnapshot(c.path, *c.data));
     }
     std::vector<DocumentSnapshot> docs;
     for (const Value& p : order.asList()) {
@@ -57,7 +61,8 @@ std::vector<DocumentSnapshot> resultByOrder(const QueryResult& result, const std
 
 }  // namespace
 
-std::optional<cloud::QuerySnapshot> applyQueryEvent(const cloud::QuerySpec& querySpec, QueryResult& result, const Map& event) {
+std::optional<cloud::QuerySnapshot> applyQueryEvent(const cloud::QuerySpec& querySpec, QueryResult& result,
+                                                    const Map& event) {
     const std::vector<EventChange> changes = changesOf(event);
     const bool startOver = result.fresh;
     result.fresh = false;
@@ -84,7 +89,8 @@ std::optional<cloud::QuerySnapshot> applyQueryEvent(const cloud::QuerySpec& quer
         // Only the changes: applied to the result by path, which then takes the query's order.
         docs = result.docs;
         for (const auto& c : changes) {
-            auto it = std::find_if(docs.begin(), docs.end(), [&](const DocumentSnapshot& d) { return d.path() == c.path; });
+            auto it =
+                std::find_if(docs.begin(), docs.end(), [&](const DocumentSnapshot& d) { return d.path() == c.path; });
             if (c.type == ChangeType::Removed) {
                 if (it == docs.end()) continue;
                 delivered.push_back({ChangeType::Removed, *it});
@@ -93,14 +99,18 @@ std::optional<cloud::QuerySnapshot> applyQueryEvent(const cloud::QuerySpec& quer
             }
             DocumentSnapshot snap(c.path, *c.data);
             delivered.push_back({it == docs.end() ? ChangeType::Added : ChangeType::Modified, snap});
-            if (it == docs.end()) docs.push_back(std::move(snap));
-            else *it = std::move(snap);
+            if (it == docs.end())
+                docs.push_back(std::move(snap));
+            else
+                *it = std::move(snap);
         }
         if (delivered.empty()) return std::nullopt;
         cloud::orderAndLimit(querySpec, docs);
-        if (const Value& size = event.get("size"); size.isInt() && size.asInt() != static_cast<std::int64_t>(docs.size()))
-            corvane::log::record("LocalCloud.client", "a listener's result differs from the server's (" + std::to_string(docs.size()) +
-                                                          " documents, the server has " + std::to_string(size.asInt()) + ")",
+        if (const Value& size = event.get("size");
+            size.isInt() && size.asInt() != static_cast<std::int64_t>(docs.size()))
+            corvane::log::record("LocalCloud.client",
+                                 "a listener's result differs from the server's (" + std::to_string(docs.size()) +
+                                     " documents, the server has " + std::to_string(size.asInt()) + ")",
                                  corvane::log::kWarning);
     }
     result.delivered = true;

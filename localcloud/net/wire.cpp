@@ -18,7 +18,7 @@ std::string encodeFields(const Map& fields) { return store::encodeDocument(field
 
 Map decode(const QByteArray& text) {
     try {
-        return store::decodeDocument(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+        return store::decodeOnce(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
     } catch (const cloud::Exception&) {
         throw cloud::Exception("invalid-argument", "Mensaje inválido.");
     }

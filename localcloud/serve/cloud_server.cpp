@@ -473,8 +473,10 @@ struct CloudServer::Impl {
                         if (c.type != cloud::ChangeType::Removed) ch.set("data", c.doc.data());
                         changes.emplace_back(std::move(ch));
                     }
-                    if (deltas) out.set("size", static_cast<std::int64_t>(snap.size()));
-                    else out.set("order", std::move(order));
+                    if (deltas)
+                        out.set("size", static_cast<std::int64_t>(snap.size()));
+                    else
+                        out.set("order", std::move(order));
                     out.set("changes", std::move(changes));
                     stream->exchange->send("snapshot", wire::encode(out));
                 },

@@ -513,6 +513,11 @@ Map decodeDocument(std::string_view text) {
     return *decodeShared(text);
 }
 
+Map decodeOnce(std::string_view text) {
+    g_decodes.fetch_add(1, std::memory_order_relaxed);
+    return Reader(text).document();
+}
+
 std::uint64_t decodeCount() { return g_decodes.load(std::memory_order_relaxed); }
 
 void clearDecodeCache() { DecodeCache::instance().clear(); }

@@ -25,6 +25,9 @@ std::string encodeDocument(const cloud::Map& data);
 cloud::Map decodeDocument(std::string_view text);
 // The same document shared and read-only: a cached one is handed out as it is, without a copy.
 std::shared_ptr<const cloud::Map> decodeShared(std::string_view text);
+// Decoded without the cache: a text read once (a message on the wire), which would only push stored
+// documents out of it.
+cloud::Map decodeOnce(std::string_view text);
 // How many texts were decoded (cached or not) since the program started: what a reader costs, for tests.
 std::uint64_t decodeCount();
 // Empties that cache (benchmarks of the cold path).

@@ -97,8 +97,9 @@ std::optional<std::pair<int, std::variant<std::int64_t, double, std::string>>> i
 // fast adds the field here (and rebuilds its rows: documents written before do not have them).
 bool indexedField(std::string_view field) {
     static const std::set<std::string_view> kFields{
-        "branchId",  "createdAt", "destinationCajaId", "employeeId", "id",     "isActive", "orderRef", "orgId",
-        "originCajaId", "productId", "registerId", "saleId", "sessionId", "sku", "status", "timestamp", "type"};
+        "branchId",     "createdAt", "destinationCajaId", "employeeId", "id",        "isActive", "orderRef",
+        "orgId",        "originCajaId", "productId",       "registerId", "saleId",    "sessionId", "sku",
+        "status",       "timestamp",    "type"};
     return kFields.count(field) > 0;
 }
 

@@ -13,10 +13,9 @@
 #include <QThread>
 #include <QTimer>
 
-#include <libpq-fe.h>
-
 #include <algorithm>
 #include <atomic>
+#include <libpq-fe.h>
 #include <map>
 #include <mutex>
 #include <regex>
@@ -268,7 +267,8 @@ struct PostgresDocumentStore::Impl : std::enable_shared_from_this<PostgresDocume
                    {path, collection, cloud::lastSegment(collection), text});
         }
         const bool notifyPaths = current.size() <= kMaxNotifiedPaths &&
-                                 std::all_of(current.begin(), current.end(), [](const auto& e) { return e.first.size() <= kMaxNotifiedPath; });
+                                 std::all_of(current.begin(), current.end(),
+                                             [](const auto& e) { return e.first.size() <= kMaxNotifiedPath; });
         if (notifyPaths)
             for (const auto& [path, data] : current) c.exec("SELECT pg_notify($1, $2)", {kDocChannel, path});
         for (const auto& collection : collections) c.exec("SELECT pg_notify($1, $2)", {kChannel, collection});

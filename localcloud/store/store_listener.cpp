@@ -111,8 +111,10 @@ void StoreListener::deliverChangedDocuments(const std::set<std::string>& paths, 
         std::optional<cloud::Map> data = get(path);
         // In the result: it exists, passes the filters and has every field the result is ordered by.
         bool belongs = data && cloud::matchesFilters(querySpec, *data);
-        for (std::size_t i = 0; belongs && i < order.size(); ++i) belongs = cloud::findField(*data, order[i].field) != nullptr;
-        auto it = std::find_if(docs.begin(), docs.end(), [&](const cloud::DocumentSnapshot& d) { return d.path() == path; });
+        for (std::size_t i = 0; belongs && i < order.size(); ++i)
+            belongs = cloud::findField(*data, order[i].field) != nullptr;
+        auto it =
+            std::find_if(docs.begin(), docs.end(), [&](const cloud::DocumentSnapshot& d) { return d.path() == path; });
         if (it == docs.end()) {
             if (!belongs) continue;
             docs.emplace_back(path, std::move(data));
@@ -133,12 +135,13 @@ void StoreListener::deliverChangedDocuments(const std::set<std::string>& paths, 
         if (c.type != cloud::ChangeType::Removed) position.emplace(c.doc.path(), 0);
     for (std::size_t i = 0; i < docs.size(); ++i)
         if (auto p = position.find(docs[i].path()); p != position.end()) p->second = i;
-    std::stable_sort(changes.begin(), changes.end(), [&](const cloud::DocumentChange& a, const cloud::DocumentChange& b) {
-        const bool ra = a.type == cloud::ChangeType::Removed, rb = b.type == cloud::ChangeType::Removed;
-        if (ra != rb) return ra;
-        if (ra) return false;
-        return position[a.doc.path()] < position[b.doc.path()];
-    });
+    std::stable_sort(
+        changes.begin(), changes.end(), [&](const cloud::DocumentChange& a, const cloud::DocumentChange& b) {
+            const bool ra = a.type == cloud::ChangeType::Removed, rb = b.type == cloud::ChangeType::Removed;
+            if (ra != rb) return ra;
+            if (ra) return false;
+            return position[a.doc.path()] < position[b.doc.path()];
+        });
     lastDocs = docs;
     if (active && onQuery) onQuery(cloud::QuerySnapshot(std::move(docs), std::move(changes)));
 }

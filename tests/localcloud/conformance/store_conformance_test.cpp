@@ -1,9 +1,8 @@
 // What every document store must do alike, run against each store: value kinds, writes, queries,
 // transactions across handles, live listeners fed by another handle's commits.
-#include "store_targets.h"
-
 #include "cloud/document_rules.h"
 #include "localcloud/store/document_codec.h"
+#include "store_targets.h"
 #include "support/event_loop.h"
 
 #include <atomic>
@@ -244,7 +243,8 @@ TEST_P(StoreConformance, AListenerRereadsOnlyTheDocumentsACommitWrote) {
     constexpr std::int64_t kSecond = 1000000;
     std::vector<DocumentWrite> day;
     for (int i = 0; i < 300; ++i)
-        day.push_back({DocumentWrite::Kind::Set, "orders/o" + std::to_string(i), order("suc-centro", kDay + (2 * i + 2) * kSecond, i)});
+        day.push_back({DocumentWrite::Kind::Set, "orders/o" + std::to_string(i),
+                       order("suc-centro", kDay + (2 * i + 2) * kSecond, i)});
     day.push_back({DocumentWrite::Kind::Set, "orders/yesterday", order("suc-centro", kDay - kSecond, 900)});
     store->commit(day);
 
@@ -254,7 +254,8 @@ TEST_P(StoreConformance, AListenerRereadsOnlyTheDocumentsACommitWrote) {
                          {"timestamp", cloud::Op::Ge, cloud::Timestamp{kDay}},
                          {"timestamp", cloud::Op::Le, cloud::Timestamp{kDay + 86400 * kSecond - 1}}};
     std::vector<cloud::QuerySnapshot> seen;
-    auto reg = store->listenQuery(dayOrders, [&](const cloud::QuerySnapshot& s) { seen.push_back(s); }, nullptr);
+    auto reg = store->listenQuery(
+        dayOrders, [&](const cloud::QuerySnapshot& s) { seen.push_back(s); }, nullptr);
     ASSERT_TRUE(testsupport::spinUntil([&] { return seen.size() == 1; }, std::chrono::seconds(10)));
     ASSERT_EQ(seen[0].size(), 300u);
 
@@ -268,9 +269,12 @@ TEST_P(StoreConformance, AListenerRereadsOnlyTheDocumentsACommitWrote) {
         {"a new order, between two others",
          {{DocumentWrite::Kind::Set, "orders/new", order("suc-centro", kDay + 101 * kSecond, 301)}},
          {{cloud::ChangeType::Added, "orders/new"}}},
-        {"an order paid", {{DocumentWrite::Kind::Update, "orders/o7", Map{{"status", "finished"}}}}, {{cloud::ChangeType::Modified, "orders/o7"}}},
+        {"an order paid",
+         {{DocumentWrite::Kind::Update, "orders/o7", Map{{"status", "finished"}}}},
+         {{cloud::ChangeType::Modified, "orders/o7"}}},
         {"an order moved to another branch and one deleted, in one commit",
-         {{DocumentWrite::Kind::Update, "orders/o8", Map{{"branchId", "suc-otra"}}}, {DocumentWrite::Kind::Delete, "orders/o9", {}}},
+         {{DocumentWrite::Kind::Update, "orders/o8", Map{{"branchId", "suc-otra"}}},
+          {DocumentWrite::Kind::Delete, "orders/o9", {}}},
          {{cloud::ChangeType::Removed, "orders/o8"}, {cloud::ChangeType::Removed, "orders/o9"}}},
         {"an order of another day and another collection's document",
          {{DocumentWrite::Kind::Set, "orders/yesterday", order("suc-centro", kDay - 2 * kSecond, 901)},

@@ -41,15 +41,18 @@ cloud::QuerySpec byNumber() {
 TEST(QueryEvents, ChangesApplyToTheResultInTheQuerysOrder) {
     localcloud::QueryResult result;
     const auto q = byNumber();
-    auto first = localcloud::applyQueryEvent(q, result, Map{{"changes", List{change("added", "orders/c", 3), change("added", "orders/a", 1)}}, {"size", 2}});
+    auto first = localcloud::applyQueryEvent(
+        q, result, Map{{"changes", List{change("added", "orders/c", 3), change("added", "orders/a", 1)}}, {"size", 2}});
     ASSERT_TRUE(first);
     EXPECT_EQ(paths(*first), (std::vector<std::string>{"orders/a", "orders/c"}));
     EXPECT_EQ(first->docChanges().size(), 2u);
 
-    auto second = localcloud::applyQueryEvent(q, result, Map{{"changes", List{change("added", "orders/b", 2), change("modified", "orders/c", 0)}}});
+    auto second = localcloud::applyQueryEvent(
+        q, result, Map{{"changes", List{change("added", "orders/b", 2), change("modified", "orders/c", 0)}}});
     ASSERT_TRUE(second);
     EXPECT_EQ(paths(*second), (std::vector<std::string>{"orders/c", "orders/a", "orders/b"}));
-    EXPECT_EQ(changes(*second), (std::vector<std::pair<ChangeType, std::string>>{{ChangeType::Added, "orders/b"}, {ChangeType::Modified, "orders/c"}}));
+    EXPECT_EQ(changes(*second), (std::vector<std::pair<ChangeType, std::string>>{{ChangeType::Added, "orders/b"},
+                                                                                 {ChangeType::Modified, "orders/c"}}));
 
     auto third = localcloud::applyQueryEvent(q, result, Map{{"changes", List{change("removed", "orders/a")}}});
     ASSERT_TRUE(third);
@@ -58,24 +61,31 @@ TEST(QueryEvents, ChangesApplyToTheResultInTheQuerysOrder) {
 
     // Registered again after a reconnect: the whole result arrives; only what differs is delivered.
     result.restart();
-    EXPECT_FALSE(localcloud::applyQueryEvent(q, result, Map{{"changes", List{change("added", "orders/b", 2), change("added", "orders/c", 0)}}}));
+    EXPECT_FALSE(localcloud::applyQueryEvent(
+        q, result, Map{{"changes", List{change("added", "orders/b", 2), change("added", "orders/c", 0)}}}));
     result.restart();
-    auto news = localcloud::applyQueryEvent(q, result, Map{{"changes", List{change("added", "orders/b", 2), change("added", "orders/d", 4)}}});
+    auto news = localcloud::applyQueryEvent(
+        q, result, Map{{"changes", List{change("added", "orders/b", 2), change("added", "orders/d", 4)}}});
     ASSERT_TRUE(news);
     EXPECT_EQ(paths(*news), (std::vector<std::string>{"orders/b", "orders/d"}));
-    EXPECT_EQ(changes(*news), (std::vector<std::pair<ChangeType, std::string>>{{ChangeType::Removed, "orders/c"}, {ChangeType::Added, "orders/d"}}));
+    EXPECT_EQ(changes(*news), (std::vector<std::pair<ChangeType, std::string>>{{ChangeType::Removed, "orders/c"},
+                                                                               {ChangeType::Added, "orders/d"}}));
 }
 
 TEST(QueryEvents, AServerThatSendsTheOrderIsFollowed) {
     localcloud::QueryResult result;
     const auto q = byNumber();
     auto first = localcloud::applyQueryEvent(
-        q, result, Map{{"changes", List{change("added", "orders/x", 9), change("added", "orders/y", 1)}}, {"order", List{"orders/x", "orders/y"}}});
+        q, result,
+        Map{{"changes", List{change("added", "orders/x", 9), change("added", "orders/y", 1)}},
+            {"order", List{"orders/x", "orders/y"}}});
     ASSERT_TRUE(first);
     EXPECT_EQ(paths(*first), (std::vector<std::string>{"orders/x", "orders/y"}));
-    auto second = localcloud::applyQueryEvent(q, result, Map{{"changes", List{change("modified", "orders/y", 2)}}, {"order", List{"orders/y", "orders/x"}}});
+    auto second = localcloud::applyQueryEvent(
+        q, result, Map{{"changes", List{change("modified", "orders/y", 2)}}, {"order", List{"orders/y", "orders/x"}}});
     ASSERT_TRUE(second);
     EXPECT_EQ(paths(*second), (std::vector<std::string>{"orders/y", "orders/x"}));
     EXPECT_EQ(changes(*second), (std::vector<std::pair<ChangeType, std::string>>{{ChangeType::Modified, "orders/y"}}));
-    EXPECT_FALSE(localcloud::applyQueryEvent(q, result, Map{{"changes", List{}}, {"order", List{"orders/y", "orders/x"}}}));
+    EXPECT_FALSE(
+        localcloud::applyQueryEvent(q, result, Map{{"changes", List{}}, {"order", List{"orders/y", "orders/x"}}}));
 }

@@ -1,11 +1,10 @@
 // The terminal's network backends against a served cloud: documents keep their kinds, queries answer as
 // the store does, listeners see other terminals' writes, transactions conflict and retry.
-#include "remote_fixture.h"
-
 #include "cloud/document_backend.h"
 #include "localcloud/net/http_client.h"
 #include "localcloud/net/wire.h"
 #include "localcloud/store/document_codec.h"
+#include "remote_fixture.h"
 
 #include <atomic>
 
@@ -262,17 +261,19 @@ TEST(RemoteDocuments, AListenerOnABusyDayGetsOnlyTheChangedOrder) {
     const cloud::Timestamp now = cloud::Timestamp::now();
     std::vector<std::pair<std::string, cloud::Map>> day;
     for (int i = 0; i < 300; ++i)
-        day.emplace_back("orders/d-" + std::to_string(i), orderDoc("d-" + std::to_string(i), 10 + i, cloud::Timestamp{now.micros - i * 1000}));
+        day.emplace_back("orders/d-" + std::to_string(i),
+                         orderDoc("d-" + std::to_string(i), 10 + i, cloud::Timestamp{now.micros - i * 1000}));
     cloud.bulkSet(day);
     auto a = cloud.terminal("a");
     auto b = cloud.terminal("b");
     ServedCloud::signIn(*a, cloud.cashier);
     ServedCloud::signIn(*b, cloud.cashier);
-    const cloud::Query dayOrders = a->firestore()
-                                       .collection("orders")
-                                       .where("branchId", cloud::Op::Eq, "suc-centro")
-                                       .where("timestamp", cloud::Op::Ge, cloud::Timestamp{now.micros - 3600LL * 1000000})
-                                       .where("timestamp", cloud::Op::Le, cloud::Timestamp{now.micros + 3600LL * 1000000});
+    const cloud::Query dayOrders =
+        a->firestore()
+            .collection("orders")
+            .where("branchId", cloud::Op::Eq, "suc-centro")
+            .where("timestamp", cloud::Op::Ge, cloud::Timestamp{now.micros - 3600LL * 1000000})
+            .where("timestamp", cloud::Op::Le, cloud::Timestamp{now.micros + 3600LL * 1000000});
     std::vector<cloud::QuerySnapshot> seen;
     auto reg = dayOrders.onSnapshot([&](const cloud::QuerySnapshot& s) { seen.push_back(s); });
     ASSERT_TRUE(testsupport::spinUntil([&] { return !seen.empty(); }, std::chrono::seconds(10)));

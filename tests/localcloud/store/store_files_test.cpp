@@ -201,8 +201,12 @@ TEST_F(DayOrders, TheQuerySeeksTheFieldIndexInsteadOfScanning) {
 // The field index keeps the fields queries filter on, and only those; a filter on any other field is still
 // answered, also on a file whose older rows index every field.
 TEST_F(StoreTest, TheFieldIndexKeepsOnlyTheFieldsQueriesFilterOn) {
-    put("orders/o1", Map{{"branchId", "b1"}, {"status", "pending"}, {"total", 10.5}, {"note", "x"},
-                         {"timestamp", Timestamp{5}}, {"nested", Map{{"status", "deep"}}}});
+    put("orders/o1", Map{{"branchId", "b1"},
+                         {"status", "pending"},
+                         {"total", 10.5},
+                         {"note", "x"},
+                         {"timestamp", Timestamp{5}},
+                         {"nested", Map{{"status", "deep"}}}});
     put("orders/o2", Map{{"branchId", "b2"}, {"status", "finished"}, {"total", 20.0}, {"note", "y"}});
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open_v2(file().toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
@@ -210,7 +214,8 @@ TEST_F(StoreTest, TheFieldIndexKeepsOnlyTheFieldsQueriesFilterOn) {
         std::vector<std::string> out;
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(raw, "SELECT DISTINCT field FROM field_index ORDER BY field", -1, &st, nullptr);
-        while (sqlite3_step(st) == SQLITE_ROW) out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        while (sqlite3_step(st) == SQLITE_ROW)
+            out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
         sqlite3_finalize(st);
         return out;
     };

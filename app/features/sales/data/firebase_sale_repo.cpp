@@ -102,7 +102,8 @@ QCoro::Task<FunctionResult> FirebaseSalesRepo::createSale(Sale sale) {
 
         const cloud::Map body = saleBody(sale);
         if (corvane::log::debugEnabled())
-            corvane::log::debug(kLog, framed({"📤 [createSale] Llamada HTTP", "   Endpoint : " + urlText(url), "   Payload  :", pretty(body)}));
+            corvane::log::debug(kLog, framed({"📤 [createSale] Llamada HTTP", "   Endpoint : " + urlText(url),
+                                              "   Payload  :", pretty(body)}));
         const FunctionReply reply = co_await FunctionsClient::post(url, cloud::toJson(body), *token);
         if (!reply.replied()) {
             const std::string message = reply.errorText.toStdString();
@@ -155,9 +156,10 @@ QCoro::Task<FunctionResult> FirebaseSalesRepo::cancelSale(cloud::Map cancellatio
 
         // The key is a public client setting, but it is still kept out of the logs.
         if (corvane::log::debugEnabled())
-            corvane::log::debug(kLog, "📤 [cancelSale] Llamada HTTP\n   Endpoint: " + urlText(url) +
-                                          "\n   Header appkey: [tomada de las opciones del cliente de Firebase]\n   Payload:\n" +
-                                          pretty(cancellation));
+            corvane::log::debug(
+                kLog, "📤 [cancelSale] Llamada HTTP\n   Endpoint: " + urlText(url) +
+                          "\n   Header appkey: [tomada de las opciones del cliente de Firebase]\n   Payload:\n" +
+                          pretty(cancellation));
         const FunctionReply reply = co_await FunctionsClient::post(url, cloud::toJson(cancellation), *token, withAppKey(appKey));
         if (!reply.replied()) {
             const std::string message = reply.errorText.toStdString();
