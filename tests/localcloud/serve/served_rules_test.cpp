@@ -44,7 +44,7 @@ private:
 }  // namespace
 
 TEST_P(ServedRules, QueriesAreDecidedByTheirFiltersWhateverTheyWouldFind) {
-    ServedCloud cloud({}, storeAddress());
+    ServedCloud cloud(localcloud::ServeOptions{}, storeAddress());
     cloud.bulkSet({{"contacts/cli-otra", cloud::Map{{"orgId", "org-otra"}, {"taxId", "OTRA800101AB1"}}},
                    {"contacts/cli-0001", cloud::Map{{"orgId", "org-demo"}, {"taxId", "CDN900101AA1"}}},
                    {"register-sessions/s-1", cloud::Map{{"registerId", "caja-1"}, {"orgId", "org-demo"}, {"branchId", "suc-centro"}}}});
@@ -114,24 +114,26 @@ TEST_P(ServedRules, QueriesAreDecidedByTheirFiltersWhateverTheyWouldFind) {
 }
 
 TEST_P(ServedRules, AForeignDocumentAndAMissingOneAnswerAlike) {
-    ServedCloud cloud({}, storeAddress());
+    ServedCloud cloud(localcloud::ServeOptions{}, storeAddress());
     const std::string token = cloud.provider->signInWithPassword(cloud.cashier.email, cloud.cashier.password).idToken;
     auto get = [&](const std::string& path) { return rawPost(cloud.server->origin(), "/documents/get", cloud::Map{{"path", path}}, token); };
 
     const auto foreign = get("orders/o-otra");
     EXPECT_EQ(foreign.status, 403);
-    for (const auto& p : {"orders/o-nada", "products/p-otra", "products/p-nada", "branches/suc-otra", "branches/suc-nada",
-                          "users/" + cloud.outsider.uid, std::string("users/nadie"), std::string("secretos/x"),
-                          std::string("user-memberships/EMP-0009_suc-otra"), std::string("user-memberships/EMP-0009_nada"),
-                          std::string("branchInventory/suc-otra_p-nada"), std::string("branches/suc-otra/printers/p-nada")}) {
+    const std::vector<std::string> forbidden{"orders/o-nada", "products/p-otra", "products/p-nada", "branches/suc-otra",
+                                             "branches/suc-nada", "users/" + cloud.outsider.uid, "users/nadie", "secretos/x",
+                                             "user-memberships/EMP-0009_suc-otra", "user-memberships/EMP-0009_nada",
+                                             "branchInventory/suc-otra_p-nada", "branches/suc-otra/printers/p-nada"};
+    for (const auto& p : forbidden) {
         SCOPED_TRACE(p);
         const auto r = get(p);
         EXPECT_EQ(r.status, foreign.status);
         EXPECT_EQ(r.body, foreign.body);
     }
     // Paths that name the caller's own reach may say a document is missing.
-    for (const std::string p : {"branchInventory/suc-centro_p-nada", "branches/suc-centro/printers/p-nada",
-                                "user-memberships/EMP-0001_suc-nada", "users/" + cloud.cashier.uid}) {
+    const std::vector<std::string> own{"branchInventory/suc-centro_p-nada", "branches/suc-centro/printers/p-nada",
+                                       "user-memberships/EMP-0001_suc-nada", "users/" + cloud.cashier.uid};
+    for (const auto& p : own) {
         SCOPED_TRACE(p);
         EXPECT_EQ(get(p).status, 200);
     }
@@ -152,7 +154,7 @@ TEST_P(ServedRules, AForeignDocumentAndAMissingOneAnswerAlike) {
 }
 
 TEST_P(ServedRules, ACashierWritesOnlyTheFieldsTheTerminalWrites) {
-    ServedCloud cloud({}, storeAddress());
+    ServedCloud cloud(localcloud::ServeOptions{}, storeAddress());
     cloud.bulkSet({{"organizations/org-demo", cloud::Map{{"id", "org-demo"}, {"name", "Corvane Demo"}, {"dollarPrice", 17.5},
                                                          {"fiscal_data", cloud::Map{{"taxId", "CDE900101AA1"}}}}},
                    {"registers/caja-1", cloud::Map{{"orgId", "org-demo"}, {"branchId", "suc-centro"}, {"isCash", true}, {"type", "cash"},
@@ -230,7 +232,7 @@ TEST_P(ServedRules, ACashierWritesOnlyTheFieldsTheTerminalWrites) {
 }
 
 TEST_P(ServedRules, RevokingAnAccountEndsItsOpenStreams) {
-    ServedCloud cloud({}, storeAddress());
+    ServedCloud cloud(localcloud::ServeOptions{}, storeAddress());
     struct Case {
         const char* name;
         std::function<void()> revoke;
@@ -264,7 +266,7 @@ TEST_P(ServedRules, RevokingAnAccountEndsItsOpenStreams) {
 TEST_P(ServedRules, ATokenIssuedInTheSecondOfAPasswordResetIsRefused) {
     // Every token below is issued within one and the same second.
     const corvane::ScopedClock pinned(QDateTime::currentDateTime());
-    ServedCloud cloud({}, storeAddress());
+    ServedCloud cloud(localcloud::ServeOptions{}, storeAddress());
     const std::string path = "users/" + cloud.cashier.uid;
     auto get = [&](const std::string& token) { return rawPost(cloud.server->origin(), "/documents/get", cloud::Map{{"path", path}}, token).status; };
 
@@ -283,7 +285,7 @@ TEST_P(ServedRules, ATokenIssuedInTheSecondOfAPasswordResetIsRefused) {
 }
 
 TEST_P(ServedRules, TextThatIsNotUtf8IsRefusedAndNothingIsWritten) {
-    ServedCloud cloud({}, storeAddress());
+    ServedCloud cloud(localcloud::ServeOptions{}, storeAddress());
     const std::string token = cloud.provider->signInWithPassword(cloud.cashier.email, cloud.cashier.password).idToken;
     // A commit the rules allow, with the text of one field replaced by the case's bytes.
     const cloud::Map write{{"kind", "set"}, {"path", "branches/suc-centro/printers/p-texto"}, {"data", cloud::Map{{"name", "@TEXTO@"}}}};
