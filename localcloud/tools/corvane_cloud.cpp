@@ -3,8 +3,8 @@
 #include "cloud/firestore.h"
 #include "localcloud/auth/auth_provider.h"
 #include "localcloud/seed/demo_seed.h"
-#include "localcloud/serve/cloud_server.h"
 #include "localcloud/seed/setup_branch.h"
+#include "localcloud/serve/cloud_server.h"
 #include "localcloud/store/open_store.h"
 #include "localcloud/store/postgres_store.h"
 #include "platform/installation_settings.h"
@@ -20,8 +20,8 @@
 #include <exception>
 #include <functional>
 #include <iostream>
-#include <optional>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 
@@ -188,9 +188,9 @@ int main(int argc, char** argv) {
 
     Args args;
     const QStringList raw = QCoreApplication::arguments().mid(1);
-    static const std::set<QString> valueOptions = {"--store", "--name", "--last-name", "--employee-id", "--org", "--branch",
-                                                    "--cash", "--debit", "--transfer", "--warehouses",
-                                                    "--listen", "--tls-cert", "--tls-key"};
+    static const std::set<QString> valueOptions = {
+        "--store", "--name",     "--last-name",  "--employee-id", "--org",      "--branch", "--cash",
+        "--debit", "--transfer", "--warehouses", "--listen",      "--tls-cert", "--tls-key"};
     for (int i = 0; i < raw.size(); ++i) {
         const QString& a = raw[i];
         if (a == "--help" || a == "-h") {
@@ -222,12 +222,14 @@ int main(int argc, char** argv) {
         localcloud::checkStoreAddress(args.store);
         // A mistyped file name must not become a new, empty store that the operator is told was changed.
         if (!postgres && args.command != "seed" && !QFileInfo::exists(args.store))
-            throw std::invalid_argument("no store at " + args.store.toStdString() + " (corvane-cloud seed creates one)");
+            throw std::invalid_argument("no store at " + args.store.toStdString() +
+                                        " (corvane-cloud seed creates one)");
         if (!postgres) QDir().mkpath(QFileInfo(args.store).absolutePath());
         auto store = localcloud::openStore(args.store);
         cloud::Firestore db(store);
         const QString legacySecret =
-            postgres ? QString() : QDir(QFileInfo(args.store).absolutePath()).filePath(QStringLiteral("jwt-secret.bin"));
+            postgres ? QString()
+                     : QDir(QFileInfo(args.store).absolutePath()).filePath(QStringLiteral("jwt-secret.bin"));
         localcloud::AuthProvider auth(args.store.toStdString(), legacySecret.toStdString());
         const std::string email = args.positional.isEmpty() ? std::string() : args.positional.front().toStdString();
         auto needEmail = [&email] {
