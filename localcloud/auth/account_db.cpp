@@ -4,8 +4,9 @@
 #include "localcloud/store/postgres_store.h"
 #include "localcloud/store/sqlite_db.h"
 
-#include <libpq-fe.h>
 #include <sqlite3.h>
+
+#include <libpq-fe.h>
 
 namespace localcloud {
 namespace {
@@ -42,7 +43,8 @@ public:
         if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) unknown();
         std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, sqlite3_finalize);
         for (std::size_t i = 0; i < params.size(); ++i)
-            sqlite3_bind_text(st, static_cast<int>(i + 1), params[i].data(), static_cast<int>(params[i].size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(st, static_cast<int>(i + 1), params[i].data(), static_cast<int>(params[i].size()),
+                              SQLITE_TRANSIENT);
         std::vector<Row> rows;
         for (;;) {
             const int rc = sqlite3_step(st);
@@ -52,8 +54,11 @@ public:
             Row row;
             for (int c = 0; c < sqlite3_column_count(st); ++c) {
                 const auto* p = sqlite3_column_text(st, c);
-                if (p) row.emplace_back(std::string(reinterpret_cast<const char*>(p), static_cast<std::size_t>(sqlite3_column_bytes(st, c))));
-                else row.emplace_back(std::nullopt);
+                if (p)
+                    row.emplace_back(std::string(reinterpret_cast<const char*>(p),
+                                                 static_cast<std::size_t>(sqlite3_column_bytes(st, c))));
+                else
+                    row.emplace_back(std::nullopt);
             }
             rows.push_back(std::move(row));
         }
@@ -81,7 +86,8 @@ public:
         if (PQstatus(conn_) != CONNECTION_OK) PQreset(conn_);
         std::vector<const char*> values;
         for (const auto& p : params) values.push_back(p.c_str());
-        PGresult* r = PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
+        PGresult* r = PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr,
+                                   nullptr, 0);
         std::unique_ptr<PGresult, void (*)(PGresult*)> guard(r, PQclear);
         const ExecStatusType st = PQresultStatus(r);
         if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
@@ -93,8 +99,10 @@ public:
         for (int i = 0; i < PQntuples(r); ++i) {
             Row row;
             for (int c = 0; c < PQnfields(r); ++c) {
-                if (PQgetisnull(r, i, c)) row.emplace_back(std::nullopt);
-                else row.emplace_back(std::string(PQgetvalue(r, i, c), static_cast<std::size_t>(PQgetlength(r, i, c))));
+                if (PQgetisnull(r, i, c))
+                    row.emplace_back(std::nullopt);
+                else
+                    row.emplace_back(std::string(PQgetvalue(r, i, c), static_cast<std::size_t>(PQgetlength(r, i, c))));
             }
             rows.push_back(std::move(row));
         }

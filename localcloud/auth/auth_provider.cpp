@@ -115,8 +115,8 @@ std::string loadOrCreateSecret(AccountDb& db, const std::string& legacyFile) {
     if (rows.empty() || !rows[0][0] || rows[0][0]->size() != 64) fail("unknown");
     std::string secret(32, '\0');
     std::size_t length = 0;
-    if (sodium_hex2bin(reinterpret_cast<unsigned char*>(secret.data()), secret.size(), rows[0][0]->data(), rows[0][0]->size(),
-                       nullptr, &length, nullptr) != 0 ||
+    if (sodium_hex2bin(reinterpret_cast<unsigned char*>(secret.data()), secret.size(), rows[0][0]->data(),
+                       rows[0][0]->size(), nullptr, &length, nullptr) != 0 ||
         length != 32)
         fail("unknown");
     return secret;
@@ -124,7 +124,8 @@ std::string loadOrCreateSecret(AccountDb& db, const std::string& legacyFile) {
 
 }  // namespace
 
-AuthProvider::AuthProvider(const std::string& storeAddress, const std::string& legacySecretFile, AuthProviderOptions options)
+AuthProvider::AuthProvider(const std::string& storeAddress, const std::string& legacySecretFile,
+                           AuthProviderOptions options)
     : options_(std::move(options)) {
     if (sodium_init() < 0) fail("unknown");
     try {
@@ -168,13 +169,15 @@ const std::string& AuthProvider::dummyHash() {
 }
 
 std::optional<AccountInfo> AuthProvider::findByEmailLocked(const std::string& email) const {
-    const auto rows = db_->run("SELECT uid, email, disabled, created_at, tokens_valid_after FROM auth_accounts WHERE email = $1", {email});
+    const auto rows = db_->run(
+        "SELECT uid, email, disabled, created_at, tokens_valid_after FROM auth_accounts WHERE email = $1", {email});
     if (rows.empty()) return std::nullopt;
     return readAccount(rows[0]);
 }
 
 std::optional<AccountInfo> AuthProvider::findByUidLocked(const std::string& uid) const {
-    const auto rows = db_->run("SELECT uid, email, disabled, created_at, tokens_valid_after FROM auth_accounts WHERE uid = $1", {uid});
+    const auto rows = db_->run(
+        "SELECT uid, email, disabled, created_at, tokens_valid_after FROM auth_accounts WHERE uid = $1", {uid});
     if (rows.empty()) return std::nullopt;
     return readAccount(rows[0]);
 }
@@ -256,9 +259,10 @@ cloud::TokenReply AuthProvider::signUp(const std::string& rawEmail, const std::s
     {
         std::lock_guard lock(dbMutex_);
         try {
-            db_->run("INSERT INTO auth_accounts(uid, email, password_hash, disabled, created_at, tokens_valid_after) "
-                     "VALUES($1, $2, $3, 0, $4, 0)",
-                     {a.uid, a.email, hash, std::to_string(a.createdAt)});
+            db_->run(
+                "INSERT INTO auth_accounts(uid, email, password_hash, disabled, created_at, tokens_valid_after) "
+                "VALUES($1, $2, $3, 0, $4, 0)",
+                {a.uid, a.email, hash, std::to_string(a.createdAt)});
         } catch (const AccountConflict&) {
             fail("email-already-in-use");  // another terminal got there first
         }
@@ -275,8 +279,10 @@ cloud::TokenReply AuthProvider::signInWithPassword(const std::string& rawEmail, 
     std::string hash;
     {
         std::lock_guard lock(dbMutex_);
-        const auto rows = db_->run("SELECT uid, email, disabled, created_at, tokens_valid_after, password_hash "
-                                   "FROM auth_accounts WHERE email = $1", {email});
+        const auto rows = db_->run(
+            "SELECT uid, email, disabled, created_at, tokens_valid_after, password_hash "
+            "FROM auth_accounts WHERE email = $1",
+            {email});
         if (!rows.empty()) {
             account = readAccount(rows[0]);
             hash = text(rows[0][5]);
@@ -304,7 +310,8 @@ cloud::TokenReply AuthProvider::refreshIdToken(const std::string& refreshToken) 
     std::optional<AccountInfo> account;
     {
         std::lock_guard lock(dbMutex_);
-        const auto rows = db_->run("SELECT uid FROM auth_refresh WHERE token_sha256 = $1 AND revoked_at IS NULL", {sha256Hex(refreshToken)});
+        const auto rows = db_->run("SELECT uid FROM auth_refresh WHERE token_sha256 = $1 AND revoked_at IS NULL",
+                                   {sha256Hex(refreshToken)});
         if (rows.empty()) fail("invalid-refresh-token");
         account = findByUidLocked(text(rows[0][0]));
     }
@@ -349,7 +356,8 @@ std::optional<IdTokenClaims> AuthProvider::verifyIdToken(const std::string& toke
 }
 
 void AuthProvider::revokeAllLocked(const std::string& uid, std::int64_t now) {
-    db_->run("UPDATE auth_refresh SET revoked_at = $1 WHERE uid = $2 AND revoked_at IS NULL", {std::to_string(now), uid});
+    db_->run("UPDATE auth_refresh SET revoked_at = $1 WHERE uid = $2 AND revoked_at IS NULL",
+             {std::to_string(now), uid});
 }
 
 AccountInfo AuthProvider::createAccount(const std::string& rawEmail, const std::string& password, std::string* generatedPassword) {

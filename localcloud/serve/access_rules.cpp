@@ -21,15 +21,15 @@ enum class Reach { Organisation, Branch };
 
 const std::map<std::string, Reach, std::less<>>& readRows() {
     static const std::map<std::string, Reach, std::less<>> rows{
-        {"branches", Reach::Organisation},           {"products", Reach::Organisation},
-        {"categories", Reach::Organisation},         {"contacts", Reach::Organisation},
-        {"registers", Reach::Organisation},          {"warehouses", Reach::Branch},
-        {"branchInventory", Reach::Branch},          {"warehouse-stock", Reach::Branch},
-        {"productRequests", Reach::Branch},          {"orders", Reach::Branch},
-        {"order-counters", Reach::Branch},           {"order-payments", Reach::Branch},
-        {"sale-requests", Reach::Branch},            {"invoices", Reach::Branch},
-        {"register-sessions", Reach::Branch},        {"register-transactions", Reach::Branch},
-        {"register-transfers", Reach::Branch},       {"register-balances", Reach::Branch},
+        {"branches", Reach::Organisation},     {"products", Reach::Organisation},
+        {"categories", Reach::Organisation},   {"contacts", Reach::Organisation},
+        {"registers", Reach::Organisation},    {"warehouses", Reach::Branch},
+        {"branchInventory", Reach::Branch},    {"warehouse-stock", Reach::Branch},
+        {"productRequests", Reach::Branch},    {"orders", Reach::Branch},
+        {"order-counters", Reach::Branch},     {"order-payments", Reach::Branch},
+        {"sale-requests", Reach::Branch},      {"invoices", Reach::Branch},
+        {"register-sessions", Reach::Branch},  {"register-transactions", Reach::Branch},
+        {"register-transfers", Reach::Branch}, {"register-balances", Reach::Branch},
     };
     return rows;
 }
@@ -53,8 +53,9 @@ bool has(const std::set<std::string>& s, std::string_view v) { return !v.empty()
 // "<owner>_<rest>" with <owner> one of `owners` (branchInventory/<branch>_<product>,
 // warehouse-stock/<warehouse>_<product>).
 bool prefixedByOneOf(const std::set<std::string>& owners, std::string_view id) {
-    return std::any_of(owners.begin(), owners.end(),
-                       [id](const std::string& o) { return id.size() > o.size() + 1 && id.substr(0, o.size()) == o && id[o.size()] == '_'; });
+    return std::any_of(owners.begin(), owners.end(), [id](const std::string& o) {
+        return id.size() > o.size() + 1 && id.substr(0, o.size()) == o && id[o.size()] == '_';
+    });
 }
 
 // Whether a stored document of a top-level collection lies within the caller's reach.
@@ -90,7 +91,11 @@ const std::vector<WriteRow>& writeRows() {
         {"branches/*/categoryPrinters", Who::BranchMember, true, true, {"*"}},
         {"branchInventory", Who::BranchMember, true, false, {"active", "price", "updatedAt"}},
         {"productRequests", Who::BranchMember, true, false, {"status", "deliveredAt"}},
-        {"registers", Who::BranchMember, false, false, {"cashBreakdown", "isDriveThru", "llevarPorDefault", "showOutOfStock"}},
+        {"registers",
+         Who::BranchMember,
+         false,
+         false,
+         {"cashBreakdown", "isDriveThru", "llevarPorDefault", "showOutOfStock"}},
         {"orders", Who::BranchMember, false, false, {"printed", "clientId", "changeBreakdown", "status"}},
     };
     return rows;
@@ -98,9 +103,12 @@ const std::vector<WriteRow>& writeRows() {
 
 const WriteRow* writeRowFor(const std::vector<std::string_view>& seg) {
     std::string key;
-    if (seg.size() == 2) key = std::string(seg[0]);
-    else if (seg.size() == 4 && seg[0] == "branches") key = "branches/*/" + std::string(seg[2]);
-    else return nullptr;
+    if (seg.size() == 2)
+        key = std::string(seg[0]);
+    else if (seg.size() == 4 && seg[0] == "branches")
+        key = "branches/*/" + std::string(seg[2]);
+    else
+        return nullptr;
     for (const auto& row : writeRows())
         if (key == row.collection) return &row;
     return nullptr;
@@ -134,7 +142,8 @@ std::optional<std::string> valueRefusal(const std::vector<std::string_view>& seg
     const std::string top(seg[0]);
     if (top == "orders") {
         const Value* s = after.find("status");
-        if (!(s && s->isString() && s->asString() == "finished")) return "una orden solo se marca \"finished\" desde la terminal";
+        if (!(s && s->isString() && s->asString() == "finished"))
+            return "una orden solo se marca \"finished\" desde la terminal";
     }
     return std::nullopt;
 }
@@ -150,7 +159,8 @@ std::optional<std::string> createRefusal(const std::vector<std::string_view>& se
     if (top == "organizations") {
         for (const char* key : {"id", "orgId"}) {
             const Value* v = after.find(key);
-            if (v && !(v->isString() && v->asString() == id)) return std::string("el ") + key + " de una organización es su id";
+            if (v && !(v->isString() && v->asString() == id))
+                return std::string("el ") + key + " de una organización es su id";
         }
         return std::nullopt;
     }
@@ -234,7 +244,8 @@ std::optional<std::string> queryRefusal(const CallerScope& c, const cloud::Query
                 return std::nullopt;
         }
     }
-    if (top == "warehouse-stock" && confinedBy("warehouseId", [&c](const std::string& w) { return has(c.warehouses, w); }))
+    if (top == "warehouse-stock" &&
+        confinedBy("warehouseId", [&c](const std::string& w) { return has(c.warehouses, w); }))
         return std::nullopt;
     return "consulta no limitada a tus sucursales";
 }
@@ -254,7 +265,9 @@ std::optional<std::string> getRefusal(const CallerScope& c, const std::string& p
     if (top == "users") return id == c.uid ? std::nullopt : std::optional<std::string>("solo tu propio usuario");
     if (top == "user-memberships") {
         if (c.employeeId.empty()) return kOutOfReach;
-        if (stored) return textOf(*stored, "employeeId") == c.employeeId ? std::nullopt : std::optional<std::string>(kOutOfReach);
+        if (stored)
+            return textOf(*stored, "employeeId") == c.employeeId ? std::nullopt
+                                                                 : std::optional<std::string>(kOutOfReach);
         // <employee>_<branch>: the caller's own employee id proves it is theirs.
         return id.rfind(c.employeeId + "_", 0) == 0 ? std::nullopt : std::optional<std::string>(kOutOfReach);
     }
@@ -265,7 +278,8 @@ std::optional<std::string> getRefusal(const CallerScope& c, const std::string& p
     }
     const auto row = readRows().find(top);
     if (row == readRows().end()) return "colección no permitida";
-    if (stored) return documentInReach(c, row->second, *stored) ? std::nullopt : std::optional<std::string>(kOutOfReach);
+    if (stored)
+        return documentInReach(c, row->second, *stored) ? std::nullopt : std::optional<std::string>(kOutOfReach);
     // A missing document: only a path that names the caller's own branch or warehouse may say so.
     if (top == "branches" && has(c.branches, id)) return std::nullopt;
     if (top == "branchInventory" && prefixedByOneOf(c.branches, id)) return std::nullopt;
@@ -289,14 +303,14 @@ std::optional<std::string> writeRefusal(const CallerScope& c, const std::string&
         case Who::OwnUser:
             if (seg[1] != c.uid) return "solo el propio usuario escribe su documento";
             break;
-        case Who::AnyoneSignedIn:
-            break;
+        case Who::AnyoneSignedIn: break;
         case Who::BranchMember:
             if ((before && !memberWrites(c, seg, *before)) || (after && !memberWrites(c, seg, *after)))
                 return "documento fuera de tus sucursales";
             break;
     }
-    if (!after) return row->remove ? std::nullopt : std::optional<std::string>("no se borra desde la terminal: " + path);
+    if (!after)
+        return row->remove ? std::nullopt : std::optional<std::string>("no se borra desde la terminal: " + path);
     if (!before) {
         if (!row->create) return "no se crea desde la terminal: " + path;
         return createRefusal(seg, *after);

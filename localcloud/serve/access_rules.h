@@ -42,7 +42,8 @@ std::optional<std::string> queryRefusal(const CallerScope& caller, const cloud::
 
 // Why the caller may not get (or listen to) the document at `path`, `stored` being what the store holds
 // there now; nothing when allowed.
-std::optional<std::string> getRefusal(const CallerScope& caller, const std::string& path, const std::optional<cloud::Map>& stored);
+std::optional<std::string> getRefusal(const CallerScope& caller, const std::string& path,
+                                      const std::optional<cloud::Map>& stored);
 
 // Whether the caller may read the document at `path` holding `data`.
 bool mayRead(const CallerScope& caller, const std::string& path, const cloud::Map& data);

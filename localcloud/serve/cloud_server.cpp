@@ -240,7 +240,8 @@ struct CloudServer::Impl {
             return;
         }
         if (req.method != "POST") throw cloud::Exception("invalid-argument", "Método no permitido.");
-        if (auto why = wire::textRefusal(std::string_view(req.body.constData(), static_cast<std::size_t>(req.body.size()))))
+        if (auto why =
+                wire::textRefusal(std::string_view(req.body.constData(), static_cast<std::size_t>(req.body.size()))))
             throw cloud::Exception("invalid-argument", *why);
         const Map in = wire::decode(req.body);
         const access::CallerScope& scope = scopeOf(claims.uid);
@@ -459,7 +460,8 @@ struct CloudServer::Impl {
                 [this, streamId, listenerId, uid, stream, querySpec, deltas](const cloud::QuerySnapshot& snap) {
                     // Memberships may have changed since the listener was added.
                     if (access::queryRefusal(scopeOf(uid), querySpec, lookup()))
-                        return sendListenerError(streamId, listenerId, "permission-denied", "Missing or insufficient permissions.");
+                        return sendListenerError(streamId, listenerId, "permission-denied",
+                                                 "Missing or insufficient permissions.");
                     Map out{{"id", listenerId}};
                     List order;
                     if (!deltas)
@@ -508,13 +510,14 @@ std::unique_ptr<CloudServer> CloudServer::start(ServeOptions options) {
     checkStoreAddress(options.storeFile);
     // Accounts and the signing secret live in the store itself: every server of one store, on any computer,
     // accepts the same accounts.
-    const QString storeDir = postgres ? QDir(corvane::InstallationSettings::dataDir()).filePath(QStringLiteral("localcloud"))
-                                      : QFileInfo(options.storeFile).absolutePath();
+    const QString storeDir = postgres
+                                 ? QDir(corvane::InstallationSettings::dataDir()).filePath(QStringLiteral("localcloud"))
+                                 : QFileInfo(options.storeFile).absolutePath();
     if (!postgres) QDir().mkpath(storeDir);
     d.store = openStore(options.storeFile);
     d.db = std::make_unique<cloud::Firestore>(d.store);
     const QString legacySecret = !options.secretFile.isEmpty() ? options.secretFile
-                                 : postgres ? QString()
+                                 : postgres                    ? QString()
                                             : QDir(storeDir).filePath(QStringLiteral("jwt-secret.bin"));
     d.provider = std::make_shared<AuthProvider>(options.storeFile.toStdString(), legacySecret.toStdString());
     d.authBackend = std::make_shared<LocalAuthBackend>(d.provider);

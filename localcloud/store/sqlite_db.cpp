@@ -30,7 +30,8 @@ void refuseUrlAddress(const std::string& path) {
     // A scheme of two letters or more: a drive letter ("C:/...") is a path.
     static const QRegularExpression url(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+:"));
     if (path.empty() || url.match(QString::fromStdString(path)).hasMatch())
-        throw cloud::Exception("invalid-argument", "No es un archivo de almacén ni una dirección postgresql://: " + path);
+        throw cloud::Exception("invalid-argument",
+                               "No es un archivo de almacén ni una dirección postgresql://: " + path);
 }
 
 void createPrivateFile(const std::string& path) {

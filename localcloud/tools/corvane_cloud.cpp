@@ -208,9 +208,9 @@ int main(int argc, char** argv) {
 
     Args args;
     const QStringList raw = QCoreApplication::arguments().mid(1);
-    static const std::set<QString> valueOptions = {"--store", "--name", "--last-name", "--employee-id", "--org", "--branch",
-                                                    "--cash", "--debit", "--transfer", "--warehouses",
-                                                    "--listen", "--tls-cert", "--tls-key"};
+    static const std::set<QString> valueOptions = {
+        "--store", "--name",     "--last-name",  "--employee-id", "--org",      "--branch", "--cash",
+        "--debit", "--transfer", "--warehouses", "--listen",      "--tls-cert", "--tls-key"};
     for (int i = 0; i < raw.size(); ++i) {
         const QString& a = raw[i];
         if (a == "--help" || a == "-h") {
@@ -242,12 +242,14 @@ int main(int argc, char** argv) {
         localcloud::checkStoreAddress(args.store);
         // A mistyped file name must not become a new, empty store that the operator is told was changed.
         if (!postgres && args.command != "seed" && !QFileInfo::exists(args.store))
-            throw std::invalid_argument("no store at " + args.store.toStdString() + " (corvane-cloud seed creates one)");
+            throw std::invalid_argument("no store at " + args.store.toStdString() +
+                                        " (corvane-cloud seed creates one)");
         if (!postgres) QDir().mkpath(QFileInfo(args.store).absolutePath());
         auto store = localcloud::openStore(args.store);
         cloud::Firestore db(store);
         const QString legacySecret =
-            postgres ? QString() : QDir(QFileInfo(args.store).absolutePath()).filePath(QStringLiteral("jwt-secret.bin"));
+            postgres ? QString()
+                     : QDir(QFileInfo(args.store).absolutePath()).filePath(QStringLiteral("jwt-secret.bin"));
         localcloud::AuthProvider auth(args.store.toStdString(), legacySecret.toStdString());
         const std::string email = args.positional.isEmpty() ? std::string() : args.positional.front().toStdString();
         auto needEmail = [&email] {

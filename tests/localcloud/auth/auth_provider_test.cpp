@@ -300,7 +300,8 @@ TEST_F(ProviderTest, TheSecretLivesInThePrivateStoreFileAndOutlivesReopeningButR
     const auto r = provider_->signUp("cajero@corvane.test", "secreto123");
     // The store file holds the hashes and the secret: its owner's only, and no secret file beside it.
     const QFile store(QString::fromStdString(dbPath()));
-    EXPECT_EQ(store.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
+    EXPECT_EQ(store.permissions() &
+                  (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
               QFileDevice::Permissions());
     EXPECT_FALSE(QFile::exists(QString::fromStdString(secretPath())));
     EXPECT_EQ(storedSecret().size(), 32u);
@@ -313,7 +314,8 @@ TEST_F(ProviderTest, TheSecretLivesInThePrivateStoreFileAndOutlivesReopeningButR
     EXPECT_TRUE(provider_->verifyIdToken(r.idToken));
 
     std::string fresh(32, 'k');
-    localcloud::openAccountDb(dbPath())->run("UPDATE auth_secret SET secret = $1 WHERE id = 1", {QByteArray::fromStdString(fresh).toHex().toStdString()});
+    localcloud::openAccountDb(dbPath())->run("UPDATE auth_secret SET secret = $1 WHERE id = 1",
+                                             {QByteArray::fromStdString(fresh).toHex().toStdString()});
     provider_ = open();
     EXPECT_FALSE(provider_->verifyIdToken(r.idToken));
 }

@@ -1,7 +1,6 @@
 // corvane-cloud on a fresh store (an SQLite file or a new PostgreSQL database): every administration
 // command works on it, and servers given nothing but the store's address accept the same accounts.
 #include "remote_fixture.h"
-
 #include "support/serve_process.h"
 
 #include <QFileInfo>
@@ -32,7 +31,8 @@ Outcome corvaneCloud(const QString& workingDir, const QStringList& args) {
 }
 
 QString passwordIn(const QString& out) {
-    const auto m = QRegularExpression(QStringLiteral(": ([A-Za-z0-9]{16})\\s*$"), QRegularExpression::MultilineOption).match(out);
+    const auto m =
+        QRegularExpression(QStringLiteral(": ([A-Za-z0-9]{16})\\s*$"), QRegularExpression::MultilineOption).match(out);
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
@@ -59,9 +59,10 @@ TEST_P(AdminCommands, EveryCommandWorksAndEveryServerOfTheStoreSignsTheSameUserI
     cli({"seed"});
     const Outcome created = cli({"create-user", "lucia@corvane.test", "--name", "Lucía", "--last-name", "Ríos"});
     ASSERT_FALSE(passwordIn(created.out).isEmpty()) << created.out.toStdString();
-    cli({"grant-membership", "lucia@corvane.test", "--employee-id", "EMP-0100", "--org", "org-demo", "--branch", "suc-centro",
-         "--cash", "caja-1"});
-    cli({"setup-branch", "lucia@corvane.test", "--org", "org-demo", "--branch", "suc-norte", "--name", "Sucursal Norte"});
+    cli({"grant-membership", "lucia@corvane.test", "--employee-id", "EMP-0100", "--org", "org-demo", "--branch",
+         "suc-centro", "--cash", "caja-1"});
+    cli({"setup-branch", "lucia@corvane.test", "--org", "org-demo", "--branch", "suc-norte", "--name",
+         "Sucursal Norte"});
     cli({"disable", "lucia@corvane.test"});
     cli({"enable", "lucia@corvane.test"});
     const QString password = passwordIn(cli({"reset-password", "lucia@corvane.test"}).out);
@@ -83,13 +84,14 @@ TEST_P(AdminCommands, EveryCommandWorksAndEveryServerOfTheStoreSignsTheSameUserI
     EXPECT_EQ(a["uid"], b["uid"]);
     // A token of one server is good at the other.
     const std::string uid = a["uid"].get<std::string>();
-    const auto r = rawPost(two.origin(), "/documents/get", cloud::Map{{"path", "users/" + uid}}, a["idToken"].get<std::string>());
+    const auto r =
+        rawPost(two.origin(), "/documents/get", cloud::Map{{"path", "users/" + uid}}, a["idToken"].get<std::string>());
     EXPECT_EQ(r.status, 200) << r.body.constData();
 
     if (!target) {
         // The store file holds password hashes and the signing secret: its owner's only, and nothing beside it.
-        EXPECT_EQ(QFileInfo(store).permissions() & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
-                                                    QFileDevice::WriteUser),
+        EXPECT_EQ(QFileInfo(store).permissions() & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                     QFileDevice::ReadUser | QFileDevice::WriteUser),
                   QFileDevice::Permissions());
         EXPECT_FALSE(QFileInfo::exists(dir.filePath("jwt-secret.bin")));
     }

@@ -17,7 +17,7 @@ class RemoteAccess : public OnEachStore {};
 }  // namespace
 
 TEST_P(RemoteAccess, RequestsWithoutAValidTokenAreRefused) {
-    ServedCloud cloud({}, storeAddress());
+    ServedCloud cloud(localcloud::ServeOptions{}, storeAddress());
     const cloud::Map get{{"path", "branches/suc-centro"}};
     // No token at all.
     EXPECT_EQ(rawPost(cloud.server->origin(), "/documents/get", get, "").status, 401);
@@ -50,7 +50,7 @@ TEST_P(RemoteAccess, RequestsWithoutAValidTokenAreRefused) {
 }
 
 TEST_P(RemoteAccess, AnotherOrganisationsDocumentsAreRefused) {
-    ServedCloud cloud({}, storeAddress());
+    ServedCloud cloud(localcloud::ServeOptions{}, storeAddress());
     auto t = cloud.terminal();
     ServedCloud::signIn(*t, cloud.cashier);
     auto& db = t->firestore();
@@ -105,7 +105,7 @@ TEST_P(RemoteAccess, AnotherOrganisationsDocumentsAreRefused) {
 }
 
 TEST_P(RemoteAccess, FunctionOwnedDocumentsAreWrittenOnlyByTheFunctions) {
-    ServedCloud cloud({}, storeAddress());
+    ServedCloud cloud(localcloud::ServeOptions{}, storeAddress());
     auto t = cloud.terminal();
     ServedCloud::signIn(*t, cloud.cashier);
     auto& db = t->firestore();

@@ -28,8 +28,8 @@ TEST(RemoteDocuments, ReadsAndWritesKeepValueKinds) {
     const cloud::Timestamp ts = cloud::Timestamp::fromMillis(1740858300123);
     cloud::Map data{{"orgId", "org-demo"}, {"int", 3},  {"real", 20.0},          {"ts", ts},
                     {"iso", "2025-03-01T13:45:00.000"}, {"nested", cloud::Map{{"a", cloud::List{1, 2.5, nullptr, true}}}}};
-    testsupport::await(db.doc("categories/c-1").set(data));
-    const cloud::DocumentSnapshot snap = testsupport::await(db.doc("categories/c-1").get());
+    testsupport::await(db.doc("branches/suc-centro/printers/c-1").set(data));
+    const cloud::DocumentSnapshot snap = testsupport::await(db.doc("branches/suc-centro/printers/c-1").get());
     ASSERT_TRUE(snap.exists());
     EXPECT_TRUE(snap.get("int").isInt());
     EXPECT_TRUE(snap.get("real").isDouble());
@@ -40,10 +40,10 @@ TEST(RemoteDocuments, ReadsAndWritesKeepValueKinds) {
 
     // Merge, update (dotted), delete; the server's own store sees each.
     cloud::Map merge{{"extra", "x"}};
-    testsupport::await(db.doc("categories/c-1").set(merge, cloud::SetOptions{.merge = true}));
+    testsupport::await(db.doc("branches/suc-centro/printers/c-1").set(merge, cloud::SetOptions{.merge = true}));
     cloud::Map update{{"nested.b", 7}};
-    testsupport::await(db.doc("categories/c-1").update(update));
-    auto stored = cloud.store->get("categories/c-1");
+    testsupport::await(db.doc("branches/suc-centro/printers/c-1").update(update));
+    auto stored = cloud.store->get("branches/suc-centro/printers/c-1");
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->get("extra").asString(), "x");
     EXPECT_EQ(stored->get("nested").asMap().get("b").asInt(), 7);
@@ -52,13 +52,13 @@ TEST(RemoteDocuments, ReadsAndWritesKeepValueKinds) {
     // Updating a missing document fails "not-found", as in-process.
     try {
         cloud::Map f{{"x", 1}};
-        testsupport::await(db.doc("categories/none").update(f));
+        testsupport::await(db.doc("branches/suc-centro/printers/none").update(f));
         FAIL() << "update of a missing document succeeded";
     } catch (const cloud::Exception& e) {
         EXPECT_EQ(e.code(), "not-found");
     }
-    testsupport::await(db.doc("categories/c-1").remove());
-    EXPECT_FALSE(cloud.store->get("categories/c-1"));
+    testsupport::await(db.doc("branches/suc-centro/printers/c-1").remove());
+    EXPECT_FALSE(cloud.store->get("branches/suc-centro/printers/c-1"));
 }
 
 TEST(RemoteDocuments, QueriesAnswerAsTheStoreDoes) {
@@ -147,6 +147,9 @@ TEST(RemoteDocuments, ListenersSeeOtherTerminalsWrites) {
 
 TEST(RemoteDocuments, TransactionsConflictAndRetry) {
     ServedCloud cloud;
+    // Documents a cashier may write (a branch's printers).
+    cloud.bulkSet({{"branches/suc-centro/printers/p-1", cloud::Map{{"stock", 3}}},
+                   {"branches/suc-centro/printers/p-2", cloud::Map{{"stock", 10}}}});
     auto a = cloud.terminal("a");
     auto b = cloud.terminal("b");
     ServedCloud::signIn(*a, cloud.cashier);
@@ -156,11 +159,11 @@ TEST(RemoteDocuments, TransactionsConflictAndRetry) {
     int runs = 0;
     auto fn = [&](cloud::Transaction& tx) -> cloud::Value {
         ++runs;
-        const auto ref = a->firestore().doc("products/p-1");
+        const auto ref = a->firestore().doc("branches/suc-centro/printers/p-1");
         const auto snap = tx.get(ref);
         if (runs == 1) {
             cloud::Map f{{"stock", 100}};
-            testsupport::await(b->firestore().doc("products/p-1").update(f));
+            testsupport::await(b->firestore().doc("branches/suc-centro/printers/p-1").update(f));
         }
         cloud::Map f{{"stock", snap.get("stock").asInt() - 1}};
         tx.update(ref, f);
@@ -169,16 +172,16 @@ TEST(RemoteDocuments, TransactionsConflictAndRetry) {
     const cloud::Value before = testsupport::await(a->firestore().runTransaction(fn));
     EXPECT_EQ(runs, 2);
     EXPECT_EQ(before.asInt(), 100);
-    EXPECT_EQ(cloud.store->get("products/p-1")->get("stock").asInt(), 99);
+    EXPECT_EQ(cloud.store->get("branches/suc-centro/printers/p-1")->get("stock").asInt(), 99);
 
     // Attempts are bounded: a body that always loses fails "aborted" after maxAttempts.
     int attempts = 0;
     auto loser = [&](cloud::Transaction& tx) -> cloud::Value {
         ++attempts;
-        const auto ref = a->firestore().doc("products/p-2");
+        const auto ref = a->firestore().doc("branches/suc-centro/printers/p-2");
         tx.get(ref);
         cloud::Map f{{"stock", attempts * 10 + 1}};
-        testsupport::await(b->firestore().doc("products/p-2").update(f));
+        testsupport::await(b->firestore().doc("branches/suc-centro/printers/p-2").update(f));
         tx.update(ref, cloud::Map{{"stock", 0}});
         return {};
     };
@@ -192,7 +195,7 @@ TEST(RemoteDocuments, TransactionsConflictAndRetry) {
         EXPECT_EQ(e.code(), "aborted");
     }
     EXPECT_EQ(attempts, 3);
-    EXPECT_EQ(cloud.store->get("products/p-2")->get("stock").asInt(), 31);
+    EXPECT_EQ(cloud.store->get("branches/suc-centro/printers/p-2")->get("stock").asInt(), 31);
 }
 
 TEST(RemoteDocuments, PrintClaimIsWonOnce) {

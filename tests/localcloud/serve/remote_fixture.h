@@ -8,11 +8,11 @@
 #include "localcloud/auth/account_db.h"
 #include "localcloud/auth/auth_provider.h"
 #include "localcloud/client/remote_cloud.h"
+#include "localcloud/conformance/store_targets.h"
 #include "localcloud/net/http_client.h"
 #include "localcloud/net/wire.h"
 #include "localcloud/serve/server_thread.h"
 #include "localcloud/store/open_store.h"
-#include "localcloud/conformance/store_targets.h"
 #include "support/event_loop.h"
 
 #include <QDir>
@@ -116,7 +116,8 @@ public:
 
     // The signing secret the store holds (to forge tokens of our own).
     std::string signingSecret() const {
-        const auto rows = localcloud::openAccountDb(address_.toStdString())->run("SELECT secret FROM auth_secret WHERE id = 1");
+        const auto rows =
+            localcloud::openAccountDb(address_.toStdString())->run("SELECT secret FROM auth_secret WHERE id = 1");
         return QByteArray::fromHex(QByteArray::fromStdString(rows.at(0).at(0).value())).toStdString();
     }
 

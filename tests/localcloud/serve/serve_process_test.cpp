@@ -1,9 +1,8 @@
 // Server processes (`corvane-cloud serve`) sharing one store, terminals in processes of their own: every
 // new order is claimed for printing exactly once, and a server killed in the middle of a stream of sales
 // loses no committed order while its terminals move to the other server and keep their live lists.
-#include "remote_fixture.h"
-
 #include "localcloud/net/http_client.h"
+#include "remote_fixture.h"
 #include "support/serve_process.h"
 
 #include <QProcess>

@@ -1,10 +1,9 @@
 // The served cloud's rules, on each store: reads decided by their own filters and path (never by what they
 // find), writes field by field, open streams ended when their token is revoked, text that is not UTF-8
 // refused before anything is written.
-#include "remote_fixture.h"
-
 #include "localcloud/auth/jwt.h"
 #include "platform/clock.h"
+#include "remote_fixture.h"
 
 #include <QTcpSocket>
 
@@ -44,10 +43,11 @@ private:
 }  // namespace
 
 TEST_P(ServedRules, QueriesAreDecidedByTheirFiltersWhateverTheyWouldFind) {
-    ServedCloud cloud({}, storeAddress());
+    ServedCloud cloud(localcloud::ServeOptions{}, storeAddress());
     cloud.bulkSet({{"contacts/cli-otra", cloud::Map{{"orgId", "org-otra"}, {"taxId", "OTRA800101AB1"}}},
                    {"contacts/cli-0001", cloud::Map{{"orgId", "org-demo"}, {"taxId", "CDN900101AA1"}}},
-                   {"register-sessions/s-1", cloud::Map{{"registerId", "caja-1"}, {"orgId", "org-demo"}, {"branchId", "suc-centro"}}}});
+                   {"register-sessions/s-1",
+                    cloud::Map{{"registerId", "caja-1"}, {"orgId", "org-demo"}, {"branchId", "suc-centro"}}}});
     auto t = cloud.terminal();
     ServedCloud::signIn(*t, cloud.cashier);
     auto& db = t->firestore();
@@ -62,38 +62,87 @@ TEST_P(ServedRules, QueriesAreDecidedByTheirFiltersWhateverTheyWouldFind) {
         // The range-query oracle: another organisation's tax id, a letter at a time. Refused whether the
         // range holds the document or not.
         {"range on a foreign tax id that matches",
-         [](cloud::Firestore& d) { return d.collection("contacts").where("orgId", cloud::Op::Eq, "org-otra").where("taxId", cloud::Op::Ge, "O"); }, false},
+         [](cloud::Firestore& d) {
+             return d.collection("contacts")
+                 .where("orgId", cloud::Op::Eq, "org-otra")
+                 .where("taxId", cloud::Op::Ge, "O");
+         },
+         false},
         {"range on a foreign tax id that matches nothing",
-         [](cloud::Firestore& d) { return d.collection("contacts").where("orgId", cloud::Op::Eq, "org-otra").where("taxId", cloud::Op::Ge, "P"); }, false},
+         [](cloud::Firestore& d) {
+             return d.collection("contacts")
+                 .where("orgId", cloud::Op::Eq, "org-otra")
+                 .where("taxId", cloud::Op::Ge, "P");
+         },
+         false},
         // The e-mail oracle: whether an e-mail has an account.
-        {"users by a known e-mail", [](cloud::Firestore& d) { return d.collection("users").where("email", cloud::Op::Eq, "otra@corvane.test"); }, false},
-        {"users by an unknown e-mail", [](cloud::Firestore& d) { return d.collection("users").where("email", cloud::Op::Eq, "nadie@corvane.test"); }, false},
-        {"products without an organisation", [](cloud::Firestore& d) { return d.collection("products").where("name", cloud::Op::Eq, "nada"); }, false},
-        {"orders of the whole organisation", [](cloud::Firestore& d) { return d.collection("orders").where("orgId", cloud::Op::Eq, "org-demo"); }, false},
-        {"orders of a foreign branch", [](cloud::Firestore& d) { return d.collection("orders").where("branchId", cloud::Op::Eq, "suc-otra"); }, false},
+        {"users by a known e-mail",
+         [](cloud::Firestore& d) { return d.collection("users").where("email", cloud::Op::Eq, "otra@corvane.test"); },
+         false},
+        {"users by an unknown e-mail",
+         [](cloud::Firestore& d) { return d.collection("users").where("email", cloud::Op::Eq, "nadie@corvane.test"); },
+         false},
+        {"products without an organisation",
+         [](cloud::Firestore& d) { return d.collection("products").where("name", cloud::Op::Eq, "nada"); }, false},
+        {"orders of the whole organisation",
+         [](cloud::Firestore& d) { return d.collection("orders").where("orgId", cloud::Op::Eq, "org-demo"); }, false},
+        {"orders of a foreign branch",
+         [](cloud::Firestore& d) { return d.collection("orders").where("branchId", cloud::Op::Eq, "suc-otra"); },
+         false},
         {"another employee's memberships",
-         [](cloud::Firestore& d) { return d.collection("user-memberships").where("employeeId", cloud::Op::Eq, "EMP-0009"); }, false},
+         [](cloud::Firestore& d) {
+             return d.collection("user-memberships").where("employeeId", cloud::Op::Eq, "EMP-0009");
+         },
+         false},
         {"a foreign register's sessions",
-         [](cloud::Firestore& d) { return d.collection("register-sessions").where("registerId", cloud::Op::Eq, "caja-otra"); }, false},
+         [](cloud::Firestore& d) {
+             return d.collection("register-sessions").where("registerId", cloud::Op::Eq, "caja-otra");
+         },
+         false},
         {"a missing register's sessions",
-         [](cloud::Firestore& d) { return d.collection("register-sessions").where("registerId", cloud::Op::Eq, "caja-nada"); }, false},
-        {"a foreign branch's printers", [](cloud::Firestore& d) { return d.collection("branches/suc-otra/printers"); }, false},
+         [](cloud::Firestore& d) {
+             return d.collection("register-sessions").where("registerId", cloud::Op::Eq, "caja-nada");
+         },
+         false},
+        {"a foreign branch's printers", [](cloud::Firestore& d) { return d.collection("branches/suc-otra/printers"); },
+         false},
         {"commit receipts", [](cloud::Firestore& d) { return d.collection("commit-receipts"); }, false},
-        {"a collection of no row", [](cloud::Firestore& d) { return d.collection("secretos").where("orgId", cloud::Op::Eq, "org-demo"); }, false},
+        {"a collection of no row",
+         [](cloud::Firestore& d) { return d.collection("secretos").where("orgId", cloud::Op::Eq, "org-demo"); }, false},
         // What the terminal asks for.
         {"its organisation's contacts",
-         [](cloud::Firestore& d) { return d.collection("contacts").where("orgId", cloud::Op::Eq, "org-demo").where("taxId", cloud::Op::Ge, "A"); }, true},
+         [](cloud::Firestore& d) {
+             return d.collection("contacts")
+                 .where("orgId", cloud::Op::Eq, "org-demo")
+                 .where("taxId", cloud::Op::Ge, "A");
+         },
+         true},
         {"the day's orders of its branch",
          [dayStart](cloud::Firestore& d) {
-             return d.collection("orders").where("branchId", cloud::Op::Eq, "suc-centro").where("timestamp", cloud::Op::Ge, dayStart);
-         }, true},
-        {"its organisation's branches", [](cloud::Firestore& d) { return d.collection("branches").where("orgId", cloud::Op::Eq, "org-demo"); }, true},
-        {"its organisation", [](cloud::Firestore& d) { return d.collection("organizations").where("id", cloud::Op::Eq, "org-demo").limit(1); }, true},
+             return d.collection("orders")
+                 .where("branchId", cloud::Op::Eq, "suc-centro")
+                 .where("timestamp", cloud::Op::Ge, dayStart);
+         },
+         true},
+        {"its organisation's branches",
+         [](cloud::Firestore& d) { return d.collection("branches").where("orgId", cloud::Op::Eq, "org-demo"); }, true},
+        {"its organisation",
+         [](cloud::Firestore& d) {
+             return d.collection("organizations").where("id", cloud::Op::Eq, "org-demo").limit(1);
+         },
+         true},
         {"its own memberships",
-         [](cloud::Firestore& d) { return d.collection("user-memberships").where("employeeId", cloud::Op::Eq, "EMP-0001"); }, true},
+         [](cloud::Firestore& d) {
+             return d.collection("user-memberships").where("employeeId", cloud::Op::Eq, "EMP-0001");
+         },
+         true},
         {"its register's sessions",
-         [](cloud::Firestore& d) { return d.collection("register-sessions").where("registerId", cloud::Op::Eq, "caja-1"); }, true},
-        {"its branch's printers", [](cloud::Firestore& d) { return d.collection("branches/suc-centro/printers"); }, true},
+         [](cloud::Firestore& d) {
+             return d.collection("register-sessions").where("registerId", cloud::Op::Eq, "caja-1");
+         },
+         true},
+        {"its branch's printers", [](cloud::Firestore& d) { return d.collection("branches/suc-centro/printers"); },
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -114,24 +163,36 @@ TEST_P(ServedRules, QueriesAreDecidedByTheirFiltersWhateverTheyWouldFind) {
 }
 
 TEST_P(ServedRules, AForeignDocumentAndAMissingOneAnswerAlike) {
-    ServedCloud cloud({}, storeAddress());
+    ServedCloud cloud(localcloud::ServeOptions{}, storeAddress());
     const std::string token = cloud.provider->signInWithPassword(cloud.cashier.email, cloud.cashier.password).idToken;
-    auto get = [&](const std::string& path) { return rawPost(cloud.server->origin(), "/documents/get", cloud::Map{{"path", path}}, token); };
+    auto get = [&](const std::string& path) {
+        return rawPost(cloud.server->origin(), "/documents/get", cloud::Map{{"path", path}}, token);
+    };
 
     const auto foreign = get("orders/o-otra");
     EXPECT_EQ(foreign.status, 403);
-    for (const auto& p : {"orders/o-nada", "products/p-otra", "products/p-nada", "branches/suc-otra", "branches/suc-nada",
-                          "users/" + cloud.outsider.uid, std::string("users/nadie"), std::string("secretos/x"),
-                          std::string("user-memberships/EMP-0009_suc-otra"), std::string("user-memberships/EMP-0009_nada"),
-                          std::string("branchInventory/suc-otra_p-nada"), std::string("branches/suc-otra/printers/p-nada")}) {
+    const std::vector<std::string> forbidden{"orders/o-nada",
+                                             "products/p-otra",
+                                             "products/p-nada",
+                                             "branches/suc-otra",
+                                             "branches/suc-nada",
+                                             "users/" + cloud.outsider.uid,
+                                             "users/nadie",
+                                             "secretos/x",
+                                             "user-memberships/EMP-0009_suc-otra",
+                                             "user-memberships/EMP-0009_nada",
+                                             "branchInventory/suc-otra_p-nada",
+                                             "branches/suc-otra/printers/p-nada"};
+    for (const auto& p : forbidden) {
         SCOPED_TRACE(p);
         const auto r = get(p);
         EXPECT_EQ(r.status, foreign.status);
         EXPECT_EQ(r.body, foreign.body);
     }
     // Paths that name the caller's own reach may say a document is missing.
-    for (const std::string p : {"branchInventory/suc-centro_p-nada", "branches/suc-centro/printers/p-nada",
-                                "user-memberships/EMP-0001_suc-nada", "users/" + cloud.cashier.uid}) {
+    const std::vector<std::string> own{"branchInventory/suc-centro_p-nada", "branches/suc-centro/printers/p-nada",
+                                       "user-memberships/EMP-0001_suc-nada", "users/" + cloud.cashier.uid};
+    for (const auto& p : own) {
         SCOPED_TRACE(p);
         EXPECT_EQ(get(p).status, 200);
     }
@@ -144,7 +205,7 @@ TEST_P(ServedRules, AForeignDocumentAndAMissingOneAnswerAlike) {
         std::vector<std::string> errors;
         int snapshots = 0;
         auto reg = t->firestore().doc(path).onSnapshot([&](const cloud::DocumentSnapshot&) { ++snapshots; },
-                                                        [&](const cloud::Exception& e) { errors.push_back(e.code()); });
+                                                       [&](const cloud::Exception& e) { errors.push_back(e.code()); });
         ASSERT_TRUE(testsupport::spinUntil([&] { return !errors.empty(); }, std::chrono::seconds(10)));
         EXPECT_EQ(errors, std::vector<std::string>{"permission-denied"});
         EXPECT_EQ(snapshots, 0);
@@ -152,18 +213,27 @@ TEST_P(ServedRules, AForeignDocumentAndAMissingOneAnswerAlike) {
 }
 
 TEST_P(ServedRules, ACashierWritesOnlyTheFieldsTheTerminalWrites) {
-    ServedCloud cloud({}, storeAddress());
-    cloud.bulkSet({{"organizations/org-demo", cloud::Map{{"id", "org-demo"}, {"name", "Corvane Demo"}, {"dollarPrice", 17.5},
+    ServedCloud cloud(localcloud::ServeOptions{}, storeAddress());
+    cloud.bulkSet({{"organizations/org-demo", cloud::Map{{"id", "org-demo"},
+                                                         {"name", "Corvane Demo"},
+                                                         {"dollarPrice", 17.5},
                                                          {"fiscal_data", cloud::Map{{"taxId", "CDE900101AA1"}}}}},
-                   {"registers/caja-1", cloud::Map{{"orgId", "org-demo"}, {"branchId", "suc-centro"}, {"isCash", true}, {"type", "cash"},
-                                                   {"isHub", false}, {"limite", 5000.0}, {"requireCashBreakdown", true},
-                                                   {"isDriveThru", false}, {"cashBreakdown", cloud::Value()}}},
+                   {"registers/caja-1", cloud::Map{{"orgId", "org-demo"},
+                                                   {"branchId", "suc-centro"},
+                                                   {"isCash", true},
+                                                   {"type", "cash"},
+                                                   {"isHub", false},
+                                                   {"limite", 5000.0},
+                                                   {"requireCashBreakdown", true},
+                                                   {"isDriveThru", false},
+                                                   {"cashBreakdown", cloud::Value()}}},
                    {"categories/cat-1", cloud::Map{{"orgId", "org-demo"}, {"name", "Bebidas"}}}});
     auto t = cloud.terminal();
     ServedCloud::signIn(*t, cloud.cashier);
     auto& db = t->firestore();
-    const std::vector<std::string> guarded{"organizations/org-demo", "registers/caja-1", "products/p-1", "categories/cat-1",
-                                           "branches/suc-centro", "orders/o-1", "users/" + cloud.cashier.uid};
+    const std::vector<std::string> guarded{"organizations/org-demo",    "registers/caja-1",    "products/p-1",
+                                           "categories/cat-1",          "branches/suc-centro", "orders/o-1",
+                                           "users/" + cloud.cashier.uid};
     std::map<std::string, std::optional<cloud::Map>> before;
     for (const auto& p : guarded) before[p] = cloud.store->get(p);
 
@@ -180,12 +250,16 @@ TEST_P(ServedRules, ACashierWritesOnlyTheFieldsTheTerminalWrites) {
         {"registers/caja-1", {{"requireCashBreakdown", false}}, false},
         {"registers/caja-1", {{"isCash", false}}, false},
         {"registers/caja-1", {{"type", "card"}}, false},
-        {"registers/hub-nuevo", {{"orgId", "org-demo"}, {"branchId", "suc-centro"}, {"isHub", true}, {"isCash", true}}, true},
+        {"registers/hub-nuevo",
+         {{"orgId", "org-demo"}, {"branchId", "suc-centro"}, {"isHub", true}, {"isCash", true}},
+         true},
         {"products/p-1", {{"precio", 1.0}}, false},
         {"products/p-nuevo", {{"orgId", "org-demo"}, {"name", "Nuevo"}, {"precio", 1.0}}, true},
         {"categories/cat-1", {{"name", "Otra"}}, false},
         {"categories/cat-nueva", {{"orgId", "org-demo"}, {"name", "Nueva"}}, true},
-        {"user-memberships/EMP-0001_suc-otra", {{"employeeId", "EMP-0001"}, {"orgId", "org-otra"}, {"branchId", "suc-otra"}}, true},
+        {"user-memberships/EMP-0001_suc-otra",
+         {{"employeeId", "EMP-0001"}, {"orgId", "org-otra"}, {"branchId", "suc-otra"}},
+         true},
         {"commit-receipts/AAAAAAAAAAAAAAAAAAAA", {{"createdAt", cloud::Timestamp::now()}}, true},
         {"branches/suc-centro", {{"defaultRegisterId", "hub-nuevo"}}, false},
         {"orders/o-1", {{"total", 0.0}}, false},
@@ -197,12 +271,14 @@ TEST_P(ServedRules, ACashierWritesOnlyTheFieldsTheTerminalWrites) {
     for (const auto& c : refused) {
         SCOPED_TRACE(c.path);
         const cloud::Map fields = c.fields;
-        if (c.create) expectCode([&] { testsupport::await(db.doc(c.path).set(fields)); }, "permission-denied");
-        else expectCode([&] { testsupport::await(db.doc(c.path).update(fields)); }, "permission-denied");
+        if (c.create)
+            expectCode([&] { testsupport::await(db.doc(c.path).set(fields)); }, "permission-denied");
+        else
+            expectCode([&] { testsupport::await(db.doc(c.path).update(fields)); }, "permission-denied");
     }
     for (const auto& p : guarded) EXPECT_EQ(cloud.store->get(p), before[p]) << p;
-    for (const char* p : {"registers/hub-nuevo", "products/p-nuevo", "categories/cat-nueva", "user-memberships/EMP-0001_suc-otra",
-                          "commit-receipts/AAAAAAAAAAAAAAAAAAAA"})
+    for (const char* p : {"registers/hub-nuevo", "products/p-nuevo", "categories/cat-nueva",
+                          "user-memberships/EMP-0001_suc-otra", "commit-receipts/AAAAAAAAAAAAAAAAAAAA"})
         EXPECT_FALSE(cloud.store->get(p)) << p;
 
     // What the terminal writes itself goes through.
@@ -210,7 +286,9 @@ TEST_P(ServedRules, ACashierWritesOnlyTheFieldsTheTerminalWrites) {
         {"branches/suc-centro", {{"isOpen", false}}, false},
         {"registers/caja-1", {{"cashBreakdown", cloud::Map{{"b500", 1}}}, {"isDriveThru", true}}, false},
         {"branchInventory/suc-centro_p-1", {{"active", false}}, false},
-        {"branchInventory/suc-centro_p-2", {{"branchId", "suc-centro"}, {"productId", "p-2"}, {"active", true}, {"price", 25.0}}, true},
+        {"branchInventory/suc-centro_p-2",
+         {{"branchId", "suc-centro"}, {"productId", "p-2"}, {"active", true}, {"price", 25.0}},
+         true},
         {"productRequests/r-1", {{"orgId", "org-demo"}, {"branchId", "suc-centro"}, {"status", "shipped"}}, true},
         {"productRequests/r-1", {{"status", "delivered"}, {"deliveredAt", "2026-01-01T10:00:00.000"}}, false},
         {"branches/suc-centro/printers/p2", {{"name", "Barra"}}, true},
@@ -221,8 +299,10 @@ TEST_P(ServedRules, ACashierWritesOnlyTheFieldsTheTerminalWrites) {
     for (const auto& c : allowed) {
         SCOPED_TRACE(c.path);
         const cloud::Map fields = c.fields;
-        if (c.create) EXPECT_NO_THROW(testsupport::await(db.doc(c.path).set(fields)));
-        else EXPECT_NO_THROW(testsupport::await(db.doc(c.path).update(fields)));
+        if (c.create)
+            EXPECT_NO_THROW(testsupport::await(db.doc(c.path).set(fields)));
+        else
+            EXPECT_NO_THROW(testsupport::await(db.doc(c.path).update(fields)));
     }
     EXPECT_NO_THROW(testsupport::await(db.doc("branches/suc-centro/printers/p2").remove()));
     EXPECT_EQ(cloud.store->get("registers/caja-1")->get("isDriveThru"), cloud::Value(true));
@@ -230,7 +310,7 @@ TEST_P(ServedRules, ACashierWritesOnlyTheFieldsTheTerminalWrites) {
 }
 
 TEST_P(ServedRules, RevokingAnAccountEndsItsOpenStreams) {
-    ServedCloud cloud({}, storeAddress());
+    ServedCloud cloud(localcloud::ServeOptions{}, storeAddress());
     struct Case {
         const char* name;
         std::function<void()> revoke;
@@ -243,7 +323,8 @@ TEST_P(ServedRules, RevokingAnAccountEndsItsOpenStreams) {
         SCOPED_TRACE(c.name);
         cloud.provider->setDisabled(cloud.cashier.email, false);
         cloud.provider->setPassword(cloud.cashier.email, cloud.cashier.password);
-        RawStream stream(cloud.server->origin(), cloud.provider->signInWithPassword(cloud.cashier.email, cloud.cashier.password).idToken);
+        RawStream stream(cloud.server->origin(),
+                         cloud.provider->signInWithPassword(cloud.cashier.email, cloud.cashier.password).idToken);
         ASSERT_TRUE(testsupport::spinUntil([&] { return stream.ready(); }, std::chrono::seconds(10)));
         // Still open a moment later: only the revocation ends it.
         testsupport::spinUntil([] { return false; }, std::chrono::milliseconds(1500));
@@ -254,8 +335,13 @@ TEST_P(ServedRules, RevokingAnAccountEndsItsOpenStreams) {
 
     // A token running out ends its stream too.
     const std::int64_t now = QDateTime::currentSecsSinceEpoch();
-    const nlohmann::json claims = {{"iss", "corvane-stand-in"}, {"aud", "corvane"}, {"sub", cloud.outsider.uid},
-                                   {"email", cloud.outsider.email}, {"iat", now}, {"auth_time", now}, {"exp", now + 2}};
+    const nlohmann::json claims = {{"iss", "corvane-stand-in"},
+                                   {"aud", "corvane"},
+                                   {"sub", cloud.outsider.uid},
+                                   {"email", cloud.outsider.email},
+                                   {"iat", now},
+                                   {"auth_time", now},
+                                   {"exp", now + 2}};
     RawStream expiring(cloud.server->origin(), localcloud::jwt::signHs256(claims, cloud.signingSecret()));
     ASSERT_TRUE(testsupport::spinUntil([&] { return expiring.ready(); }, std::chrono::seconds(10)));
     EXPECT_TRUE(testsupport::spinUntil([&] { return expiring.closed(); }, std::chrono::seconds(2 + 5)));
@@ -264,9 +350,11 @@ TEST_P(ServedRules, RevokingAnAccountEndsItsOpenStreams) {
 TEST_P(ServedRules, ATokenIssuedInTheSecondOfAPasswordResetIsRefused) {
     // Every token below is issued within one and the same second.
     const corvane::ScopedClock pinned(QDateTime::currentDateTime());
-    ServedCloud cloud({}, storeAddress());
+    ServedCloud cloud(localcloud::ServeOptions{}, storeAddress());
     const std::string path = "users/" + cloud.cashier.uid;
-    auto get = [&](const std::string& token) { return rawPost(cloud.server->origin(), "/documents/get", cloud::Map{{"path", path}}, token).status; };
+    auto get = [&](const std::string& token) {
+        return rawPost(cloud.server->origin(), "/documents/get", cloud::Map{{"path", path}}, token).status;
+    };
 
     const std::string before = cloud.provider->signInWithPassword(cloud.cashier.email, cloud.cashier.password).idToken;
     EXPECT_EQ(get(before), 200);
@@ -283,10 +371,11 @@ TEST_P(ServedRules, ATokenIssuedInTheSecondOfAPasswordResetIsRefused) {
 }
 
 TEST_P(ServedRules, TextThatIsNotUtf8IsRefusedAndNothingIsWritten) {
-    ServedCloud cloud({}, storeAddress());
+    ServedCloud cloud(localcloud::ServeOptions{}, storeAddress());
     const std::string token = cloud.provider->signInWithPassword(cloud.cashier.email, cloud.cashier.password).idToken;
     // A commit the rules allow, with the text of one field replaced by the case's bytes.
-    const cloud::Map write{{"kind", "set"}, {"path", "branches/suc-centro/printers/p-texto"}, {"data", cloud::Map{{"name", "@TEXTO@"}}}};
+    const cloud::Map write{
+        {"kind", "set"}, {"path", "branches/suc-centro/printers/p-texto"}, {"data", cloud::Map{{"name", "@TEXTO@"}}}};
     const QByteArray commit = localcloud::wire::encode(cloud::Map{{"writes", cloud::List{write}}});
     ASSERT_TRUE(commit.contains("@TEXTO@"));
 
