@@ -1,16 +1,11 @@
 // The invoice ticket: layout, logo download and cache, the dots of the logo, and the QR code read back
 // from the printed image.
-#include "escpos_dump.h"
 #include "features/pos/printing/invoice_ticket.h"
 #include "features/pos/printing/logo_cache.h"
 #include "features/pos/printing/raster.h"
 #include "features/pos/printing/ticket_common.h"
 #include "features/pos/services/ticket_printing.h"
 #include "platform/log.h"
-#include "support/event_loop.h"
-#include "support/screens.h"
-#include "support/scripted_http_server.h"
-#include "ticket_fixtures.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -20,6 +15,12 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include "escpos_dump.h"
+#include "support/event_loop.h"
+#include "support/screens.h"
+#include "support/scripted_http_server.h"
+#include "ticket_fixtures.h"
 
 using namespace printing;
 using namespace testprinting;
