@@ -13,7 +13,6 @@
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
-
 #include <limits>
 #include <optional>
 #include <sstream>
@@ -126,7 +125,8 @@ bool BlockingHttpClient::readResponse(HttpResponse& out, QString* error) {
         // What the parser has not taken yet is offered again with what follows (it takes a head whole).
         while (!buffer.isEmpty()) {
             beast::error_code ec;
-            const std::size_t used = parser->put(boost::asio::buffer(buffer.constData(), static_cast<std::size_t>(buffer.size())), ec);
+            const std::size_t used =
+                parser->put(boost::asio::buffer(buffer.constData(), static_cast<std::size_t>(buffer.size())), ec);
             buffer.remove(0, static_cast<qsizetype>(used));
             if (ec == http::error::need_more) break;
             if (ec) {

@@ -8,23 +8,22 @@
 #include <QUrl>
 
 #if QT_CONFIG(ssl)
-#include <openssl/err.h>
-#include <openssl/pem.h>
-#include <openssl/x509.h>
-
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QSslSocket>
+
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 #endif
 
+#include <algorithm>
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
-
-#include <algorithm>
 #include <optional>
 #include <sstream>
 
@@ -145,7 +144,8 @@ private:
                                 const HttpExchange::Headers& extra, bool close) {
         http::response<http::empty_body> head{static_cast<http::status>(status), 11};
         head.reason(HttpServer::reasonPhrase(status));
-        head.set(http::field::content_type, beast::string_view(contentType.constData(), static_cast<std::size_t>(contentType.size())));
+        head.set(http::field::content_type,
+                 beast::string_view(contentType.constData(), static_cast<std::size_t>(contentType.size())));
         head.content_length(static_cast<std::uint64_t>(body.size()));
         for (const auto& [k, v] : extra)
             head.set(beast::string_view(k.constData(), static_cast<std::size_t>(k.size())),

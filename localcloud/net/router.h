@@ -33,13 +33,17 @@ public:
             }
         }
         if (!best) best = &notFound_;
-        if (*best) (*best)(std::move(request), std::move(exchange));
-        else exchange->reply(404, R"({"success":false,"message":"No encontrado."})", "application/json; charset=utf-8");
+        if (*best)
+            (*best)(std::move(request), std::move(exchange));
+        else
+            exchange->reply(404, R"({"success":false,"message":"No encontrado."})", "application/json; charset=utf-8");
     }
 
     // The router as the handler of an HttpServer; it must outlive the server.
     HttpHandler handler() const {
-        return [this](HttpRequest request, std::shared_ptr<HttpExchange> exchange) { dispatch(std::move(request), std::move(exchange)); };
+        return [this](HttpRequest request, std::shared_ptr<HttpExchange> exchange) {
+            dispatch(std::move(request), std::move(exchange));
+        };
     }
 
 private:

@@ -10,7 +10,8 @@
 namespace localcloud {
 
 FunctionReply FunctionReply::failure(ErrorStyle style, int status, const std::string& message) {
-    if (style == ErrorStyle::ErrorStatus) return {status, Json{{"error", Json{{"status", errorStatusName(status)}, {"message", message}}}}};
+    if (style == ErrorStyle::ErrorStatus)
+        return {status, Json{{"error", Json{{"status", errorStatusName(status)}, {"message", message}}}}};
     return {status, Json{{"success", false}, {"message", message}}};
 }
 
@@ -38,7 +39,8 @@ const QString kPrefix = QStringLiteral("/functions/");
 QCoro::Task<void> runFunction(net::HttpRequest req, std::shared_ptr<net::HttpExchange> ex, const FunctionEntry* entry,
                               FunctionContext ctx, Json body, std::string logName, QElapsedTimer timer) {
     const std::string uid = ctx.caller.uid;
-    QCoro::Task<FunctionReply> call = functioncall::run(*entry, std::move(ctx), std::move(body), logName, functioncall::loggablePath(req.path));
+    QCoro::Task<FunctionReply> call =
+        functioncall::run(*entry, std::move(ctx), std::move(body), logName, functioncall::loggablePath(req.path));
     const FunctionReply r = co_await std::move(call);
     // Nothing is sent when the client or the server went meanwhile; the exchange knows.
     replyJson(ex, r.status, r.body);
@@ -48,8 +50,8 @@ QCoro::Task<void> runFunction(net::HttpRequest req, std::shared_ptr<net::HttpExc
 }  // namespace
 
 void addFunctionRoutes(net::Router& router, const ServerParts& parts) {
-    router.add(kPrefix, [&registry = parts.registry, &db = parts.db, &auth = parts.auth,
-                         logName = parts.logName](net::HttpRequest req, std::shared_ptr<net::HttpExchange> ex) {
+    router.add(kPrefix, [&registry = parts.registry, &db = parts.db, &auth = parts.auth, logName = parts.logName](
+                            net::HttpRequest req, std::shared_ptr<net::HttpExchange> ex) {
         QElapsedTimer timer;
         timer.start();
         const QString name = req.path.mid(kPrefix.size());
@@ -68,13 +70,15 @@ void addFunctionRoutes(net::Router& router, const ServerParts& parts) {
         uid = claims->uid;
         std::variant<Json, functioncall::Refusal> body = functioncall::parseBody(req.body);
         req.body.clear();
-        if (const auto* refused = std::get_if<functioncall::Refusal>(&body)) return fail(refused->status, refused->message);
+        if (const auto* refused = std::get_if<functioncall::Refusal>(&body))
+            return fail(refused->status, refused->message);
         std::map<std::string, std::string> headers;
         for (const auto& [k, v] : req.headers)
             if (k != "authorization") headers[k.toStdString()] = v.toStdString();
         req.headers.clear();
         FunctionContext ctx{Caller{claims->uid, claims->email}, db, auth, std::move(headers), style};
-        runFunction(std::move(req), std::move(ex), entry, std::move(ctx), std::move(std::get<Json>(body)), logName, timer);
+        runFunction(std::move(req), std::move(ex), entry, std::move(ctx), std::move(std::get<Json>(body)), logName,
+                    timer);
     });
 }
 

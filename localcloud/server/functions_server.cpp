@@ -13,9 +13,13 @@ struct FunctionsServer::Http {
     QObject* anchor = nullptr;  // lives on the server's thread: work for that thread is posted to it
 };
 
-FunctionsServer::FunctionsServer(FunctionRegistry registry, cloud::Firestore& db, AuthProvider& auth, QString releasesDir,
-                                 QObject* parent)
-    : QObject(parent), registry_(std::move(registry)), db_(db), auth_(auth), releasesDir_(std::move(releasesDir)),
+FunctionsServer::FunctionsServer(FunctionRegistry registry, cloud::Firestore& db, AuthProvider& auth,
+                                 QString releasesDir, QObject* parent)
+    : QObject(parent),
+      registry_(std::move(registry)),
+      db_(db),
+      auth_(auth),
+      releasesDir_(std::move(releasesDir)),
       http_(std::make_unique<Http>()) {
     // Only this computer reaches the server, through one address: the terminal and the programs beside it.
     limits_.maxConnectionsPerAddress = 256;
@@ -50,7 +54,8 @@ void FunctionsServer::stop() {
     if (!thread_) return;
     if (QCoreApplication::instance() && !QCoreApplication::closingDown()) {
         // Connections and pending replies belong to the server's thread: they go there.
-        QMetaObject::invokeMethod(http_->anchor, [this] { http_->server.reset(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            http_->anchor, [this] { http_->server.reset(); }, Qt::BlockingQueuedConnection);
     }
     thread_->quit();
     thread_->wait();

@@ -9,8 +9,8 @@ const QString kPrefix = QStringLiteral("/corvane-releases/windows/");
 }
 
 void addReleaseRoutes(net::Router& router, const ServerParts& parts) {
-    router.add(kPrefix, [releasesDir = parts.releasesDir, logName = parts.logName](net::HttpRequest req,
-                                                                                   std::shared_ptr<net::HttpExchange> ex) {
+    router.add(kPrefix, [releasesDir = parts.releasesDir, logName = parts.logName](
+                            net::HttpRequest req, std::shared_ptr<net::HttpExchange> ex) {
         QElapsedTimer timer;
         timer.start();
         if (req.method != "GET") {
@@ -18,7 +18,8 @@ void addReleaseRoutes(net::Router& router, const ServerParts& parts) {
         } else if (auto file = functioncall::readReleaseFile(releasesDir, req.path.mid(kPrefix.size()))) {
             ex->reply(200, file->bytes, file->contentType, {{"Cache-Control", "no-cache"}});
         } else {
-            replyJson(ex, 404, Json{{"success", false}, {"message", "No encontrado."}}, {{"Cache-Control", "no-cache"}});
+            replyJson(ex, 404, Json{{"success", false}, {"message", "No encontrado."}},
+                      {{"Cache-Control", "no-cache"}});
         }
         logRequest(logName, req, ex->status(), {}, timer);
     });

@@ -14,7 +14,8 @@ void logRequest(const std::string& logName, const net::HttpRequest& request, int
 
 void replyJson(const std::shared_ptr<net::HttpExchange>& exchange, int status, const Json& body,
                const net::HttpExchange::Headers& extra) {
-    exchange->reply(status, QByteArray::fromStdString(body.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace)),
+    exchange->reply(status,
+                    QByteArray::fromStdString(body.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace)),
                     "application/json; charset=utf-8", extra);
 }
 

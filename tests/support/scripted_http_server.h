@@ -22,10 +22,9 @@
 
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
-
 #include <deque>
-#include <limits>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -109,8 +108,8 @@ private:
         boost::beast::error_code ec;
         qsizetype taken = 0;
         while (!parser.is_done() && !ec) {
-            taken += static_cast<qsizetype>(
-                parser.put(boost::asio::buffer(buf.constData() + taken, static_cast<std::size_t>(buf.size() - taken)), ec));
+            taken += static_cast<qsizetype>(parser.put(
+                boost::asio::buffer(buf.constData() + taken, static_cast<std::size_t>(buf.size() - taken)), ec));
             if (ec == http::error::need_more) return;  // read again from the start when more has come
         }
         buffers_.remove(s);

@@ -18,8 +18,8 @@
 
 #include "escpos_dump.h"
 #include "support/event_loop.h"
-#include "support/scripted_http_server.h"
 #include "support/screens.h"
+#include "support/scripted_http_server.h"
 #include "ticket_fixtures.h"
 
 using namespace printing;
@@ -111,7 +111,8 @@ struct LogoServer {
         server.handler = [this, logo](const ScriptedHttpServer::Request& r) {
             ++hits;
             if (r.target == "/logo.png") return ScriptedHttpServer::reply(200, "image/png", logo);
-            if (r.target == "/page") return ScriptedHttpServer::reply(200, "text/html", "<html><body>logo</body></html>");
+            if (r.target == "/page")
+                return ScriptedHttpServer::reply(200, "text/html", "<html><body>logo</body></html>");
             return ScriptedHttpServer::reply(404, {}, {});
         };
     }

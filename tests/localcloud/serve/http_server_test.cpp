@@ -93,7 +93,8 @@ TEST(HttpServerLimits, MalformedRequestsAreRefused) {
         const char* status;
     };
     const std::vector<Case> cases{
-        {"chunked body", "POST /x HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", " 411 "},
+        {"chunked body", "POST /x HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
+         " 411 "},
         {"head too large", "GET /x HTTP/1.1\r\nHost: x\r\nX-Big: " + QByteArray(40 * 1024, 'b') + "\r\n\r\n", " 431 "},
         {"negative length", "POST /x HTTP/1.1\r\nContent-Length: -5\r\n\r\n", " 400 "},
         {"two lengths", "POST /x HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 100\r\n\r\nx", " 400 "},

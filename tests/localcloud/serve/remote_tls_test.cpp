@@ -1,8 +1,7 @@
 // The served cloud over TLS: a terminal that trusts the server's certificate signs in, reads and listens.
-#include "remote_fixture.h"
-
 #include "localcloud/net/http_client.h"
 #include "localcloud/net/http_server.h"
+#include "remote_fixture.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -15,8 +14,21 @@ namespace {
 bool makeCertificate(const QString& dir, const QString& keyKind = "rsa:2048") {
     const QString openssl = QStandardPaths::findExecutable("openssl");
     if (openssl.isEmpty()) return false;
-    QStringList args{"req", "-x509", "-newkey", keyKind, "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
-                     "subjectAltName=IP:127.0.0.1", "-keyout", dir + "/key.pem", "-out", dir + "/cert.pem"};
+    QStringList args{"req",
+                     "-x509",
+                     "-newkey",
+                     keyKind,
+                     "-nodes",
+                     "-days",
+                     "2",
+                     "-subj",
+                     "/CN=127.0.0.1",
+                     "-addext",
+                     "subjectAltName=IP:127.0.0.1",
+                     "-keyout",
+                     dir + "/key.pem",
+                     "-out",
+                     dir + "/cert.pem"};
     if (keyKind == "ec") {
         args.insert(4, "-pkeyopt");
         args.insert(5, "ec_paramgen_curve:prime256v1");
@@ -99,8 +111,8 @@ TEST(RemoteTls, AKeyOfAnotherCertificateIsRefusedAtStart) {
 
     QTemporaryDir store;
     QProcess serve;
-    serve.start(CORVANE_CLOUD_BIN, {"--store", store.filePath("store.sqlite"), "serve", "--listen", "127.0.0.1:0", "--tls-cert",
-                                    one.filePath("cert.pem"), "--tls-key", other.filePath("key.pem")});
+    serve.start(CORVANE_CLOUD_BIN, {"--store", store.filePath("store.sqlite"), "serve", "--listen", "127.0.0.1:0",
+                                    "--tls-cert", one.filePath("cert.pem"), "--tls-key", other.filePath("key.pem")});
     ASSERT_TRUE(serve.waitForFinished(30000));
     EXPECT_NE(serve.exitCode(), 0);
     EXPECT_TRUE(serve.readAllStandardError().contains(QByteArray::fromStdString(refusal)));

@@ -266,12 +266,14 @@ TEST_F(ServerTest, RefusesAnOversizedBodyBeforeReadingItAndMalformedFraming) {
     };
     const QByteArray auth = "Authorization: Bearer " + QByteArray::fromStdString(token_) + "\r\n";
     const std::vector<Case> cases{
-        {"64 MiB declared, none sent", "POST /functions/echo HTTP/1.1\r\nHost: x\r\n" + auth + "Content-Length: 67108864\r\n\r\n",
-         "HTTP/1.1 413 "},
-        {"signed length", "POST /functions/echo HTTP/1.1\r\nHost: x\r\n" + auth + "Content-Length: +2\r\n\r\n{}", "HTTP/1.1 400 "},
-        {"blank before the colon", "POST /functions/echo HTTP/1.1\r\nHost: x\r\n" + auth + "Content-Length : 2\r\n\r\n{}",
+        {"64 MiB declared, none sent",
+         "POST /functions/echo HTTP/1.1\r\nHost: x\r\n" + auth + "Content-Length: 67108864\r\n\r\n", "HTTP/1.1 413 "},
+        {"signed length", "POST /functions/echo HTTP/1.1\r\nHost: x\r\n" + auth + "Content-Length: +2\r\n\r\n{}",
          "HTTP/1.1 400 "},
-        {"folded line", "POST /functions/echo HTTP/1.1\r\nHost: x\r\n" + auth + "X-Note: a\r\n b\r\nContent-Length: 2\r\n\r\n{}",
+        {"blank before the colon",
+         "POST /functions/echo HTTP/1.1\r\nHost: x\r\n" + auth + "Content-Length : 2\r\n\r\n{}", "HTTP/1.1 400 "},
+        {"folded line",
+         "POST /functions/echo HTTP/1.1\r\nHost: x\r\n" + auth + "X-Note: a\r\n b\r\nContent-Length: 2\r\n\r\n{}",
          "HTTP/1.1 400 "},
     };
     corvane::log::LogCapture capture;
@@ -288,7 +290,8 @@ TEST_F(ServerTest, RefusesAnOversizedBodyBeforeReadingItAndMalformedFraming) {
         EXPECT_TRUE(answer.startsWith(c.status)) << answer.left(80).toStdString();
     }
     // No function ran: nothing reached the functions' routes.
-    for (const auto& rec : capture.records()) EXPECT_EQ(rec.message.find("POST /functions/echo"), std::string::npos) << rec.message;
+    for (const auto& rec : capture.records())
+        EXPECT_EQ(rec.message.find("POST /functions/echo"), std::string::npos) << rec.message;
 }
 
 // With a certificate the server speaks HTTPS on its port.
