@@ -3,6 +3,7 @@
 #include "common/form_palette.h"
 #include "viewkit/progress.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 
 namespace {
@@ -79,15 +80,46 @@ void ActionButton::paintEvent(QPaintEvent*) {
     p.setBrush(ground);
     p.drawRoundedRect(QRectF(rect()), 8, 8);
     const QColor fg = foreground();
+    const QFont f = labelFont();
+    const QStringList lines = shownLines();
+    // A label that takes two lines lifts the icon and itself by half a line, so both stay centred.
+    const double lift = lines.size() > 1 ? 6 : 0;
     const int iconSize = 18;
-    const QRectF iconBox(width() / 2.0 - iconSize / 2.0, height() / 2.0 - 17, iconSize, iconSize);
+    const QRectF iconBox(width() / 2.0 - iconSize / 2.0, height() / 2.0 - 17 - lift, iconSize, iconSize);
     if (!busy_) PaintedIcon::paint(p, iconBox, o_.icon, fg);
     if (o_.isLocked) PaintedIcon::paint(p, QRectF(iconBox.right() - 2, iconBox.bottom() - 8, 11, 11), IconKind::Lock, fg);
+    p.setFont(f);
+    p.setPen(fg);
+    const double lineHeight = QFontMetrics(f).height();
+    for (int i = 0; i < lines.size(); ++i)
+        p.drawText(QRectF(3, height() / 2.0 + 4 - lift + i * lineHeight, width() - 6, lineHeight),
+                   Qt::AlignHCenter | Qt::AlignTop, lines[i]);
+}
+
+QFont ActionButton::labelFont() const {
     QFont f = font();
     f.setPixelSize(11);
     f.setBold(true);
-    p.setFont(f);
-    p.setPen(fg);
-    const QString label = QFontMetrics(f).elidedText(text(), Qt::ElideRight, width() - 6);
-    p.drawText(QRectF(3, height() / 2.0 + 4, width() - 6, 16), Qt::AlignHCenter | Qt::AlignTop, label);
+    return f;
+}
+
+QStringList ActionButton::shownLines() const { return labelLines(QFontMetrics(labelFont()), text(), width() - 6); }
+
+QStringList ActionButton::labelLines(const QFontMetrics& metrics, const QString& label, int width) {
+    if (metrics.horizontalAdvance(label) <= width) return {label};
+    // Too wide for one line: break between words, the rest on a second line, cut with "…" only when
+    // a word is wider than the button.
+    const QStringList words = label.split(' ', Qt::SkipEmptyParts);
+    QString first;
+    int used = 0;
+    while (used < words.size()) {
+        const QString next = first.isEmpty() ? words[used] : first + ' ' + words[used];
+        if (!first.isEmpty() && metrics.horizontalAdvance(next) > width) break;
+        first = next;
+        ++used;
+    }
+    QStringList out{metrics.elidedText(first, Qt::ElideRight, width)};
+    if (used < words.size())
+        out << metrics.elidedText(QStringList(words.mid(used)).join(' '), Qt::ElideRight, width);
+    return out;
 }
