@@ -211,8 +211,8 @@ TEST(SalesGrid, TilesToARow) {
     }
 }
 
-// A label too wide for its button goes on two lines, broken between words; only a single word wider than
-// the button is cut.
+// A label too wide for its button goes on more lines (three at most), broken between words; only a single
+// word wider than the button is cut.
 TEST(SalesActionButton, LabelLines) {
     QFont f;
     f.setPixelSize(11);
@@ -223,6 +223,8 @@ TEST(SalesActionButton, LabelLines) {
     EXPECT_EQ(ActionButton::labelLines(m, "Enviar Orden", enviar + 4), (QStringList{"Enviar", "Orden"}));
     EXPECT_EQ(ActionButton::labelLines(m, "Agregar al carrito", m.horizontalAdvance("Agregar al") + 1),
               (QStringList{"Agregar al", "carrito"}));
+    EXPECT_EQ(ActionButton::labelLines(m, "Agregar al carrito", m.horizontalAdvance("Agregar") + 1),
+              (QStringList{"Agregar", "al", "carrito"}));
     const QStringList cut = ActionButton::labelLines(m, "Actualizar", enviar);
     ASSERT_EQ(cut.size(), 1);
     EXPECT_TRUE(cut[0].endsWith(QChar(0x2026)));

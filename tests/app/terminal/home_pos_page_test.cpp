@@ -189,7 +189,7 @@ TEST_F(HomePosPageTest, FrameShowsTheSessionTheCartAndItsTotals) {
         app->resize(size);
         testsupport::spinFor(100ms);
         EXPECT_GE(grid->visualRect(grid->gridModel()->index(0)).width(), ProductGrid::kMinTileWidth);
-        for (const QString label : {"Enviar Orden", "Pagar", "Caja", "Para Llevar", "Cliente"}) {
+        for (const QString label : {"Enviar Orden", "Pagar", "Caja", "Para Llevar", "Cliente", "Agregar al carrito"}) {
             const QStringList lines = home->actionButton(label)->shownLines();
             EXPECT_FALSE(lines.join(' ').contains(QChar(0x2026))) << label.toStdString() << ": " << lines.join('|').toStdString();
             EXPECT_EQ(lines.join(' '), label);

@@ -6,6 +6,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace {
 const QColor& kGold = formpalette::kAmber500;
 const QColor& kGreen = formpalette::kGreen600;
@@ -82,8 +84,8 @@ void ActionButton::paintEvent(QPaintEvent*) {
     const QColor fg = foreground();
     const QFont f = labelFont();
     const QStringList lines = shownLines();
-    // A label that takes two lines lifts the icon and itself by half a line, so both stay centred.
-    const double lift = lines.size() > 1 ? 6 : 0;
+    // A label of several lines lifts the icon and itself by half a line for each line past the first.
+    const double lift = std::max<qsizetype>(0, lines.size() - 1) * QFontMetrics(f).height() / 2.0;
     const int iconSize = 18;
     const QRectF iconBox(width() / 2.0 - iconSize / 2.0, height() / 2.0 - 17 - lift, iconSize, iconSize);
     if (!busy_) PaintedIcon::paint(p, iconBox, o_.icon, fg);
@@ -92,7 +94,7 @@ void ActionButton::paintEvent(QPaintEvent*) {
     p.setPen(fg);
     const double lineHeight = QFontMetrics(f).height();
     for (int i = 0; i < lines.size(); ++i)
-        p.drawText(QRectF(3, height() / 2.0 + 4 - lift + i * lineHeight, width() - 6, lineHeight),
+        p.drawText(QRectF(2, height() / 2.0 + 4 - lift + i * lineHeight, width() - 4, lineHeight),
                    Qt::AlignHCenter | Qt::AlignTop, lines[i]);
 }
 
@@ -103,23 +105,21 @@ QFont ActionButton::labelFont() const {
     return f;
 }
 
-QStringList ActionButton::shownLines() const { return labelLines(QFontMetrics(labelFont()), text(), width() - 6); }
+QStringList ActionButton::shownLines() const { return labelLines(QFontMetrics(labelFont()), text(), width() - 4); }
 
 QStringList ActionButton::labelLines(const QFontMetrics& metrics, const QString& label, int width) {
-    if (metrics.horizontalAdvance(label) <= width) return {label};
-    // Too wide for one line: break between words, the rest on a second line, cut with "…" only when
-    // a word is wider than the button.
+    // Too wide for one line: break between words (at most three lines), cut with "…" only a word wider
+    // than the button.
+    constexpr int kMaxLines = 3;
     const QStringList words = label.split(' ', Qt::SkipEmptyParts);
-    QString first;
-    int used = 0;
-    while (used < words.size()) {
-        const QString next = first.isEmpty() ? words[used] : first + ' ' + words[used];
-        if (!first.isEmpty() && metrics.horizontalAdvance(next) > width) break;
-        first = next;
-        ++used;
+    QStringList out;
+    for (const QString& word : words) {
+        const QString joined = out.isEmpty() ? word : out.back() + ' ' + word;
+        if (!out.isEmpty() && (metrics.horizontalAdvance(joined) <= width || out.size() == kMaxLines))
+            out.back() = joined;
+        else
+            out << word;
     }
-    QStringList out{metrics.elidedText(first, Qt::ElideRight, width)};
-    if (used < words.size())
-        out << metrics.elidedText(QStringList(words.mid(used)).join(' '), Qt::ElideRight, width);
+    for (QString& line : out) line = metrics.elidedText(line, Qt::ElideRight, width);
     return out;
 }

@@ -49,7 +49,7 @@ public:
 
     QSize sizeHint() const override { return {96, 64}; }
 
-    // The label as drawn within `width`: one line, or two broken between words when one is too narrow.
+    // The label as drawn within `width`: one line, or up to three broken between words when one is too narrow.
     static QStringList labelLines(const QFontMetrics& metrics, const QString& label, int width);
     // The lines this button draws now.
     QStringList shownLines() const;
