@@ -10,11 +10,11 @@
 #include "features/pos/presentation/options/supply_select_card.h"
 #include "features/pos/presentation/widgets/action_button.h"
 #include "support/app_style.h"
-#include "support/screens.h"
 #include "support/event_loop.h"
+#include "support/screens.h"
 
-#include <QHBoxLayout>
 #include <QFontMetrics>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>

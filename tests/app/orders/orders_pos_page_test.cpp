@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QtTest/QTest>
 
-
 using ordersview::Column;
 
 namespace {

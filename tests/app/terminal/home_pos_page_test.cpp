@@ -191,7 +191,8 @@ TEST_F(HomePosPageTest, FrameShowsTheSessionTheCartAndItsTotals) {
         EXPECT_GE(grid->visualRect(grid->gridModel()->index(0)).width(), ProductGrid::kMinTileWidth);
         for (const QString label : {"Enviar Orden", "Pagar", "Caja", "Para Llevar", "Cliente", "Agregar al carrito"}) {
             const QStringList lines = home->actionButton(label)->shownLines();
-            EXPECT_FALSE(lines.join(' ').contains(QChar(0x2026))) << label.toStdString() << ": " << lines.join('|').toStdString();
+            EXPECT_FALSE(lines.join(' ').contains(QChar(0x2026)))
+                << label.toStdString() << ": " << lines.join('|').toStdString();
             EXPECT_EQ(lines.join(' '), label);
         }
         grab(app.get(), testsupport::screenName("home_pos_page", size));
