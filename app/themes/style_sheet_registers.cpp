@@ -43,6 +43,13 @@ QLabel#RegisterMovementsError { font-size: 16px; color: @coolGrey600; border: no
 QLabel[look="registerEmptyIcon"] { font-size: 44px; color: @coolGrey300; border: none; }
 QLabel[look="registerEmptyText"] { font-size: 16px; color: @mutedDark; border: none; }
 QScrollArea[look="registerMovementList"] { border: none; background: transparent; }
+QScrollArea[look="registerMovementList"] QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }
+QScrollArea[look="registerMovementList"] QScrollBar::handle:vertical { background: @coolGrey300; border-radius: 4px;
+    min-height: 24px; }
+QScrollArea[look="registerMovementList"] QScrollBar::add-line:vertical,
+QScrollArea[look="registerMovementList"] QScrollBar::sub-line:vertical { height: 0; }
+QScrollArea[look="registerMovementList"] QScrollBar::add-page:vertical,
+QScrollArea[look="registerMovementList"] QScrollBar::sub-page:vertical { background: none; }
 #RegisterMovementRows { background: transparent; }
 #MovementRow[divided="true"] { border-top: 1px solid @coolGrey100; }
 QLabel#MovementTitle { font-size: 16px; font-weight: 700; color: @textDark; border: none; }

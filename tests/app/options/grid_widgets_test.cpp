@@ -8,10 +8,12 @@
 #include "features/pos/presentation/options/option_editor.h"
 #include "features/pos/presentation/options/option_strip.h"
 #include "features/pos/presentation/options/supply_select_card.h"
+#include "features/pos/presentation/widgets/action_button.h"
 #include "support/app_style.h"
-#include "support/screens.h"
 #include "support/event_loop.h"
+#include "support/screens.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
@@ -195,6 +197,37 @@ TEST(SalesGrid, CategoriesAndTiles) {
     const QRect tile = h.grid->visualRect(m->index(0));
     EXPECT_NEAR(tile.width() * ProductGrid::kColumns, h.grid->viewport()->width(), ProductGrid::kColumns);
     EXPECT_NEAR(tile.height() * 5.0 / tile.width(), 7.0, 0.1);
+}
+
+// Eight to a row while eight legible tiles fit; a narrower grid (a small screen) puts fewer to a row.
+TEST(SalesGrid, TilesToARow) {
+    struct Case {
+        int width;
+        int columns;
+    };
+    for (const Case c : {Case{1600, 8}, Case{848, 8}, Case{8 * ProductGrid::kMinTileWidth, 8},
+                         Case{8 * ProductGrid::kMinTileWidth - 1, 7}, Case{370, 4}, Case{40, 1}}) {
+        EXPECT_EQ(ProductGrid::columnsFor(c.width), c.columns) << c.width;
+    }
+}
+
+// A label too wide for its button goes on more lines (three at most), broken between words; only a single
+// word wider than the button is cut.
+TEST(SalesActionButton, LabelLines) {
+    QFont f;
+    f.setPixelSize(11);
+    f.setBold(true);
+    const QFontMetrics m(f);
+    const int enviar = m.horizontalAdvance("Enviar");
+    EXPECT_EQ(ActionButton::labelLines(m, "Enviar Orden", 400), QStringList{"Enviar Orden"});
+    EXPECT_EQ(ActionButton::labelLines(m, "Enviar Orden", enviar + 4), (QStringList{"Enviar", "Orden"}));
+    EXPECT_EQ(ActionButton::labelLines(m, "Agregar al carrito", m.horizontalAdvance("Agregar al") + 1),
+              (QStringList{"Agregar al", "carrito"}));
+    EXPECT_EQ(ActionButton::labelLines(m, "Agregar al carrito", m.horizontalAdvance("Agregar") + 1),
+              (QStringList{"Agregar", "al", "carrito"}));
+    const QStringList cut = ActionButton::labelLines(m, "Actualizar", enviar);
+    ASSERT_EQ(cut.size(), 1);
+    EXPECT_TRUE(cut[0].endsWith(QChar(0x2026)));
 }
 
 TEST(SalesGrid, ChooseWithNestedOptionsAddEditAndUpdate) {

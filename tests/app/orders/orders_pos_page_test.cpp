@@ -11,8 +11,6 @@
 #include <QPushButton>
 #include <QtTest/QTest>
 
-#include <sstream>
-
 using ordersview::Column;
 
 namespace {
@@ -250,21 +248,13 @@ TEST_F(OrdersPageTest, Screens) {
     host_.resize(1920, 1080);
     testsupport::spinFor(300ms);
     testsupport::saveScreen(&host_, "orders_pos_page_1920x1080");
-    // The cards with their actions fit across at every size (their lines are checked at 1280x720 and wider:
-    // at 800x600 an open card's lines are still drawn lower than their text needs).
+    // The cards with their actions and lines fit at every size.
     for (const QSize size : testsupport::kScreenSizes) {
         host_.resize(size);
         testsupport::spinFor(100ms);
         testsupport::saveScreen(&host_, testsupport::screenName("orders_pos_page_with_orders", size));
         EXPECT_LE(page_->width(), size.width()) << "the page is wider than the window";
-        std::string cut = testsupport::clippedWidgets(page_);
-        if (size.width() == 800) {
-            std::string across;
-            std::istringstream lines(cut);
-            for (std::string line; std::getline(lines, line);)
-                if (line.find("text taller than the label") == std::string::npos) across += line + "\n";
-            cut = across;
-        }
+        const std::string cut = testsupport::clippedWidgets(page_);
         EXPECT_EQ(cut, "") << size.width();
     }
     EXPECT_FALSE(b.empty());

@@ -5,6 +5,7 @@
 #include "features/contacts/presentation/pages/select_contact_page.h"
 #include "features/organization/presentation/cubits/organization_cubit.h"
 #include "features/pos/presentation/cubits/cart_cubit.h"
+#include "features/pos/presentation/grid/product_grid.h"
 #include "features/pos/presentation/pages/home_pos_page.h"
 #include "features/pos/presentation/widgets/action_button.h"
 #include "features/pos/presentation/widgets/branch_status_button.h"
@@ -177,6 +178,25 @@ TEST_F(HomePosPageTest, FrameShowsTheSessionTheCartAndItsTotals) {
     testsupport::spinFor(100ms);
     EXPECT_TRUE(static_cast<PosHeader*>(home->findChild<QWidget*>("PosHeader"))->isWide());
     grab(app.get(), "home_pos_page_700x900");
+
+    // At every window size the tiles are wide enough to read and no action label is cut: a narrow bar
+    // breaks a label between its words.
+    auto* grid = home->findChild<ProductGrid*>();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_GT(grid->gridModel()->rowCount(), 0);
+    for (const QSize size : testsupport::kScreenSizes) {
+        SCOPED_TRACE(size.width());
+        app->resize(size);
+        testsupport::spinFor(100ms);
+        EXPECT_GE(grid->visualRect(grid->gridModel()->index(0)).width(), ProductGrid::kMinTileWidth);
+        for (const QString label : {"Enviar Orden", "Pagar", "Caja", "Para Llevar", "Cliente", "Agregar al carrito"}) {
+            const QStringList lines = home->actionButton(label)->shownLines();
+            EXPECT_FALSE(lines.join(' ').contains(QChar(0x2026)))
+                << label.toStdString() << ": " << lines.join('|').toStdString();
+            EXPECT_EQ(lines.join(' '), label);
+        }
+        grab(app.get(), testsupport::screenName("home_pos_page", size));
+    }
 }
 
 TEST_F(HomePosPageTest, CartLineOperationsThroughTheWidgets) {

@@ -95,7 +95,9 @@ OrderCard::OrderCard(OrderCardModel model, OrderCardActions actions, QWidget* pa
     setProperty("orderId", q(o.id));
     setProperty("orderCard", true);
     setProperty("takeaway", o.isTakeaway);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    // As tall as its contents at the width it is given: a card capped at its preferred height (computed for a
+    // wider card) would squeeze its own lines in a narrow column. The column's trailing stretch takes the rest.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(14, 10, 14, 12);

@@ -186,10 +186,12 @@ void ProductGrid::resizeEvent(QResizeEvent* e) {
     updateGrid();
 }
 
+int ProductGrid::columnsFor(int width) { return std::clamp(width / kMinTileWidth, 1, kColumns); }
+
 void ProductGrid::updateGrid() {
     const int scrollbar = verticalScrollBar()->isVisible() ? 0 : 0;
     const int w = std::max(kColumns * 20, viewport()->width() - scrollbar);
-    const int cell = w / kColumns;
+    const int cell = w / columnsFor(w);
     const QSize grid(cell, cell * 7 / 5);
     if (gridSize() != grid) setGridSize(grid);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The sales screen's product grid: one list model of the visible products and a delegate that paints
 // each tile (ProductPosTile), 8 to a row, 5 wide to 7 high. No widget per product: a branch may sell
-// ten thousand.
+// ten thousand. A grid too narrow for 8 legible tiles (a small screen) puts fewer to a row.
 //
 //   auto* grid = new ProductGrid(this);
 //   grid->setCatalog(products, inventory);      // once per catalogue or inventory change
@@ -62,6 +62,10 @@ class ProductGrid : public QListView {
     Q_OBJECT
 public:
     static constexpr int kColumns = 8;
+    // The narrowest tile whose name and price can still be read from arm's length.
+    static constexpr int kMinTileWidth = 88;
+    // Tiles to a row in a grid `width` wide: 8, or as many legible ones as fit (at least one).
+    static int columnsFor(int width);
     explicit ProductGrid(QWidget* parent = nullptr);
 
     ProductGridModel* gridModel() const { return model_; }

@@ -491,8 +491,8 @@ QWidget* HomePosPage::buildActionBar() {
     bar->setObjectName("HomePosActionBar");
     bar->setFixedHeight(80);
     auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(8, 8, 8, 8);
-    row->setSpacing(8);
+    row->setContentsMargins(6, 8, 6, 8);
+    row->setSpacing(6);
     QPointer<HomePosPage> self(this);
     auto add = [&](ActionButtonOptions o) {
         auto* b = new ActionButton(std::move(o), bar);

@@ -3,7 +3,10 @@
 #include "common/form_palette.h"
 #include "viewkit/progress.h"
 
+#include <QFontMetrics>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace {
 const QColor& kGold = formpalette::kAmber500;
@@ -79,15 +82,44 @@ void ActionButton::paintEvent(QPaintEvent*) {
     p.setBrush(ground);
     p.drawRoundedRect(QRectF(rect()), 8, 8);
     const QColor fg = foreground();
+    const QFont f = labelFont();
+    const QStringList lines = shownLines();
+    // A label of several lines lifts the icon and itself by half a line for each line past the first.
+    const double lift = std::max<qsizetype>(0, lines.size() - 1) * QFontMetrics(f).height() / 2.0;
     const int iconSize = 18;
-    const QRectF iconBox(width() / 2.0 - iconSize / 2.0, height() / 2.0 - 17, iconSize, iconSize);
+    const QRectF iconBox(width() / 2.0 - iconSize / 2.0, height() / 2.0 - 17 - lift, iconSize, iconSize);
     if (!busy_) PaintedIcon::paint(p, iconBox, o_.icon, fg);
     if (o_.isLocked) PaintedIcon::paint(p, QRectF(iconBox.right() - 2, iconBox.bottom() - 8, 11, 11), IconKind::Lock, fg);
+    p.setFont(f);
+    p.setPen(fg);
+    const double lineHeight = QFontMetrics(f).height();
+    for (int i = 0; i < lines.size(); ++i)
+        p.drawText(QRectF(2, height() / 2.0 + 4 - lift + i * lineHeight, width() - 4, lineHeight),
+                   Qt::AlignHCenter | Qt::AlignTop, lines[i]);
+}
+
+QFont ActionButton::labelFont() const {
     QFont f = font();
     f.setPixelSize(11);
     f.setBold(true);
-    p.setFont(f);
-    p.setPen(fg);
-    const QString label = QFontMetrics(f).elidedText(text(), Qt::ElideRight, width() - 6);
-    p.drawText(QRectF(3, height() / 2.0 + 4, width() - 6, 16), Qt::AlignHCenter | Qt::AlignTop, label);
+    return f;
+}
+
+QStringList ActionButton::shownLines() const { return labelLines(QFontMetrics(labelFont()), text(), width() - 4); }
+
+QStringList ActionButton::labelLines(const QFontMetrics& metrics, const QString& label, int width) {
+    // Too wide for one line: break between words (at most three lines), cut with "…" only a word wider
+    // than the button.
+    constexpr int kMaxLines = 3;
+    const QStringList words = label.split(' ', Qt::SkipEmptyParts);
+    QStringList out;
+    for (const QString& word : words) {
+        const QString joined = out.isEmpty() ? word : out.back() + ' ' + word;
+        if (!out.isEmpty() && (metrics.horizontalAdvance(joined) <= width || out.size() == kMaxLines))
+            out.back() = joined;
+        else
+            out << word;
+    }
+    for (QString& line : out) line = metrics.elidedText(line, Qt::ElideRight, width);
+    return out;
 }

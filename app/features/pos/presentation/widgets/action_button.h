@@ -11,6 +11,9 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QStringList>
+
+class QFontMetrics;
 
 #include <functional>
 #include <optional>
@@ -46,12 +49,18 @@ public:
 
     QSize sizeHint() const override { return {96, 64}; }
 
+    // The label as drawn within `width`: one line, or up to three broken between words when one is too narrow.
+    static QStringList labelLines(const QFontMetrics& metrics, const QString& label, int width);
+    // The lines this button draws now.
+    QStringList shownLines() const;
+
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent* e) override;
 
 private:
     void refresh();
+    QFont labelFont() const;
     ActionButtonOptions o_;
     QWidget* busy_ = nullptr;  // the ring, while busy
 };
