@@ -6,6 +6,7 @@
 // The PostgreSQL cases need a server: CORVANE_TEST_POSTGRES (scripts/pg-cluster.sh starts a throwaway one);
 // without it they end with an error saying so.
 #include "cloud/document_backend.h"
+#include "localcloud/auth/account_db.h"
 #include "localcloud/client/remote_cloud.h"
 #include "localcloud/conformance/store_targets.h"
 #include "localcloud/net/http_client.h"
@@ -107,8 +108,25 @@ inline void copyDocuments(const QString& sqliteFile, cloud::DocumentBackend& to)
     if (!writes.empty()) to.commit(writes);
 }
 
+// The accounts and the signing secret of an SQLite store file, into a fresh database of another store.
+inline void copyAccounts(const QString& from, const std::string& to) {
+    auto src = localcloud::openAccountDb(from.toStdString());
+    auto dst = localcloud::openAccountDb(to);
+    auto copy = [&](const char* select, const char* insert) {
+        for (const auto& row : src->run(select)) {
+            std::vector<std::string> params;
+            for (const auto& v : row) params.push_back(v.value_or(std::string()));
+            dst->run(insert, params);
+        }
+    };
+    copy("SELECT uid, email, password_hash, disabled, created_at, tokens_valid_after FROM auth_accounts",
+         "INSERT INTO auth_accounts(uid, email, password_hash, disabled, created_at, tokens_valid_after) "
+         "VALUES($1, $2, $3, $4, $5, $6)");
+    copy("SELECT id, secret FROM auth_secret", "INSERT INTO auth_secret(id, secret) VALUES($1, $2)");
+}
+
 // The installation of an SQLite store file served on a thread of this process: from that file, or from a
-// fresh PostgreSQL database holding a copy of it (the accounts stay in the file).
+// fresh PostgreSQL database holding a copy of its documents and accounts.
 struct Served {
     std::unique_ptr<conformance::StoreTarget> postgres;
     std::unique_ptr<localcloud::ServerThread> server;
@@ -133,8 +151,8 @@ struct Served {
             }
             store = postgres->open();
             copyDocuments(storeFile, *store);
+            copyAccounts(storeFile, postgres->address());
             o.storeFile = QString::fromStdString(postgres->address());
-            o.accountsFile = storeFile;
         } else {
             store = localcloud::openStore(storeFile);
         }
