@@ -44,7 +44,7 @@ std::string money2(std::int64_t cents) {
 }  // namespace
 
 Reply createInvoiceHttp(const TxRunner& run, const Call& call) {
-    return runGuarded(run, false, [&](Tx& tx) -> Reply {
+    return runGuarded(run, call, false, [&](Tx& tx) -> Reply {
         const Map& body = call.body;
         const std::string orderId = requireId(body, "orderId");
         const std::string contactId = requireId(body, "contactId");

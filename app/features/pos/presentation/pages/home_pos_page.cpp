@@ -1,6 +1,7 @@
 #include "features/pos/presentation/pages/home_pos_page.h"
 
 #include "app/app_scope.h"
+#include "cloud/connection_events.h"
 #include "common/elided_label.h"
 #include "common/form_palette.h"
 #include "common/money.h"
@@ -171,10 +172,34 @@ HomePosPage::HomePosPage(QWidget* parent) : QWidget(parent) {
 
     listenToStateHolders();
     watchRegisters();
+    connect(&cloud::ConnectionEvents::instance(), &cloud::ConnectionEvents::restored, this, [this] { reloadAfterReconnect(); });
     start();
 }
 
 HomePosPage::~HomePosPage() = default;
+
+void HomePosPage::loadSalesData(const std::string& branchId, const std::string& registerId, const std::string& orgId) {
+    AppScope& scope = AppScope::of(this);
+    (void)scope.get<BranchCubit>().fetchBranchById(branchId);
+    (void)scope.get<BranchInventoryCubit>().fetchBranchInventory(branchId);
+    corvane::log::console("🔵 Cargando categorías para branchId: " + branchId);
+    (void)scope.get<CategoryCubit>().fetchCategoriesByBranchId(branchId);
+    (void)scope.get<CatalogCubit>().fetchProductsByOrgId(orgId);
+    (void)scope.get<OrganizationCubit>().fetchMyOrganization(orgId);
+    (void)scope.get<CajaCubit>().fetchCajasByCajaId(registerId);
+    (void)scope.get<ContactCubit>().fetchContactsByOrgId(orgId);
+}
+
+void HomePosPage::reloadAfterReconnect() {
+    // What start() loaded is loaded again: the loads made while the cloud was away failed.
+    const AppUser* user = userOf(authCubit_);
+    if (!user || !user->branchId || user->branchId->empty()) return;
+    std::optional<std::string> registerId = authCubit_->activeCash();
+    if (!registerId || registerId->empty()) registerId = authCubit_->activeDebit();
+    if (!registerId || registerId->empty()) return;
+    corvane::log::console("🔄 La nube volvió: cargando de nuevo los datos de la venta");
+    loadSalesData(*user->branchId, *registerId, user->orgId);
+}
 
 void HomePosPage::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
@@ -190,15 +215,7 @@ void HomePosPage::start() {
     std::optional<std::string> registerId = authCubit_->activeCash();
     if (!registerId || registerId->empty()) registerId = authCubit_->activeDebit();
     if (branchId && !branchId->empty() && registerId && !registerId->empty()) {
-        const std::string orgId = user->orgId;
-        (void)scope.get<BranchCubit>().fetchBranchById(*branchId);
-        (void)scope.get<BranchInventoryCubit>().fetchBranchInventory(*branchId);
-        corvane::log::console("🔵 Cargando categorías para branchId: " + *branchId);
-        (void)scope.get<CategoryCubit>().fetchCategoriesByBranchId(*branchId);
-        (void)scope.get<CatalogCubit>().fetchProductsByOrgId(orgId);
-        (void)scope.get<OrganizationCubit>().fetchMyOrganization(orgId);
-        (void)scope.get<CajaCubit>().fetchCajasByCajaId(*registerId);
-        (void)scope.get<ContactCubit>().fetchContactsByOrgId(orgId);
+        loadSalesData(*branchId, *registerId, user->orgId);
         return;
     }
     auto shown = [](const std::optional<std::string>& id) { return id ? QString::fromStdString(*id) : QStringLiteral("null"); };
