@@ -257,11 +257,12 @@ void ListenStream::onReadable() {
 void ListenStream::onEvent(const QByteArray& event, const Map& m) {
     if (event == "ready") {
         streamId_ = m.get("stream").stringOr("");
+        // Back after a loss (or after failing to connect at first): what screens loaded meanwhile failed,
+        // and is loaded again.
+        if (hadStream_ || failures_ > 0) cloud::ConnectionEvents::announceRestored();
+        hadStream_ = true;
         failures_ = 0;
         ready_ = true;
-        // Back after a loss: what screens loaded once is loaded again.
-        if (hadStream_) cloud::ConnectionEvents::announceRestored();
-        hadStream_ = true;
         // Every listener registers again on this stream, under a new id.
         auto all = std::move(listeners_);
         listeners_.clear();

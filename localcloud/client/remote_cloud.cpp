@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QtNetwork/qtnetworkglobal.h>
 
 #if QT_CONFIG(ssl)
 #include <QSslCertificate>

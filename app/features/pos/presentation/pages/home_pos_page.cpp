@@ -209,7 +209,6 @@ void HomePosPage::resizeEvent(QResizeEvent* e) {
 }
 
 void HomePosPage::start() {
-    AppScope& scope = AppScope::of(this);
     const AppUser* user = userOf(authCubit_);
     const std::optional<std::string> branchId = user ? user->branchId : std::nullopt;
     std::optional<std::string> registerId = authCubit_->activeCash();
