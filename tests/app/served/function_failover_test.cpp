@@ -142,5 +142,37 @@ TEST_P(ServedFunctions, ACallWithoutAKeyIsNotSentAgainAfterALostAnswer) {
     EXPECT_EQ(paymentsOf("o-1").size(), 1u);
 }
 
+TEST_P(ServedFunctions, ASaleWhoseServerIsKilledMidwayIsRecordedOnceOnTheNext) {
+    std::unique_ptr<testsupport::ServeProcess> one, two;
+    ASSERT_FALSE(serve(one, *cloud)->origin().isEmpty());
+    ASSERT_FALSE(serve(two, *cloud)->origin().isEmpty());
+    testsupport::StallProxy proxy{QUrl(one->origin())};
+    useServers({proxy.origin(), two->origin()});
+    const QString token = cashierToken(two->origin());
+    const cloud::Json line = {{"id", "p-2"}, {"name", "Refresco"}, {"price", 25.0}, {"quantity", 1}, {"product", nullptr}};
+    const cloud::Json sale = {{"sale",
+                               {{"id", "1717000000123"},       {"orgId", "org-demo"},     {"branchId", "suc-centro"},
+                                {"cajaId", "caja-1"},          {"products", {line}},      {"total", 25.0},
+                                {"totalPaid", 0.0},            {"tableOrCustomerName", "Mesa 2"}, {"notes", ""},
+                                {"paymentStatus", "pending"},  {"balance", 25.0},         {"printKitchenOnly", false},
+                                {"cashBreakdown", nullptr},    {"from", "POS"},           {"isTakeaway", true},
+                                {"changeRemaining", 0.0},      {"isDriveThru", false}}}};
+    cloud::QuerySpec q;
+    q.collectionPath = "orders";
+    q.filters.push_back({"clientSaleId", cloud::Op::Eq, "1717000000123"});
+
+    proxy.hold(true);
+    FunctionCallOptions options;
+    options.resendable = true;  // as the sales repository sends a sale: the function knows it by its id
+    auto selling = FunctionsClient::post(QUrl(proxy.origin() + "/functions/createSaleHttp"), sale, token, options);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return !cloud->store->query(q).empty(); }, 30s));
+    one->kill();
+    proxy.cutAll();
+    const FunctionReply reply = testsupport::await(std::move(selling));
+    ASSERT_TRUE(reply.replied()) << reply.errorText.toStdString();
+    EXPECT_EQ(reply.status, 200) << reply.body.constData();
+    EXPECT_EQ(cloud->store->query(q).size(), 1u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, ServedFunctions, ::testing::ValuesIn(conformance::storeKinds()),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });

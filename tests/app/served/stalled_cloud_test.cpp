@@ -7,6 +7,7 @@
 #include "features/cajas/presentation/cubits/caja_cubit.h"
 #include "features/catalog/presentation/cubits/catalog_cubit.h"
 #include "features/organization/presentation/cubits/organization_cubit.h"
+#include "features/pos/presentation/pages/home_pos_page.h"
 #include "features/pos/presentation/pages/pos_page.h"
 #include "localcloud/client/cloud_link.h"
 #include "localcloud/client/remote_cloud.h"
@@ -20,6 +21,7 @@
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <sstream>
@@ -31,33 +33,31 @@ namespace {
 const QString kEmail = QStringLiteral("cajero@corvane.test");
 const QString kPassword = QStringLiteral("turno-de-prueba-1");
 
-// The longest pause between two paints of a widget while it is asked to repaint every 10 ms.
-class PaintGaps : public QObject {
+// The longest pause between two paints of a small window on the UI thread, asked to repaint every 10 ms
+// (the terminal's own window is covered by its pages, which paint only what changed).
+class PaintGaps : public QWidget {
 public:
-    explicit PaintGaps(QWidget* window) : window_(window) {
-        window_->installEventFilter(this);
+    PaintGaps() {
+        setObjectName("PaintProbe");
+        resize(40, 40);
+        show();
         ticker_.setInterval(10);
-        connect(&ticker_, &QTimer::timeout, this, [this] { window_->update(); });
+        connect(&ticker_, &QTimer::timeout, this, [this] { update(); });
         ticker_.start();
         clock_.start();
     }
-    ~PaintGaps() override { window_->removeEventFilter(this); }
     qint64 longest() const { return longest_; }
     int paints() const { return paints_; }
 
 protected:
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint) {
-            const qint64 now = clock_.elapsed();
-            if (paints_ > 0) longest_ = std::max(longest_, now - last_);
-            last_ = now;
-            ++paints_;
-        }
-        return false;
+    void paintEvent(QPaintEvent*) override {
+        const qint64 now = clock_.elapsed();
+        if (paints_ > 0) longest_ = std::max(longest_, now - last_);
+        last_ = now;
+        ++paints_;
     }
 
 private:
-    QWidget* window_;
     QTimer ticker_;
     QElapsedTimer clock_;
     qint64 last_ = 0, longest_ = 0;
@@ -144,7 +144,7 @@ TEST_P(StalledCloud, TheWindowKeepsPaintingAndTakesTapsWhileEveryAnswerIsTenSeco
     ASSERT_TRUE(d.salesScreen());
     QTest::mouseClick(d.salesScreen()->findChild<QWidget*>("HomePosRefresh"), Qt::LeftButton);
 
-    PaintGaps gaps(&d.app());
+    PaintGaps gaps;
     testsupport::spinFor(10s);
     d.grab("stalled");
     EXPECT_GT(proxy_->requestBytes(), requestsBefore);  // the refresh did go out
