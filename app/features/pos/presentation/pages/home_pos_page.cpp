@@ -404,7 +404,9 @@ void HomePosPage::rebuildSummary() {
     totalRow->addStretch(1);
     totalRow->addWidget(text(money(cartTotal(cart)), "posSummaryTotal", "HomePosTotal"));
     col->addLayout(totalRow);
-    auto* dollar = text("Dólar: " + money(dollarPrice()), "posDollarChip", "HomePosDollar");
+    // No made-up price while the organisation has not loaded: the payment dialogs take no dollars then.
+    const bool priced = std::holds_alternative<OrganizationLoaded>(AppScope::of(this).get<OrganizationCubit>().state());
+    auto* dollar = text(priced ? "Dólar: " + money(dollarPrice()) : QStringLiteral("Dólar: —"), "posDollarChip", "HomePosDollar");
     col->addWidget(dollar, 0, Qt::AlignLeft);
     auto* empty = new QPushButton("Vaciar carrito", box);
     empty->setObjectName("HomePosEmptyCart");
