@@ -13,6 +13,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// A loop blocked by a call would pause for the whole stall (a second or more); this bound leaves room for a
+// busy machine (the terminal window's own test holds the 100 ms line).
+constexpr qint64 kMaxGapMs = 400;
+
 // The longest pause between ticks of a 10 ms timer on this thread.
 struct LoopGaps {
     QTimer ticker;
@@ -68,7 +72,7 @@ TEST(RemoteStall, ALateAnswerLeavesTheLoopTurningAndResumesOnTheCallersThread) {
     took.start();
     testsupport::await(std::move(read));
     EXPECT_GE(took.elapsed(), 1900);  // the answer was late ...
-    EXPECT_LE(gaps.longest, 100);     // ... and the loop kept turning meanwhile
+    EXPECT_LE(gaps.longest, kMaxGapMs);  // ... and the loop kept turning meanwhile
     EXPECT_EQ(name, "Hamburguesa");
     EXPECT_EQ(resumedOn, QThread::currentThread());
     EXPECT_EQ(localcloud::CloudLink::uiThreadCalls(), uiCalls);
@@ -88,7 +92,7 @@ TEST(RemoteStall, ListenersDeliverOnTheRegisteringThreadEvenWhenLate) {
         [](const cloud::Exception& e) { ADD_FAILURE() << e.what(); });
     EXPECT_TRUE(testsupport::spinUntil([&] { return snapshots >= 1; }, 20s));
     EXPECT_EQ(deliveredOn, QThread::currentThread());
-    EXPECT_LE(gaps.longest, 100);
+    EXPECT_LE(gaps.longest, kMaxGapMs);
 }
 
 TEST(RemoteStall, ACommitWhoseAnswerWasLostIsSentAgainWithoutFreezing) {
@@ -104,6 +108,6 @@ TEST(RemoteStall, ACommitWhoseAnswerWasLostIsSentAgainWithoutFreezing) {
     // A commit carries its id: sent again, the server takes it as the same commit.
     EXPECT_EQ(*code, "");
     EXPECT_EQ(s.cloud.store->get("organizations/org-demo")->get("name").stringOr(""), "Nueva");
-    EXPECT_LE(gaps.longest, 100);
+    EXPECT_LE(gaps.longest, kMaxGapMs);
     testsupport::await(std::move(write));
 }

@@ -59,7 +59,8 @@ std::optional<std::string> connectionFailureText(const std::exception_ptr& e) {
         std::rethrow_exception(e);
     } catch (const cloud::AuthException& ex) {
         if (ex.code() == "network-request-failed")
-            return "No se pudo conectar con la nube. Verifica la red y el certificado del servidor. (" + ex.message() + ")";
+            return "No se pudo conectar con la nube. Verifica la red y el certificado del servidor." +
+                   (ex.message().empty() ? std::string() : " (" + ex.message() + ")");
     } catch (...) {
     }
     return std::nullopt;
