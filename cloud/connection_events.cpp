@@ -11,7 +11,8 @@ ConnectionEvents& ConnectionEvents::instance() {
 
 void ConnectionEvents::announceRestored() {
     ConnectionEvents* events = &instance();
-    QMetaObject::invokeMethod(events, [events] { emit events->restored(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        events, [events] { emit events->restored(); }, Qt::QueuedConnection);
 }
 
 }  // namespace cloud

@@ -4,7 +4,8 @@
 // — listeners register again by themselves. Signals arrive on the UI thread. The embedded cloud never
 // loses its link and never emits.
 //
-//   QObject::connect(&cloud::ConnectionEvents::instance(), &cloud::ConnectionEvents::restored, page, [page] { page->reload(); });
+//   QObject::connect(&cloud::ConnectionEvents::instance(), &cloud::ConnectionEvents::restored, page,
+//                    [page] { page->reload(); });
 
 #include <QObject>
 

@@ -33,14 +33,12 @@ QNetworkRequest requestFor(const QUrl& origin, const QString& path, const std::s
 // Failures after which the request surely did not reach the server: nothing was sent.
 bool failedBeforeSending(QNetworkReply::NetworkError error) {
     switch (error) {
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::HostNotFoundError:
-    case QNetworkReply::SslHandshakeFailedError:
-    case QNetworkReply::ProxyConnectionRefusedError:
-    case QNetworkReply::ProxyNotFoundError:
-        return true;
-    default:
-        return false;
+        case QNetworkReply::ConnectionRefusedError:
+        case QNetworkReply::HostNotFoundError:
+        case QNetworkReply::SslHandshakeFailedError:
+        case QNetworkReply::ProxyConnectionRefusedError:
+        case QNetworkReply::ProxyNotFoundError: return true;
+        default: return false;
     }
 }
 
@@ -53,7 +51,8 @@ std::string failureText(QNetworkReply* reply, bool timedOut) {
 
 }  // namespace
 
-CloudLink::CloudLink(std::shared_ptr<ServerList> servers) : servers_(std::move(servers)), thread_(std::make_unique<QThread>()) {
+CloudLink::CloudLink(std::shared_ptr<ServerList> servers)
+    : servers_(std::move(servers)), thread_(std::make_unique<QThread>()) {
     thread_->setObjectName(QStringLiteral("corvane-cloud-link"));
     context_ = new QObject();
     context_->moveToThread(thread_.get());
@@ -82,13 +81,16 @@ CloudLink::~CloudLink() {
 
 bool CloudLink::isCurrent() const { return QThread::currentThread() == thread_.get(); }
 
-void CloudLink::post(std::function<void()> job) { QMetaObject::invokeMethod(context_, std::move(job), Qt::QueuedConnection); }
+void CloudLink::post(std::function<void()> job) {
+    QMetaObject::invokeMethod(context_, std::move(job), Qt::QueuedConnection);
+}
 
 void CloudLink::requireOffUiThread(const char* what) {
     const QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() != app->thread()) return;
     ++g_uiThreadCalls;
-    corvane::log::record("LocalCloud.client", std::string("a remote call ran on the UI thread: ") + what, corvane::log::kError);
+    corvane::log::record("LocalCloud.client", std::string("a remote call ran on the UI thread: ") + what,
+                         corvane::log::kError);
     Q_ASSERT_X(false, what, "a remote call ran on the UI thread");
 }
 
@@ -134,7 +136,7 @@ QNetworkReply* CloudLink::openStream(const QUrl& origin, const QString& path, co
 }
 
 CloudLink::Outcome CloudLink::exchange(const QUrl& origin, const QString& path, const QByteArray& body,
-                                      const QByteArray& contentType, const std::string& bearer) {
+                                       const QByteArray& contentType, const std::string& bearer) {
     requireOffUiThread("remote call");
     if (isCurrent()) throw cloud::Exception("internal", "A blocking call on the cloud link's own thread.");
     auto promise = std::make_shared<std::promise<Outcome>>();
@@ -151,15 +153,15 @@ CloudLink::Outcome CloudLink::exchange(const QUrl& origin, const QString& path, 
     }
 }
 
-LinkReply CloudLink::postTo(const QUrl& origin, const QString& path, const QByteArray& body, const QByteArray& contentType,
-                            const std::string& bearer) {
+LinkReply CloudLink::postTo(const QUrl& origin, const QString& path, const QByteArray& body,
+                            const QByteArray& contentType, const std::string& bearer) {
     Outcome o = exchange(origin, path, body, contentType, bearer);
     if (o.status == 0) throw cloud::Exception("unavailable", o.error);
     return LinkReply{o.status, std::move(o.body)};
 }
 
-LinkReply CloudLink::post(const QString& path, const QByteArray& body, const QByteArray& contentType, const std::string& bearer,
-                          Resend resend) {
+LinkReply CloudLink::post(const QString& path, const QByteArray& body, const QByteArray& contentType,
+                          const std::string& bearer, Resend resend) {
     std::string lastError;
     for (int attempt = 0; attempt < servers_->size(); ++attempt) {
         const QUrl origin = servers_->current();

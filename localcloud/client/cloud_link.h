@@ -59,8 +59,8 @@ public:
     // POSTs to the current server and waits for the answer, moving on to the next servers as `resend`
     // allows. Throws cloud::Exception("unavailable") when no server answered. Never call it on the UI
     // thread (asserted in debug builds, counted in uiThreadCalls) nor on the link's thread.
-    LinkReply post(const QString& path, const QByteArray& body, const QByteArray& contentType, const std::string& bearer,
-                   Resend resend);
+    LinkReply post(const QString& path, const QByteArray& body, const QByteArray& contentType,
+                   const std::string& bearer, Resend resend);
     // The same to one server, without moving on.
     LinkReply postTo(const QUrl& origin, const QString& path, const QByteArray& body, const QByteArray& contentType,
                      const std::string& bearer);
@@ -92,7 +92,7 @@ private:
 
     std::shared_ptr<ServerList> servers_;
     std::unique_ptr<QThread> thread_;
-    QObject* context_ = nullptr;               // lives on thread_
+    QObject* context_ = nullptr;                // lives on thread_
     QNetworkAccessManager* manager_ = nullptr;  // a child of context_
     std::chrono::milliseconds timeout_{30000};
 };

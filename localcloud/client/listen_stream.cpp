@@ -72,8 +72,7 @@ void withToken(const std::shared_ptr<CloudLink>& link, const std::shared_ptr<Tok
             if (!l || !t) return;
             try {
                 token = t->idToken(*l);
-            } catch (const cloud::Exception&) {
-            }
+            } catch (const cloud::Exception&) {}
             l->post([then = std::move(then), token]() mutable { then(std::move(token)); });
         }
     });
@@ -95,8 +94,10 @@ void ListenStream::close() {
         context_ = nullptr;
         reconnectTimer_ = silenceTimer_ = nullptr;
     };
-    if (link_->isCurrent()) job();
-    else QMetaObject::invokeMethod(link_->context(), job, Qt::BlockingQueuedConnection);
+    if (link_->isCurrent())
+        job();
+    else
+        QMetaObject::invokeMethod(link_->context(), job, Qt::BlockingQueuedConnection);
 }
 
 cloud::ListenerRegistration ListenStream::listenDocument(const std::string& path, cloud::DocumentListener onNext,
@@ -225,7 +226,8 @@ void ListenStream::onReadable() {
     if (!headChecked_) {
         const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (status != 200) {
-            corvane::log::record("LocalCloud.client", "event stream refused: " + std::to_string(status), corvane::log::kWarning);
+            corvane::log::record("LocalCloud.client", "event stream refused: " + std::to_string(status),
+                                 corvane::log::kWarning);
             if (status == 401) tokens_->markStale();  // the next stream asks for a new token first
             streamLost();
             return;
@@ -241,8 +243,10 @@ void ListenStream::onReadable() {
         buffer_.remove(0, end + 2);
         QByteArray event, data;
         for (const QByteArray& line : block.split('\n')) {
-            if (line.startsWith("event: ")) event = line.mid(7);
-            else if (line.startsWith("data: ")) data = line.mid(6);
+            if (line.startsWith("event: "))
+                event = line.mid(7);
+            else if (line.startsWith("data: "))
+                data = line.mid(6);
         }
         if (event.isEmpty()) continue;  // a heartbeat
         try {
@@ -303,8 +307,10 @@ std::optional<cloud::QuerySnapshot> ListenStream::applyQueryEvent(Listener& l, c
         for (const Value& c : changes->asList()) {
             if (!c.isMap()) continue;
             const std::string path = c.asMap().get("path").stringOr("");
-            if (c.asMap().get("type").stringOr("") == "removed") l.cache.erase(path);
-            else if (c.asMap().get("data").isMap()) l.cache[path] = c.asMap().get("data").asMap();
+            if (c.asMap().get("type").stringOr("") == "removed")
+                l.cache.erase(path);
+            else if (c.asMap().get("data").isMap())
+                l.cache[path] = c.asMap().get("data").asMap();
         }
     }
     std::vector<cloud::DocumentSnapshot> docs;
@@ -341,16 +347,18 @@ void ListenStream::registerOnStream(const std::shared_ptr<Listener>& l) {
     l->id = nextId_++;
     listeners_[l->id] = l;
     Map msg{{"stream", streamId_}, {"id", l->id}};
-    if (l->isQuery) msg.set("query", wire::querySpecToMap(l->querySpec));
-    else msg.set("path", l->path);
+    if (l->isQuery)
+        msg.set("query", wire::querySpecToMap(l->querySpec));
+    else
+        msg.set("path", l->path);
     const QByteArray body = wire::encode(msg);
     std::weak_ptr<ListenStream> weak = weak_from_this();
     const std::string stream = streamId_;
     withToken(link_, tokens_, [weak, l, body, stream](std::string token) {
         auto self = weak.lock();
         if (!self || self->streamId_ != stream) return;  // a new stream registers it again
-        self->link_->start(self->streamOrigin_, QStringLiteral("/documents/listen/add"), body, wire::kContentType, token,
-                           [weak, l](CloudLink::Outcome o) {
+        self->link_->start(self->streamOrigin_, QStringLiteral("/documents/listen/add"), body, wire::kContentType,
+                           token, [weak, l](CloudLink::Outcome o) {
                                auto s = weak.lock();
                                if (!s || o.status == 200) return;
                                // No answer: the stream is probably going; the next "ready" registers it again.
@@ -379,8 +387,8 @@ void ListenStream::unregister(const std::shared_ptr<Listener>& l) {
         if (id > 0 && !streamId_.empty() && reply_) {
             const QByteArray body = wire::encode(Map{{"stream", streamId_}, {"id", id}});
             if (auto token = tokens_->freshIdToken())
-                link_->start(streamOrigin_, QStringLiteral("/documents/listen/remove"), body, wire::kContentType, *token,
-                             [](CloudLink::Outcome) {});
+                link_->start(streamOrigin_, QStringLiteral("/documents/listen/remove"), body, wire::kContentType,
+                             *token, [](CloudLink::Outcome) {});
         }
         return;
     }

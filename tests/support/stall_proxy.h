@@ -112,8 +112,10 @@ private:
 
     template <typename F>
     void onThread(F f) {
-        if (QThread::currentThread() == &thread_) f();
-        else QMetaObject::invokeMethod(context_, f, Qt::BlockingQueuedConnection);
+        if (QThread::currentThread() == &thread_)
+            f();
+        else
+            QMetaObject::invokeMethod(context_, f, Qt::BlockingQueuedConnection);
     }
 
     void accept(QTcpSocket* client) {
@@ -135,8 +137,10 @@ private:
             if (!q || !q->client) return;
             const QByteArray bytes = q->client->readAll();
             requestBytes_ += bytes.size();
-            if (q->server && q->server->state() == QAbstractSocket::ConnectedState) q->server->write(bytes);
-            else q->toServer += bytes;
+            if (q->server && q->server->state() == QAbstractSocket::ConnectedState)
+                q->server->write(bytes);
+            else
+                q->toServer += bytes;
         });
         QObject::connect(client, &QTcpSocket::disconnected, context_, [this, weak] { drop(weak); });
         QObject::connect(p->server, &QTcpSocket::connected, context_, [weak] {

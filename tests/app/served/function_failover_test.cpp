@@ -73,8 +73,9 @@ protected:
 };
 
 cloud::Map cardPayment(double amount) {
-    return cloud::Map{{"orgId", "org-demo"},   {"branchId", "suc-centro"}, {"saleId", "o-1"},         {"registerId", "caja-1"},
-                      {"paymentMethod", "card"}, {"paymentForm", "04"},    {"cardType", "debit"},     {"amount", amount}};
+    return cloud::Map{{"orgId", "org-demo"},    {"branchId", "suc-centro"}, {"saleId", "o-1"},
+                      {"registerId", "caja-1"}, {"paymentMethod", "card"},  {"paymentForm", "04"},
+                      {"cardType", "debit"},    {"amount", amount}};
 }
 
 testsupport::ServeProcess* serve(std::unique_ptr<testsupport::ServeProcess>& slot, const ServedCloud& cloud) {
@@ -96,7 +97,8 @@ TEST_P(ServedFunctions, APaymentWhoseServerDiedBeforeAnsweringIsRecordedOnce) {
 
     proxy.hold(true);
     auto paying = sales.createPayment(cardPayment(40.0));
-    ASSERT_TRUE(testsupport::spinUntil([&] { return totalPaid("o-1") == 40.0; }, 30s)) << "the payment was never committed";
+    ASSERT_TRUE(testsupport::spinUntil([&] { return totalPaid("o-1") == 40.0; }, 30s))
+        << "the payment was never committed";
     one->kill();
     proxy.cutAll();
 
@@ -132,8 +134,8 @@ TEST_P(ServedFunctions, ACallWithoutAKeyIsNotSentAgainAfterALostAnswer) {
 
     proxy.hold(true);
     // A payment without a key (as an older terminal sends it): its fate is unknown, so it is not repeated.
-    auto posting = FunctionsClient::post(QUrl(proxy.origin() + "/functions/createPaymentHttp"), cloud::toJson(cardPayment(20.0)),
-                                         token);
+    auto posting = FunctionsClient::post(QUrl(proxy.origin() + "/functions/createPaymentHttp"),
+                                         cloud::toJson(cardPayment(20.0)), token);
     ASSERT_TRUE(testsupport::spinUntil([&] { return totalPaid("o-1") == 20.0; }, 30s));
     one->kill();
     proxy.cutAll();
@@ -149,14 +151,26 @@ TEST_P(ServedFunctions, ASaleWhoseServerIsKilledMidwayIsRecordedOnceOnTheNext) {
     testsupport::StallProxy proxy{QUrl(one->origin())};
     useServers({proxy.origin(), two->origin()});
     const QString token = cashierToken(two->origin());
-    const cloud::Json line = {{"id", "p-2"}, {"name", "Refresco"}, {"price", 25.0}, {"quantity", 1}, {"product", nullptr}};
+    const cloud::Json line = {
+        {"id", "p-2"}, {"name", "Refresco"}, {"price", 25.0}, {"quantity", 1}, {"product", nullptr}};
     const cloud::Json sale = {{"sale",
-                               {{"id", "1717000000123"},       {"orgId", "org-demo"},     {"branchId", "suc-centro"},
-                                {"cajaId", "caja-1"},          {"products", {line}},      {"total", 25.0},
-                                {"totalPaid", 0.0},            {"tableOrCustomerName", "Mesa 2"}, {"notes", ""},
-                                {"paymentStatus", "pending"},  {"balance", 25.0},         {"printKitchenOnly", false},
-                                {"cashBreakdown", nullptr},    {"from", "POS"},           {"isTakeaway", true},
-                                {"changeRemaining", 0.0},      {"isDriveThru", false}}}};
+                               {{"id", "1717000000123"},
+                                {"orgId", "org-demo"},
+                                {"branchId", "suc-centro"},
+                                {"cajaId", "caja-1"},
+                                {"products", {line}},
+                                {"total", 25.0},
+                                {"totalPaid", 0.0},
+                                {"tableOrCustomerName", "Mesa 2"},
+                                {"notes", ""},
+                                {"paymentStatus", "pending"},
+                                {"balance", 25.0},
+                                {"printKitchenOnly", false},
+                                {"cashBreakdown", nullptr},
+                                {"from", "POS"},
+                                {"isTakeaway", true},
+                                {"changeRemaining", 0.0},
+                                {"isDriveThru", false}}}};
     cloud::QuerySpec q;
     q.collectionPath = "orders";
     q.filters.push_back({"clientSaleId", cloud::Op::Eq, "1717000000123"});

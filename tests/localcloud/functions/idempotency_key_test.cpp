@@ -17,7 +17,7 @@ protected:
         saleId_ = sale.json["sale_id"].get<std::string>();
     }
     Json payment(double amount, const std::string& key) const {
-        Json j{{"orgId", "org-demo"}, {"branchId", "suc-centro"}, {"saleId", saleId_}, {"registerId", "caja-1"},
+        Json j{{"orgId", "org-demo"}, {"branchId", "suc-centro"}, {"saleId", saleId_},       {"registerId", "caja-1"},
                {"amount", amount},    {"paymentForm", "04"},      {"paymentMethod", "card"}, {"cardType", "debit"}};
         if (!key.empty()) j["idempotencyKey"] = key;
         return j;
@@ -69,8 +69,11 @@ TEST_F(IdempotencyKeys, RefusedKeysAndChangedBodiesWriteNothing) {
 }
 
 TEST_F(IdempotencyKeys, ARegisterOperationRunsOnce) {
-    Json open = testcloud::registerOp("open", "caja-1", {{"baseCashMXN", 100.0}, {"baseCashUSD", 0}, {"exchangeRateUsed", 17.5},
-                                                          {"deviceLocation", {{"latitude", 25.67}, {"longitude", -100.3}}}});
+    Json open = testcloud::registerOp("open", "caja-1",
+                                      {{"baseCashMXN", 100.0},
+                                       {"baseCashUSD", 0},
+                                       {"exchangeRateUsed", 17.5},
+                                       {"deviceLocation", {{"latitude", 25.67}, {"longitude", -100.3}}}});
     open["idempotencyKey"] = "open-key-0001";
     const auto first = cloud_.post("updateRegisterOnCall", open, token_);
     ASSERT_EQ(first.status, 200) << first.json.dump();

@@ -1,8 +1,7 @@
 // The network backends off the UI thread: while the served cloud's answers are late, the caller's event
 // loop keeps turning, the awaiting code resumes on its own thread, and listeners deliver there.
-#include "remote_fixture.h"
-
 #include "localcloud/client/cloud_link.h"
+#include "remote_fixture.h"
 #include "support/stall_proxy.h"
 
 #include <QElapsedTimer>
@@ -71,7 +70,7 @@ TEST(RemoteStall, ALateAnswerLeavesTheLoopTurningAndResumesOnTheCallersThread) {
     QElapsedTimer took;
     took.start();
     testsupport::await(std::move(read));
-    EXPECT_GE(took.elapsed(), 1900);  // the answer was late ...
+    EXPECT_GE(took.elapsed(), 1900);     // the answer was late ...
     EXPECT_LE(gaps.longest, kMaxGapMs);  // ... and the loop kept turning meanwhile
     EXPECT_EQ(name, "Hamburguesa");
     EXPECT_EQ(resumedOn, QThread::currentThread());
@@ -84,12 +83,14 @@ TEST(RemoteStall, ListenersDeliverOnTheRegisteringThreadEvenWhenLate) {
     LoopGaps gaps;
     QThread* deliveredOn = nullptr;
     int snapshots = 0;
-    auto reg = s.t->firestore().doc("products/p-2").onSnapshot(
-        [&](const cloud::DocumentSnapshot& snap) {
-            deliveredOn = QThread::currentThread();
-            if (snap.exists()) ++snapshots;
-        },
-        [](const cloud::Exception& e) { ADD_FAILURE() << e.what(); });
+    auto reg = s.t->firestore()
+                   .doc("products/p-2")
+                   .onSnapshot(
+                       [&](const cloud::DocumentSnapshot& snap) {
+                           deliveredOn = QThread::currentThread();
+                           if (snap.exists()) ++snapshots;
+                       },
+                       [](const cloud::Exception& e) { ADD_FAILURE() << e.what(); });
     EXPECT_TRUE(testsupport::spinUntil([&] { return snapshots >= 1; }, 20s));
     EXPECT_EQ(deliveredOn, QThread::currentThread());
     EXPECT_LE(gaps.longest, kMaxGapMs);
