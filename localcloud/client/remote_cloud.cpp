@@ -248,6 +248,9 @@ QCoro::Task<RemoteCloud*> RemoteCloud::initializeDefaultApp() {
     RemoteCloud* raw = rc.release();
     if (QCoreApplication::instance()) raw->setParent(QCoreApplication::instance());
     g_running = raw;
+    // Ended among the application's last routines, while it still runs: the link's thread and network
+    // manager stop before Qt's own threads and thread pool do.
+    qAddPostRoutine([] { delete g_running.data(); });
     co_return raw;
 }
 
