@@ -269,7 +269,7 @@ TEST_F(PaymentDialogs, NoDollarsWhileTheOrganisationHasNotLoaded) {
         ASSERT_TRUE(d);
         EXPECT_FALSE(child<QPushButton>(d, "CountPlus_dollar1")->isEnabled());
         EXPECT_FALSE(child<QLineEdit>(d, "CountField_dollar1")->isEnabled());
-        EXPECT_TRUE(child<QLabel>(d, "DollarUnavailable")->isVisibleTo(d));
+        EXPECT_FALSE(child<QLabel>(d, "DollarUnavailable")->isHidden());  // on the "Dólares" tab
         EXPECT_EQ(textOf(d, "DollarUnavailable"), kNoDollarPrice);
         d->reject();
         ASSERT_TRUE(testsupport::spinUntil([&] { return got.done; }));
@@ -291,7 +291,9 @@ TEST_F(PaymentDialogs, NoDollarsWhileTheOrganisationHasNotLoaded) {
     auto* d = openDialog<CashCountDialog>();
     ASSERT_TRUE(d);
     EXPECT_TRUE(child<QPushButton>(d, "CountPlus_dollar1")->isEnabled());
-    EXPECT_FALSE(child<QLabel>(d, "DollarUnavailable")->isVisibleTo(d));
+    EXPECT_TRUE(child<QLabel>(d, "DollarUnavailable")->isHidden());
+    d->reject();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return again.done && got.done; }));
 }
 
 TEST_F(PaymentDialogs, CashReceivedWithPesosAndDollars) {
