@@ -149,6 +149,13 @@ QCoro::Task<void> Auth::signOut() {
     }
 }
 
+void Auth::refuseSession() {
+    if (!d_->session) return;
+    d_->forget();
+    emit authStateChanged();
+    emit sessionRefused();
+}
+
 QCoro::Task<QString> Auth::getIdToken(bool forceRefresh) {
     if (!d_->session) throw AuthException("no-current-user", "No user is signed in.");
     if (!forceRefresh && !d_->idToken.empty() && d_->idTokenExpiresAtMs - corvane::Clock::nowMillis() > kRefreshMarginMs)
@@ -167,10 +174,7 @@ QCoro::Task<QString> Auth::getIdToken(bool forceRefresh) {
         co_return QString::fromStdString(kept.idToken);
     } catch (const AuthException& e) {
         if (e.code() == "invalid-refresh-token" || e.code() == "user-disabled") {
-            if (d_->session && d_->session->uid == uid) {
-                d_->forget();
-                emit authStateChanged();
-            }
+            if (d_->session && d_->session->uid == uid) refuseSession();
         }
         throw;
     }

@@ -68,11 +68,16 @@ public:
     // Throws AuthException("no-current-user") when nobody is signed in. A refresh token the provider no
     // longer accepts signs the user out (authStateChanged) and throws "invalid-refresh-token".
     QCoro::Task<QString> getIdToken(bool forceRefresh = false);
+    // The provider refused the session elsewhere (a document call's own refresh): signs the user out as
+    // getIdToken would (authStateChanged, sessionRefused). Nothing happens when nobody is signed in.
+    void refuseSession();
 
     AuthBackend& backend() { return *backend_; }
 
 signals:
     void authStateChanged();
+    // The provider refused the session (expired, revoked, account disabled); follows authStateChanged.
+    void sessionRefused();
 
 private:
     struct Private;

@@ -44,6 +44,10 @@ class DocumentBackend {
 public:
     virtual ~DocumentBackend() = default;
 
+    // Whether calls may wait on the network (a served cloud): the database client then makes every call
+    // off the caller's thread. The embedded store answers at once and is read in place.
+    virtual bool waitsOnNetwork() const { return false; }
+
     // The document's fields, or nothing when it does not exist.
     virtual std::optional<Map> get(const std::string& path) = 0;
 

@@ -87,7 +87,7 @@ Query Query::limit(int n) const {
 }
 
 QCoro::Task<QuerySnapshot> Query::get() const {
-    auto docs = db_->backend().query(spec_);
+    auto docs = co_await db_->runQuery(spec_);
     std::vector<DocumentChange> changes;
     changes.reserve(docs.size());
     for (const auto& d : docs) changes.push_back(DocumentChange{ChangeType::Added, d});
@@ -146,8 +146,9 @@ CollectionReference DocumentReference::collection(const std::string& id) const {
 }
 
 QCoro::Task<DocumentSnapshot> DocumentReference::get() const {
-    auto data = db_->backend().get(path_);
-    co_return DocumentSnapshot(path_, std::move(data));
+    std::string path = path_;
+    auto data = co_await db_->readDocument(path);
+    co_return DocumentSnapshot(std::move(path), std::move(data));
 }
 
 // The writes below copy what they need before suspending: a reference used without awaiting its write
@@ -217,12 +218,15 @@ std::atomic<Firestore*> g_instance{nullptr};
 // ---- Firestore ----------------------------------------------------------------------------------
 
 Firestore::Firestore(std::shared_ptr<DocumentBackend> backend)
-    : backend_(std::move(backend)), worker_(std::make_unique<WorkerThread>(QStringLiteral("corvane-store"))) {}
+    : backend_(std::move(backend)), worker_(std::make_unique<WorkerThread>(QStringLiteral("corvane-store"))) {
+    if (backend_->waitsOnNetwork()) readWorker_ = std::make_unique<WorkerThread>(QStringLiteral("corvane-store-reads"));
+}
 
 Firestore::~Firestore() {
     Firestore* self = this;
     g_instance.compare_exchange_strong(self, nullptr);
     worker_.reset();  // lets queued writes finish before the backend may go
+    readWorker_.reset();
 }
 
 Firestore& Firestore::instance() {
@@ -269,6 +273,26 @@ QCoro::Task<void> Firestore::commitWrites(std::vector<DocumentWrite> writes) {
     std::function<void()> job = [&writes, backend] { backend->commit(writes); };
     QCoro::Task<void> done = worker_->run(std::move(job));
     co_await done;
+}
+
+QCoro::Task<std::optional<Map>> Firestore::readDocument(std::string path) {
+    std::shared_ptr<DocumentBackend> backend = backend_;
+    if (!readWorker_) co_return backend->get(path);
+    std::optional<Map> data;
+    std::function<void()> job = [&data, &path, backend] { data = backend->get(path); };
+    QCoro::Task<void> done = readWorker_->run(std::move(job));
+    co_await done;
+    co_return data;
+}
+
+QCoro::Task<std::vector<DocumentSnapshot>> Firestore::runQuery(QuerySpec querySpec) {
+    std::shared_ptr<DocumentBackend> backend = backend_;
+    if (!readWorker_) co_return backend->query(querySpec);
+    std::vector<DocumentSnapshot> docs;
+    std::function<void()> job = [&docs, &querySpec, backend] { docs = backend->query(querySpec); };
+    QCoro::Task<void> done = readWorker_->run(std::move(job));
+    co_await done;
+    co_return docs;
 }
 
 QCoro::Task<void> Firestore::clearPersistence() { co_return; }

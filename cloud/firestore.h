@@ -245,11 +245,17 @@ public:
 
 private:
     friend class DocumentReference;
+    friend class Query;
     // Writes run on the worker thread too: a write waits for another writer as a transaction does.
     QCoro::Task<void> commitWrites(std::vector<DocumentWrite> writes);
+    // Reads run on the caller's thread, except on a backend that waits on the network: there on a
+    // worker of their own (not behind a transaction's retries), resuming on the caller's thread.
+    QCoro::Task<std::optional<Map>> readDocument(std::string path);
+    QCoro::Task<std::vector<DocumentSnapshot>> runQuery(QuerySpec querySpec);
 
     std::shared_ptr<DocumentBackend> backend_;
     std::unique_ptr<WorkerThread> worker_;
+    std::unique_ptr<WorkerThread> readWorker_;  // only for a backend that waits on the network
     bool persistenceEnabled_ = true;
 };
 

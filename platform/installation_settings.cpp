@@ -34,7 +34,13 @@ public:
         if (qEnvironmentVariableIsSet(env.constData())) return qEnvironmentVariable(env.constData()).trimmed();
         if (settings_) {
             const QVariant v = settings_->value(group + "/" + key);
-            if (v.isValid() && !v.toString().trimmed().isEmpty()) return v.toString().trimmed();
+            // An unquoted value with commas is read as a list: it is the list it was written as.
+            if (v.typeId() == QMetaType::QStringList) {
+                const QString joined = v.toStringList().join(QStringLiteral(", ")).trimmed();
+                if (!joined.isEmpty()) return joined;
+            } else if (v.isValid() && !v.toString().trimmed().isEmpty()) {
+                return v.toString().trimmed();
+            }
         }
         return fallback;
     }

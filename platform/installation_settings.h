@@ -21,6 +21,7 @@
 //   QUrl url(s.functionUrl("getUserProfile"));   // "<baseUrl>/getUserProfile"
 
 #include <QString>
+#include <QStringList>
 
 namespace corvane {
 
@@ -58,6 +59,9 @@ public:
 
     CloudOptions cloud;
     QString functionsBaseUrl;             // without a trailing slash
+    // With a served cloud of several servers: every server's functions address, in the order of
+    // serverUrl (function calls move along it when a server stops answering). Empty otherwise.
+    QStringList functionsBaseUrls;
     QString functionsRegion;              // "us-central1" unless set
     QString releaseManifestUrl;
     GoogleOAuthSettings google;

@@ -6,6 +6,7 @@
 
 #include "app/app_registry.h"
 
+#include "cloud/auth.h"
 #include "cloud/firestore.h"
 #include "features/auth/data/firebase_auth_repo.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
@@ -60,6 +61,13 @@ void registerStateHolders(AppScope& scope) {
     // 1 AuthCubit: checks the signed-in user as soon as it is made.
     scope.provide<AuthCubit>([](AppScope& s) {
         auto cubit = std::make_unique<AuthCubit>(s.get<AuthRepo>());
+        // A session the cloud ends (expired, revoked) sends the cashier back to the sign-in page.
+        if (cloud::Auth::hasInstance()) {
+            cloud::Auth* auth = &cloud::Auth::instance();
+            AuthCubit* raw = cubit.get();
+            // Queued: the refusal may come in the middle of another step of the session.
+            QObject::connect(auth, &cloud::Auth::sessionRefused, raw, [raw] { raw->sessionEnded(); }, Qt::QueuedConnection);
+        }
         (void)cubit->checkAuth();
         return cubit;
     });

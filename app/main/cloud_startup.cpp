@@ -5,10 +5,21 @@
 #include "localcloud/local_cloud.h"
 #include "platform/installation_settings.h"
 
+#include <optional>
+
 QCoro::Task<void> initializeCloudApp() {
     // A served cloud when the installation names one; else the embedded local cloud: store, auth, functions.
-    if (!corvane::InstallationSettings::current().cloudServerUrl.isEmpty()) {
-        co_await localcloud::RemoteCloud::initializeDefaultApp();
+    const auto& settings = corvane::InstallationSettings::current();
+    if (!settings.cloudServerUrl.isEmpty()) {
+        std::optional<std::string> unusable;
+        try {
+            co_await localcloud::RemoteCloud::initializeDefaultApp();
+        } catch (const cloud::Exception& e) {
+            unusable = e.message();
+        }
+        if (unusable)
+            throw ServedCloudUnusable("No se puede usar la nube configurada (serverUrl = " + settings.cloudServerUrl.toStdString() +
+                                      "): " + *unusable);
         co_return;
     }
     co_await localcloud::LocalCloud::initializeDefaultApp();

@@ -5,8 +5,19 @@
 #include <QCoro/QCoroTask>
 #endif
 
+#include <stdexcept>
+#include <string>
+
+// The served cloud the installation names cannot be used (an address the terminal refuses, a certificate
+// file it cannot read): start-up stops with this message rather than run without the branch's cloud.
+class ServedCloudUnusable : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // Initialises the default cloud app with the installation's client options (and, with no cloud settings,
-// the local cloud embedded in this process).
+// the local cloud embedded in this process). A named server is never replaced by the embedded cloud:
+// when it cannot be used this throws ServedCloudUnusable.
 QCoro::Task<void> initializeCloudApp();
 // Clears the document database's local persistence.
 QCoro::Task<void> clearDocumentPersistence();

@@ -5,6 +5,9 @@
 #include "main/cloud_startup.h"
 #include "platform/log.h"
 
+#include <QCoreApplication>
+#include <QMessageBox>
+
 #include <exception>
 #include <string>
 
@@ -46,6 +49,10 @@ StartupSteps StartupSteps::defaults() {
     s.disablePersistence = ::disableDocumentPersistence;
     // Made inside the engine's view, so that its tree is styled once, where it stays.
     s.showRootView = [] { engine::Binding::runApp(new MyApp(nullptr, nullptr, engine::Binding::rootParent())); };
+    s.stopStartup = [](const std::string& why) {
+        QMessageBox::critical(nullptr, QStringLiteral("Corvane - POS"), QString::fromStdString(why));
+        QCoreApplication::exit(1);
+    };
     return s;
 }
 
@@ -63,6 +70,7 @@ QCoro::Task<void> appMain(StartupSteps steps) {
 
     // 3 to 5. The cloud client; a failure skips what remains of these steps.
     std::optional<std::string> cloudFailure;
+    std::optional<std::string> unusableCloud;
     try {
         co_await steps.initializeCloudApp();
         record(kAppInit, "✅ Firebase inicializado correctamente");
@@ -77,11 +85,17 @@ QCoro::Task<void> appMain(StartupSteps steps) {
         }
         if (storeFailure)
             record(kAppInit, "⚠️ No se pudo configurar Firestore: " + *storeFailure, corvane::log::kWarning, *storeFailure);
+    } catch (const ServedCloudUnusable& e) {
+        cloudFailure = unusableCloud = e.what();
     } catch (...) {
         cloudFailure = currentErrorText();
     }
     if (cloudFailure)
         record(kAppInit, "❌ Error inicializando Firebase: " + *cloudFailure, corvane::log::kError, *cloudFailure);
+    if (unusableCloud && steps.stopStartup) {
+        steps.stopStartup(*unusableCloud);
+        co_return;
+    }
 
     // 6. The root view, whatever happened above.
     steps.showRootView();

@@ -2,13 +2,15 @@
 // The application module's start-up. The engine runs the platform registrations, then appMain:
 //   1. the engine binding, 2. the window title (not awaited), 3. the cloud app with the installation's
 //   client options, 4. the environment record, 5. the document database without local persistence,
-//   6. the root view. A cloud failure is logged and start-up goes on: the root view always shows.
+//   6. the root view. A cloud failure is logged and start-up goes on: the root view always shows — except
+//   when the installation names a served cloud that cannot be used: then stopStartup tells why.
 //
 // Each step is a replaceable function so that tests can make one fail.
 
 #include <QStringList>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #ifndef Q_MOC_RUN
@@ -24,6 +26,9 @@ struct StartupSteps {
     std::function<QCoro::Task<void>()> clearPersistence;        // step 5, first half
     std::function<void()> disablePersistence;                   // step 5, second half (settings)
     std::function<void()> showRootView;                         // step 6
+    // Instead of step 6 when the installation names a served cloud that cannot be used: tells why and
+    // ends the program (never a terminal running a private cloud of its own).
+    std::function<void(const std::string&)> stopStartup;
 
     static StartupSteps defaults();
 };

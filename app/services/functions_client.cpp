@@ -1,10 +1,13 @@
 #include "cloud/value_json.h"
 #include "services/functions_client.h"
 
+#include "platform/installation_settings.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStringDecoder>
+#include <QUuid>
 
 #include <QCoro/QCoroNetworkReply>
 
@@ -57,8 +60,10 @@ QCoro::Task<FunctionReply> FunctionsClient::post(QUrl url, const cloud::Json& bo
                             std::move(options));
 }
 
-QCoro::Task<FunctionReply> FunctionsClient::post(QUrl url, QByteArray jsonBody, QString idToken,
-                                                 FunctionCallOptions options) {
+namespace {
+
+// One POST to one address.
+QCoro::Task<FunctionReply> postOnce(QUrl url, QByteArray jsonBody, QString idToken, FunctionCallOptions options) {
     // A manager per call: every call gets its own connection, and nothing is shared between callers.
     auto manager = std::make_unique<QNetworkAccessManager>();
     QNetworkRequest request(url);
@@ -84,6 +89,15 @@ QCoro::Task<FunctionReply> FunctionsClient::post(QUrl url, QByteArray jsonBody, 
     if (!status.isValid()) {
         result.outcome = FunctionReply::Outcome::Failed;
         result.errorText = reply->errorString();
+        switch (reply->error()) {
+        case QNetworkReply::ConnectionRefusedError:
+        case QNetworkReply::HostNotFoundError:
+        case QNetworkReply::SslHandshakeFailedError:
+            result.unsent = true;
+            break;
+        default:
+            break;
+        }
         co_return result;
     }
     result.outcome = FunctionReply::Outcome::Replied;
@@ -91,5 +105,47 @@ QCoro::Task<FunctionReply> FunctionsClient::post(QUrl url, QByteArray jsonBody, 
     result.reasonPhrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
     result.contentType = reply->rawHeader("Content-Type");
     result.body = reply->readAll();
+    co_return result;
+}
+
+// The addresses to try for `url`, in order: the url itself, then the same function on every other server
+// of the installation's list (none when the url is not on one of them).
+std::vector<std::pair<QString, QUrl>> candidates(const QUrl& url) {
+    std::vector<std::pair<QString, QUrl>> out;
+    const QStringList& bases = corvane::InstallationSettings::current().functionsBaseUrls;
+    const QString text = url.toString();
+    int at = -1;
+    for (int i = 0; i < bases.size(); ++i)
+        if (text.startsWith(bases[i] + QLatin1Char('/'))) at = i;
+    if (at < 0) return {{QString(), url}};
+    const QString rest = text.mid(bases[at].size());
+    for (int k = 0; k < bases.size(); ++k) {
+        const QString& base = bases[(at + k) % bases.size()];
+        out.emplace_back(base, QUrl(base + rest));
+    }
+    return out;
+}
+
+}  // namespace
+
+cloud::Map FunctionsClient::withIdempotencyKey(cloud::Map body) {
+    body.set("idempotencyKey", QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString());
+    return body;
+}
+
+QCoro::Task<FunctionReply> FunctionsClient::post(QUrl url, QByteArray jsonBody, QString idToken,
+                                                 FunctionCallOptions options) {
+    const auto targets = candidates(url);
+    FunctionReply result;
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        result = co_await postOnce(targets[i].second, jsonBody, idToken, options);
+        if (result.replied()) {
+            // The server that answered serves the calls that follow.
+            if (i > 0) corvane::InstallationSettings::current().functionsBaseUrl = targets[i].first;
+            co_return result;
+        }
+        // The answer was lost: the next server may get the call only when that cannot record it twice.
+        if (!result.unsent && !options.resendable) co_return result;
+    }
     co_return result;
 }

@@ -3,6 +3,12 @@
 // "Content-Type: application/json" and "Authorization: Bearer <ID token>", over a connection of its own
 // (a fresh network manager per call). The caller judges the reply; this class only reports what arrived.
 //
+// With several servers (a served cloud named by more than one address) a call that gets no answer moves
+// to the next server's functions, as document calls do: always when it is known not to have reached the
+// server (refused, no such host, TLS refused), and after a lost answer only when the call may be repeated
+// (`resendable`: the function recognises it when it comes again). The server that answered is kept for
+// the calls that follow.
+//
 //   auto token = co_await FunctionsClient::currentIdToken();          // none: nobody is signed in
 //   if (!token || token->isEmpty()) ...                                // the caller's own message
 //   FunctionReply r = co_await FunctionsClient::post(EnvironmentConfig::createSaleHttp(), body, *token);
@@ -31,6 +37,9 @@ struct FunctionCallOptions {
     std::optional<std::chrono::milliseconds> timeout;
     // Further request headers (e.g. "appkey"); never logged here.
     std::vector<std::pair<QByteArray, QByteArray>> extraHeaders;
+    // The call may be sent again after its answer was lost: the function takes a repeat as the same call
+    // (a sale by its id; a body with an idempotency key). See FunctionsClient::withIdempotencyKey.
+    bool resendable = false;
 };
 
 struct FunctionReply {
@@ -45,6 +54,7 @@ struct FunctionReply {
     QByteArray contentType;  // the raw Content-Type header
     QByteArray body;         // the raw bytes that arrived
     QString errorText;       // the transport failure's text (TimedOut/Failed)
+    bool unsent = false;     // Failed before the request could reach the server
 
     bool replied() const { return outcome == Outcome::Replied; }
 
@@ -71,6 +81,11 @@ public:
 
     static QCoro::Task<FunctionReply> post(QUrl url, QByteArray jsonBody, QString idToken,
                                            FunctionCallOptions options = {});
+
+    // The body with a fresh "idempotencyKey": the functions that record money (payment, cancellation,
+    // invoice, register operations) run a call once per caller and key, so it may go again after a lost
+    // answer. Make the key once per operation, before the first attempt.
+    static cloud::Map withIdempotencyKey(cloud::Map body);
     static QCoro::Task<FunctionReply> post(QUrl url, const cloud::Json& body, QString idToken,
                                            FunctionCallOptions options = {});
 };

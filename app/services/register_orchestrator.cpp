@@ -22,12 +22,15 @@ QCoro::Task<void> RegisterOrchestrator::_updateWithHttp(cloud::Map payload) {
     const std::optional<QString> token = co_await tokens_();
     if (!token || token->isEmpty()) throw RegisterOrchestratorException(kNoSession);
 
-    const std::string envelope = cloud::toJsonText(cloud::Map{{"data", std::move(payload)}});
+    // The key lets the call go again to another server after a lost answer without acting twice.
+    const std::string envelope =
+        cloud::toJsonText(FunctionsClient::withIdempotencyKey(cloud::Map{{"data", std::move(payload)}}));
     const std::string address = endpoint.toString().toStdString();
     _log("POST " + address + " payload=" + envelope);
 
     FunctionCallOptions options;
     options.timeout = timeout;
+    options.resendable = true;
     const FunctionReply reply =
         co_await FunctionsClient::post(endpoint, QByteArray::fromStdString(envelope), *token, options);
     if (reply.outcome == FunctionReply::Outcome::TimedOut)

@@ -2,6 +2,7 @@
 #include "localcloud/client/remote_cloud.h"
 
 #include "localcloud/auth/off_thread.h"
+#include "localcloud/client/cloud_link.h"
 #include "localcloud/net/http_client.h"
 #include "platform/clock.h"
 
@@ -48,25 +49,13 @@ namespace {
 
 constexpr const char* kJson = "application/json; charset=utf-8";
 
-// One JSON POST to the current server, moving on to the next one while they fail to answer.
-net::HttpResponse postJson(ServerList& servers, const QString& path, const nlohmann::json& body) {
-    const QByteArray bytes = QByteArray::fromStdString(body.dump());
-    std::string lastError;
-    for (int i = 0; i < servers.size(); ++i) {
-        const QUrl origin = servers.current();
-        try {
-            net::BlockingHttpClient http(origin, std::chrono::seconds(30));
-            return http.post(path, bytes, kJson);
-        } catch (const cloud::Exception& e) {
-            if (e.code() != "unavailable") throw;
-            lastError = e.message();
-            servers.failed(origin);
-        }
-    }
-    throw cloud::Exception("unavailable", lastError);
+// One JSON POST to the current server, moving on to the next one while they fail to answer (the
+// request goes again only where `resend` allows).
+LinkReply postJson(CloudLink& link, const QString& path, const nlohmann::json& body, Resend resend = Resend::Safe) {
+    return link.post(path, QByteArray::fromStdString(body.dump()), kJson, {}, resend);
 }
 
-cloud::TokenReply tokenReplyFrom(const net::HttpResponse& r) {
+cloud::TokenReply tokenReplyFrom(const LinkReply& r) {
     const auto j = nlohmann::json::parse(r.body.constBegin(), r.body.constEnd(), nullptr, false);
     if (r.status != 200 || !j.is_object()) {
         std::string code = "unknown", message = "Error interno.";
@@ -124,15 +113,28 @@ void TokenCache::clear() {
     expiresAtMs_ = 0;
 }
 
-std::string TokenCache::idToken(ServerList& servers) {
-    {
-        std::lock_guard lock(mutex_);
-        if (refreshToken_.empty() || (!idToken_.empty() && expiresAtMs_ - corvane::Clock::nowMillis() > 60000)) return idToken_;
-    }
-    return refreshNow(servers);
+std::optional<std::string> TokenCache::freshIdToken() {
+    std::lock_guard lock(mutex_);
+    if (refreshToken_.empty() || (!idToken_.empty() && expiresAtMs_ - corvane::Clock::nowMillis() > 60000)) return idToken_;
+    return std::nullopt;
 }
 
-std::string TokenCache::refreshNow(ServerList& servers) {
+void TokenCache::setOnSessionRefused(std::function<void()> callback) {
+    std::lock_guard lock(mutex_);
+    onSessionRefused_ = std::move(callback);
+}
+
+void TokenCache::markStale() {
+    std::lock_guard lock(mutex_);
+    expiresAtMs_ = 0;
+}
+
+std::string TokenCache::idToken(CloudLink& link) {
+    if (auto token = freshIdToken()) return *token;
+    return refreshNow(link);
+}
+
+std::string TokenCache::refreshNow(CloudLink& link) {
     std::string refresh;
     {
         std::lock_guard lock(mutex_);
@@ -141,29 +143,37 @@ std::string TokenCache::refreshNow(ServerList& servers) {
     if (refresh.empty()) return {};
     try {
         const cloud::TokenReply r =
-            tokenReplyFrom(postJson(servers, QStringLiteral("/auth/token"), {{"grant_type", "refresh_token"}, {"refresh_token", refresh}}));
+            tokenReplyFrom(postJson(link, QStringLiteral("/auth/token"), {{"grant_type", "refresh_token"}, {"refresh_token", refresh}}));
         store(r);
         return r.idToken;
-    } catch (const cloud::AuthException&) {
-        return {};  // the auth client signs the user out on its next refresh
+    } catch (const cloud::AuthException& e) {
+        if (e.code() == "invalid-refresh-token" || e.code() == "user-disabled") {
+            std::function<void()> refused;
+            {
+                std::lock_guard lock(mutex_);
+                refused = onSessionRefused_;
+            }
+            if (refused) refused();  // the auth client ends the session
+        }
+        return {};
     }
 }
 
 // ---- RemoteAuthBackend ----------------------------------------------------------------------------------
 
-RemoteAuthBackend::RemoteAuthBackend(std::shared_ptr<ServerList> servers, std::shared_ptr<TokenCache> tokens)
-    : servers_(std::move(servers)), tokens_(std::move(tokens)) {}
+RemoteAuthBackend::RemoteAuthBackend(std::shared_ptr<CloudLink> link, std::shared_ptr<TokenCache> tokens)
+    : link_(std::move(link)), tokens_(std::move(tokens)) {}
 
 QCoro::Task<cloud::TokenReply> RemoteAuthBackend::signUp(std::string email, std::string password) {
-    auto s = servers_;
+    auto s = link_;
     return signInOffThread([s, email = std::move(email), password = std::move(password)] {
-                            return tokenReplyFrom(postJson(*s, QStringLiteral("/auth/signUp"), {{"email", email}, {"password", password}}));
+                            return tokenReplyFrom(postJson(*s, QStringLiteral("/auth/signUp"), {{"email", email}, {"password", password}}, Resend::OnlyUnsent));
                         },
                         tokens_);
 }
 
 QCoro::Task<cloud::TokenReply> RemoteAuthBackend::signInWithPassword(std::string email, std::string password) {
-    auto s = servers_;
+    auto s = link_;
     return signInOffThread([s, email = std::move(email), password = std::move(password)] {
                             return tokenReplyFrom(
                                 postJson(*s, QStringLiteral("/auth/signInWithPassword"), {{"email", email}, {"password", password}}));
@@ -177,7 +187,7 @@ QCoro::Task<cloud::TokenReply> RemoteAuthBackend::signInWithCredential(cloud::OA
 }
 
 QCoro::Task<cloud::TokenReply> RemoteAuthBackend::refreshIdToken(std::string refreshToken) {
-    auto s = servers_;
+    auto s = link_;
     return signInOffThread([s, refreshToken = std::move(refreshToken)] {
                             return tokenReplyFrom(postJson(*s, QStringLiteral("/auth/token"),
                                                            {{"grant_type", "refresh_token"}, {"refresh_token", refreshToken}}));
@@ -187,9 +197,9 @@ QCoro::Task<cloud::TokenReply> RemoteAuthBackend::refreshIdToken(std::string ref
 
 QCoro::Task<void> RemoteAuthBackend::signOut(std::string refreshToken) {
     tokens_->clear();
-    auto s = servers_;
+    auto s = link_;
     QCoro::Task<cloud::TokenReply> call = tokenReplyOffThread(withNetworkFailures([s, refreshToken = std::move(refreshToken)] {
-        const auto r = postJson(*s, QStringLiteral("/auth/signOut"), {{"refresh_token", refreshToken}});
+        const auto r = postJson(*s, QStringLiteral("/auth/signOut"), {{"refresh_token", refreshToken}}, Resend::OnlyUnsent);
         if (r.status != 200) tokenReplyFrom(r);
         return cloud::TokenReply{};
     }));

@@ -12,10 +12,12 @@
 // "<server>/functions" and the release manifest "<server>/corvane-releases/windows/latest.json", unless
 // the settings name others.
 //
-// Document calls are synchronous (the DocumentBackend interface is), over one kept-alive connection;
-// live listeners share one event stream per terminal and are registered again, with their snapshots
-// compared, after the stream reconnects. Transactions read with versions and commit with those versions
-// as preconditions; a conflict fails "aborted" and the attempt loop runs the body again.
+// Nothing of the network runs on the UI thread: every request goes through the client's CloudLink (one
+// thread, one QNetworkAccessManager, kept-alive connections). Document calls block their caller — the
+// database client makes them on its worker and resumes the awaiting code on the UI thread — and live
+// listeners share one event stream per terminal (ListenStream), delivering on the registering thread.
+// Transactions read with versions and commit with those versions as preconditions; a conflict fails
+// "aborted" and the attempt loop runs the body again.
 
 #include "cloud/auth.h"
 #include "cloud/auth_backend.h"
@@ -25,11 +27,17 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
+
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace localcloud {
+
+class CloudLink;
+class ListenStream;
 
 // The servers a terminal may use, and which one it uses now.
 class ServerList {
@@ -43,6 +51,7 @@ public:
     // Moves on after `failed` stopped answering (nothing happens when another caller already moved on).
     void failed(const QUrl& failed);
     int size() const { return static_cast<int>(servers_.size()); }
+    const std::vector<QUrl>& all() const { return servers_; }
 
 private:
     std::vector<QUrl> servers_;
@@ -56,21 +65,29 @@ class TokenCache {
 public:
     void store(const cloud::TokenReply& reply);
     void clear();
-    // A current ID token (refreshing through `servers` when fewer than 60 s remain); empty when nobody
-    // is signed in.
-    std::string idToken(ServerList& servers);
-    std::string refreshNow(ServerList& servers);
+    // A current ID token (refreshing through `link` when fewer than 60 s remain: a blocking call); empty
+    // when nobody is signed in.
+    std::string idToken(CloudLink& link);
+    std::string refreshNow(CloudLink& link);
+    // The ID token when it needs no refresh; none when it does.
+    std::optional<std::string> freshIdToken();
+    // The server refused the token: the next idToken() refreshes it.
+    void markStale();
+    // Called (on the refreshing thread) when the server refuses the session itself: the refresh token is
+    // no longer valid or the account is disabled.
+    void setOnSessionRefused(std::function<void()> callback);
 
 private:
     std::mutex mutex_;
     std::string idToken_;
     std::string refreshToken_;
     std::int64_t expiresAtMs_ = 0;
+    std::function<void()> onSessionRefused_;
 };
 
 class RemoteAuthBackend : public cloud::AuthBackend {
 public:
-    RemoteAuthBackend(std::shared_ptr<ServerList> servers, std::shared_ptr<TokenCache> tokens);
+    RemoteAuthBackend(std::shared_ptr<CloudLink> link, std::shared_ptr<TokenCache> tokens);
 
     QCoro::Task<cloud::TokenReply> signUp(std::string email, std::string password) override;
     QCoro::Task<cloud::TokenReply> signInWithPassword(std::string email, std::string password) override;
@@ -79,14 +96,16 @@ public:
     QCoro::Task<void> signOut(std::string refreshToken) override;
 
 private:
-    std::shared_ptr<ServerList> servers_;
+    std::shared_ptr<CloudLink> link_;
     std::shared_ptr<TokenCache> tokens_;
 };
 
 class RemoteDocumentBackend : public cloud::DocumentBackend {
 public:
-    RemoteDocumentBackend(std::shared_ptr<ServerList> servers, std::shared_ptr<TokenCache> tokens);
+    RemoteDocumentBackend(std::shared_ptr<CloudLink> link, std::shared_ptr<TokenCache> tokens);
     ~RemoteDocumentBackend() override;
+
+    bool waitsOnNetwork() const override { return true; }
 
     std::optional<cloud::Map> get(const std::string& path) override;
     std::vector<cloud::DocumentSnapshot> query(const cloud::QuerySpec& querySpec) override;
@@ -101,10 +120,14 @@ public:
     // Whether the event stream is connected (tests).
     bool streaming() const;
 
-    struct Impl;
+    // Sends the request to the current server (moving on while servers fail to answer), with the ID
+    // token; refreshes the token once on 401. Blocking: never on the UI thread.
+    std::pair<int, QByteArray> call(const QString& path, const QByteArray& body);
 
 private:
-    std::shared_ptr<Impl> d_;
+    std::shared_ptr<CloudLink> link_;
+    std::shared_ptr<TokenCache> tokens_;
+    std::shared_ptr<ListenStream> stream_;
 };
 
 struct RemoteCloudOptions {
@@ -129,6 +152,7 @@ public:
     cloud::Firestore& firestore() { return *firestore_; }
     cloud::Auth& auth() { return *auth_; }
     RemoteDocumentBackend& documents() { return *documents_; }
+    CloudLink& link() { return *link_; }
     QString functionsBaseUrl() const;
     QString releaseManifestUrl() const;
 
@@ -136,6 +160,7 @@ private:
     RemoteCloud() = default;
     std::shared_ptr<ServerList> servers_;
     std::shared_ptr<TokenCache> tokens_;
+    std::shared_ptr<CloudLink> link_;
     std::shared_ptr<RemoteDocumentBackend> documents_;
     std::unique_ptr<cloud::Firestore> firestore_;
     std::unique_ptr<cloud::Auth> auth_;

@@ -52,7 +52,7 @@ std::string twinText(const cloud::DocumentSnapshot& contact, const char* camel, 
 }  // namespace
 
 Reply createInvoiceHttp(const TxRunner& run, const Call& call) {
-    return runGuarded(run, false, [&](Tx& tx) -> Reply {
+    return runGuarded(run, call, false, [&](Tx& tx) -> Reply {
         const Map& body = call.body;
         const std::string orderId = requireId(body, "orderId");
         const std::string contactId = requireId(body, "contactId");

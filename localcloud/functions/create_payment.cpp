@@ -9,7 +9,7 @@ using cloud::Map;
 using cloud::Value;
 
 Reply createPaymentHttp(const TxRunner& run, const Call& call) {
-    return runGuarded(run, false, [&](Tx& tx) -> Reply {
+    return runGuarded(run, call, false, [&](Tx& tx) -> Reply {
         const Map& body = call.body;
         const std::string orgId = requireId(body, "orgId");
         const std::string branchId = requireId(body, "branchId");

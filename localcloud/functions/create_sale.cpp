@@ -6,16 +6,59 @@
 
 #include <QCryptographicHash>
 #include <QDate>
+#include <QRegularExpression>
 
 namespace localcloud::fn {
 
 using cloud::Map;
 using cloud::Value;
 
-Reply runGuarded(const TxRunner& run, bool registerShape, const std::function<Reply(Tx&)>& body) {
+namespace {
+
+std::string sha256Hex(const std::string& text) {
+    return QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Sha256).toHex().toStdString();
+}
+
+// The call's idempotency key, checked; none when the body has none.
+std::optional<std::string> idempotencyKey(const Map& body) {
+    const Value& key = body.get("idempotencyKey");
+    if (key.isNull()) return std::nullopt;
+    static const QRegularExpression shape(QStringLiteral("^[A-Za-z0-9_-]{8,128}$"));
+    if (!key.isString() || !shape.match(QString::fromStdString(key.asString())).hasMatch())
+        fail(400, "Identificador inválido: idempotencyKey.");
+    return key.asString();
+}
+
+}  // namespace
+
+Reply runGuarded(const TxRunner& run, const Call& call, bool registerShape, const std::function<Reply(Tx&)>& body) {
     Reply reply;
     try {
-        run([&](Tx& tx) { reply = body(tx); });
+        const std::optional<std::string> key = idempotencyKey(call.body);
+        if (!key) {
+            run([&](Tx& tx) { reply = body(tx); });
+            return reply;
+        }
+        Map request = call.body;
+        request.erase("idempotencyKey");
+        const std::string bodyHash = sha256Hex(cloud::toJsonText(request));
+        const std::string receiptPath = "function-receipts/" + call.uid + "_" + call.function + "_" + *key;
+        run([&](Tx& tx) {
+            if (auto previous = tx.get(receiptPath)) {
+                if (previous->get("bodySha256").stringOr("") != bodyHash)
+                    fail(409, "Esta operación ya fue registrada con otros datos.");
+                reply = Reply{static_cast<int>(previous->get("status").intOr(200)), previous->get("reply").isMap() ? previous->get("reply").asMap() : Map{}};
+                return;
+            }
+            reply = body(tx);
+            if (reply.status == 200)
+                tx.set(receiptPath, Map{{"function", call.function},
+                                        {"uid", call.uid},
+                                        {"bodySha256", bodyHash},
+                                        {"status", static_cast<std::int64_t>(reply.status)},
+                                        {"reply", reply.body},
+                                        {"createdAt", serverNow()}});
+        });
     } catch (const FnError& e) {
         return registerShape ? registerErrorReply(e.status(), e.message()) : errorReply(e.status(), e.message());
     } catch (const std::exception& e) {
@@ -26,10 +69,6 @@ Reply runGuarded(const TxRunner& run, bool registerShape, const std::function<Re
 }
 
 namespace {
-
-std::string sha256Hex(const std::string& text) {
-    return QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Sha256).toHex().toStdString();
-}
 
 // The sold lines, checked and rebuilt with the kinds the order reader expects.
 cloud::List validatedLines(const Map& sale) {
@@ -73,7 +112,7 @@ Reply saleReply(const std::string& orderId, const Value& orderNumber) {
 }  // namespace
 
 Reply createSaleHttp(const TxRunner& run, const Call& call) {
-    return runGuarded(run, false, [&](Tx& tx) -> Reply {
+    return runGuarded(run, call, false, [&](Tx& tx) -> Reply {
         const Value& saleValue = call.body.get("sale");
         if (!saleValue.isMap()) fail(400, "La solicitud no contiene una venta.");
         const Map& sale = saleValue.asMap();

@@ -52,6 +52,7 @@ using TxRunner = std::function<void(const std::function<void(Tx&)>& body)>;
 struct Call {
     std::string uid;
     cloud::Map body;
+    std::string function;  // the function's name (idempotency receipts are kept per function)
 };
 
 struct Reply {

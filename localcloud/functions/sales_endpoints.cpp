@@ -77,8 +77,8 @@ FunctionReply toReply(const fn::Reply& r) { return FunctionReply{r.status, cloud
 
 using Logic = fn::Reply (*)(const fn::TxRunner&, const fn::Call&);
 
-FunctionReply run(Logic logic, bool registerShape, const FunctionContext& ctx, const Json& body) {
-    fn::Call call{ctx.caller.uid, {}};
+FunctionReply run(Logic logic, const char* name, bool registerShape, const FunctionContext& ctx, const Json& body) {
+    fn::Call call{ctx.caller.uid, {}, name};
     try {
         call.body = cloud::mapFromJson(body);
     } catch (const std::exception&) {
@@ -91,19 +91,19 @@ FunctionReply run(Logic logic, bool registerShape, const FunctionContext& ctx, c
 }  // namespace
 
 QCoro::Task<FunctionReply> createSaleHttp(FunctionContext ctx, Json body) {
-    co_return run(&fn::createSaleHttp, false, ctx, body);
+    co_return run(&fn::createSaleHttp, "createSaleHttp", false, ctx, body);
 }
 QCoro::Task<FunctionReply> createPaymentHttp(FunctionContext ctx, Json body) {
-    co_return run(&fn::createPaymentHttp, false, ctx, body);
+    co_return run(&fn::createPaymentHttp, "createPaymentHttp", false, ctx, body);
 }
 QCoro::Task<FunctionReply> updateSaleHttp(FunctionContext ctx, Json body) {
-    co_return run(&fn::updateSaleHttp, false, ctx, body);
+    co_return run(&fn::updateSaleHttp, "updateSaleHttp", false, ctx, body);
 }
 QCoro::Task<FunctionReply> createInvoiceHttp(FunctionContext ctx, Json body) {
-    co_return run(&fn::createInvoiceHttp, false, ctx, body);
+    co_return run(&fn::createInvoiceHttp, "createInvoiceHttp", false, ctx, body);
 }
 QCoro::Task<FunctionReply> updateRegisterOnCall(FunctionContext ctx, Json body) {
-    co_return run(&fn::updateRegisterOnCall, true, ctx, body);
+    co_return run(&fn::updateRegisterOnCall, "updateRegisterOnCall", true, ctx, body);
 }
 
 }  // namespace localcloud

@@ -228,7 +228,7 @@ Map transferDecideAction(Context& c, bool approve) {
 }  // namespace
 
 Reply updateRegisterOnCall(const TxRunner& run, const Call& call) {
-    return runGuarded(run, true, [&](Tx& tx) -> Reply {
+    return runGuarded(run, call, true, [&](Tx& tx) -> Reply {
         const Value& data = call.body.get("data");
         if (!data.isMap()) fail(400, "La solicitud no contiene datos.");
         const Map& payload = data.asMap();

@@ -35,7 +35,7 @@ std::int64_t sumRows(Tx& tx, const std::string& key, const std::string& orderId)
 }  // namespace
 
 Reply updateSaleHttp(const TxRunner& run, const Call& call) {
-    return runGuarded(run, false, [&](Tx& tx) -> Reply {
+    return runGuarded(run, call, false, [&](Tx& tx) -> Reply {
         const Map& body = call.body;
         if (body.get("action").stringOr("") != "cancel") fail(400, "Acción inválida.");
         const std::string saleId = requireId(body, "saleId");

@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 
 #include <QDateTime>
+#include <QUrl>
 
 namespace localcloud {
 namespace {
@@ -364,13 +365,27 @@ struct DemoUser {
 };
 
 // The account's uid; creates it (printing the password once) when missing.
-std::string ensureAccount(AuthProvider& auth, const DemoUser& u, std::ostream& out, SeedResult& result) {
+// " --store <address>" for the printed commands (a database password never printed); empty for none.
+std::string storeArgument(const std::string& address) {
+    if (address.empty()) return {};
+    QUrl url(QString::fromStdString(address));
+    std::string shown = address;
+    if (url.isValid() && !url.scheme().isEmpty() && url.scheme().size() > 1) {
+        url.setPassword(QString());
+        shown = url.toString().toStdString();
+    }
+    return " --store " + shown;
+}
+
+std::string ensureAccount(AuthProvider& auth, const DemoUser& u, std::ostream& out, SeedResult& result,
+                          const SeedOptions& options) {
     if (auto existing = auth.findByEmail(u.email)) return existing->uid;
     std::string password;
     try {
         const AccountInfo account = auth.createAccount(u.email, "", &password);
         out << "Usuario de demostración: " << u.email << "\nContraseña: " << password
-            << "\n(Se muestra solo esta vez; cámbiala con: corvane-cloud reset-password " << u.email << ")\n";
+            << "\n(Se muestra solo esta vez; cámbiala con: corvane-cloud" << storeArgument(options.storeAddress)
+            << " reset-password " << u.email << ")\n";
         out.flush();
         result.createdAccounts.push_back(u.email);
         return account.uid;
@@ -398,12 +413,12 @@ QCoro::Task<SeedResult> seedDemo(cloud::Firestore& db, AuthProvider& auth, std::
 
     std::vector<Doc> docs = demoDocuments(now, isoNow);
     const DemoUser cashier{"cajero@corvane.test", "Ana", "Demo", "caja-1", "EMP-0001"};
-    const std::string cashierUid = ensureAccount(auth, cashier, out, result);
+    const std::string cashierUid = ensureAccount(auth, cashier, out, result, options);
     docs.push_back({"users/" + cashierUid, userDoc(cashierUid, cashier.email, cashier.name, cashier.lastName, cashier.cajaId, cashier.employeeId)});
     docs.push_back({"user-memberships/EMP-0001_suc-centro", membershipDoc("EMP-0001", "caja-1")});
     if (options.withHubUser) {
         const DemoUser supervisor{"supervisor@corvane.test", "Luis", "Supervisor", "hub-1", "EMP-0002"};
-        const std::string uid = ensureAccount(auth, supervisor, out, result);
+        const std::string uid = ensureAccount(auth, supervisor, out, result, options);
         docs.push_back({"users/" + uid, userDoc(uid, supervisor.email, supervisor.name, supervisor.lastName, supervisor.cajaId, supervisor.employeeId)});
         docs.push_back({"user-memberships/EMP-0002_suc-centro", membershipDoc("EMP-0002", "hub-1")});
     }

@@ -17,6 +17,9 @@ namespace localcloud {
 
 struct SeedOptions {
     bool withHubUser = false;  // also supervisor@corvane.test, whose cash register is the hub
+    // The store as the administration commands name it (--store): the printed reset-password command
+    // names it, so that it acts on this store. Empty: the installation's own store.
+    std::string storeAddress;
 };
 
 struct SeedResult {

@@ -178,7 +178,9 @@ int serve(const Args& args, const QString& store, const std::function<QString(co
     auto server = localcloud::CloudServer::start(o);
     if (args.flags.count("--seed-demo")) {
         cloud::Firestore& db = server->firestore();
-        if (block(localcloud::storeIsEmpty(db))) block(localcloud::seedDemo(db, server->authProvider(), std::cout));
+        localcloud::SeedOptions seed;
+        seed.storeAddress = store.toStdString();
+        if (block(localcloud::storeIsEmpty(db))) block(localcloud::seedDemo(db, server->authProvider(), std::cout, seed));
     }
     // Tests and scripts read the address from this line.
     std::cout << "Sirviendo en " << server->origin().toStdString() << std::endl;
@@ -259,6 +261,7 @@ int main(int argc, char** argv) {
         if (args.command == "seed") {
             localcloud::SeedOptions o;
             o.withHubUser = args.flags.count("--with-hub-user") > 0;
+            o.storeAddress = args.store.toStdString();
             const auto result = block(localcloud::seedDemo(db, auth, std::cout, o));
             std::cout << "Datos de demostración escritos en " << args.store.toStdString() << "\n";
             if (result.createdAccounts.empty()) std::cout << "Las cuentas de demostración ya existían; sus contraseñas no cambiaron.\n";

@@ -99,7 +99,8 @@ TEST_F(AuthRepoTest, EmailSignInFailureTexts) {
         {auth("invalid-credential", "x"), "Credenciales inválidas. Verifica tu email y contraseña"},
         {auth("unknown", "x"), "Error interno. Verifica tu conexión a internet y que el email esté registrado."},
         {auth("too-many-requests", "Demasiados intentos; espera 15 minutos."), "Demasiados intentos; espera 15 minutos."},
-        {auth("network-request-failed", ""), "Error de autenticación: network-request-failed"},
+        // Not reaching the cloud is a connection problem, not a wrong password.
+        {auth("network-request-failed", ""), "No se pudo conectar con la nube. Verifica la red y el certificado del servidor."},
         {[] { throw cloud::Exception("unavailable", "Servicio caído"); }, "Servicio caído"},
         {[] { throw cloud::Exception("unavailable", ""); }, "Error de autenticación"},
         {[] { throw std::runtime_error("algo raro"); }, "algo raro"},

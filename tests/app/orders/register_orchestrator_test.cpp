@@ -5,6 +5,7 @@
 #include "platform/log.h"
 #include "services/environment_config.h"
 #include "support/event_loop.h"
+#include "support/idempotency_key.h"
 
 #include <gtest/gtest.h>
 
@@ -117,7 +118,7 @@ TEST(RegisterOrchestrator, SendsTheEnvelopeWithBearerAndLogs) {
     EXPECT_TRUE(req.contains("Authorization: Bearer tok-123") || req.contains("authorization: Bearer tok-123"));
     EXPECT_TRUE(req.toLower().contains("content-type: application/json"));
     const QByteArray body = req.mid(req.indexOf("\r\n\r\n") + 4);
-    EXPECT_EQ(body.toStdString(),
+    EXPECT_EQ(testsupport::withoutIdempotencyKey(body),
               R"({"data":{"action":"open","orgId":"org","branchId":"b","registerId":"caja-1","createdBy":{"employeeId":"EMP-1"},"baseCashMXN":500.5}})");
     std::vector<std::string> logged;
     for (const auto& r : capture.records())

@@ -253,6 +253,49 @@ struct OrganizationScope {
     viewkit::Scope scope;
 };
 
+// While the organisation has not loaded its dollar price, no dialog takes dollars at a made-up one: the
+// count's dollar row and the light payment's USD key are off, and each says why.
+TEST_F(PaymentDialogs, NoDollarsWhileTheOrganisationHasNotLoaded) {
+    viewkit::Scope scope;
+    scope.put<OrganizationRepo>(std::make_unique<FixedOrganizationRepo>(17.5));
+    scope.provide<OrganizationCubit>([](viewkit::Scope& s) { return std::make_unique<OrganizationCubit>(s.get<OrganizationRepo>()); });
+    scope.attachTo(&window_);
+    (void)scope.get<OrganizationCubit>();  // made, never loaded
+
+    {
+        Awaited<CashBreakdown> got;
+        auto t = collect(showCashBreakdownDialog(&window_, 149), got);
+        auto* d = openDialog<CashCountDialog>();
+        ASSERT_TRUE(d);
+        EXPECT_FALSE(child<QPushButton>(d, "CountPlus_dollar1")->isEnabled());
+        EXPECT_FALSE(child<QLineEdit>(d, "CountField_dollar1")->isEnabled());
+        EXPECT_FALSE(child<QLabel>(d, "DollarUnavailable")->isHidden());  // on the "Dólares" tab
+        EXPECT_EQ(textOf(d, "DollarUnavailable"), kNoDollarPrice);
+        d->reject();
+        ASSERT_TRUE(testsupport::spinUntil([&] { return got.done; }));
+    }
+    Awaited<LightPaymentResult> got;
+    auto t = collect(showLightPaymentModal(&window_, 17.25, 149), got);
+    auto* m = openDialog<LightPaymentModal>();
+    ASSERT_TRUE(m);
+    padKey(m, "Action")->click();  // stays on pesos
+    testsupport::spinFor(std::chrono::milliseconds(20));
+    EXPECT_EQ(padKey(m, "Action")->text(), "MXN");
+    EXPECT_EQ(textOf(m, "ReceivedLabel"), QStringLiteral("MONTO RECIBIDO (MXN) · ") + kNoDollarPrice);
+
+    // Once it loads, dollars are taken again.
+    testsupport::await(scope.get<OrganizationCubit>().fetchMyOrganization("org-1"));
+    m->reject();
+    Awaited<CashBreakdown> again;
+    auto t2 = collect(showCashBreakdownDialog(&window_, 149), again);
+    auto* d = openDialog<CashCountDialog>();
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(child<QPushButton>(d, "CountPlus_dollar1")->isEnabled());
+    EXPECT_TRUE(child<QLabel>(d, "DollarUnavailable")->isHidden());
+    d->reject();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return again.done && got.done; }));
+}
+
 TEST_F(PaymentDialogs, CashReceivedWithPesosAndDollars) {
     OrganizationScope org(&window_, 17.5);
     Awaited<CashBreakdown> got;

@@ -8,6 +8,7 @@
 #include "platform/log.h"
 #include "services/environment_config.h"
 #include "support/event_loop.h"
+#include "support/idempotency_key.h"
 #include "support/scripted_http_server.h"
 
 #include <gtest/gtest.h>
@@ -190,7 +191,7 @@ TEST_F(SalesClientTest, PaymentPostsTheRequestAsTheBody) {
     ASSERT_EQ(server.requests.size(), 1u);
     EXPECT_EQ(server.requests[0].target, "/functions/createPaymentHttp");
     EXPECT_EQ(server.requests[0].header("authorization"), "Bearer tok-1");
-    EXPECT_EQ(server.requests[0].body.toStdString(), cloud::toJsonText(paymentRequest()));
+    EXPECT_EQ(testsupport::withoutIdempotencyKey(server.requests[0].body), cloud::toJsonText(paymentRequest()));
     EXPECT_TRUE(isSuccess(r));
     EXPECT_EQ(r.get("paymentStatus"), cloud::Value("paid"));
     EXPECT_TRUE(cubit.is<SaleUploading>());
@@ -240,7 +241,7 @@ TEST_F(SalesClientTest, CancellationCarriesTheAppKeyButNeverLogsIt) {
     ASSERT_EQ(server.requests.size(), 1u);
     EXPECT_EQ(server.requests[0].target, "/functions/updateSaleHttp");
     EXPECT_EQ(server.requests[0].header("appkey"), "public-web-key");
-    EXPECT_EQ(server.requests[0].body.toStdString(), cloud::toJsonText(payload));
+    EXPECT_EQ(testsupport::withoutIdempotencyKey(server.requests[0].body), cloud::toJsonText(payload));
     EXPECT_TRUE(isSuccess(r));
     for (const auto& rec : capture.records()) EXPECT_EQ(rec.message.find("public-web-key"), std::string::npos) << rec.message;
 
@@ -310,7 +311,7 @@ TEST_F(InvoiceClientTest, AcceptedInvoiceGivesTheReply) {
     const cloud::Map r = call();
     ASSERT_EQ(server.requests.size(), 1u);
     EXPECT_EQ(server.requests[0].target, "/functions/createInvoiceHttp");
-    EXPECT_EQ(server.requests[0].body,
+    EXPECT_EQ(testsupport::withoutIdempotencyKey(server.requests[0].body),
               R"({"orderId":"ord-1","contactId":"cli-0001","paymentForm":"04","paymentMethod":"PUE","invoiceUse":"G03"})");
     EXPECT_EQ(r.get("data").asMap().get("uuid"), cloud::Value("U"));
     EXPECT_TRUE(capture.containsLine("✅ Factura creada con éxito: TEST-000000000001"));

@@ -121,6 +121,25 @@ TEST_F(AuthCubitTest, FailedLoginShowsTheMaskedCodeSignsOutAndKeepsTheSelection)
     EXPECT_EQ(cubit.cashRegisters().size(), 2u);
 }
 
+// A sign-in that never reached the cloud (no answer, a certificate refused) is a connection problem: its
+// text is shown as it is, not as a wrong password.
+TEST_F(AuthCubitTest, ASignInThatCouldNotReachTheCloudSaysSo) {
+    const std::string text = "No se pudo conectar con la nube. Verifica la red y el certificado del servidor. (TLS)";
+    repo.loginAnswer = {std::nullopt, text, true};
+    await(cubit.login("a", "b"));
+    EXPECT_EQ(states, (Seq{"AuthLoading", "AuthError(" + text + ")", "Unauthenticated"}));
+}
+
+TEST_F(AuthCubitTest, ASessionTheCloudEndedReturnsToTheSignInPage) {
+    signedIn(cashier());
+    cubit.sessionEnded();
+    EXPECT_EQ(states, (Seq{"AuthError(Tu sesión expiró. Inicia sesión de nuevo.)", "Unauthenticated"}));
+    EXPECT_FALSE(cubit.currentUser());
+    states.clear();
+    cubit.sessionEnded();  // nobody signed in: nothing more
+    EXPECT_TRUE(states.empty());
+}
+
 TEST_F(AuthCubitTest, FailedGoogleSignInEmptiesTheSelection) {
     signedIn(cashier());
     repo.googleAnswer = {std::nullopt, std::string("[firebase_auth/network-request-failed] sin red")};

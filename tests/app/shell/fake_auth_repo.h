@@ -16,6 +16,7 @@ public:
     struct Result {
         std::optional<AppUser> user;
         std::optional<std::string> error;  // throw std::runtime_error(error) instead
+        bool unreachable = false;          // ... or AuthConnectionError(error): the cloud was not reached
     };
 
     // getCurrentUser answers from this queue first, then from `currentUser`.
@@ -77,6 +78,7 @@ public:
 
 private:
     static std::optional<AppUser> answer(const Result& r) {
+        if (r.error && r.unreachable) throw AuthConnectionError(*r.error);
         if (r.error) throw std::runtime_error(*r.error);
         return r.user;
     }

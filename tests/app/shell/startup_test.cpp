@@ -3,6 +3,7 @@
 #include "features/sales/data/firebase_sale_repo.h"
 #include "localcloud/web_api_key.h"
 #include "main/cloud_startup.h"
+#include "cloud/auth.h"
 #include "platform/installation_settings.h"
 
 #include "fake_engine.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 
 using corvane::log::LogCapture;
@@ -113,6 +115,51 @@ TEST(Startup, EveryFailureIsLoggedAndTheRootViewAlwaysShows) {
         EXPECT_EQ(namedRecords(logs), c.records);
         EXPECT_TRUE(script.rootShown);
     }
+}
+
+// A served cloud the installation names but the terminal cannot use: start-up stops with the reason, and
+// neither the root view nor a cloud of the terminal's own starts.
+TEST(Startup, AnUnusableServedCloudStopsTheStartUpWithItsReason) {
+    FakeEngine engine;
+    LogCapture logs;
+    Script script;
+    StartupSteps steps = script.steps("");
+    steps.initializeCloudApp = []() -> QCoro::Task<void> {
+        throw ServedCloudUnusable("No se puede usar la nube configurada (serverUrl = http://192.0.2.10:8787): plain http");
+        co_return;
+    };
+    std::optional<std::string> stopped;
+    steps.stopStartup = [&stopped](const std::string& why) { stopped = why; };
+    testsupport::await(appMain(steps));
+    ASSERT_TRUE(stopped.has_value());
+    EXPECT_NE(stopped->find("serverUrl = http://192.0.2.10:8787"), std::string::npos);
+    EXPECT_FALSE(script.rootShown);
+}
+
+TEST(Startup, AConfiguredServerThatCannotBeUsedIsNeverReplacedByTheEmbeddedCloud) {
+    const struct {
+        const char* serverUrl;
+        const char* caFile;
+        const char* mentions;
+    } cases[] = {
+        {"http://192.0.2.10:8787", "", "192.0.2.10"},                           // plain http to another computer
+        {"https://cloud.example:8443", "/nonexistent/ca.pem", "ca.pem"},         // an unreadable certificate file
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.serverUrl);
+        auto& settings = corvane::InstallationSettings::current();
+        settings.cloudServerUrl = c.serverUrl;
+        settings.cloudCaFile = c.caFile;
+        std::string what;
+        try {
+            testsupport::await(initializeCloudApp());
+        } catch (const ServedCloudUnusable& e) {
+            what = e.what();
+        }
+        EXPECT_NE(what.find(c.mentions), std::string::npos) << what;
+        EXPECT_FALSE(cloud::Auth::hasInstance());  // no private cloud took its place
+    }
+    corvane::InstallationSettings::reset();
 }
 
 TEST(Startup, TheWindowTitleIsAskedForWithoutWaitingForTheAnswer) {

@@ -7,6 +7,7 @@
 #include "remote_fixture.h"
 
 #include <atomic>
+#include <future>
 
 using namespace remotetest;
 
@@ -92,7 +93,8 @@ TEST(RemoteDocuments, QueriesAnswerAsTheStoreDoes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto remote = t->documents().query(c.querySpec);
+        // A backend call blocks its caller: made off the test's (UI) thread, as the database client does.
+        const auto remote = std::async(std::launch::async, [&] { return t->documents().query(c.querySpec); }).get();
         const auto local = cloud.store->query(c.querySpec);
         ASSERT_EQ(remote.size(), local.size());
         for (std::size_t i = 0; i < local.size(); ++i) {

@@ -99,10 +99,10 @@ public:
         return a;
     }
 
-    // A terminal connected to this server (not installed as the process's instances).
-    std::unique_ptr<localcloud::RemoteCloud> terminal(const QString& name = "t1") {
+    // A terminal connected to this server, or to `servers` (not installed as the process's instances).
+    std::unique_ptr<localcloud::RemoteCloud> terminal(const QString& name = "t1", const QStringList& servers = {}) {
         localcloud::RemoteCloudOptions o;
-        o.servers = {server->origin()};
+        o.servers = servers.isEmpty() ? QStringList{server->origin()} : servers;
         o.sessionFile = dir_.filePath(name + "-session.json");
         o.installInstances = false;
         return testsupport::await(localcloud::RemoteCloud::connect(o));

@@ -64,3 +64,18 @@ TEST(InstallationSettingsTest, WithoutAFileNothingSecretHasAValue) {
 }
 
 }  // namespace
+
+// Several servers written as the README shows them, unquoted: the settings file reads them as a list, and
+// the terminal gets that list (never an empty address, which would start a cloud of its own).
+TEST(InstallationSettingsTest, AnUnquotedListOfServersIsTheListItWasWrittenAs) {
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("corvane.ini");
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[localcloud]\nserverUrl = https://cloud1.example:8443, https://cloud2.example:8443\ncaFile = /etc/ca.pem\n");
+    f.close();
+    ScopedEnv settings("CORVANE_SETTINGS", ini.toUtf8());
+    const auto s = corvane::InstallationSettings::load();
+    EXPECT_EQ(s.cloudServerUrl, "https://cloud1.example:8443, https://cloud2.example:8443");
+    EXPECT_EQ(s.cloudCaFile, "/etc/ca.pem");
+}

@@ -53,6 +53,19 @@ std::optional<std::string> emailLoginFailureText(const std::exception_ptr& e) {
     }
 }
 
+// The text of a sign-in that never reached the cloud; none for any other failure.
+std::optional<std::string> connectionFailureText(const std::exception_ptr& e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const cloud::AuthException& ex) {
+        if (ex.code() == "network-request-failed")
+            return "No se pudo conectar con la nube. Verifica la red y el certificado del servidor." +
+                   (ex.message().empty() ? std::string() : " (" + ex.message() + ")");
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
 // A sign-in that the auth client completes after we gave up on it must not leave anybody signed in.
 void undoLateSignIn(cloud::Auth* auth, const cloud::User& late) {
     auto current = auth->currentUser();
@@ -129,6 +142,7 @@ QCoro::Task<std::optional<AppUser>> FirebaseAuthRepo::loginWithEmailPassword(std
     if (timedOut) reason = std::string("TimeoutException: ") + kLoginTimeoutText;
     co_await _signOutRejectedLogin(reason);
     if (timedOut) throw AuthRepoException(kLoginTimeoutText);
+    if (auto text = connectionFailureText(failure)) throw AuthConnectionError(*text);
     if (auto text = emailLoginFailureText(failure)) throw AuthRepoException(*text);
     std::rethrow_exception(failure);
 }

@@ -58,6 +58,7 @@ QCoro::Task<std::optional<cloud::Map>> FirebaseAuthRepo::_fetchUserProfilePayloa
 
     FunctionCallOptions call;
     call.timeout = options_.profileTimeout;
+    call.resendable = true;  // a read
     const FunctionReply reply = co_await FunctionsClient::post(url, QByteArray("{}"), token, call);
     if (!reply.replied()) {
         logException(reply.errorText.toStdString());

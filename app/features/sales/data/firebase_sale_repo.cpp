@@ -25,6 +25,14 @@ cloud::Map saleBody(const Sale& sale) {
 FunctionCallOptions withAppKey(const QString& key) {
     FunctionCallOptions options;
     options.extraHeaders.emplace_back("appkey", key.toUtf8());
+    options.resendable = true;  // the cancellation carries an idempotency key
+    return options;
+}
+
+// A call the function recognises when it comes again (the sale by its id, the others by their key).
+FunctionCallOptions resendable() {
+    FunctionCallOptions options;
+    options.resendable = true;
     return options;
 }
 
@@ -104,7 +112,7 @@ QCoro::Task<FunctionResult> FirebaseSalesRepo::createSale(Sale sale) {
         if (corvane::log::debugEnabled())
             corvane::log::debug(kLog, framed({"📤 [createSale] Llamada HTTP", "   Endpoint : " + urlText(url),
                                               "   Payload  :", pretty(body)}));
-        const FunctionReply reply = co_await FunctionsClient::post(url, cloud::toJson(body), *token);
+        const FunctionReply reply = co_await FunctionsClient::post(url, cloud::toJson(body), *token, resendable());
         if (!reply.replied()) {
             const std::string message = reply.errorText.toStdString();
             logRecord(framed({"🚨 [createSale] ConnectionError (red/conexión)", "   Mensaje : " + message,
@@ -129,7 +137,9 @@ QCoro::Task<FunctionResult> FirebaseSalesRepo::createPayment(cloud::Map paymentR
         if (token->isEmpty()) co_return failure("No se pudo validar la sesión para registrar el pago.");
 
         const FunctionReply reply =
-            co_await FunctionsClient::post(EnvironmentConfig::createPaymentHttp(), cloud::toJson(paymentRequest), *token);
+            co_await FunctionsClient::post(EnvironmentConfig::createPaymentHttp(),
+                                           cloud::toJson(FunctionsClient::withIdempotencyKey(std::move(paymentRequest))), *token,
+                                           resendable());
         if (!reply.replied()) {
             const std::string message = reply.errorText.toStdString();
             logRecord("Error en createPaymentHttp: " + message, corvane::log::kError, message);
@@ -160,7 +170,8 @@ QCoro::Task<FunctionResult> FirebaseSalesRepo::cancelSale(cloud::Map cancellatio
                 kLog, "📤 [cancelSale] Llamada HTTP\n   Endpoint: " + urlText(url) +
                           "\n   Header appkey: [tomada de las opciones del cliente de Firebase]\n   Payload:\n" +
                           pretty(cancellation));
-        const FunctionReply reply = co_await FunctionsClient::post(url, cloud::toJson(cancellation), *token, withAppKey(appKey));
+        const FunctionReply reply = co_await FunctionsClient::post(
+            url, cloud::toJson(FunctionsClient::withIdempotencyKey(std::move(cancellation))), *token, withAppKey(appKey));
         if (!reply.replied()) {
             const std::string message = reply.errorText.toStdString();
             logRecord("🚨 [cancelSale] Error al cancelar venta mediante HTTP: " + message, corvane::log::kError, message);

@@ -8,7 +8,15 @@
 #include <QCoro/QCoroTask>
 
 #include <optional>
+#include <stdexcept>
 #include <string>
+
+// A sign-in that could not reach the cloud (no answer, a refused or unverifiable certificate): a
+// connection problem, shown as it is rather than as a wrong password.
+class AuthConnectionError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 class AuthRepo {
 public:

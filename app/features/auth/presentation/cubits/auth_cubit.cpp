@@ -134,6 +134,15 @@ void AuthCubit::emitStateForUser(const AppUser& user) {
         publish(NeedsUserTypeSelection{user});
 }
 
+void AuthCubit::sessionEnded() {
+    if (!currentUser_) return;
+    console("🔴 La nube terminó la sesión de " + currentUser_->email);
+    endSession();
+    resolveAvailableRegistersAndWarehouses();
+    publish(AuthError{"Tu sesión expiró. Inicia sesión de nuevo."});
+    publish(Unauthenticated{});
+}
+
 void AuthCubit::endSession() {
     ++generation_;
     currentUser_.reset();
@@ -183,12 +192,16 @@ QCoro::Task<void> AuthCubit::signIn(bool google, std::string email, std::string 
     const std::uint64_t generation = ++generation_;
     publish(AuthLoading{});
     std::optional<std::string> failure;
+    bool connectionFailure = false;  // not a wrong password: its text is shown as it is
     std::optional<AppUser> user;
     try {
         if (google)
             user = co_await repo_.signInWithGoogle();
         else
             user = co_await repo_.loginWithEmailPassword(std::move(email), std::move(password));
+    } catch (const AuthConnectionError& e) {
+        failure = e.what();
+        connectionFailure = true;
     } catch (...) {
         failure = currentErrorText();
     }
@@ -214,7 +227,7 @@ QCoro::Task<void> AuthCubit::signIn(bool google, std::string email, std::string 
         console("Error cerrando sesión rechazada: " + currentErrorText());
     }
     if (stale(self, generation)) co_return;
-    publish(AuthError{maskedLoginError(*failure)});
+    publish(AuthError{connectionFailure ? *failure : maskedLoginError(*failure)});
     publish(Unauthenticated{});
 }
 

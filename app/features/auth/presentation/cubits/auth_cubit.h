@@ -36,6 +36,9 @@ public:
     // Sign-up ("register" is a reserved word in C++).
     QCoro::Task<void> registerUser(std::string name, std::string lastName, std::string email, std::string password);
     QCoro::Task<void> logout();
+    // The cloud ended the session (it expired or was revoked): back to the sign-in page, saying why.
+    // Nothing happens when nobody is signed in here.
+    void sessionEnded();
     QCoro::Task<void> updateOrgId(std::string orgId);
     QCoro::Task<void> updateBranchId(std::string branchId);
     // Whether the user's branch is now branchId.

@@ -1,6 +1,7 @@
 #include "features/pos/presentation/pages/home_pos_page.h"
 
 #include "app/app_scope.h"
+#include "cloud/connection_events.h"
 #include "common/elided_label.h"
 #include "common/form_palette.h"
 #include "common/money.h"
@@ -172,10 +173,34 @@ HomePosPage::HomePosPage(QWidget* parent) : QWidget(parent) {
 
     listenToStateHolders();
     watchRegisters();
+    connect(&cloud::ConnectionEvents::instance(), &cloud::ConnectionEvents::restored, this, [this] { reloadAfterReconnect(); });
     start();
 }
 
 HomePosPage::~HomePosPage() = default;
+
+void HomePosPage::loadSalesData(const std::string& branchId, const std::string& registerId, const std::string& orgId) {
+    AppScope& scope = AppScope::of(this);
+    (void)scope.get<BranchCubit>().fetchBranchById(branchId);
+    (void)scope.get<BranchInventoryCubit>().fetchBranchInventory(branchId);
+    corvane::log::console("🔵 Cargando categorías para branchId: " + branchId);
+    (void)scope.get<CategoryCubit>().fetchCategoriesByBranchId(branchId);
+    (void)scope.get<CatalogCubit>().fetchProductsByOrgId(orgId);
+    (void)scope.get<OrganizationCubit>().fetchMyOrganization(orgId);
+    (void)scope.get<CajaCubit>().fetchCajasByCajaId(registerId);
+    (void)scope.get<ContactCubit>().fetchContactsByOrgId(orgId);
+}
+
+void HomePosPage::reloadAfterReconnect() {
+    // What start() loaded is loaded again: the loads made while the cloud was away failed.
+    const AppUser* user = userOf(authCubit_);
+    if (!user || !user->branchId || user->branchId->empty()) return;
+    std::optional<std::string> registerId = authCubit_->activeCash();
+    if (!registerId || registerId->empty()) registerId = authCubit_->activeDebit();
+    if (!registerId || registerId->empty()) return;
+    corvane::log::console("🔄 La nube volvió: cargando de nuevo los datos de la venta");
+    loadSalesData(*user->branchId, *registerId, user->orgId);
+}
 
 void HomePosPage::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
@@ -185,21 +210,12 @@ void HomePosPage::resizeEvent(QResizeEvent* e) {
 }
 
 void HomePosPage::start() {
-    AppScope& scope = AppScope::of(this);
     const AppUser* user = userOf(authCubit_);
     const std::optional<std::string> branchId = user ? user->branchId : std::nullopt;
     std::optional<std::string> registerId = authCubit_->activeCash();
     if (!registerId || registerId->empty()) registerId = authCubit_->activeDebit();
     if (branchId && !branchId->empty() && registerId && !registerId->empty()) {
-        const std::string orgId = user->orgId;
-        (void)scope.get<BranchCubit>().fetchBranchById(*branchId);
-        (void)scope.get<BranchInventoryCubit>().fetchBranchInventory(*branchId);
-        corvane::log::console("🔵 Cargando categorías para branchId: " + *branchId);
-        (void)scope.get<CategoryCubit>().fetchCategoriesByBranchId(*branchId);
-        (void)scope.get<CatalogCubit>().fetchProductsByOrgId(orgId);
-        (void)scope.get<OrganizationCubit>().fetchMyOrganization(orgId);
-        (void)scope.get<CajaCubit>().fetchCajasByCajaId(*registerId);
-        (void)scope.get<ContactCubit>().fetchContactsByOrgId(orgId);
+        loadSalesData(*branchId, *registerId, user->orgId);
         return;
     }
     auto shown = [](const std::optional<std::string>& id) { return id ? QString::fromStdString(*id) : QStringLiteral("null"); };
@@ -393,7 +409,9 @@ void HomePosPage::rebuildSummary() {
     totalRow->addStretch(1);
     totalRow->addWidget(text(money(cartTotal(cart)), "posSummaryTotal", "HomePosTotal"));
     col->addLayout(totalRow);
-    auto* dollar = text("Dólar: " + money(dollarPrice()), "posDollarChip", "HomePosDollar");
+    // No made-up price while the organisation has not loaded: the payment dialogs take no dollars then.
+    const bool priced = std::holds_alternative<OrganizationLoaded>(AppScope::of(this).get<OrganizationCubit>().state());
+    auto* dollar = text(priced ? "Dólar: " + money(dollarPrice()) : QStringLiteral("Dólar: —"), "posDollarChip", "HomePosDollar");
     col->addWidget(dollar, 0, Qt::AlignLeft);
     auto* empty = new QPushButton("Vaciar carrito", box);
     empty->setObjectName("HomePosEmptyCart");

@@ -120,6 +120,9 @@ private:
     QCoro::Task<void> loadSelectedToppingRecipes(Product product, bool applyDefaults);
 
     void start();
+    void loadSalesData(const std::string& branchId, const std::string& registerId, const std::string& orgId);
+    // The cloud came back after it was lost: loads again what start() loaded.
+    void reloadAfterReconnect();
     void listenToStateHolders();
     QWidget* buildLeftColumn();
     QWidget* buildRightColumn();

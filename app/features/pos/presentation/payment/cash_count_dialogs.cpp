@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -110,6 +111,10 @@ CashCountDialog::CashCountDialog(QWidget* opener, Kind kind, double amount, std:
     dollarLayout->setContentsMargins(8, 12, 8, 8);
     dollarLayout->addWidget(label("Billetes de Dólar", "countHeading"));
     dollarLayout->addWidget(buildRow("dollar1"));
+    dollarReason_ = label(kNoDollarPrice, "countNote");
+    dollarReason_->setObjectName("DollarUnavailable");
+    dollarReason_->setWordWrap(true);
+    dollarLayout->addWidget(dollarReason_);
     dollarLayout->addStretch(1);
     tabs->addTab(dollarPage, "Dólares");
 
@@ -262,6 +267,12 @@ QWidget* CashCountDialog::buildFigures() {
 }
 
 void CashCountDialog::refresh() {
+    // Dollars only at the organisation's own price: while it is not loaded the dollar row is off.
+    const bool dollarsTaken = !dollarPriceMissing(this);
+    if (!dollarsTaken && count_.count("dollar1") > 0) count_.setFromText("dollar1", "0");
+    for (QWidget* w : findChildren<QWidget*>(QRegularExpression("^Count(Field|Minus|Plus)_dollar1$"))) w->setEnabled(dollarsTaken);
+    if (auto it = fields_.find("dollar1"); it != fields_.end() && !dollarsTaken) it->second->setText("0");
+    if (dollarReason_) dollarReason_->setVisible(!dollarsTaken);
     const double price = dollarPrice_ ? dollarPrice_() : 20.0;
     const std::int64_t entered = count_.enteredCents(price);
     const std::int64_t amount = corvane::money::toCents(amount_);

@@ -48,6 +48,7 @@ private:
     QLabel* entered_ = nullptr;
     QLabel* pesos_ = nullptr;
     QLabel* dollars_ = nullptr;
+    QLabel* dollarReason_ = nullptr;  // why the dollar row is off (the organisation's price is unknown)
     QLabel* difference_ = nullptr;
     QPushButton* confirm_ = nullptr;
 };

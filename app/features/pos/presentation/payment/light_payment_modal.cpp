@@ -343,8 +343,12 @@ void LightPaymentModal::rebuildPad() {
     if (in_.method == LightPaymentMethod::cash) {
         o.controller = amountEdit_;
         o.allowDecimal = true;
+        // No dollars while the organisation's price is unknown (the key stays on pesos).
+        const bool dollarsTaken = !dollarPriceMissing(this);
+        if (!dollarsTaken) in_.dollarInput = false;
         o.actionLabel = in_.dollarInput ? "USD" : "MXN";
-        o.onAction = [this] {
+        o.onAction = [this, dollarsTaken] {
+            if (!dollarsTaken) return;
             in_.dollarInput = !in_.dollarInput;
             rebuildPad();
             refresh();
@@ -374,7 +378,8 @@ void LightPaymentModal::refresh() {
     card_->setVisible(in_.method == LightPaymentMethod::card);
     transfer_->setVisible(in_.method == LightPaymentMethod::transfer);
 
-    receivedLabel_->setText(QString("MONTO RECIBIDO (%1)").arg(in_.dollarInput ? "USD" : "MXN"));
+    receivedLabel_->setText(QString("MONTO RECIBIDO (%1)").arg(in_.dollarInput ? "USD" : "MXN") +
+                            (dollarPriceMissing(this) ? QStringLiteral(" · ") + kNoDollarPrice : QString()));
     receivedDisplay_->setText(in_.amountText.empty() ? "0" : QString::fromStdString(in_.amountText));
     const double received = lightpay::receivedPesos(in_.amountText, in_.dollarInput, dollarPrice_);
     receivedPesos_->setVisible(in_.dollarInput);

@@ -67,11 +67,19 @@ QPixmap ModalCard::grabWithOpener() const {
     return base;
 }
 
-double loadedDollarPrice(const QObject* context) {
+double loadedDollarPrice(const QObject* context) { return knownDollarPrice(context).value_or(20.0); }
+
+std::optional<double> knownDollarPrice(const QObject* context) {
     if (auto* scope = AppScope::maybeOf(context)) {
         if (auto* org = scope->find<OrganizationCubit>()) {
             if (auto* loaded = std::get_if<OrganizationLoaded>(&org->state())) return loaded->organization.dollarPrice;
         }
     }
-    return 20.0;
+    return std::nullopt;
+}
+
+bool dollarPriceMissing(const QObject* context) {
+    auto* scope = AppScope::maybeOf(context);
+    auto* org = scope ? scope->find<OrganizationCubit>() : nullptr;
+    return org && !std::holds_alternative<OrganizationLoaded>(org->state());
 }

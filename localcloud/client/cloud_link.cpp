@@ -1,0 +1,178 @@
+#include "localcloud/client/cloud_link.h"
+
+#include "cloud/firestore.h"
+#include "localcloud/client/remote_cloud.h"
+#include "platform/log.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <future>
+
+namespace localcloud {
+namespace {
+
+std::atomic<int> g_uiThreadCalls{0};
+
+QNetworkRequest requestFor(const QUrl& origin, const QString& path, const std::string& bearer) {
+    QUrl url = origin;
+    url.setPath(path);
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    if (!bearer.empty()) request.setRawHeader("Authorization", "Bearer " + QByteArray::fromStdString(bearer));
+    return request;
+}
+
+// Failures after which the request surely did not reach the server: nothing was sent.
+bool failedBeforeSending(QNetworkReply::NetworkError error) {
+    switch (error) {
+        case QNetworkReply::ConnectionRefusedError:
+        case QNetworkReply::HostNotFoundError:
+        case QNetworkReply::SslHandshakeFailedError:
+        case QNetworkReply::ProxyConnectionRefusedError:
+        case QNetworkReply::ProxyNotFoundError: return true;
+        default: return false;
+    }
+}
+
+std::string failureText(QNetworkReply* reply, bool timedOut) {
+    if (timedOut) return "El servidor no respondió a tiempo.";
+    if (reply->error() == QNetworkReply::SslHandshakeFailedError)
+        return "No se pudo verificar el certificado del servidor: " + reply->errorString().toStdString();
+    return reply->errorString().toStdString();
+}
+
+}  // namespace
+
+CloudLink::CloudLink(std::shared_ptr<ServerList> servers)
+    : servers_(std::move(servers)), thread_(std::make_unique<QThread>()) {
+    thread_->setObjectName(QStringLiteral("corvane-cloud-link"));
+    context_ = new QObject();
+    context_->moveToThread(thread_.get());
+    thread_->start();
+    // The manager is made on the link's thread: its connections live there.
+    QObject* ctx = context_;
+    QNetworkAccessManager** manager = &manager_;
+    QMetaObject::invokeMethod(
+        context_, [ctx, manager] { *manager = new QNetworkAccessManager(ctx); }, Qt::BlockingQueuedConnection);
+}
+
+CloudLink::~CloudLink() {
+    // Replies still open are aborted (their waiting callers get "unavailable"), then the thread ends.
+    QObject* ctx = context_;
+    QThread* thread = thread_.get();
+    QMetaObject::invokeMethod(
+        context_,
+        [ctx, thread] {
+            for (QNetworkReply* r : ctx->findChildren<QNetworkReply*>()) r->abort();
+            delete ctx;
+            thread->quit();
+        },
+        Qt::QueuedConnection);
+    thread_->wait();
+}
+
+bool CloudLink::isCurrent() const { return QThread::currentThread() == thread_.get(); }
+
+void CloudLink::post(std::function<void()> job) {
+    QMetaObject::invokeMethod(context_, std::move(job), Qt::QueuedConnection);
+}
+
+void CloudLink::requireOffUiThread(const char* what) {
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) return;
+    ++g_uiThreadCalls;
+    corvane::log::record("LocalCloud.client", std::string("a remote call ran on the UI thread: ") + what,
+                         corvane::log::kError);
+    Q_ASSERT_X(false, what, "a remote call ran on the UI thread");
+}
+
+int CloudLink::uiThreadCalls() { return g_uiThreadCalls.load(); }
+
+void CloudLink::start(const QUrl& origin, const QString& path, const QByteArray& body, const QByteArray& contentType,
+                      const std::string& bearer, std::function<void(Outcome)> done) {
+    Q_ASSERT(isCurrent());
+    QNetworkRequest request = requestFor(origin, path, bearer);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+    QNetworkReply* reply = manager_->post(request, body);
+    reply->setParent(context_);
+    auto timer = new QTimer(reply);
+    timer->setSingleShot(true);
+    auto timedOut = std::make_shared<bool>(false);
+    QObject::connect(timer, &QTimer::timeout, reply, [reply, timedOut] {
+        *timedOut = true;
+        reply->abort();
+    });
+    timer->start(timeout_);
+    QObject::connect(reply, &QNetworkReply::finished, context_, [reply, timedOut, done = std::move(done)] {
+        reply->deleteLater();
+        Outcome o;
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (status.isValid() && !*timedOut && reply->error() != QNetworkReply::OperationCanceledError) {
+            o.status = status.toInt();
+            o.body = reply->readAll();
+        } else {
+            o.unsent = !*timedOut && failedBeforeSending(reply->error());
+            o.error = failureText(reply, *timedOut);
+        }
+        done(std::move(o));
+    });
+}
+
+QNetworkReply* CloudLink::openStream(const QUrl& origin, const QString& path, const std::string& bearer) {
+    Q_ASSERT(isCurrent());
+    QNetworkRequest request = requestFor(origin, path, bearer);
+    request.setRawHeader("Accept", "text/event-stream");
+    // The stream stays open for hours: only its own silence check ends it.
+    request.setTransferTimeout(0);
+    return manager_->get(request);
+}
+
+CloudLink::Outcome CloudLink::exchange(const QUrl& origin, const QString& path, const QByteArray& body,
+                                       const QByteArray& contentType, const std::string& bearer) {
+    requireOffUiThread("remote call");
+    if (isCurrent()) throw cloud::Exception("internal", "A blocking call on the cloud link's own thread.");
+    auto promise = std::make_shared<std::promise<Outcome>>();
+    std::future<Outcome> future = promise->get_future();
+    post([this, origin, path, body, contentType, bearer, promise] {
+        start(origin, path, body, contentType, bearer, [promise](Outcome o) { promise->set_value(std::move(o)); });
+    });
+    try {
+        return future.get();
+    } catch (const std::future_error&) {
+        Outcome o;
+        o.error = "La conexión con la nube se cerró.";
+        return o;
+    }
+}
+
+LinkReply CloudLink::postTo(const QUrl& origin, const QString& path, const QByteArray& body,
+                            const QByteArray& contentType, const std::string& bearer) {
+    Outcome o = exchange(origin, path, body, contentType, bearer);
+    if (o.status == 0) throw cloud::Exception("unavailable", o.error);
+    return LinkReply{o.status, std::move(o.body)};
+}
+
+LinkReply CloudLink::post(const QString& path, const QByteArray& body, const QByteArray& contentType,
+                          const std::string& bearer, Resend resend) {
+    std::string lastError;
+    for (int attempt = 0; attempt < servers_->size(); ++attempt) {
+        const QUrl origin = servers_->current();
+        Outcome o = exchange(origin, path, body, contentType, bearer);
+        if (o.status != 0) return LinkReply{o.status, std::move(o.body)};
+        lastError = o.error;
+        servers_->failed(origin);
+        // The answer was lost: the next server gets the request only when that cannot record it twice.
+        if (!o.unsent && resend != Resend::Safe) throw cloud::Exception("unavailable", lastError);
+    }
+    throw cloud::Exception("unavailable", lastError);
+}
+
+}  // namespace localcloud

@@ -1,0 +1,186 @@
+// The terminal on a served cloud that stalls or restarts under it: the window keeps painting and takes the
+// cashier's taps while every answer is 10 s late, and after a restart the sales screen loads again by
+// itself. The cloud is the real server (on a thread of its own) behind a proxy that delays its answers.
+#include "app/my_app.h"
+#include "app/shift/shift_driver.h"
+#include "cloud/firestore.h"
+#include "features/cajas/presentation/cubits/caja_cubit.h"
+#include "features/catalog/presentation/cubits/catalog_cubit.h"
+#include "features/organization/presentation/cubits/organization_cubit.h"
+#include "features/pos/presentation/pages/home_pos_page.h"
+#include "features/pos/presentation/pages/pos_page.h"
+#include "localcloud/client/cloud_link.h"
+#include "localcloud/client/remote_cloud.h"
+#include "localcloud/conformance/store_targets.h"
+#include "localcloud/seed/demo_seed.h"
+#include "localcloud/serve/server_thread.h"
+#include "localcloud/store/open_store.h"
+#include "services/environment_config.h"
+#include "support/event_loop.h"
+#include "support/stall_proxy.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <sstream>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kEmail = QStringLiteral("cajero@corvane.test");
+const QString kPassword = QStringLiteral("turno-de-prueba-1");
+
+// The longest pause between two paints of a small window on the UI thread, asked to repaint every 10 ms
+// (the terminal's own window is covered by its pages, which paint only what changed).
+class PaintGaps : public QWidget {
+public:
+    PaintGaps() {
+        setObjectName("PaintProbe");
+        resize(40, 40);
+        show();
+        ticker_.setInterval(10);
+        connect(&ticker_, &QTimer::timeout, this, [this] { update(); });
+        ticker_.start();
+        clock_.start();
+    }
+    qint64 longest() const { return longest_; }
+    int paints() const { return paints_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const qint64 now = clock_.elapsed();
+        if (paints_ > 0) longest_ = std::max(longest_, now - last_);
+        last_ = now;
+        ++paints_;
+    }
+
+private:
+    QTimer ticker_;
+    QElapsedTimer clock_;
+    qint64 last_ = 0, longest_ = 0;
+    int paints_ = 0;
+};
+
+class StalledCloud : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        if (GetParam() == "postgresql") {
+            if (conformance::postgresServer().empty())
+                GTEST_SKIP() << "CORVANE_TEST_POSTGRES is not set (scripts/test.sh starts a throwaway cluster)";
+            target_ = std::make_unique<conformance::StoreTarget>("postgresql");
+            ASSERT_TRUE(target_->available());
+        }
+        accounts_ = dir_.filePath("store.sqlite");
+        store_ = target_ ? QString::fromStdString(target_->address()) : accounts_;
+        {
+            cloud::Firestore db{localcloud::openStore(store_)};
+            localcloud::AuthProvider auth{accounts_.toStdString(), dir_.filePath("jwt-secret.bin").toStdString()};
+            std::ostringstream out;
+            testsupport::await(localcloud::seedDemo(db, auth, out));
+            auth.setPassword(kEmail.toStdString(), kPassword.toStdString());
+        }
+        startServer();
+        proxy_ = std::make_unique<testsupport::StallProxy>(QUrl(server_->origin()));
+
+        localcloud::RemoteCloudOptions o;
+        o.servers = {proxy_->origin()};
+        o.sessionFile = dir_.filePath("session.json");
+        terminal_ = testsupport::await(localcloud::RemoteCloud::connect(o));  // the process's instances
+        EnvironmentConfig::setFunctionsBaseUrl(proxy_->origin() + "/functions");
+        shift::ShiftDriver::Options options;
+        options.grabPrefix = QStringLiteral("stalled_cloud_") + QString::fromStdString(GetParam());
+        driver_ = std::make_unique<shift::ShiftDriver>(terminal_->auth(), terminal_->firestore(), options);
+    }
+    void TearDown() override {
+        driver_.reset();
+        terminal_.reset();
+        EnvironmentConfig::setFunctionsBaseUrl({});
+        proxy_.reset();
+        server_.reset();
+    }
+
+    void startServer() {
+        localcloud::ServeOptions options;
+        options.storeFile = store_;
+        options.accountsFile = accounts_;
+        options.scopeCacheMillis = 0;
+        if (port_) options.port = port_;
+        server_ = std::make_unique<localcloud::ServerThread>(options);
+        port_ = QUrl(server_->origin()).port();
+    }
+
+    QTemporaryDir dir_;
+    std::unique_ptr<conformance::StoreTarget> target_;
+    QString accounts_, store_;
+    quint16 port_ = 0;
+    std::unique_ptr<localcloud::ServerThread> server_;
+    std::unique_ptr<testsupport::StallProxy> proxy_;
+    std::unique_ptr<localcloud::RemoteCloud> terminal_;
+    std::unique_ptr<shift::ShiftDriver> driver_;
+};
+
+}  // namespace
+
+TEST_P(StalledCloud, TheWindowKeepsPaintingAndTakesTapsWhileEveryAnswerIsTenSecondsLate) {
+    shift::ShiftDriver& d = *driver_;
+    ASSERT_TRUE(d.signIn(kEmail, kPassword)) << d.error().toStdString();
+    ASSERT_TRUE(d.openTerminal()) << d.error().toStdString();
+    const int uiCallsBefore = localcloud::CloudLink::uiThreadCalls();
+
+    proxy_->setDelay(10s);
+    // The orders view registers its live list and reads the day's orders: every answer is late. The next
+    // tap, back to the sales screen, is taken at once.
+    QElapsedTimer taps;
+    taps.start();
+    ASSERT_TRUE(d.selectEntry("Ordenes")) << d.error().toStdString();
+    ASSERT_TRUE(d.selectEntry("Inicio")) << d.error().toStdString();
+    EXPECT_LT(taps.elapsed(), 5000);
+    // "Actualizar datos" asks for the register, catalogue and organisation again, all late.
+    const qint64 requestsBefore = proxy_->requestBytes();
+    auto& cajas = d.app().scope().get<CajaCubit>();
+    ASSERT_TRUE(d.salesScreen());
+    QTest::mouseClick(d.salesScreen()->findChild<QWidget*>("HomePosRefresh"), Qt::LeftButton);
+
+    PaintGaps gaps;
+    testsupport::spinFor(10s);
+    d.grab("stalled");
+    EXPECT_GT(proxy_->requestBytes(), requestsBefore);  // the refresh did go out
+    EXPECT_GT(gaps.paints(), 100);
+    EXPECT_LE(gaps.longest(), 100) << "the window stopped painting for " << gaps.longest() << " ms";
+    EXPECT_EQ(localcloud::CloudLink::uiThreadCalls(), uiCallsBefore);
+
+    // The answers arrive: the sales screen has its register again.
+    proxy_->setDelay(0ms);
+    EXPECT_TRUE(testsupport::spinUntil([&] { return cajas.is<CajaLoaded>(); }, 30s));
+}
+
+TEST_P(StalledCloud, AfterARestartTheSalesScreenLoadsAgainByItself) {
+    shift::ShiftDriver& d = *driver_;
+    ASSERT_TRUE(d.signIn(kEmail, kPassword)) << d.error().toStdString();
+    // The server goes down: the sales screen opens without its data.
+    server_.reset();
+    proxy_->cutAll();
+    auto* dashboard = d.app().findChild<QWidget*>("DashboardPage");
+    ASSERT_TRUE(dashboard);
+    QTest::mouseClick(dashboard->findChild<QWidget*>("DashboardCardPos"), Qt::LeftButton);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return d.salesScreen() != nullptr; }, 20s));
+    auto& catalogue = d.app().scope().get<CatalogCubit>();
+    auto& cajas = d.app().scope().get<CajaCubit>();
+    testsupport::spinFor(3s);
+    d.grab("server_down");
+
+    // It comes back on the same address: the terminal loads register, catalogue and organisation again,
+    // with nobody touching "Actualizar datos".
+    startServer();
+    EXPECT_TRUE(testsupport::spinUntil([&] { return cajas.is<CajaLoaded>() && catalogue.is<CatalogLoaded>(); }, 30s));
+    const auto* org = std::get_if<OrganizationLoaded>(&d.app().scope().get<OrganizationCubit>().state());
+    ASSERT_TRUE(org);
+    EXPECT_EQ(org->organization.dollarPrice, 17.5);
+    d.grab("server_back");
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, StalledCloud, ::testing::ValuesIn(conformance::storeKinds()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
