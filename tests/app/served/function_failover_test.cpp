@@ -79,7 +79,7 @@ cloud::Map cardPayment(double amount) {
 }
 
 testsupport::ServeProcess* serve(std::unique_ptr<testsupport::ServeProcess>& slot, const ServedCloud& cloud) {
-    slot = std::make_unique<testsupport::ServeProcess>(CORVANE_CLOUD_BIN, cloud.storeAddress(), cloud.file());
+    slot = std::make_unique<testsupport::ServeProcess>(CORVANE_CLOUD_BIN, cloud.storeAddress());
     return slot.get();
 }
 

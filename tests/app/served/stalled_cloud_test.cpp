@@ -73,11 +73,10 @@ protected:
             target_ = std::make_unique<conformance::StoreTarget>("postgresql");
             ASSERT_TRUE(target_->available());
         }
-        accounts_ = dir_.filePath("store.sqlite");
-        store_ = target_ ? QString::fromStdString(target_->address()) : accounts_;
+        store_ = target_ ? QString::fromStdString(target_->address()) : dir_.filePath("store.sqlite");
         {
             cloud::Firestore db{localcloud::openStore(store_)};
-            localcloud::AuthProvider auth{accounts_.toStdString(), dir_.filePath("jwt-secret.bin").toStdString()};
+            localcloud::AuthProvider auth{store_.toStdString(), dir_.filePath("jwt-secret.bin").toStdString()};
             std::ostringstream out;
             testsupport::await(localcloud::seedDemo(db, auth, out));
             auth.setPassword(kEmail.toStdString(), kPassword.toStdString());
@@ -105,7 +104,6 @@ protected:
     void startServer() {
         localcloud::ServeOptions options;
         options.storeFile = store_;
-        options.accountsFile = accounts_;
         options.scopeCacheMillis = 0;
         if (port_) options.port = port_;
         server_ = std::make_unique<localcloud::ServerThread>(options);
@@ -114,7 +112,7 @@ protected:
 
     QTemporaryDir dir_;
     std::unique_ptr<conformance::StoreTarget> target_;
-    QString accounts_, store_;
+    QString store_;
     quint16 port_ = 0;
     std::unique_ptr<localcloud::ServerThread> server_;
     std::unique_ptr<testsupport::StallProxy> proxy_;
