@@ -17,7 +17,6 @@ using profiletext::textOf;
 
 namespace {
 
-const cloud::Value& profileUser(const cloud::Map& payload) { return payload.get("profile")["user"]; }
 
 void logException(const std::string& error) {
     console("🚨 [getUserProfile] Excepción: " + error);
