@@ -17,7 +17,6 @@ using profiletext::textOf;
 
 namespace {
 
-
 void logException(const std::string& error) {
     console("🚨 [getUserProfile] Excepción: " + error);
     console("🚨 [getUserProfile] StackTrace: FirebaseAuthRepo::_fetchUserProfilePayload");
