@@ -14,16 +14,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class ServedFunctions : public ::testing::TestWithParam<std::string> {
+class ServedFunctions : public OnEachStore {
 protected:
     void SetUp() override {
-        if (GetParam() == "postgresql") {
-            if (conformance::postgresServer().empty())
-                GTEST_SKIP() << "CORVANE_TEST_POSTGRES is not set (scripts/test.sh starts a throwaway cluster)";
-            target = std::make_unique<conformance::StoreTarget>("postgresql");
-            ASSERT_TRUE(target->available());
-        }
-        cloud = std::make_unique<ServedCloud>(ServedCloud::NoServer{}, target ? target->address() : std::string());
+        OnEachStore::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        cloud = std::make_unique<ServedCloud>(ServedCloud::NoServer{}, storeAddress());
     }
     void TearDown() override {
         auto& settings = corvane::InstallationSettings::current();
@@ -67,7 +63,6 @@ protected:
         return o ? o->get("totalPaid").numberOr(0) : -1;
     }
 
-    std::unique_ptr<conformance::StoreTarget> target;
     std::unique_ptr<ServedCloud> cloud;
     std::vector<std::unique_ptr<localcloud::RemoteCloud>> terminals;
 };

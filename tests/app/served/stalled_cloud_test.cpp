@@ -13,6 +13,7 @@
 #include "localcloud/client/remote_cloud.h"
 #include "localcloud/conformance/store_targets.h"
 #include "localcloud/seed/demo_seed.h"
+#include "localcloud/serve/remote_fixture.h"
 #include "localcloud/serve/server_thread.h"
 #include "localcloud/store/open_store.h"
 #include "services/environment_config.h"
@@ -64,16 +65,12 @@ private:
     int paints_ = 0;
 };
 
-class StalledCloud : public ::testing::TestWithParam<std::string> {
+class StalledCloud : public remotetest::OnEachStore {
 protected:
     void SetUp() override {
-        if (GetParam() == "postgresql") {
-            if (conformance::postgresServer().empty())
-                GTEST_SKIP() << "CORVANE_TEST_POSTGRES is not set (scripts/test.sh starts a throwaway cluster)";
-            target_ = std::make_unique<conformance::StoreTarget>("postgresql");
-            ASSERT_TRUE(target_->available());
-        }
-        store_ = target_ ? QString::fromStdString(target_->address()) : dir_.filePath("store.sqlite");
+        OnEachStore::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        store_ = target ? QString::fromStdString(target->address()) : dir_.filePath("store.sqlite");
         {
             cloud::Firestore db{localcloud::openStore(store_)};
             localcloud::AuthProvider auth{store_.toStdString(), dir_.filePath("jwt-secret.bin").toStdString()};
@@ -111,7 +108,6 @@ protected:
     }
 
     QTemporaryDir dir_;
-    std::unique_ptr<conformance::StoreTarget> target_;
     QString store_;
     quint16 port_ = 0;
     std::unique_ptr<localcloud::ServerThread> server_;

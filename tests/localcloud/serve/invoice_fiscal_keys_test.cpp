@@ -6,19 +6,7 @@
 
 namespace {
 
-class InvoiceFiscalKeys : public ::testing::TestWithParam<std::string> {
-protected:
-    void SetUp() override {
-        if (GetParam() == "postgresql") {
-            if (conformance::postgresServer().empty())
-                GTEST_SKIP() << "CORVANE_TEST_POSTGRES is not set (scripts/test.sh starts a throwaway cluster)";
-            target = std::make_unique<conformance::StoreTarget>("postgresql");
-            ASSERT_TRUE(target->available());
-        }
-    }
-    std::string storeAddress() const { return target ? target->address() : std::string(); }
-    std::unique_ptr<conformance::StoreTarget> target;
-};
+class InvoiceFiscalKeys : public remotetest::OnEachStore {};
 
 TEST_P(InvoiceFiscalKeys, TheTerminalsTwinKeysAreRead) {
     remotetest::ServedCloud s(remotetest::ServedCloud::NoServer{}, storeAddress());
