@@ -34,12 +34,13 @@ struct LoopGaps {
 };
 
 // Renames org-demo; `out` gets the failure's code, empty on success.
-QCoro::Task<void> renameOrganization(cloud::Firestore& db, std::optional<std::string>* out) {
+// A write the cashier may make: her branch's printer settings.
+QCoro::Task<void> renamePrinter(cloud::Firestore& db, std::optional<std::string>* out) {
     std::string code;
     cloud::Map fields;
     fields.set("name", std::string("Nueva"));
     try {
-        co_await db.doc("organizations/org-demo").update(std::move(fields));
+        co_await db.doc("branches/suc-centro/printers/stall-1").set(std::move(fields));
     } catch (const cloud::Exception& e) {
         code = e.code();
     }
@@ -101,14 +102,16 @@ TEST(RemoteStall, ACommitWhoseAnswerWasLostIsSentAgainWithoutFreezing) {
     s.proxy.hold(true);
     LoopGaps gaps;
     std::optional<std::string> code;
-    auto write = renameOrganization(s.t->firestore(), &code);
+    auto write = renamePrinter(s.t->firestore(), &code);
     testsupport::spinFor(500ms);
     s.proxy.cutAll();  // the server's answer is lost with its connection
     s.proxy.hold(false);
     ASSERT_TRUE(testsupport::spinUntil([&] { return code.has_value(); }, 40s));
     // A commit carries its id: sent again, the server takes it as the same commit.
     EXPECT_EQ(*code, "");
-    EXPECT_EQ(s.cloud.store->get("organizations/org-demo")->get("name").stringOr(""), "Nueva");
+    const auto printer = s.cloud.store->get("branches/suc-centro/printers/stall-1");
+    ASSERT_TRUE(printer);
+    EXPECT_EQ(printer->get("name").stringOr(""), "Nueva");
     EXPECT_LE(gaps.longest, kMaxGapMs);
     testsupport::await(std::move(write));
 }
