@@ -119,10 +119,15 @@ public:
         timer_.stop();
         buffer_.clear();
         // Closing at once with unread input would reset the connection and could lose the answer: what
-        // still comes is read and dropped for a moment, then the connection goes.
-        QTimer::singleShot(200, this, [this] {
+        // still comes is read and dropped until the client has been quiet for a moment (a client still
+        // sending a refused body reads the answer once it is done), then the connection goes; a client
+        // that never stops is cut off after two seconds.
+        linger_.setSingleShot(true);
+        linger_.setInterval(200);
+        connect(&linger_, &QTimer::timeout, this, [this] {
             if (!finished_) socket_->disconnectFromHost();
         });
+        linger_.start();
         QTimer::singleShot(2000, this, [this] { abortNow(); });
     }
 
@@ -172,6 +177,7 @@ private:
             // Nothing more is read while a request is answered (no pipelining) or after a refusal; a
             // stream's client only listens. Bound what waits in the socket.
             if (state_ != State::Handling) socket_->readAll();
+            if (lingering_) linger_.start();
             else if (socket_->bytesAvailable() > server_->limits().maxHeaderBytes) refuse(400, "Solicitud inválida.");
             return;
         }
@@ -322,6 +328,7 @@ private:
     bool closeAfter_ = false;
     bool finished_ = false;
     bool lingering_ = false;
+    QTimer linger_;
     std::shared_ptr<HttpExchange> exchange_;
 };
 

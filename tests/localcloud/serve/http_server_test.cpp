@@ -8,7 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <memory>
+#include <string>
+#include <thread>
 
 using localcloud::net::HttpExchange;
 using localcloud::net::HttpLimits;
@@ -83,6 +91,47 @@ TEST(HttpServerLimits, OversizedBodyIsRefusedFromItsDeclaredLength) {
     ok->write("POST /x HTTP/1.1\r\nHost: x\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
     EXPECT_TRUE(Fixture::readUntil(*ok, "}").startsWith("HTTP/1.1 200 "));
     EXPECT_EQ(f.lastBodySize, body.size());
+}
+
+// A client that sends its whole body before it reads (as a blocking client does) and sends it slower than
+// the refusal is written: the refused body is drained until the client is done, so its writes are not
+// reset and it still reads the 413.
+TEST(HttpServerLimits, ASlowSenderOfARefusedBodyStillReadsTheRefusal) {
+    Fixture f(quick());
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(f.port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    std::atomic<bool> done = false;
+    bool wroteAll = true;
+    std::string reply;
+    std::thread client([&] {
+        const int chunk = 64 * 1024, chunks = 18;  // 1.1 MiB, over the 1 MiB limit, over about a second
+        std::string head = "POST /x HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(chunk * chunks) +
+                           "\r\n\r\n";
+        wroteAll = ::send(fd, head.data(), head.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(head.size());
+        const std::string piece(chunk, 'a');
+        for (int i = 0; i < chunks && wroteAll; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+            for (std::size_t sent = 0; sent < piece.size() && wroteAll;) {
+                const ssize_t n = ::send(fd, piece.data() + sent, piece.size() - sent, MSG_NOSIGNAL);
+                if (n <= 0) wroteAll = false;
+                else sent += static_cast<std::size_t>(n);
+            }
+        }
+        char buf[4096];
+        for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) reply.append(buf, static_cast<std::size_t>(n));
+        done = true;
+    });
+    testsupport::spinUntil([&] { return done.load(); }, std::chrono::seconds(10));
+    client.join();
+    ::close(fd);
+    EXPECT_TRUE(wroteAll) << "the connection was reset while the client was still sending";
+    EXPECT_EQ(reply.substr(0, 13), "HTTP/1.1 413 ") << reply.substr(0, 60);
+    EXPECT_EQ(f.handled, 0);
 }
 
 TEST(HttpServerLimits, MalformedRequestsAreRefused) {
