@@ -1,12 +1,12 @@
 #include "common/model_widget_list.h"
 
+#include "viewkit/bindings.h"
+
 #include <QAbstractItemModel>
 #include <QGridLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
-
-#include "viewkit/bindings.h"
 
 ModelWidgetList::ModelWidgetList(QAbstractItemModel* model, Make make, QWidget* parent, int spacing, int columns)
     : QWidget(parent), model_(model), make_(std::move(make)), columns_(std::max(1, columns)) {
@@ -46,8 +46,10 @@ void ModelWidgetList::remove(int first, int last) {
     for (int row = last; row >= first; --row) {
         QWidget* w = rows_[static_cast<std::size_t>(row)];
         rows_.erase(rows_.begin() + row);
-        if (layout_) layout_->removeWidget(w);
-        else grid_->removeWidget(w);
+        if (layout_)
+            layout_->removeWidget(w);
+        else
+            grid_->removeWidget(w);
         viewkit::discardWidget(w);
     }
     if (grid_) placeFrom(first);
@@ -88,7 +90,8 @@ void ModelWidgetList::refreshAll() {
 void ModelWidgetList::reset() {
     if (!rows_.empty()) remove(0, count() - 1);
     if (const int n = model_->rowCount(); n > 0) insert(0, n - 1);
-    else if (grid_) placeFrom(0);
+    else if (grid_)
+        placeFrom(0);
 }
 
 void ModelWidgetList::placeFrom(int first) {

@@ -3,13 +3,13 @@
 // approved request received into the branch inventory.
 #include "app/app_registry.h"
 #include "app/shell/fake_auth_repo.h"
+#include "common/model_widget_list.h"
+#include "common/money.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/catalog/presentation/cubits/branch_inventory_cubit.h"
 #include "features/catalog/presentation/cubits/catalog_cubit.h"
-#include "features/catalog/presentation/cubits/product_request_cubit.h"
-#include "common/model_widget_list.h"
-#include "common/money.h"
 #include "features/catalog/presentation/cubits/category_cubit.h"
+#include "features/catalog/presentation/cubits/product_request_cubit.h"
 #include "features/pos/presentation/pages/pos_menu_catalog_tab.h"
 #include "features/pos/presentation/pages/pos_menu_page.h"
 #include "features/pos/presentation/widgets/menu_product_tile.h"
@@ -290,7 +290,8 @@ TEST_F(MenuPage, AChangedPriceMakesOnlyItsTileAgainAndTheGridKeepsItsScroll) {
     doc["precio"] = 27.5;
     cloud_.store->bulkSet({{"products/prod-refresco", doc}});
     testsupport::await(scope_.get<CatalogCubit>().fetchProductsByOrgId("org-demo"));
-    ASSERT_TRUE(testsupport::spinUntil([&] { return tile("prod-refresco") && tile("prod-refresco")->product().price == 27.5; }, 5s));
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] { return tile("prod-refresco") && tile("prod-refresco")->product().price == 27.5; }, 5s));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     EXPECT_TRUE(before.at("prod-refresco").isNull());  // its tile was made again

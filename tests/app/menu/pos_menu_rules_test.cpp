@@ -14,29 +14,14 @@ using menurules::RequestDraft;
 using Lines = std::vector<RequestDraft::Line>;
 
 Product product(const char* id, const char* name, double price = 0, const char* unit = "pieza") {
-    Product p;
-    p.id = id;
-    p.name = name;
-    p.price = price;
-    p.unidad = unit;
-    return p;
+    return Product{.id = id, .name = name, .price = price, .unidad = unit};
 }
 
 BranchInventory row(const char* productId, std::optional<std::string> category, bool active = true) {
-    BranchInventory r;
-    r.id = std::string("suc_") + productId;
-    r.productId = productId;
-    r.categoryId = std::move(category);
-    r.active = active;
-    return r;
+    return BranchInventory{.productId = productId, .categoryId = std::move(category), .active = active};
 }
 
-Category category(const char* id, const char* name) {
-    Category c;
-    c.id = id;
-    c.name = name;
-    return c;
-}
+Category category(const char* id, const char* name) { return Category{.id = id, .name = name}; }
 
 TEST(MenuRequestDraft, ChoosingChangingAndTakingOut) {
     struct Case {
@@ -46,20 +31,66 @@ TEST(MenuRequestDraft, ChoosingChangingAndTakingOut) {
     };
     const std::vector<Case> cases{
         {"a first choice is one", [](RequestDraft& d) { d.add("a", "A"); }, {{"a", 1}}},
-        {"choosing again adds one", [](RequestDraft& d) { d.add("a", "A"); d.add("a", "A"); }, {{"a", 2}}},
+        {"choosing again adds one",
+         [](RequestDraft& d) {
+             d.add("a", "A");
+             d.add("a", "A");
+         },
+         {{"a", 2}}},
         {"the order is that of the first choice",
-         [](RequestDraft& d) { d.add("b", "B"); d.add("a", "A"); d.add("b", "B"); },
+         [](RequestDraft& d) {
+             d.add("b", "B");
+             d.add("a", "A");
+             d.add("b", "B");
+         },
          {{"b", 2}, {"a", 1}}},
-        {"taken out", [](RequestDraft& d) { d.add("a", "A"); d.add("b", "B"); d.remove("a"); }, {{"b", 1}}},
-        {"taking out what is not chosen changes nothing", [](RequestDraft& d) { d.add("a", "A"); d.remove("x"); }, {{"a", 1}}},
-        {"a quantity set", [](RequestDraft& d) { d.add("a", "A"); d.setQuantity("a", 5); }, {{"a", 5}}},
-        {"a quantity of 0 takes it out", [](RequestDraft& d) { d.add("a", "A"); d.setQuantity("a", 0); }, {}},
-        {"a quantity below 0 takes it out", [](RequestDraft& d) { d.add("a", "A"); d.setQuantity("a", -1); }, {}},
+        {"taken out",
+         [](RequestDraft& d) {
+             d.add("a", "A");
+             d.add("b", "B");
+             d.remove("a");
+         },
+         {{"b", 1}}},
+        {"taking out what is not chosen changes nothing",
+         [](RequestDraft& d) {
+             d.add("a", "A");
+             d.remove("x");
+         },
+         {{"a", 1}}},
+        {"a quantity set",
+         [](RequestDraft& d) {
+             d.add("a", "A");
+             d.setQuantity("a", 5);
+         },
+         {{"a", 5}}},
+        {"a quantity of 0 takes it out",
+         [](RequestDraft& d) {
+             d.add("a", "A");
+             d.setQuantity("a", 0);
+         },
+         {}},
+        {"a quantity below 0 takes it out",
+         [](RequestDraft& d) {
+             d.add("a", "A");
+             d.setQuantity("a", -1);
+         },
+         {}},
         {"a quantity for what is not chosen adds nothing", [](RequestDraft& d) { d.setQuantity("a", 3); }, {}},
-        {"keepOnly", [](RequestDraft& d) { d.add("a", "A"); d.add("b", "B"); d.add("c", "C");
-                                          d.keepOnly([](const std::string& id) { return id != "b"; }); },
+        {"keepOnly",
+         [](RequestDraft& d) {
+             d.add("a", "A");
+             d.add("b", "B");
+             d.add("c", "C");
+             d.keepOnly([](const std::string& id) { return id != "b"; });
+         },
          {{"a", 1}, {"c", 1}}},
-        {"cleared", [](RequestDraft& d) { d.add("a", "A"); d.setNote("n"); d.clear(); }, {}},
+        {"cleared",
+         [](RequestDraft& d) {
+             d.add("a", "A");
+             d.setNote("n");
+             d.clear();
+         },
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -87,8 +118,9 @@ TEST(MenuRequestDraft, NamesAsChosenAndTheNote) {
 }
 
 TEST(MenuCatalogRules, CategoriesNamedBySomeRowByName) {
-    const std::vector<Category> categories{category("c-3", "Postres"), category("c-1", "Bebidas"), category("c-2", "Bebidas"),
-                                           category("c-4", "Aaa sin filas"), category("c-5", "Extras")};
+    const std::vector<Category> categories{category("c-3", "Postres"), category("c-1", "Bebidas"),
+                                           category("c-2", "Bebidas"), category("c-4", "Aaa sin filas"),
+                                           category("c-5", "Extras")};
     struct Case {
         const char* what;
         std::vector<BranchInventory> inventory;
@@ -112,11 +144,13 @@ TEST(MenuCatalogRules, CategoriesNamedBySomeRowByName) {
 }
 
 TEST(MenuCatalogRules, ProductsWithARowByNameWithTheirSwitchAndSelection) {
-    const std::vector<Product> products{product("p-water", "Agua"), product("p-bread", "Pan"), product("p-none", "Bolillo"),
-                                        product("p-cheese", "Queso"), product("p-ant", "Aaa")};
-    const std::vector<BranchInventory> inventory{row("p-water", "drinks"), row("p-bread", "extras", false),
-                                                 row("p-cheese", "drinks"), row("p-cheese", "extras", false),  // the last row counts
-                                                 row("p-ant", std::nullopt), row("p-gone", "drinks")};
+    const std::vector<Product> products{product("p-water", "Agua"), product("p-bread", "Pan"),
+                                        product("p-none", "Bolillo"), product("p-cheese", "Queso"),
+                                        product("p-ant", "Aaa")};
+    const std::vector<BranchInventory> inventory{
+        row("p-water", "drinks"),   row("p-bread", "extras", false),
+        row("p-cheese", "drinks"),  row("p-cheese", "extras", false),  // the last row counts
+        row("p-ant", std::nullopt), row("p-gone", "drinks")};
     RequestDraft draft;
     draft.add("p-bread", "Pan");
     struct Shown {
@@ -172,26 +206,22 @@ TEST(MenuRequestRules, TheRequestFromTheDraft) {
     const menurules::BuiltRequest built = menurules::buildRequest(draft, products, user, now);
     ASSERT_TRUE(built.request.has_value());
     EXPECT_TRUE(built.gone.empty());
-    const ProductRequest& r = *built.request;
-    EXPECT_EQ(r.id, "1741186020123");
-    EXPECT_EQ(r.orgId, "org");
-    EXPECT_EQ(r.branchId, "suc");
-    EXPECT_EQ(r.branchName, "Sucursal");
-    EXPECT_EQ(r.requestedByUserId, "u-1");
-    EXPECT_EQ(r.requestedByName, "Ana");
-    EXPECT_EQ(r.status, RequestStatus::pending);
-    EXPECT_EQ(r.timestamp, now);
-    EXPECT_EQ(r.notes, std::optional<std::string>("para el lunes"));
-    ASSERT_EQ(r.items.size(), 2u);
-    EXPECT_EQ(r.items[0].productId, "b");
-    EXPECT_EQ(r.items[0].productName, "Harina");
-    EXPECT_EQ(r.items[0].unit, "kg");
-    EXPECT_EQ(r.items[0].unitPrice, 20);
-    EXPECT_EQ(r.items[0].requestedQuantity, 1);
-    EXPECT_EQ(r.items[1].requestedQuantity, 2);
-    EXPECT_EQ(r.items[1].requestedStock, 2);
-    EXPECT_EQ(r.items[1].currentStock, 0);
-    EXPECT_EQ(r.totalAmount, 20 + 2 * 3.5);
+    // Every item as the catalogue has it, in the order chosen; the note trimmed.
+    const ProductRequest expected{.id = "1741186020123",
+                                  .orgId = "org",
+                                  .branchId = "suc",
+                                  .branchName = "Sucursal",
+                                  .requestedByUserId = "u-1",
+                                  .requestedByName = "Ana",
+                                  .items = {{.productId = "b", .productName = "Harina", .requestedQuantity = 1, .unitPrice = 20,
+                                             .unit = "kg", .currentStock = 0, .requestedStock = 1},
+                                            {.productId = "a", .productName = "Pan", .requestedQuantity = 2, .unitPrice = 3.5,
+                                             .unit = "pieza", .currentStock = 0, .requestedStock = 2}},
+                                  .status = RequestStatus::pending,
+                                  .timestamp = now,
+                                  .notes = "para el lunes",
+                                  .totalAmount = 20 + 2 * 3.5};
+    EXPECT_TRUE(*built.request == expected);
 
     // Without a signed-in user the request says so; an empty note is an empty text.
     RequestDraft one;
@@ -218,11 +248,11 @@ TEST(MenuRequestRules, NothingIsBuiltWhileAChosenProductHasLeftTheCatalogue) {
 TEST(MenuRequestRules, OnlyApprovedRequestsAreReceived) {
     std::vector<ProductRequest> requests;
     for (auto [id, status] : std::vector<std::pair<const char*, RequestStatus>>{{"1", RequestStatus::pending},
-                                                                                 {"2", RequestStatus::approved},
-                                                                                 {"3", RequestStatus::delivered},
-                                                                                 {"4", RequestStatus::approved},
-                                                                                 {"5", RequestStatus::rejected},
-                                                                                 {"6", RequestStatus::shipped}}) {
+                                                                                {"2", RequestStatus::approved},
+                                                                                {"3", RequestStatus::delivered},
+                                                                                {"4", RequestStatus::approved},
+                                                                                {"5", RequestStatus::rejected},
+                                                                                {"6", RequestStatus::shipped}}) {
         ProductRequest r;
         r.id = id;
         r.status = status;
@@ -251,18 +281,21 @@ TEST(MenuCardTexts, StatusShortIdQuantityAndTime) {
         std::string id;
         QString shown;
     };
-    for (const IdCase& c : std::vector<IdCase>{{"", ""}, {"12345", "12345"}, {"123456", "123456"}, {"1741186020123", "020123"}})
+    for (const IdCase& c :
+         std::vector<IdCase>{{"", ""}, {"12345", "12345"}, {"123456", "123456"}, {"1741186020123", "020123"}})
         EXPECT_EQ(menurules::shortId(c.id), c.shown) << c.id;
     struct QuantityCase {
         double quantity;
         std::string unit;
         QString text;
     };
-    for (const QuantityCase& c : std::vector<QuantityCase>{{3, "pieza", "3.0 pieza"}, {2.5, "kg", "2.5 kg"}, {0, "Unidad", "0.0 Unidad"}})
+    for (const QuantityCase& c :
+         std::vector<QuantityCase>{{3, "pieza", "3.0 pieza"}, {2.5, "kg", "2.5 kg"}, {0, "Unidad", "0.0 Unidad"}})
         EXPECT_EQ(menurules::quantityText(c.quantity, c.unit), c.text);
     const QDateTime local(QDate(2025, 3, 5), QTime(9, 7, 59));
     EXPECT_EQ(menurules::minuteText(corvane::DateTime::fromQDateTime(local)), "2025-03-05 09:07");
-    EXPECT_EQ(menurules::minuteText(corvane::DateTime::fromQDateTime(local.toUTC())), "2025-03-05 09:07");  // shown in local time
+    EXPECT_EQ(menurules::minuteText(corvane::DateTime::fromQDateTime(local.toUTC())),
+              "2025-03-05 09:07");  // shown in local time
 }
 
 TEST(MenuCatalogRules, TileHeightFollowsTheTabWidth) {

@@ -34,8 +34,9 @@ MenuCatalogTab::MenuCatalogTab(AppScope& scope, const menurules::RequestDraft& d
 
     model_ = new viewkit::ListModel<menurules::CatalogRow>([](const menurules::CatalogRow& r) { return r.product.id; },
                                                            nullptr, this);
-    tiles_ = new ModelWidgetList(model_, [this](int row) { return makeTile(row); }, nullptr, menurules::kCatalogSpacing,
-                                 menurules::kCatalogColumns);
+    tiles_ = new ModelWidgetList(
+        model_, [this](int row) { return makeTile(row); }, nullptr, menurules::kCatalogSpacing,
+        menurules::kCatalogColumns);
     scroll_ = scrollAround("MenuProductGrid", tiles_);
     area_ = new StateArea(scroll_);
     col->addWidget(area_, 1);
@@ -55,8 +56,10 @@ void MenuCatalogTab::update() {
     const auto* rows = inventory.as<BranchInventoryLoaded>();
     if (!products || !rows) {
         // The tiles stay behind the message, to come back as they were with the next list.
-        if (catalog.is<CatalogLoading>() || inventory.is<BranchInventoryLoading>()) area_->showPassing(spinner());
-        else area_->showPassing(message(QStringLiteral("No hay productos disponibles"), "MenuNoProducts"));
+        if (catalog.is<CatalogLoading>() || inventory.is<BranchInventoryLoading>())
+            area_->showPassing(spinner());
+        else
+            area_->showPassing(message(QStringLiteral("No hay productos disponibles"), "MenuNoProducts"));
         return;
     }
     model_->setItems(menurules::catalogRows(products->products, rows->inventory, category_, draft_));
@@ -77,7 +80,8 @@ void MenuCatalogTab::updateBar() {
         return bar_->showNothing();
     }
     std::vector<Category> shown{Category{.id = "", .name = "Todos"}};
-    for (Category& c : menurules::categoriesShown(loadedCats->categories, rows->inventory)) shown.push_back(std::move(c));
+    for (Category& c : menurules::categoriesShown(loadedCats->categories, rows->inventory))
+        shown.push_back(std::move(c));
     if (barHasChips_ && shown == barCategories_ && category_ == barSelected_) return;
     barCategories_ = shown;
     barSelected_ = category_;

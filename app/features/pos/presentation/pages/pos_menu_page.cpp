@@ -13,11 +13,10 @@
 #include "viewkit/bindings.h"
 #include "viewkit/snack_bar.h"
 
+#include <QCoro/QCoroTimer>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QStringList>
-
-#include <QCoro/QCoroTimer>
 
 #include <algorithm>
 
@@ -33,8 +32,10 @@ PosMenuPage::PosMenuPage(QWidget* parent) : QWidget(parent) {
     tabBar->setContentsMargins(0, 0, 0, 0);
     tabBar->setSpacing(16);
     tabBar->addWidget(_buildTabButton(QStringLiteral("Catálogo"), QStringLiteral("catalog"), QStringLiteral("▤")));
-    tabBar->addWidget(_buildTabButton(QStringLiteral("Solicitar Productos"), QStringLiteral("requests"), QStringLiteral("✚")));
-    tabBar->addWidget(_buildTabButton(QStringLiteral("Recibir Pedido"), QStringLiteral("receive"), QStringLiteral("⇩")));
+    tabBar->addWidget(
+        _buildTabButton(QStringLiteral("Solicitar Productos"), QStringLiteral("requests"), QStringLiteral("✚")));
+    tabBar->addWidget(
+        _buildTabButton(QStringLiteral("Recibir Pedido"), QStringLiteral("receive"), QStringLiteral("⇩")));
     tabBar->addStretch(1);
     send_ = new QPushButton(QStringLiteral("➤  Enviar Solicitud"), bar);
     send_->setObjectName("MenuSendRequest");
@@ -86,6 +87,8 @@ void PosMenuPage::showTab() {
     if (!started_) return;
     updateBar();
     if (content_) viewkit::discardWidget(content_);
+    catalog_ = nullptr;
+    requests_ = nullptr;
     AppScope& scope = AppScope::of(this);
     if (tab_ == QLatin1String("requests")) {
         content_ = requests_ = new MenuRequestsTab(
@@ -96,8 +99,10 @@ void PosMenuPage::showTab() {
         content_ = new MenuReceiveTab(scope, [this](const ProductRequest& r) { receive(r); });
     } else {
         content_ = catalog_ = new MenuCatalogTab(scope, draft_, category_, [this](const std::string& id) {
-            if (draft_.quantityOf(id) > 0) _removeFromRequest(id);
-            else _addToRequest(id);
+            if (draft_.quantityOf(id) > 0)
+                _removeFromRequest(id);
+            else
+                _addToRequest(id);
         });
     }
     body_->addWidget(content_);
@@ -150,13 +155,14 @@ void PosMenuPage::_createProductRequest() {
     AppScope& scope = AppScope::of(this);
     const auto* products = scope.get<CatalogCubit>().as<CatalogLoaded>();
     if (!products || !scope.get<BranchInventoryCubit>().is<BranchInventoryLoaded>()) return;
-    menurules::BuiltRequest built =
-        menurules::buildRequest(draft_, products->products, scope.get<AuthCubit>().currentUser(), corvane::DateTime::now());
+    menurules::BuiltRequest built = menurules::buildRequest(
+        draft_, products->products, scope.get<AuthCubit>().currentUser(), corvane::DateTime::now());
     // A product that has left the catalogue since it was chosen cannot be requested. Nothing is sent
     // then: it leaves the selection, the cashier is told which one, and the rest goes with the next press.
     if (!built.request) {
         draft_.keepOnly([&](const std::string& id) {
-            return std::any_of(products->products.begin(), products->products.end(), [&](const Product& p) { return p.id == id; });
+            return std::any_of(products->products.begin(), products->products.end(),
+                               [&](const Product& p) { return p.id == id; });
         });
         draftChanged();
         QStringList gone;

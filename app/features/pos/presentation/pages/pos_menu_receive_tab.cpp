@@ -40,7 +40,8 @@ MenuReceiveTab::MenuReceiveTab(AppScope& scope, Receive onReceive, QWidget* pare
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     approved_ = new viewkit::ListModel<ProductRequest>([](const ProductRequest& r) { return r.id; }, nullptr, this);
-    auto* cards = new ModelWidgetList(approved_, [this](int row) { return makeCard(row); }, nullptr, 10);
+    auto* cards = new ModelWidgetList(
+        approved_, [this](int row) { return makeCard(row); }, nullptr, 10);
     area_ = new StateArea(scrollAround("MenuReceiveList", cards));
     col->addWidget(area_);
     viewkit::listen(this, scope_.get<ProductRequestCubit>(), [this](const auto&) { update(); });
@@ -51,7 +52,8 @@ void MenuReceiveTab::update() {
     const auto& requests = scope_.get<ProductRequestCubit>();
     if (requests.is<ProductRequestLoading>()) return area_->showPassing(spinner());
     const auto* loaded = requests.as<ProductRequestLoaded>();
-    if (!loaded) return area_->showPassing(message(QStringLiteral("No hay pedidos para recibir"), "MenuNothingToReceive"));
+    if (!loaded)
+        return area_->showPassing(message(QStringLiteral("No hay pedidos para recibir"), "MenuNothingToReceive"));
     std::vector<ProductRequest> approved = menurules::toReceive(loaded->requests);
     if (approved.empty()) return area_->showPassing(nothingApproved());
     approved_->setItems(std::move(approved));
@@ -63,21 +65,24 @@ QWidget* MenuReceiveTab::makeCard(int row) {
     auto* card = new QFrame;
     auto* col = cardColumn(card, "MenuReceiveCard", r);
     auto* top = new QHBoxLayout;
-    top->addWidget(label(QStringLiteral("Pedido #") + menurules::shortId(r.id), "menuCardTitle", nullptr, "MenuReceiveTitle"), 1);
+    top->addWidget(
+        label(QStringLiteral("Pedido #") + menurules::shortId(r.id), "menuCardTitle", nullptr, "MenuReceiveTitle"), 1);
     auto* receiveButton = new QPushButton(QStringLiteral("✓  Recibir"));
     receiveButton->setObjectName("MenuReceiveButton");
     receiveButton->setMinimumHeight(44);
     connect(receiveButton, &QPushButton::clicked, this, [this, copy = r] { onReceive_(copy); });
     top->addWidget(receiveButton);
     col->addLayout(top);
-    addCardLines(col, QStringLiteral("Aprobado el: ") + (r.approvedAt ? menurules::minuteText(*r.approvedAt) : QStringLiteral("N/A")), r,
-                 QStringLiteral("Productos a recibir:"));
+    addCardLines(
+        col,
+        QStringLiteral("Aprobado el: ") + (r.approvedAt ? menurules::minuteText(*r.approvedAt) : QStringLiteral("N/A")),
+        r, QStringLiteral("Productos a recibir:"));
     for (const auto& item : r.items) {
         auto* row = new QHBoxLayout;
         auto* text = new QVBoxLayout;
         text->addWidget(label(q(item.productName), "menuCardItem"));
-        text->addWidget(label(QStringLiteral("Stock actual: ") + QString::number(item.currentStock, 'f', 0) + QStringLiteral(" ") +
-                                  q(item.unit),
+        text->addWidget(label(QStringLiteral("Stock actual: ") + QString::number(item.currentStock, 'f', 0) +
+                                  QStringLiteral(" ") + q(item.unit),
                               "menuCardStock"));
         row->addLayout(text, 1);
         row->addWidget(label(menurules::quantityText(item.requestedQuantity, item.unit), "menuQuantityChip"));

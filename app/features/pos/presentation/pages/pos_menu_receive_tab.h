@@ -4,8 +4,8 @@
 //
 //   auto* tab = new MenuReceiveTab(scope, [](const ProductRequest& r) { ... });
 
-#include "features/catalog/domain/entities/product_request.h"
 #include "app/app_scope.h"
+#include "features/catalog/domain/entities/product_request.h"
 #include "viewkit/list_model.h"
 
 #include <QWidget>

@@ -26,8 +26,9 @@ QWidget* requestCard(const ProductRequest& r) {
     auto* col = cardColumn(card, "MenuRequestCard", r);
     card->setProperty("state", QString::fromLatin1(look.state));
     auto* top = new QHBoxLayout;
-    top->addWidget(label(QStringLiteral("Solicitud #") + menurules::shortId(r.id), "menuCardTitle", nullptr, "MenuRequestTitle"),
-                   1);
+    top->addWidget(
+        label(QStringLiteral("Solicitud #") + menurules::shortId(r.id), "menuCardTitle", nullptr, "MenuRequestTitle"),
+        1);
     auto* status = label(QString::fromUtf8(look.text), "menuStatusChip", nullptr, "MenuRequestStatus");
     status->setProperty("state", QString::fromLatin1(look.state));
     top->addWidget(status);
@@ -58,9 +59,10 @@ MenuRequestsTab::MenuRequestsTab(AppScope& scope, menurules::RequestDraft& draft
     pl->setContentsMargins(16, 12, 16, 12);
     pl->setSpacing(8);
     pl->addWidget(label(QStringLiteral("Productos Seleccionados:"), "menuHeading"));
-    selection_ = new viewkit::ListModel<menurules::SelectionRow>([](const menurules::SelectionRow& r) { return r.productId; },
-                                                                 nullptr, this);
-    selectionRows_ = new ModelWidgetList(selection_, [this](int row) { return makeSelectionRow(row); }, nullptr, 8);
+    selection_ = new viewkit::ListModel<menurules::SelectionRow>(
+        [](const menurules::SelectionRow& r) { return r.productId; }, nullptr, this);
+    selectionRows_ = new ModelWidgetList(
+        selection_, [this](int row) { return makeSelectionRow(row); }, nullptr, 8);
     pl->addWidget(selectionRows_);
     note_ = new QTextEdit;
     note_->setObjectName("MenuRequestNote");
@@ -72,7 +74,8 @@ MenuRequestsTab::MenuRequestsTab(AppScope& scope, menurules::RequestDraft& draft
     col->addWidget(panel_);
 
     requests_ = new viewkit::ListModel<ProductRequest>([](const ProductRequest& r) { return r.id; }, nullptr, this);
-    auto* cards = new ModelWidgetList(requests_, [this](int row) { return requestCard(requests_->at(row)); }, nullptr, 10);
+    auto* cards = new ModelWidgetList(
+        requests_, [this](int row) { return requestCard(requests_->at(row)); }, nullptr, 10);
     area_ = new StateArea(scrollAround("MenuRequestList", cards));
     col->addWidget(area_, 1);
 
@@ -128,9 +131,11 @@ void MenuRequestsTab::updateRequests() {
     const auto& requests = scope_.get<ProductRequestCubit>();
     if (requests.is<ProductRequestLoading>()) return area_->showPassing(spinner());
     if (const auto* error = requests.as<ProductRequestError>())
-        return area_->showPassing(message(QStringLiteral("Error: ") + q(error->message), "MenuRequestsError", "menuError"));
+        return area_->showPassing(
+            message(QStringLiteral("Error: ") + q(error->message), "MenuRequestsError", "menuError"));
     const auto* loaded = requests.as<ProductRequestLoaded>();
-    if (!loaded) return area_->showPassing(message(QStringLiteral("No hay solicitudes disponibles"), "MenuRequestsNone"));
+    if (!loaded)
+        return area_->showPassing(message(QStringLiteral("No hay solicitudes disponibles"), "MenuRequestsNone"));
     if (loaded->requests.empty())
         return area_->showPassing(message(QStringLiteral("No hay solicitudes de productos"), "MenuNoRequests"));
     requests_->setItems(loaded->requests);

@@ -6,8 +6,8 @@
 //   auto* tab = new MenuRequestsTab(scope, draft, {.setQuantity = ..., .remove = ...});
 //   tab->draftChanged();   // after the selection changed
 
-#include "features/pos/presentation/pages/pos_menu_rules.h"
 #include "app/app_scope.h"
+#include "features/pos/presentation/pages/pos_menu_rules.h"
 #include "viewkit/list_model.h"
 
 #include <QWidget>

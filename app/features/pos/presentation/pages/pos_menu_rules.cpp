@@ -29,8 +29,10 @@ double RequestDraft::quantityOf(const std::string& productId) const {
 
 void RequestDraft::add(const std::string& productId, const std::optional<std::string>& name) {
     auto it = std::find_if(lines_.begin(), lines_.end(), [&](const Line& l) { return l.first == productId; });
-    if (it != lines_.end()) it->second += 1;
-    else lines_.emplace_back(productId, 1.0);
+    if (it != lines_.end())
+        it->second += 1;
+    else
+        lines_.emplace_back(productId, 1.0);
     if (name) names_[productId] = *name;
 }
 
@@ -57,7 +59,8 @@ void RequestDraft::clear() {
 
 // ---- the catalogue -----------------------------------------------------------------------------------------
 
-std::vector<Category> categoriesShown(const std::vector<Category>& categories, const std::vector<BranchInventory>& inventory) {
+std::vector<Category> categoriesShown(const std::vector<Category>& categories,
+                                      const std::vector<BranchInventory>& inventory) {
     std::vector<Category> shown;
     for (const auto& c : categories) {
         const bool used = std::any_of(inventory.begin(), inventory.end(),
@@ -96,8 +99,8 @@ std::vector<SelectionRow> selectionRows(const RequestDraft& draft, const std::ve
     return rows;
 }
 
-BuiltRequest buildRequest(const RequestDraft& draft, const std::vector<Product>& products, const std::optional<AppUser>& user,
-                          const corvane::DateTime& now) {
+BuiltRequest buildRequest(const RequestDraft& draft, const std::vector<Product>& products,
+                          const std::optional<AppUser>& user, const corvane::DateTime& now) {
     BuiltRequest built;
     for (const auto& [id, qty] : draft.lines())
         if (!findProduct(products, id)) built.gone.push_back(draft.nameOf(id));

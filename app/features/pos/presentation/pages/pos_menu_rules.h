@@ -58,7 +58,8 @@ private:
 };
 
 // The loaded categories that some inventory row of the branch names (offered or not), by name.
-std::vector<Category> categoriesShown(const std::vector<Category>& categories, const std::vector<BranchInventory>& inventory);
+std::vector<Category> categoriesShown(const std::vector<Category>& categories,
+                                      const std::vector<BranchInventory>& inventory);
 
 // One tile of the catalogue: a product the branch has a row for, whether the row offers it, and whether
 // the cashier chose it for the request.
@@ -89,8 +90,8 @@ struct BuiltRequest {
     std::optional<ProductRequest> request;
     std::vector<std::string> gone;
 };
-BuiltRequest buildRequest(const RequestDraft& draft, const std::vector<Product>& products, const std::optional<AppUser>& user,
-                          const corvane::DateTime& now);
+BuiltRequest buildRequest(const RequestDraft& draft, const std::vector<Product>& products,
+                          const std::optional<AppUser>& user, const corvane::DateTime& now);
 
 // The approved requests, the ones the branch can receive, in the list's order.
 std::vector<ProductRequest> toReceive(const std::vector<ProductRequest>& requests);
