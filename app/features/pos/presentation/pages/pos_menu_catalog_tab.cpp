@@ -28,7 +28,7 @@ MenuCatalogTab::MenuCatalogTab(AppScope& scope, const menurules::RequestDraft& d
     bar_->setFixedHeight(70);
     connect(bar_, &CategoryBar::categoryTapped, this, [this](const QString& id) {
         category_ = id.toStdString();
-        update();
+        refresh();
     });
     col->addWidget(bar_);
 
@@ -41,14 +41,14 @@ MenuCatalogTab::MenuCatalogTab(AppScope& scope, const menurules::RequestDraft& d
     area_ = new StateArea(scroll_);
     col->addWidget(area_, 1);
 
-    auto again = [this](const auto&) { update(); };
+    auto again = [this](const auto&) { refresh(); };
     viewkit::listen(this, scope_.get<CatalogCubit>(), again);
     viewkit::listen(this, scope_.get<CategoryCubit>(), again);
     viewkit::listen(this, scope_.get<BranchInventoryCubit>(), again);
-    update();
+    refresh();
 }
 
-void MenuCatalogTab::update() {
+void MenuCatalogTab::refresh() {
     updateBar();
     const auto& catalog = scope_.get<CatalogCubit>();
     const auto& inventory = scope_.get<BranchInventoryCubit>();

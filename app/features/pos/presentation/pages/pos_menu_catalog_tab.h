@@ -31,7 +31,7 @@ public:
     MenuCatalogTab(AppScope& scope, const menurules::RequestDraft& draft, std::string& category, Tap onTap,
                    QWidget* parent = nullptr);
 
-    void draftChanged() { update(); }
+    void draftChanged() { refresh(); }
     ModelWidgetList* tiles() const { return tiles_; }
     QScrollArea* scrollArea() const { return scroll_; }
 
@@ -39,7 +39,7 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
-    void update();
+    void refresh();
     void updateBar();
     QWidget* makeTile(int row);
 

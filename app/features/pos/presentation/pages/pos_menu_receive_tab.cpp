@@ -44,11 +44,11 @@ MenuReceiveTab::MenuReceiveTab(AppScope& scope, Receive onReceive, QWidget* pare
         approved_, [this](int row) { return makeCard(row); }, nullptr, 10);
     area_ = new StateArea(scrollAround("MenuReceiveList", cards));
     col->addWidget(area_);
-    viewkit::listen(this, scope_.get<ProductRequestCubit>(), [this](const auto&) { update(); });
-    update();
+    viewkit::listen(this, scope_.get<ProductRequestCubit>(), [this](const auto&) { refresh(); });
+    refresh();
 }
 
-void MenuReceiveTab::update() {
+void MenuReceiveTab::refresh() {
     const auto& requests = scope_.get<ProductRequestCubit>();
     if (requests.is<ProductRequestLoading>()) return area_->showPassing(spinner());
     const auto* loaded = requests.as<ProductRequestLoaded>();

@@ -22,7 +22,7 @@ public:
     MenuReceiveTab(AppScope& scope, Receive onReceive, QWidget* parent = nullptr);
 
 private:
-    void update();
+    void refresh();
     QWidget* makeCard(int row);
 
     AppScope& scope_;

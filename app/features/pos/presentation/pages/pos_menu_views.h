@@ -37,7 +37,7 @@ void addCardLines(QVBoxLayout* col, const QString& when, const ProductRequest& r
 // view made for the current state (a waiting indicator, a message), which leaves the tree when replaced.
 class StateArea : public QWidget {
 public:
-    StateArea(QWidget* list, QWidget* parent = nullptr);
+    explicit StateArea(QWidget* list, QWidget* parent = nullptr);
     void showList();
     void showPassing(QWidget* view);
     bool showsList() const;
