@@ -278,7 +278,7 @@ TEST_F(MenuPage, AChangedPriceMakesOnlyItsTileAgainAndTheGridKeepsItsScroll) {
     auto* scroll = page_->findChild<QScrollArea*>("MenuProductGrid");
     ASSERT_NE(scroll, nullptr);
     QScrollBar* bar = scroll->verticalScrollBar();
-    testsupport::spinFor(50ms);  // the grid's layout takes in the new rows
+    testsupport::spinFor(50ms);                                  // the grid's layout takes in the new rows
     ASSERT_GT(bar->maximum(), tile("prod-extra-21")->height());  // at least a row further down
     bar->setValue(bar->maximum());
     QApplication::processEvents();
