@@ -5,7 +5,7 @@ namespace stylesheet {
 
 namespace {
 
-// The menu page ("Menú"): tabs, category chips, product selection, request and receive cards on the dark
+// The menu page ("Menú"): tabs, product selection, request and receive cards on the dark
 // ground.
 const char* const kMenuPage = R"(
 #PosMenuPage { background: @background; }
@@ -16,9 +16,6 @@ QPushButton[look="menuTab"][selected="true"] { background: @deepOrange700; color
 QPushButton#MenuSendRequest, QPushButton#MenuReceiveButton { background: @green800; color: white; border: none;
     border-radius: 10px; padding: 0 20px; font-size: 16px; font-weight: 700; }
 QPushButton#MenuReceiveButton { font-size: 15px; }
-QPushButton#MenuCategoryChip { background: @coolGrey700; color: white; border: none; border-radius: 23px;
-    padding: 0 20px; font-size: 15px; }
-QPushButton#MenuCategoryChip[selected="true"] { background: @gold; color: black; font-weight: 700; }
 #MenuSelectionPanel { background: @surface; border-radius: 12px; }
 QPushButton#MenuSelectionMinus, QPushButton#MenuSelectionPlus, QPushButton#MenuSelectionRemove {
     background: @coolGrey700; color: white; border: none; border-radius: 8px; font-size: 18px; font-weight: 700; }

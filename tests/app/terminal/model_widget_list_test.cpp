@@ -2,6 +2,7 @@
 #include "common/model_widget_list.h"
 
 #include <QCoreApplication>
+#include <QGridLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QStringListModel>
@@ -45,6 +46,48 @@ TEST(ModelWidgetList, FollowsInsertionsRemovalsMovesAndChanges) {
 
     model.setStringList({"z"});
     EXPECT_EQ(texts(list), (QStringList{"z"}));
+}
+
+// Several to a row: the rows fill a grid left to right, and the rows after an inserted, removed or moved
+// one shift into their new cells with the widgets they had.
+TEST(ModelWidgetList, LaysItsRowsInAGridThatFollowsTheModel) {
+    QStringListModel model(QStringList{"a", "b", "c", "d"});
+    int made = 0;
+    ModelWidgetList list(
+        &model,
+        [&](int row) {
+            ++made;
+            return new QLabel(model.index(row).data().toString());
+        },
+        nullptr, 4, 3);
+    auto* grid = qobject_cast<QGridLayout*>(list.layout());
+    ASSERT_NE(grid, nullptr);
+    auto cells = [&] {
+        QStringList out;
+        for (int i = 0; i < list.count(); ++i) {
+            int row = -1, column = -1, rows = 0, columns = 0;
+            grid->getItemPosition(grid->indexOf(list.widgetAt(i)), &row, &column, &rows, &columns);
+            out << QString("%1@%2,%3").arg(static_cast<QLabel*>(list.widgetAt(i))->text()).arg(row).arg(column);
+        }
+        EXPECT_EQ(grid->count(), list.count());  // no cell keeps a widget that left
+        return out;
+    };
+    EXPECT_EQ(cells(), (QStringList{"a@0,0", "b@0,1", "c@0,2", "d@1,0"}));
+    QPointer<QWidget> c = list.widgetAt(2), d = list.widgetAt(3);
+
+    model.insertRows(0, 1);
+    model.setData(model.index(0), "x");
+    EXPECT_EQ(cells(), (QStringList{"x@0,0", "a@0,1", "b@0,2", "c@1,0", "d@1,1"}));
+    model.removeRows(1, 2);
+    EXPECT_EQ(cells(), (QStringList{"x@0,0", "c@0,1", "d@0,2"}));
+    model.moveRows(QModelIndex(), 2, 1, QModelIndex(), 0);  // d to the front
+    EXPECT_EQ(cells(), (QStringList{"d@0,0", "x@0,1", "c@0,2"}));
+    model.setData(model.index(2), "y");  // a changed row gets a new widget in its own cell
+    EXPECT_EQ(cells(), (QStringList{"d@0,0", "x@0,1", "y@0,2"}));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(list.widgetAt(0), d.data());
+    EXPECT_TRUE(c.isNull());
+    EXPECT_EQ(made, 7);
 }
 
 }  // namespace

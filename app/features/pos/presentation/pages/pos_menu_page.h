@@ -1,21 +1,24 @@
 #pragma once
 // "Menu" of the terminal's shell: the branch's catalogue with the availability switch and the selection
 // for a product request ("Catálogo"), the selection with its quantities and note and the branch's requests
-// ("Solicitar Productos"), and the approved requests to receive ("Recibir Pedido"). It keeps only the
-// selection, the note, the chosen category and the current tab; everything else is the shared state
-// holders' (catalogue, categories, branch inventory, product requests).
+// ("Solicitar Productos"), and the approved requests to receive ("Recibir Pedido"). Each tab is its own
+// widget that follows the shared state holders (catalogue, categories, branch inventory, product requests)
+// row by row; the page keeps only the selection with its note, the chosen category and the current tab,
+// and runs the request and the delivery.
 
+#include "features/pos/presentation/pages/pos_menu_rules.h"
+
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
-class QHBoxLayout;
+class MenuCatalogTab;
+class MenuRequestsTab;
 class QPushButton;
-class QTextEdit;
 class QVBoxLayout;
 struct ProductRequest;
 
@@ -27,7 +30,9 @@ public:
     const QString& currentTab() const { return tab_; }
     void setCurrentTab(const QString& key);
     // The selection, in the order products were chosen (product id, quantity).
-    const std::vector<std::pair<std::string, double>>& selection() const { return selection_; }
+    const std::vector<std::pair<std::string, double>>& selection() const { return draft_.lines(); }
+    // The shown tab's widget ("MenuCatalogTab", "MenuRequestsTab", "MenuReceiveTab").
+    QWidget* currentTabWidget() const { return content_; }
 
     void _addToRequest(const std::string& productId);
     void _removeFromRequest(const std::string& productId);
@@ -40,30 +45,21 @@ protected:
 
 private:
     QPushButton* _buildTabButton(const QString& label, const QString& key, const QString& icon);
-    void rebuild();
-    QWidget* _buildTabContent();
-    QWidget* _buildCatalogTab();
-    QWidget* _buildRequestsTab();
-    QWidget* _buildReceiveTab();
-    QWidget* buildCategoryBar();
-    QWidget* buildProductGrid();
-    QWidget* buildRequestCard(const ProductRequest& r);
-    QWidget* buildReceiveCard(const ProductRequest& r);
+    void showTab();
+    void draftChanged();
+    void updateBar();
     void receive(const ProductRequest& r);
-    double quantityOf(const std::string& productId) const;
     void notice(const QString& text, const QColor& colour, int ms = 4000);
 
     QString tab_ = QStringLiteral("catalog");
     std::string category_;
-    std::vector<std::pair<std::string, double>> selection_;
-    std::map<std::string, std::string> selectedNames_;  // product id -> its name when it was chosen
-    QString note_;
+    menurules::RequestDraft draft_;
     bool started_ = false;
 
-    QHBoxLayout* tabBar_ = nullptr;
     std::vector<std::pair<QString, QPushButton*>> tabButtons_;
     QPushButton* send_ = nullptr;
     QVBoxLayout* body_ = nullptr;
     QWidget* content_ = nullptr;
-    QTextEdit* noteEntry_ = nullptr;
+    QPointer<MenuCatalogTab> catalog_;
+    QPointer<MenuRequestsTab> requests_;
 };

@@ -1,0 +1,115 @@
+#include "features/pos/presentation/pages/pos_menu_views.h"
+
+#include "common/form_palette.h"
+#include "features/catalog/domain/entities/product_request.h"
+#include "themes/app_style_sheet.h"
+#include "viewkit/bindings.h"
+#include "viewkit/progress.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace menuviews {
+
+namespace {
+
+QWidget* centred(QWidget* w) {
+    auto* box = new QWidget;
+    auto* l = new QVBoxLayout(box);
+    l->addStretch(1);
+    l->addWidget(w, 0, Qt::AlignCenter);
+    l->addStretch(1);
+    return box;
+}
+
+}  // namespace
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+QLabel* label(const QString& text, const char* look, QWidget* parent, const char* name) {
+    auto* l = new QLabel(text, parent);
+    if (name) l->setObjectName(name);
+    setLook(l, look);
+    l->setWordWrap(true);
+    return l;
+}
+
+QWidget* spinner() { return centred(new viewkit::CircularProgressIndicator(40, formpalette::kGold)); }
+
+QWidget* message(const QString& text, const char* name, const char* look) {
+    auto* l = label(text, look, nullptr, name);
+    l->setAlignment(Qt::AlignCenter);
+    return centred(l);
+}
+
+QScrollArea* scrollAround(const char* name, QWidget* host) {
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(name);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    setLook(scroll, "transparent");
+    host->layout()->setContentsMargins(0, 0, 6, 0);
+    scroll->setWidget(host);
+    scroll->viewport()->setAutoFillBackground(false);
+    host->setAutoFillBackground(false);
+    return scroll;
+}
+
+QPushButton* smallButton(const QString& text, const char* name) {
+    auto* b = new QPushButton(text);
+    b->setObjectName(name);
+    b->setFixedSize(44, 40);
+    return b;
+}
+
+QVBoxLayout* cardColumn(QFrame* card, const char* name, const ProductRequest& r) {
+    card->setObjectName(name);
+    card->setProperty("requestId", q(r.id));
+    auto* col = new QVBoxLayout(card);
+    col->setContentsMargins(16, 12, 16, 12);
+    col->setSpacing(4);
+    return col;
+}
+
+void addCardLines(QVBoxLayout* col, const QString& when, const ProductRequest& r, const QString& heading) {
+    col->addWidget(label(when, "menuCardText"));
+    if (r.notes && !r.notes->empty()) col->addWidget(label(QStringLiteral("Notas: ") + q(*r.notes), "menuCardText"));
+    col->addWidget(label(heading, "menuCardSubtitle"));
+}
+
+// ---- StateArea ---------------------------------------------------------------------------------------------
+
+StateArea::StateArea(QWidget* list, QWidget* parent) : QWidget(parent), list_(list) {
+    stack_ = new QStackedLayout(this);
+    stack_->setContentsMargins(0, 0, 0, 0);
+    stack_->addWidget(list_);
+}
+
+void StateArea::showList() {
+    dropPassing();
+    stack_->setCurrentWidget(list_);
+}
+
+void StateArea::showPassing(QWidget* view) {
+    dropPassing();
+    passing_ = view;
+    stack_->addWidget(view);
+    stack_->setCurrentWidget(view);
+}
+
+bool StateArea::showsList() const { return stack_->currentWidget() == list_; }
+
+void StateArea::dropPassing() {
+    if (!passing_) return;
+    stack_->removeWidget(passing_);
+    viewkit::discardWidget(std::exchange(passing_, nullptr));
+}
+
+}  // namespace menuviews
