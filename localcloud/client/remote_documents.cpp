@@ -1,10 +1,9 @@
 // The terminal's document calls to a served cloud: one POST per get, query and commit (the messages of
 // net/wire.h), through the cloud link; live listeners through the terminal's one event stream.
-#include "localcloud/client/remote_cloud.h"
-
 #include "cloud/document_rules.h"
 #include "localcloud/client/cloud_link.h"
 #include "localcloud/client/listen_stream.h"
+#include "localcloud/client/remote_cloud.h"
 #include "localcloud/net/wire.h"
 
 #include <QRandomGenerator>
@@ -65,7 +64,8 @@ std::pair<std::optional<Map>, std::string> RemoteDocumentBackend::getVersioned(c
 std::optional<Map> RemoteDocumentBackend::get(const std::string& path) { return getVersioned(path).first; }
 
 std::vector<cloud::DocumentSnapshot> RemoteDocumentBackend::query(const cloud::QuerySpec& querySpec) {
-    Map r = decodeOk(call(QStringLiteral("/documents/query"), wire::encode(Map{{"query", wire::querySpecToMap(querySpec)}})));
+    Map r = decodeOk(
+        call(QStringLiteral("/documents/query"), wire::encode(Map{{"query", wire::querySpecToMap(querySpec)}})));
     std::vector<cloud::DocumentSnapshot> out;
     if (Value* docs = r.find("docs"); docs && docs->isList()) {
         out.reserve(docs->asList().size());
@@ -73,30 +73,36 @@ std::vector<cloud::DocumentSnapshot> RemoteDocumentBackend::query(const cloud::Q
             if (!d.isMap()) continue;
             Value* data = d.asMap().find("data");
             // Moved, not copied: the message is dropped right after.
-            out.emplace_back(d.asMap().get("path").stringOr(""), data && data->isMap() ? std::optional<Map>(std::move(data->asMap()))
-                                                                                     : std::optional<Map>(Map{}));
+            out.emplace_back(d.asMap().get("path").stringOr(""), data && data->isMap()
+                                                                     ? std::optional<Map>(std::move(data->asMap()))
+                                                                     : std::optional<Map>(Map{}));
         }
     }
     return out;
 }
 
-void RemoteDocumentBackend::commit(const std::vector<cloud::DocumentWrite>& writes) { commitIfUnchanged(writes, List{}); }
+void RemoteDocumentBackend::commit(const std::vector<cloud::DocumentWrite>& writes) {
+    commitIfUnchanged(writes, List{});
+}
 
 void RemoteDocumentBackend::commitIfUnchanged(const std::vector<cloud::DocumentWrite>& writes, List reads) {
     List w;
     for (const auto& x : writes) w.emplace_back(wire::writeToMap(x));
     // The id lets the server recognise the commit when it comes again after a lost answer.
-    decodeOk(call(QStringLiteral("/documents/commit"),
-                  wire::encode(Map{{"writes", std::move(w)}, {"reads", std::move(reads)}, {"commitId", randomCommitId()}})));
+    decodeOk(
+        call(QStringLiteral("/documents/commit"),
+             wire::encode(Map{{"writes", std::move(w)}, {"reads", std::move(reads)}, {"commitId", randomCommitId()}})));
 }
 
-cloud::ListenerRegistration RemoteDocumentBackend::listenDocument(const std::string& path, cloud::DocumentListener onNext,
+cloud::ListenerRegistration RemoteDocumentBackend::listenDocument(const std::string& path,
+                                                                  cloud::DocumentListener onNext,
                                                                   cloud::ErrorListener onError) {
     cloud::validatePath(path, true);
     return stream_->listenDocument(path, std::move(onNext), std::move(onError));
 }
 
-cloud::ListenerRegistration RemoteDocumentBackend::listenQuery(const cloud::QuerySpec& querySpec, cloud::QueryListener onNext,
+cloud::ListenerRegistration RemoteDocumentBackend::listenQuery(const cloud::QuerySpec& querySpec,
+                                                               cloud::QueryListener onNext,
                                                                cloud::ErrorListener onError) {
     cloud::validateQuery(querySpec);
     return stream_->listenQuery(querySpec, std::move(onNext), std::move(onError));

@@ -32,8 +32,9 @@ private:
 
 }  // namespace
 
-void RemoteDocumentBackend::runTransaction(const std::function<std::vector<cloud::DocumentWrite>(cloud::TransactionReader&)>& body,
-                                           const cloud::TransactionOptions& options) {
+void RemoteDocumentBackend::runTransaction(
+    const std::function<std::vector<cloud::DocumentWrite>(cloud::TransactionReader&)>& body,
+    const cloud::TransactionOptions& options) {
     QDeadlineTimer deadline(options.timeout);
     auto wait = options.attemptWait;
     for (int attempt = 1;; ++attempt) {
@@ -47,13 +48,15 @@ void RemoteDocumentBackend::runTransaction(const std::function<std::vector<cloud
         } catch (const cloud::Exception& e) {
             if (e.code() != "aborted") throw;
             if (attempt >= options.maxAttempts) throw;
-            if (deadline.hasExpired()) throw cloud::Exception("deadline-exceeded", "La transacción no terminó a tiempo.");
+            if (deadline.hasExpired())
+                throw cloud::Exception("deadline-exceeded", "La transacción no terminó a tiempo.");
         }
         // Another writer got in first: wait a little (with jitter, so that two terminals do not collide
         // again in step) and run the body again on fresh reads.
         const auto left = std::chrono::milliseconds(deadline.remainingTime());
-        const auto pause = std::min(left, std::chrono::milliseconds(wait.count() / 2 + QRandomGenerator::global()->bounded(
-                                                                                             static_cast<int>(wait.count()) + 1)));
+        const auto pause = std::min(
+            left, std::chrono::milliseconds(wait.count() / 2 +
+                                            QRandomGenerator::global()->bounded(static_cast<int>(wait.count()) + 1)));
         std::this_thread::sleep_for(pause);
         wait *= 2;
     }

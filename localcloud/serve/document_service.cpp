@@ -50,10 +50,7 @@ const QByteArray& emptyAnswer() {
 
 DocumentService::DocumentService(std::shared_ptr<cloud::DocumentBackend> store, const AuthProvider& auth,
                                  int scopeCacheMillis)
-    : store_(std::move(store)),
-      auth_(auth),
-      scopeCache_(scopeCacheMillis),
-      context_(std::make_unique<QObject>()) {}
+    : store_(std::move(store)), auth_(auth), scopeCache_(scopeCacheMillis), context_(std::make_unique<QObject>()) {}
 
 DocumentService::~DocumentService() { closeAll(); }
 
@@ -169,8 +166,8 @@ QByteArray DocumentService::commit(const access::CallerScope& scope, const Map& 
 void DocumentService::dropOldReceipts() {
     cloud::QuerySpec q;
     q.collectionPath = wire::kReceipts;
-    q.filters.push_back(cloud::Filter{"createdAt", cloud::Op::Lt,
-                                      cloud::Timestamp{cloud::Timestamp::now().micros - 3600LL * 1000000}});
+    q.filters.push_back(
+        cloud::Filter{"createdAt", cloud::Op::Lt, cloud::Timestamp{cloud::Timestamp::now().micros - 3600LL * 1000000}});
     q.limit = 5000;
     std::vector<cloud::DocumentWrite> gone;
     for (const auto& d : store_->query(q))

@@ -1,9 +1,9 @@
 // POST /auth/<operation>: the controller of accounts and tokens. It reads the JSON body, calls the auth
 // backend (the store's accounts, off the server's thread) and answers its tokens or its failure:
 //
-//   signUp | signInWithPassword   {email, password}                        -> {uid, email, idToken, refreshToken, expiresIn}
-//   token                         {grant_type: "refresh_token", refresh_token} -> the same
-//   signOut                       {refresh_token}                           -> {}
+//   signUp | signInWithPassword   {email, password}                        -> {uid, email, idToken, refreshToken,
+//   expiresIn} token                         {grant_type: "refresh_token", refresh_token} -> the same signOut
+//   {refresh_token}                           -> {}
 //
 // A failure of the backend answers {"error": {code, message}} with the status its code has
 // (AuthProvider::httpStatus); a request that is not a POST of a JSON object answers as the documents' do.
@@ -75,20 +75,20 @@ QCoro::Task<void> runAuth(net::HttpRequest req, std::shared_ptr<net::HttpExchang
 }  // namespace
 
 void addAuthRoutes(net::Router& router, std::shared_ptr<cloud::AuthBackend> accounts, const std::string& logName) {
-    router.add(kPrefix, [accounts = std::move(accounts), logName](net::HttpRequest req,
-                                                                  std::shared_ptr<net::HttpExchange> ex) {
-        QElapsedTimer timer;
-        timer.start();
-        auto refuse = [&](const std::string& message) {
-            replyFailure(ex, "invalid-argument", message);
-            logRequest(logName, req, ex->status(), {}, timer);
-        };
-        if (req.method != "POST") return refuse("Método no permitido.");
-        std::variant<Json, functioncall::Refusal> body = functioncall::parseBody(req.body);
-        if (!std::holds_alternative<Json>(body)) return refuse("La solicitud debe ser un objeto JSON.");
-        req.body.clear();
-        runAuth(std::move(req), std::move(ex), accounts, std::move(std::get<Json>(body)), logName, timer);
-    });
+    router.add(kPrefix,
+               [accounts = std::move(accounts), logName](net::HttpRequest req, std::shared_ptr<net::HttpExchange> ex) {
+                   QElapsedTimer timer;
+                   timer.start();
+                   auto refuse = [&](const std::string& message) {
+                       replyFailure(ex, "invalid-argument", message);
+                       logRequest(logName, req, ex->status(), {}, timer);
+                   };
+                   if (req.method != "POST") return refuse("Método no permitido.");
+                   std::variant<Json, functioncall::Refusal> body = functioncall::parseBody(req.body);
+                   if (!std::holds_alternative<Json>(body)) return refuse("La solicitud debe ser un objeto JSON.");
+                   req.body.clear();
+                   runAuth(std::move(req), std::move(ex), accounts, std::move(std::get<Json>(body)), logName, timer);
+               });
 }
 
 }  // namespace localcloud::routes

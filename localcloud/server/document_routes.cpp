@@ -28,7 +28,9 @@ private:
 };
 
 // The bearer token of an Authorization header that bearerCaller accepted.
-std::string bearerToken(const QByteArray& authorization) { return authorization.trimmed().mid(7).trimmed().toStdString(); }
+std::string bearerToken(const QByteArray& authorization) {
+    return authorization.trimmed().mid(7).trimmed().toStdString();
+}
 
 void openStream(DocumentService& documents, const std::shared_ptr<net::HttpExchange>& ex, const std::string& uid,
                 const QByteArray& authorization) {

@@ -95,8 +95,9 @@ protected:
     }
 
     // The terminal, on `servers` in this order (the proxy when none are named), for documents and
-    // functions alike, as its start-up sets it up.
-    shift::ShiftDriver& terminal(const QStringList& servers = {}) {
+    // functions alike, as its start-up sets it up. Its grabs are <grabs>_<store>_<nn>_<what>.png.
+    shift::ShiftDriver& terminal(const QStringList& servers = {},
+                                 const QString& grabs = QStringLiteral("stalled_cloud")) {
         localcloud::RemoteCloudOptions o;
         o.servers = servers.isEmpty() ? QStringList{proxy_->origin()} : servers;
         o.sessionFile = dir_.filePath("session.json");
@@ -106,7 +107,7 @@ protected:
         for (const QString& origin : o.servers) settings.functionsBaseUrls << origin + "/functions";
         settings.functionsBaseUrl = settings.functionsBaseUrls.front();
         shift::ShiftDriver::Options options;
-        options.grabPrefix = QStringLiteral("stalled_cloud_") + QString::fromStdString(GetParam());
+        options.grabPrefix = grabs + "_" + QString::fromStdString(GetParam());
         driver_ = std::make_unique<shift::ShiftDriver>(terminal_->auth(), terminal_->firestore(), options);
         return *driver_;
     }
@@ -174,7 +175,7 @@ TEST_P(StalledCloud, AServerKilledMidSaleLeavesTheSaleRecordedOnceAndTheWindowPa
     testsupport::ServeProcess first(CORVANE_CLOUD_BIN, store_);
     ASSERT_FALSE(first.origin().isEmpty());
     testsupport::StallProxy firstProxy{QUrl(first.origin())};
-    shift::ShiftDriver& d = terminal({firstProxy.origin(), server_->origin()});
+    shift::ShiftDriver& d = terminal({firstProxy.origin(), server_->origin()}, QStringLiteral("killed_mid_sale"));
     ASSERT_TRUE(d.signIn(kEmail, kPassword)) << d.error().toStdString();
     ASSERT_TRUE(d.openTerminal()) << d.error().toStdString();
     ASSERT_NE(d.openRegisterPanel(), nullptr) << d.error().toStdString();

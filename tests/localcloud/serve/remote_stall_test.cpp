@@ -50,7 +50,9 @@ QCoro::Task<void> renamePrinter(cloud::Firestore& db, std::optional<std::string>
 }
 
 struct Stalled {
-    explicit Stalled(const std::string& storeAddress) : cloud(localcloud::ServeOptions{}, storeAddress) { ServedCloud::signIn(*t, cloud.cashier); }
+    explicit Stalled(const std::string& storeAddress) : cloud(localcloud::ServeOptions{}, storeAddress) {
+        ServedCloud::signIn(*t, cloud.cashier);
+    }
     ServedCloud cloud;
     testsupport::StallProxy proxy{QUrl(cloud.server->origin())};
     std::unique_ptr<localcloud::RemoteCloud> t = cloud.terminal("t1", {proxy.origin()});
