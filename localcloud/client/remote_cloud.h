@@ -124,6 +124,13 @@ public:
     // token; refreshes the token once on 401. Blocking: never on the UI thread.
     std::pair<int, QByteArray> call(const QString& path, const QByteArray& body);
 
+    // A document as stored now, with its version (a transaction's precondition).
+    std::pair<std::optional<cloud::Map>, std::string> getVersioned(const std::string& path);
+    // Commits `writes` provided that every document read still has the version it was read at (a list of
+    // {path, version}); "aborted" when one changed. Sent again as it is when the answer gets lost: it
+    // carries an id the server keeps a receipt of.
+    void commitIfUnchanged(const std::vector<cloud::DocumentWrite>& writes, cloud::List reads);
+
 private:
     std::shared_ptr<CloudLink> link_;
     std::shared_ptr<TokenCache> tokens_;

@@ -1,8 +1,8 @@
 #pragma once
-// A blocking HTTP/1.1 client for the calls the terminal's document database makes synchronously. It keeps
-// one connection alive between calls and uses it only from the thread that made the client (Qt sockets
-// belong to one thread). Plain http is refused for any host but the loopback: a cloud on another computer
-// is reached over https only.
+// A blocking HTTP/1.1 client for tests, benchmarks and tools that talk to a served cloud directly (the
+// terminal's network backends use the cloud link, client/cloud_link.h). It keeps one connection alive
+// between calls and uses it only from the thread that made the client (Qt sockets belong to one thread). Plain http is
+// refused for any host but the loopback: a cloud on another computer is reached over https only.
 //
 //   net::BlockingHttpClient http(QUrl("https://cloud.example:8443"));
 //   net::HttpResponse r = http.post("/documents/get", body, "application/json", {{"Authorization", "Bearer ..."}});

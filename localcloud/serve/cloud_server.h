@@ -10,6 +10,9 @@
 //                         access rules (localcloud/serve/access_rules.h)
 //   POST /functions/<name>, GET /corvane-releases/windows/<file>        as the embedded server answers them
 //
+// One router takes them all, each family of routes a controller of its own (server/routes.h) over its
+// service: the auth backend for /auth, the document service (serve/document_service.h) for /documents.
+//
 // Several server processes may serve one store (an SQLite file on one computer, or one PostgreSQL
 // database): each notices the others' commits through the store.
 // Listening on anything but the loopback needs a certificate and key (TLS).

@@ -1,6 +1,7 @@
 #include "localcloud/server/routes.h"
 
 #include "localcloud/functions/function_call.h"
+#include "localcloud/net/wire.h"
 #include "platform/log.h"
 
 namespace localcloud::routes {
@@ -17,6 +18,11 @@ void replyJson(const std::shared_ptr<net::HttpExchange>& exchange, int status, c
     exchange->reply(status,
                     QByteArray::fromStdString(body.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace)),
                     "application/json; charset=utf-8", extra);
+}
+
+void replyFailure(const std::shared_ptr<net::HttpExchange>& exchange, const std::string& code,
+                  const std::string& message) {
+    exchange->reply(wire::statusForCode(code), wire::errorBody(code, message), wire::kContentType);
 }
 
 }  // namespace localcloud::routes

@@ -1,6 +1,8 @@
-// The terminal on a served cloud that stalls or restarts under it: the window keeps painting and takes the
-// cashier's taps while every answer is 10 s late, and after a restart the sales screen loads again by
-// itself. The cloud is the real server (on a thread of its own) behind a proxy that delays its answers.
+// The terminal on a served cloud that stalls, dies or restarts under it: the window keeps painting and
+// takes the cashier's taps while every answer is 10 s late; a server killed in the middle of a sale, after
+// committing it and before answering, leaves the sale recorded once by the next server while the window
+// keeps painting; after a restart the sales screen loads again by itself. The cloud is the real server (on
+// a thread of its own, or a `corvane-cloud serve` process to kill) behind a proxy that delays its answers.
 #include "app/my_app.h"
 #include "app/shift/shift_driver.h"
 #include "cloud/firestore.h"
@@ -16,8 +18,9 @@
 #include "localcloud/serve/remote_fixture.h"
 #include "localcloud/serve/server_thread.h"
 #include "localcloud/store/open_store.h"
-#include "services/environment_config.h"
+#include "platform/installation_settings.h"
 #include "support/event_loop.h"
+#include "support/serve_process.h"
 #include "support/stall_proxy.h"
 
 #include <QElapsedTimer>
@@ -80,22 +83,33 @@ protected:
         }
         startServer();
         proxy_ = std::make_unique<testsupport::StallProxy>(QUrl(server_->origin()));
-
-        localcloud::RemoteCloudOptions o;
-        o.servers = {proxy_->origin()};
-        o.sessionFile = dir_.filePath("session.json");
-        terminal_ = testsupport::await(localcloud::RemoteCloud::connect(o));  // the process's instances
-        EnvironmentConfig::setFunctionsBaseUrl(proxy_->origin() + "/functions");
-        shift::ShiftDriver::Options options;
-        options.grabPrefix = QStringLiteral("stalled_cloud_") + QString::fromStdString(GetParam());
-        driver_ = std::make_unique<shift::ShiftDriver>(terminal_->auth(), terminal_->firestore(), options);
     }
     void TearDown() override {
         driver_.reset();
         terminal_.reset();
-        EnvironmentConfig::setFunctionsBaseUrl({});
+        auto& settings = corvane::InstallationSettings::current();
+        settings.functionsBaseUrl.clear();
+        settings.functionsBaseUrls.clear();
         proxy_.reset();
         server_.reset();
+    }
+
+    // The terminal, on `servers` in this order (the proxy when none are named), for documents and
+    // functions alike, as its start-up sets it up. Its grabs are <grabs>_<store>_<nn>_<what>.png.
+    shift::ShiftDriver& terminal(const QStringList& servers = {},
+                                 const QString& grabs = QStringLiteral("stalled_cloud")) {
+        localcloud::RemoteCloudOptions o;
+        o.servers = servers.isEmpty() ? QStringList{proxy_->origin()} : servers;
+        o.sessionFile = dir_.filePath("session.json");
+        terminal_ = testsupport::await(localcloud::RemoteCloud::connect(o));  // the process's instances
+        auto& settings = corvane::InstallationSettings::current();
+        settings.functionsBaseUrls.clear();
+        for (const QString& origin : o.servers) settings.functionsBaseUrls << origin + "/functions";
+        settings.functionsBaseUrl = settings.functionsBaseUrls.front();
+        shift::ShiftDriver::Options options;
+        options.grabPrefix = grabs + "_" + QString::fromStdString(GetParam());
+        driver_ = std::make_unique<shift::ShiftDriver>(terminal_->auth(), terminal_->firestore(), options);
+        return *driver_;
     }
 
     void startServer() {
@@ -119,7 +133,7 @@ protected:
 }  // namespace
 
 TEST_P(StalledCloud, TheWindowKeepsPaintingAndTakesTapsWhileEveryAnswerIsTenSecondsLate) {
-    shift::ShiftDriver& d = *driver_;
+    shift::ShiftDriver& d = terminal();
     ASSERT_TRUE(d.signIn(kEmail, kPassword)) << d.error().toStdString();
     ASSERT_TRUE(d.openTerminal()) << d.error().toStdString();
     const int uiCallsBefore = localcloud::CloudLink::uiThreadCalls();
@@ -151,8 +165,57 @@ TEST_P(StalledCloud, TheWindowKeepsPaintingAndTakesTapsWhileEveryAnswerIsTenSeco
     EXPECT_TRUE(testsupport::spinUntil([&] { return cajas.is<CajaLoaded>(); }, 30s));
 }
 
+TEST_P(StalledCloud, AServerKilledMidSaleLeavesTheSaleRecordedOnceAndTheWindowPainting) {
+    // The first server is a process to kill, its answers through a proxy that can keep them; the second
+    // is the one on this thread's side, on the same store. Card sales need no cash count at this register.
+    {
+        cloud::Firestore db{localcloud::openStore(store_)};
+        testsupport::await(db.doc("registers/caja-1").update(cloud::Map{{"requireCashBreakdown", false}}));
+    }
+    testsupport::ServeProcess first(CORVANE_CLOUD_BIN, store_);
+    ASSERT_FALSE(first.origin().isEmpty());
+    testsupport::StallProxy firstProxy{QUrl(first.origin())};
+    shift::ShiftDriver& d = terminal({firstProxy.origin(), server_->origin()}, QStringLiteral("killed_mid_sale"));
+    ASSERT_TRUE(d.signIn(kEmail, kPassword)) << d.error().toStdString();
+    ASSERT_TRUE(d.openTerminal()) << d.error().toStdString();
+    ASSERT_NE(d.openRegisterPanel(), nullptr) << d.error().toStdString();
+    ASSERT_TRUE(d.openRegister("500")) << d.error().toStdString();
+    ASSERT_TRUE(d.leaveRegisterPanel()) << d.error().toStdString();
+    ASSERT_TRUE(d.chooseCategory("cat-bebidas")) << d.error().toStdString();
+    ASSERT_TRUE(d.tapProduct("prod-refresco")) << d.error().toStdString();
+    ASSERT_TRUE(d.addToCart()) << d.error().toStdString();
+
+    const std::shared_ptr<cloud::DocumentBackend> store = localcloud::openStore(store_);
+    cloud::QuerySpec allOrders;
+    allOrders.collectionPath = "orders";
+    auto orders = [&] { return store->query(allOrders).size(); };
+    const std::size_t ordersBefore = orders();
+    // The first server commits the sale; its answer stays in the proxy. Once the order is in the store
+    // the server is killed, its answer lost with it.
+    firstProxy.hold(true);
+    std::unique_ptr<PaintGaps> gaps;
+    QTimer killer;
+    killer.setInterval(20);
+    QObject::connect(&killer, &QTimer::timeout, [&] {
+        if (orders() == ordersBefore) return;
+        killer.stop();
+        first.kill();
+        firstProxy.cutAll();
+        gaps = std::make_unique<PaintGaps>();
+    });
+    killer.start();
+    const auto order = d.payByCard("debit");
+    ASSERT_TRUE(order) << d.error().toStdString();
+    ASSERT_TRUE(gaps) << "the sale was answered before its server was killed";
+    d.grab("sale_after_kill");
+    EXPECT_EQ(orders(), ordersBefore + 1);
+    EXPECT_LE(gaps->longest(), 100) << "the window stopped painting for " << gaps->longest() << " ms";
+    // Later calls go to the server that answered.
+    EXPECT_EQ(corvane::InstallationSettings::current().functionsBaseUrl, server_->origin() + "/functions");
+}
+
 TEST_P(StalledCloud, AfterARestartTheSalesScreenLoadsAgainByItself) {
-    shift::ShiftDriver& d = *driver_;
+    shift::ShiftDriver& d = terminal();
     ASSERT_TRUE(d.signIn(kEmail, kPassword)) << d.error().toStdString();
     // The server goes down: the sales screen opens without its data.
     server_.reset();

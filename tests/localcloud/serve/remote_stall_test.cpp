@@ -1,6 +1,8 @@
 // The network backends off the UI thread: while the served cloud's answers are late, the caller's event
-// loop keeps turning, the awaiting code resumes on its own thread, and listeners deliver there.
+// loop keeps turning, the awaiting code resumes on its own thread, and listeners deliver there; a call
+// made on the UI thread itself is caught. On each store.
 #include "localcloud/client/cloud_link.h"
+#include "platform/log.h"
 #include "remote_fixture.h"
 #include "support/stall_proxy.h"
 
@@ -48,16 +50,20 @@ QCoro::Task<void> renamePrinter(cloud::Firestore& db, std::optional<std::string>
 }
 
 struct Stalled {
+    explicit Stalled(const std::string& storeAddress) : cloud(localcloud::ServeOptions{}, storeAddress) {
+        ServedCloud::signIn(*t, cloud.cashier);
+    }
     ServedCloud cloud;
     testsupport::StallProxy proxy{QUrl(cloud.server->origin())};
     std::unique_ptr<localcloud::RemoteCloud> t = cloud.terminal("t1", {proxy.origin()});
-    Stalled() { ServedCloud::signIn(*t, cloud.cashier); }
 };
+
+class RemoteStall : public OnEachStore {};
 
 }  // namespace
 
-TEST(RemoteStall, ALateAnswerLeavesTheLoopTurningAndResumesOnTheCallersThread) {
-    Stalled s;
+TEST_P(RemoteStall, ALateAnswerLeavesTheLoopTurningAndResumesOnTheCallersThread) {
+    Stalled s(storeAddress());
     const int uiCalls = localcloud::CloudLink::uiThreadCalls();
     s.proxy.setDelay(2s);
     LoopGaps gaps;
@@ -78,8 +84,8 @@ TEST(RemoteStall, ALateAnswerLeavesTheLoopTurningAndResumesOnTheCallersThread) {
     EXPECT_EQ(localcloud::CloudLink::uiThreadCalls(), uiCalls);
 }
 
-TEST(RemoteStall, ListenersDeliverOnTheRegisteringThreadEvenWhenLate) {
-    Stalled s;
+TEST_P(RemoteStall, ListenersDeliverOnTheRegisteringThreadEvenWhenLate) {
+    Stalled s(storeAddress());
     s.proxy.setDelay(1s);
     LoopGaps gaps;
     QThread* deliveredOn = nullptr;
@@ -97,8 +103,8 @@ TEST(RemoteStall, ListenersDeliverOnTheRegisteringThreadEvenWhenLate) {
     EXPECT_LE(gaps.longest, kMaxGapMs);
 }
 
-TEST(RemoteStall, ACommitWhoseAnswerWasLostIsSentAgainWithoutFreezing) {
-    Stalled s;
+TEST_P(RemoteStall, ACommitWhoseAnswerWasLostIsSentAgainWithoutFreezing) {
+    Stalled s(storeAddress());
     s.proxy.hold(true);
     LoopGaps gaps;
     std::optional<std::string> code;
@@ -115,3 +121,50 @@ TEST(RemoteStall, ACommitWhoseAnswerWasLostIsSentAgainWithoutFreezing) {
     EXPECT_LE(gaps.longest, kMaxGapMs);
     testsupport::await(std::move(write));
 }
+
+// The guard the tests above lean on: every call of the document backend made on the UI thread itself is
+// caught where it reaches the network (a debug build stops there; any build logs and counts it).
+TEST_P(RemoteStall, ACallOnTheUiThreadIsCaught) {
+    Stalled s(storeAddress());
+    localcloud::RemoteDocumentBackend& documents = s.t->documents();
+    cloud::QuerySpec products;
+    products.collectionPath = "products";
+    products.filters.push_back({"orgId", cloud::Op::Eq, "org-demo"});
+    const cloud::DocumentWrite printer{cloud::DocumentWrite::Kind::Set, "branches/suc-centro/printers/ui-1",
+                                       cloud::Map{{"name", "Barra"}}};
+    const struct {
+        const char* name;
+        std::function<void()> call;
+    } cases[] = {
+        {"get", [&] { documents.get("products/p-1"); }},
+        {"query", [&] { documents.query(products); }},
+        {"commit", [&] { documents.commit({printer}); }},
+        {"transaction",
+         [&] {
+             documents.runTransaction(
+                 [&](cloud::TransactionReader& r) -> std::vector<cloud::DocumentWrite> {
+                     r.get("branches/suc-centro/printers/ui-1");
+                     return {printer};
+                 },
+                 {});
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+#ifdef QT_NO_DEBUG
+        corvane::log::LogCapture capture;
+        const int before = localcloud::CloudLink::uiThreadCalls();
+        c.call();
+        EXPECT_GT(localcloud::CloudLink::uiThreadCalls(), before);
+        bool logged = false;
+        for (const auto& r : capture.records())
+            logged = logged || r.message.find("a remote call ran on the UI thread") != std::string::npos;
+        EXPECT_TRUE(logged);
+#else
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        EXPECT_DEATH(c.call(), "UI thread");
+#endif
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, RemoteStall, ::testing::ValuesIn(conformance::storeKinds()), storeName);
