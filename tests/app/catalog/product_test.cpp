@@ -5,9 +5,9 @@
 #include "platform/log.h"
 #include "support/entity_builders.h"
 
-#include <gtest/gtest.h>
-
 #include <QTimeZone>
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -154,7 +154,8 @@ TEST(OrdersCard, LineAmountsAndTexts) {
     SaleProduct full;
     full.price = 1;  // the carried product's price wins
     full.quantity = 2;
-    full.product = product("", "Torta", 50, {product("", "Queso", 10, {product("", "Extra", 2)}), product("", "Chile", 5)});
+    full.product =
+        product("", "Torta", 50, {product("", "Queso", 10, {product("", "Extra", 2)}), product("", "Chile", 5)});
     EXPECT_DOUBLE_EQ(unitPrice(full), 50);
     EXPECT_DOUBLE_EQ(lineTotal(full), 134.0);
     EXPECT_EQ(optionText(full.product->toppings[0]), "  + Queso (Extra)");

@@ -44,9 +44,8 @@ QCoro::Task<std::optional<Caja>> FirebaseCajasRepo::findCaja(std::string cajaId)
     co_return caja;
 }
 
-cloud::ListenerRegistration FirebaseCajasRepo::watchSessions(
-    const std::string& cajaId, cloud::QueryListener onSnapshot,
-    cloud::ErrorListener onError) {
+cloud::ListenerRegistration FirebaseCajasRepo::watchSessions(const std::string& cajaId, cloud::QueryListener onSnapshot,
+                                                             cloud::ErrorListener onError) {
     return db_->collection("register-sessions")
         .where("registerId", cloud::Op::Eq, cajaId)
         .onSnapshot(std::move(onSnapshot), std::move(onError));
