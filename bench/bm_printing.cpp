@@ -2,6 +2,7 @@
 #include "features/orders/domain/entities/sale_order.h"
 #include "features/pos/printing/invoice_ticket.h"
 #include "features/pos/printing/receipt_ticket.h"
+#include "support/entity_builders.h"
 
 #include <QPainter>
 
@@ -9,27 +10,20 @@
 
 namespace {
 
-Product benchProduct(std::string id, std::string name, double price, std::vector<Product> toppings = {}) {
-    Product p;
-    p.id = std::move(id);
-    p.name = std::move(name);
-    p.price = price;
-    p.toppings = std::move(toppings);
-    return p;
-}
+using testsupport::build::product;
 
 std::vector<SaleProduct> twentyLines() {
     std::vector<SaleProduct> lines;
     for (int i = 0; i < 20; ++i) {
-        Product sub = benchProduct("s" + std::to_string(i), "Cheddar añejo", 5);
-        Product cheese = benchProduct("c" + std::to_string(i), "Queso extra", 15, {sub});
-        Product bacon = benchProduct("b" + std::to_string(i), "Tocino crujiente", 12);
+        Product sub = product("s" + std::to_string(i), "Cheddar añejo", 5);
+        Product cheese = product("c" + std::to_string(i), "Queso extra", 15, {sub});
+        Product bacon = product("b" + std::to_string(i), "Tocino crujiente", 12);
         SaleProduct line;
         line.id = "p" + std::to_string(i);
         line.name = i % 3 == 0 ? "Hamburguesa doble con papas a la francesa" : "Taco al pastor";
         line.price = 89.5;
         line.quantity = 1 + i % 4;
-        line.product = benchProduct(line.id, line.name, 89.5, {cheese, bacon});
+        line.product = product(line.id, line.name, 89.5, {cheese, bacon});
         lines.push_back(std::move(line));
     }
     return lines;

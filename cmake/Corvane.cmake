@@ -40,10 +40,10 @@ endfunction()
 
 # corvane_test_build_options(<target>...): test code (programs, fixtures, peer processes) is built lighter
 # than the program it tests.
-#  - In RelWithDebInfo, -O1 with line tables only (-g1) instead of -O2 -g: test units instantiate many
-#    templates (GoogleTest, coroutines), and full optimisation and debug information cost about twice the
-#    compile time and four times the object size, for code that runs once. Backtraces still name files and
-#    lines. The libraries under test keep the build type's flags.
+#  - In RelWithDebInfo and Release, -O1 with line tables only (-g1) instead of -O2 -g or -O3: test units
+#    instantiate many templates (GoogleTest, coroutines), and full optimisation and debug information cost
+#    about twice the compile time and four times the object size, for code that runs once. Backtraces still
+#    name files and lines. The libraries under test keep the build type's flags; Debug stays as it is.
 #  - Linked with lld when the compiler can use it (Debian's lld): each test program links the big static
 #    libraries with their debug information, which lld does in about a quarter of the time of ld.bfd.
 #    The program and its module keep the default linker.
@@ -51,8 +51,9 @@ include(CheckLinkerFlag)
 check_linker_flag(CXX "-fuse-ld=lld" CORVANE_HAVE_LLD)
 function(corvane_test_build_options)
   if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    set(light $<CONFIG:RelWithDebInfo,Release>)
     foreach(target ${ARGN})
-      target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1> $<$<CONFIG:RelWithDebInfo>:-g1>)
+      target_compile_options(${target} PRIVATE $<${light}:-O1> $<${light}:-g1>)
       if(CORVANE_HAVE_LLD)
         target_link_options(${target} PRIVATE -fuse-ld=lld)
       endif()

@@ -5,9 +5,11 @@
 #  - no source file passes 800 lines (split it by what its parts are for);
 #  - the application's non-widget library (corvane_app_core, its files listed by CMake in
 #    <build>/app_core_sources.txt) includes no widget header: no QtWidgets header, no application file
-#    outside that list, and no file of the lower layers that includes a QtWidgets header itself.
+#    outside that list, and no file of the lower layers that includes a QtWidgets header itself;
+#  - nothing under a presentation/ folder reaches the document database's singleton (Firestore::instance()):
+#    pages, widgets and state holders get it through their repository, which the registry hands them.
 # Usage: check_layers.sh [source root] [core file list] [QtWidgets include dir]; prints every violation and
-# exits 1 when there is one. Without a core file list the last check is skipped (and says so).
+# exits 1 when there is one. Without a core file list the check of the non-widget library is skipped (and says so).
 set -uo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 core_list=${2:-}
@@ -79,6 +81,11 @@ else
     done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$f")
   done
 fi
+
+# 5. The presentation layer reads and writes documents through its repositories only.
+while IFS= read -r hit; do
+  fail "layers: $hit: no Firestore::instance() under presentation/; go through a repository"
+done < <(sources app | grep '/presentation/' | xargs -r grep -HnE '\bFirestore::instance[[:space:]]*\(')
 
 [ "$failed" -eq 0 ] && echo "layers and sizes: ok"
 exit "$failed"

@@ -12,9 +12,11 @@ packages=(
   libpq-dev postgresql openssl libssl-dev libboost-dev
   zbar-tools xvfb fonts-dejavu-core fonts-noto-color-emoji
   g++-mingw-w64-x86-64 wine64
+  clang-format
 )
 # g++-mingw-w64-x86-64 cross-compiles the Windows-only units and wine64 runs their check program
-# (scripts/windows-check.sh, which CI runs).
+# (scripts/windows-check.sh, which CI runs). clang-format checks the formatting of the tree
+# (scripts/check_format.sh, which CI runs).
 
 missing=()
 for p in "${packages[@]}"; do

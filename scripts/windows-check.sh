@@ -23,6 +23,8 @@ mkdir -p "$out/obj"
 version=$(sed -n 's/^set(CORVANE_PRODUCT_VERSION "\(.*\)")$/\1/p' "$root/CMakeLists.txt")
 [ -n "$version" ] || { echo "windows-check: no CORVANE_PRODUCT_VERSION in CMakeLists.txt" >&2; exit 1; }
 cxxflags=(-std=c++20 -O1 -Wall -Wextra -I "$root" -DUNICODE -D_UNICODE)
+# CI (CORVANE_WERROR=ON) fails on a warning here as in the main build.
+case "${CORVANE_WERROR:-OFF}" in ON | on | 1 | TRUE | true) cxxflags+=(-Werror) ;; esac
 
 # Every Windows-only unit of the project, plus the plain helpers they build on.
 mapfile -t win_units < <(cd "$root" && find platform host plugins app engine -name '*_win.cpp' | sort)

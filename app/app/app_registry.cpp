@@ -82,7 +82,8 @@ void registerStateHolders(AppScope& scope) {
         [](AppScope& s) { return std::make_unique<ContactCubit>(s.get<ContactRepo>(), s.get<InvoiceRepo>()); });
     scope.provide<OrganizationCubit>(  // 10
         [](AppScope& s) { return std::make_unique<OrganizationCubit>(s.get<OrganizationRepo>()); });
-    scope.provide<BranchCubit>([](AppScope&) { return std::make_unique<BranchCubit>(); });  // 11
+    scope.provide<BranchCubit>(  // 11
+        [](AppScope&) { return std::make_unique<BranchCubit>(cloud::Firestore::instance()); });
     scope.provide<BranchInventoryCubit>(
         [](AppScope& s) { return std::make_unique<BranchInventoryCubit>(s.get<BranchInventoryRepo>()); });  // 12
     scope.provide<CategoryCubit>([](AppScope& s) { return std::make_unique<CategoryCubit>(s.get<CategoryRepo>()); });  // 13

@@ -1,5 +1,5 @@
 #pragma once
-// Who may read and write which documents through the served cloud (docs/architecture.md has the table).
+// Who may read and write which documents through the served cloud (docs/local-cloud.md has the table).
 // The embedded, in-process store has no such checks: there the functions are the guarded way in.
 //
 // A caller's reach comes from the store: users/<uid>.employeerId names the employee, and every

@@ -11,6 +11,7 @@
 #include "localcloud/store/document_store.h"
 #include "features/sales/domain/entities/sale.h"
 #include "services/environment_config.h"
+#include "support/entity_builders.h"
 #include "support/event_loop.h"
 
 #include <QNetworkAccessManager>
@@ -208,12 +209,7 @@ inline Sale counterSale(const std::string& id, std::vector<SaleProduct> lines) {
 }
 
 inline SaleProduct burgerLine(double price, std::int64_t quantity) {
-    SaleProduct line;
-    line.id = "prod-hamburguesa";
-    line.name = "Hamburguesa clásica";
-    line.price = price;
-    line.quantity = quantity;
-    return line;
+    return testsupport::build::saleLine("prod-hamburguesa", "Hamburguesa clásica", price, quantity);
 }
 
 // Request bodies the terminal sends.

@@ -9,6 +9,7 @@
 #include "features/pos/presentation/pages/pos_auto_printing.h"
 #include "platform/clock.h"
 #include "platform/log.h"
+#include "support/entity_builders.h"
 #include "support/event_loop.h"
 
 #include <gtest/gtest.h>
@@ -21,30 +22,21 @@ using autoprint::StoreTest;
 using corvane::printing::RecordingRawPrinter;
 using namespace std::chrono_literals;
 
+// A line of 10 whose product is in `category` ("Suelto" without a category: a line without a product).
 SaleProduct line(const std::string& name, const std::string& category) {
-    SaleProduct p;
-    p.id = "prod-" + name;
-    p.name = name;
-    p.price = 10;
-    p.quantity = 1;
+    std::optional<Product> product;
     if (!category.empty() || name != "Suelto") {
-        Product product;
-        product.id = p.id;
-        product.name = name;
-        product.categoria = category;
-        p.product = product;
+        product = testsupport::build::product("prod-" + name, name);
+        product->categoria = category;
     }
-    return p;
+    return testsupport::build::saleLine("prod-" + name, name, 10, 1, std::move(product));
 }
 
 SaleOrder order(const std::string& id, const std::string& status, std::vector<SaleProduct> lines = {line("Taco", "")}) {
-    SaleOrder o;
-    o.id = id;
+    SaleOrder o = testsupport::build::saleOrder(id, status, std::move(lines));
     o.orderNumber = 7;
     o.orgId = "org-demo";
     o.branchId = "suc-centro";
-    o.status = status;
-    o.products = std::move(lines);
     o.total = 10;
     o.totalPaid = 10;
     o.paymentStatus = "paid";

@@ -1,21 +1,16 @@
 // The cart: merge key, unit price, merging on add and on option edits, and the quantity edits.
 #include "features/pos/presentation/cubits/cart_cubit.h"
+#include "support/entity_builders.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-Product named(std::string id, double price = 0, std::vector<Product> toppings = {}) {
-    Product p;
-    p.id = std::move(id);
-    p.price = price;
-    p.toppings = std::move(toppings);
-    return p;
-}
+using testsupport::build::product;
 
-const Product kBurger = named("H", 89);
-const Product kA = named("A", 10, {named("X", 5)});
-const Product kB = named("B", 3);
+const Product kBurger = product("H", "", 89);
+const Product kA = product("A", "", 10, {product("X", "", 5)});
+const Product kB = product("B", "", 3);
 
 struct Recorder {
     explicit Recorder(CartCubit& cart) : sub(cart.listen([this](const CartState& s) { states.push_back(s); })) {}
@@ -73,7 +68,7 @@ TEST(CartCubitTest, AddingMergesSameProductAndOptions) {
         {"options in another order", {{kBurger, {kB, kA}}, {kBurger, {kA, kB}}}, {{"H-A(X)_B", 2}}},
         {"option twice vs once", {{kBurger, {kB, kB}}, {kBurger, {kB}}}, {{"H-B_B", 1}, {"H-B", 1}}},
         {"with and without options", {{kBurger, {kB}}, {kBurger, {}}, {kBurger, {kB}}}, {{"H-B", 2}, {"H", 1}}},
-        {"nested choice differs", {{kBurger, {kA}}, {kBurger, {named("A", 10)}}}, {{"H-A(X)", 1}, {"H-A", 1}}},
+        {"nested choice differs", {{kBurger, {kA}}, {kBurger, {product("A", "", 10)}}}, {{"H-A(X)", 1}, {"H-A", 1}}},
     };
     for (const auto& c : cases) {
         CartCubit cart;
@@ -109,7 +104,7 @@ TEST(CartCubitTest, EveryChangeEmitsANewListAndOldStatesStayUntouched) {
 TEST(CartCubitTest, UpdateToppingsReplacesInPlaceOrMerges) {
     CartCubit cart;
     cart.addToCart(kBurger, {kB});
-    cart.addToCart(named("R", 25), {});
+    cart.addToCart(product("R", "", 25), {});
     cart.addToCart(kBurger, {});
     cart.increaseQuantity(cart.state().items[2]);  // "H" x2
 

@@ -5,6 +5,7 @@
 #include "features/catalog/presentation/cubits/catalog_cubit.h"
 #include "features/catalog/presentation/cubits/category_cubit.h"
 #include "platform/log.h"
+#include "support/entity_builders.h"
 #include "support/event_loop.h"
 
 #include <gtest/gtest.h>
@@ -15,11 +16,7 @@ namespace {
 
 using testsupport::await;
 
-Product product(std::string id) {
-    Product p;
-    p.id = std::move(id);
-    return p;
-}
+using testsupport::build::product;
 
 class ScriptedCatalogRepo : public CatalogRepo {
 public:

@@ -3,22 +3,17 @@
 #include "features/catalog/domain/entities/product.h"
 #include "platform/clock.h"
 #include "platform/log.h"
-
-#include <gtest/gtest.h>
+#include "support/entity_builders.h"
 
 #include <QTimeZone>
+
+#include <gtest/gtest.h>
 
 namespace {
 
 cloud::Map parse(const std::string& json) { return cloud::mapFromJson(cloud::Json::parse(json)); }
 
-Product named(std::string id, double price = 0, std::vector<Product> toppings = {}) {
-    Product p;
-    p.id = std::move(id);
-    p.price = price;
-    p.toppings = std::move(toppings);
-    return p;
-}
+using testsupport::build::product;
 
 const QDateTime kNow(QDate(2025, 3, 1), QTime(13, 45, 0));
 
@@ -174,7 +169,7 @@ TEST(SupplyReader, RequiredFieldsAndStrictFlags) {
 std::vector<std::string> keysOf(const cloud::Map& m) { return m.keys(); }
 
 TEST(ProductWriter, KeyOrderAndKinds) {
-    Product p = named("p", 25);
+    Product p = product("p", "", 25);
     p.costo = 10;
     p.inventarioMinimo = 4;
     p.timestamp = corvane::DateTime::fromQDateTime(kNow);
@@ -193,22 +188,22 @@ TEST(ProductWriter, KeyOrderAndKinds) {
     EXPECT_TRUE(m.get("toppings").isList());
     EXPECT_EQ(m.get("timestamp"), cloud::Value("2025-03-01T13:45:00.000"));
 
-    Supply s{named("q", 15), 1, true, false};
+    Supply s{product("q", "", 15), 1, true, false};
     EXPECT_EQ(keysOf(s.toJson()), (std::vector<std::string>{"product", "quantity", "isDefault", "isOptional"}));
     EXPECT_TRUE(s.toJson().get("quantity").isDouble());
-    PackageItem item{named("r"), 2};
+    PackageItem item{product("r", ""), 2};
     EXPECT_EQ(keysOf(item.toJson()), (std::vector<std::string>{"product", "quantity"}));
 }
 
 TEST(ProductWriter, RoundTripKeepsEverythingButTheMinimumStock) {
-    Product cheese = named("queso", 15);
+    Product cheese = product("queso", "", 15);
     cheese.name = "Queso extra";
-    Product bbq = named("bbq", 5);
+    Product bbq = product("bbq", "", 5);
     bbq.timestamp = corvane::DateTime{1740836700123456, false};
-    Product fries = named("papas", 25, {bbq});
+    Product fries = product("papas", "", 25, {bbq});
     fries.supplies = std::vector<Supply>{{bbq, 1, false, true}};
 
-    Product p = named("hamb", 89.5, {cheese, fries});
+    Product p = product("hamb", "", 89.5, {cheese, fries});
     p.orgId = "org";
     p.type = "Producto";
     p.name = "Hamburguesa";
@@ -235,18 +230,18 @@ TEST(ProductWriter, RoundTripKeepsEverythingButTheMinimumStock) {
 }
 
 TEST(ProductOptions, SelectionKey) {
-    const Product x = named("X"), a = named("A", 0, {x}), b = named("B");
+    const Product x = product("X", ""), a = product("A", "", 0, {x}), b = product("B", "");
     struct Case {
         Product product;
         std::string key;
     };
     const Case cases[] = {
-        {named("P"), "P"},
-        {named("P", 0, {b, a}), "P(A(X)+B)"},
-        {named("P", 0, {a, b}), "P(A(X)+B)"},
-        {named("P", 0, {named("b"), named("a")}), "P(a+b)"},
-        {named("P", 0, {named("a"), named("B")}), "P(B+a)"},  // character codes, not locale
-        {named("P", 0, {b, b}), "P(B+B)"},
+        {product("P", ""), "P"},
+        {product("P", "", 0, {b, a}), "P(A(X)+B)"},
+        {product("P", "", 0, {a, b}), "P(A(X)+B)"},
+        {product("P", "", 0, {product("b", ""), product("a", "")}), "P(a+b)"},
+        {product("P", "", 0, {product("a", ""), product("B", "")}), "P(B+a)"},  // character codes, not locale
+        {product("P", "", 0, {b, b}), "P(B+B)"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.product.selectionKey(), c.key);
 }
@@ -254,17 +249,17 @@ TEST(ProductOptions, SelectionKey) {
 TEST(ProductOptions, OptionsTotal) {
     EXPECT_EQ(Product::optionsTotal(nullptr), 0.0);
     EXPECT_EQ(Product::optionsTotal(std::vector<Product>{}), 0.0);
-    const std::vector<Product> options{named("a", 10, {named("x", 5)}), named("b", 3)};
+    const std::vector<Product> options{product("a", "", 10, {product("x", "", 5)}), product("b", "", 3)};
     EXPECT_DOUBLE_EQ(Product::optionsTotal(options), 18.0);
-    const std::vector<Product> deep{named("a", 1, {named("b", 2, {named("c", 4)})})};
+    const std::vector<Product> deep{product("a", "", 1, {product("b", "", 2, {product("c", "", 4)})})};
     EXPECT_DOUBLE_EQ(Product::optionsTotal(deep), 7.0);
 }
 
 TEST(ProductOptions, CopyWithReplacesOnlyTheOptions) {
-    Product p = named("p", 10, {named("old", 1)});
+    Product p = product("p", "", 10, {product("old", "", 1)});
     p.name = "n";
-    p.supplies = std::vector<Supply>{{named("s"), 1, false, true}};
-    const Product c = p.copyWith({named("new", 2)});
+    p.supplies = std::vector<Supply>{{product("s", ""), 1, false, true}};
+    const Product c = p.copyWith({product("new", "", 2)});
     ASSERT_EQ(c.toppings.size(), 1u);
     EXPECT_EQ(c.toppings[0].id, "new");
     Product expected = p;

@@ -4,6 +4,7 @@
 #include "features/pos/presentation/cubits/cart_cubit.h"
 #include "features/pos/presentation/options/option_editor.h"
 #include "support/app_style.h"
+#include "support/entity_builders.h"
 #include "support/event_loop.h"
 #include "viewkit/completer.h"
 
@@ -13,11 +14,9 @@
 
 namespace {
 
+// A product named by its id, with its recipe.
 Product product(const std::string& id, double price = 0, std::optional<std::vector<Supply>> supplies = std::nullopt) {
-    Product p;
-    p.id = id;
-    p.name = id;
-    p.price = price;
+    Product p = testsupport::build::product(id, id, price);
     p.supplies = std::move(supplies);
     return p;
 }

@@ -1,6 +1,7 @@
 // The orders view's rules: columns, day filter, grouping of lines, card texts, the payment request and
 // the receipts its actions print.
 #include "features/orders/presentation/pages/orders_view_rules.h"
+#include "support/entity_builders.h"
 
 #include <gtest/gtest.h>
 
@@ -31,13 +32,7 @@ std::vector<std::string> ids(const std::vector<const SaleOrder*>& list) {
     return out;
 }
 
-Product product(const std::string& name, double price, std::vector<Product> options = {}) {
-    Product p;
-    p.name = name;
-    p.price = price;
-    p.toppings = std::move(options);
-    return p;
-}
+using testsupport::build::product;
 
 }  // namespace
 
@@ -159,7 +154,8 @@ TEST(OrdersCard, LineAmountsAndTexts) {
     SaleProduct full;
     full.price = 1;  // the carried product's price wins
     full.quantity = 2;
-    full.product = product("Torta", 50, {product("Queso", 10, {product("Extra", 2)}), product("Chile", 5)});
+    full.product =
+        product("", "Torta", 50, {product("", "Queso", 10, {product("", "Extra", 2)}), product("", "Chile", 5)});
     EXPECT_DOUBLE_EQ(unitPrice(full), 50);
     EXPECT_DOUBLE_EQ(lineTotal(full), 134.0);
     EXPECT_EQ(optionText(full.product->toppings[0]), "  + Queso (Extra)");

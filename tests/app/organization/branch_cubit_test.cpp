@@ -44,7 +44,7 @@ protected:
         put("branches/b1", branchDoc("org1", "Centro"));
         put("branches/b2", branchDoc("org1", "Norte", false));
         put("branches/b3", branchDoc("org2", "Sur"));
-        cubit = std::make_unique<BranchCubit>();
+        cubit = std::make_unique<BranchCubit>(*db);
         rec = std::make_unique<Recorder>(*cubit);
     }
     void TearDown() override {

@@ -5,6 +5,7 @@
 #include "common/date_time.h"
 #include "features/catalog/domain/entities/product.h"
 #include "features/sales/domain/entities/sale.h"
+#include "support/entity_builders.h"
 
 #include <QDateTime>
 #include <QTimeZone>
@@ -13,25 +14,16 @@
 
 namespace testprinting {
 
+// The tickets' products are of the type "Producto" unless a test says otherwise.
 inline Product product(std::string id, std::string name, double price, std::vector<Product> toppings = {},
                        std::string type = "Producto") {
-    Product p;
-    p.id = std::move(id);
-    p.name = std::move(name);
-    p.price = price;
-    p.type = std::move(type);
-    p.toppings = std::move(toppings);
-    return p;
+    return testsupport::build::product(std::move(id), std::move(name), price, std::move(toppings), std::move(type));
 }
 
+// A line takes its product's id ("x" without a product).
 inline SaleProduct line(std::string name, double price, std::int64_t quantity, std::optional<Product> p) {
-    SaleProduct l;
-    l.id = p ? p->id : "x";
-    l.name = std::move(name);
-    l.price = price;
-    l.quantity = quantity;
-    l.product = std::move(p);
-    return l;
+    std::string id = p ? p->id : "x";
+    return testsupport::build::saleLine(std::move(id), std::move(name), price, quantity, std::move(p));
 }
 
 // Ticket times are local: the tests pin the zone to Mexico City (UTC-6 all year), also when the program
@@ -109,12 +101,10 @@ namespace testprinting {
 
 // An order of the kitchen: options two levels deep, quantities that take a prefix, a package, notes.
 inline SaleOrder kitchenOrder() {
-    SaleOrder o;
-    o.id = "ord-123";
+    SaleOrder o = testsupport::build::saleOrder("ord-123", "new");
     o.orderNumber = 42;
     o.orgId = "org1";
     o.branchId = "br1";
-    o.status = "new";
     Product third = product("t3", "Salsa secreta", 2);
     Product aged = product("t2", "Cheddar añejo madurado 12 m", 5, {third});  // 27 characters
     Product cheese = product("t1", "Queso extra", 15, {aged});

@@ -8,20 +8,14 @@
 #include "features/pos/presentation/cubits/cart_cubit.h"
 #include "features/pos/presentation/pages/home_pos_page.h"
 #include "features/pos/presentation/widgets/order_pos_item.h"
+#include "support/entity_builders.h"
 #include "terminal_fixture.h"
 
 namespace homepostest {
 
 using namespace terminaltest;
 
-inline Product product(std::string id, std::string name, double price, std::vector<Product> toppings = {}) {
-    Product p;
-    p.id = std::move(id);
-    p.name = std::move(name);
-    p.price = price;
-    p.toppings = std::move(toppings);
-    return p;
-}
+using testsupport::build::product;
 
 inline const Product kSalsa = product("prod-salsa-bbq", "Salsa BBQ", 5);
 inline const Product kQueso = product("prod-queso-extra", "Queso extra", 15);

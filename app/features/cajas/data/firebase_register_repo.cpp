@@ -35,6 +35,22 @@ QCoro::Task<Caja> FirebaseCajasRepo::getCajaByCajaId(std::string cajaId) {
     }
 }
 
+QCoro::Task<std::optional<Caja>> FirebaseCajasRepo::findCaja(std::string cajaId) {
+    const cloud::DocumentReference ref = registers_.doc(cajaId);
+    const cloud::DocumentSnapshot snap = co_await ref.get();
+    if (!snap.exists() || snap.data().empty()) co_return std::nullopt;
+    Caja caja = Caja::fromJson(snap.data());
+    caja.id = snap.id();
+    co_return caja;
+}
+
+cloud::ListenerRegistration FirebaseCajasRepo::watchSessions(const std::string& cajaId, cloud::QueryListener onSnapshot,
+                                                             cloud::ErrorListener onError) {
+    return db_->collection("register-sessions")
+        .where("registerId", cloud::Op::Eq, cajaId)
+        .onSnapshot(std::move(onSnapshot), std::move(onError));
+}
+
 QCoro::Task<void> FirebaseCajasRepo::subtractCashFromCaja(CashBreakdown breakdown, std::string cajaId) {
     const cloud::DocumentReference ref = registers_.doc(cajaId);
     // Read and write in one transaction so that a sale recorded meanwhile by the functions is not lost.

@@ -110,3 +110,9 @@ QCoro::Task<void> FirebaseOrderRepo::updateOrderStatus(std::string orderId, std:
     }
     corvane::log::console("✅ [FirebaseOrderRepo] updateOrderStatus OK orderId=" + orderId);
 }
+
+QCoro::Task<cloud::Value> FirebaseOrderRepo::fetchOrderNumber(std::string orderId) {
+    const cloud::DocumentReference ref = orders_.doc(orderId);
+    const cloud::DocumentSnapshot doc = co_await ref.get();
+    co_return doc.get("orderNumber");
+}

@@ -17,6 +17,7 @@ public:
     QCoro::Task<bool> claimOrderForPrinting(std::string orderId) override;
     QCoro::Task<void> updateOrder(SaleOrder order, std::vector<std::string> keys) override;
     QCoro::Task<void> updateOrderStatus(std::string orderId, std::string status) override;
+    QCoro::Task<cloud::Value> fetchOrderNumber(std::string orderId) override;
 
     // The claim's transaction limits (5 attempts, 30 s); tests may shorten them.
     cloud::TransactionOptions claimOptions{5, std::chrono::milliseconds(30000)};

@@ -32,4 +32,7 @@ public:
     virtual QCoro::Task<void> updateOrder(SaleOrder order, std::vector<std::string> keys) = 0;
     // Sets "status"; fails with "Error updating order status: ...".
     virtual QCoro::Task<void> updateOrderStatus(std::string orderId, std::string status) = 0;
+    // The stored "orderNumber" of "orders/<orderId>" (null when the order or the field is missing). Read
+    // failures reach the caller as the store reports them.
+    virtual QCoro::Task<cloud::Value> fetchOrderNumber(std::string orderId) = 0;
 };

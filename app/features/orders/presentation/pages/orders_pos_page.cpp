@@ -292,11 +292,7 @@ QCoro::Task<std::optional<Caja>> OrdersPosPage::_loadActiveRegister() {
     if (auto* cajas = scope.get<CajaCubit>().as<CajaLoaded>())
         for (const Caja& c : cajas->cajas)
             if (c.id == id) co_return c;
-    const cloud::DocumentReference ref = cloud::Firestore::instance().collection("registers").doc(id);
-    const cloud::DocumentSnapshot snap = co_await ref.get();
-    if (!snap.exists() || snap.data().empty()) co_return std::nullopt;
-    Caja caja = Caja::fromJson(snap.data());
-    caja.id = snap.id();
+    std::optional<Caja> caja = co_await scope.get<CajasRepo>().findCaja(id);
     co_return caja;
 }
 

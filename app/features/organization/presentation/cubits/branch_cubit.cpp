@@ -26,12 +26,10 @@ cloud::Map withId(const cloud::DocumentSnapshot& doc) {
 
 }  // namespace
 
-BranchCubit::BranchCubit(cloud::Firestore* db, QObject* parent)
+BranchCubit::BranchCubit(cloud::Firestore& db, QObject* parent)
     : viewkit::Cubit<BranchState>(BranchInitial{}, parent), db_(db) {}
 
 BranchCubit::~BranchCubit() { cancelSubscription(); }
-
-cloud::Firestore& BranchCubit::db() const { return db_ ? *db_ : cloud::Firestore::instance(); }
 
 void BranchCubit::cancelSubscription() {
     subscription_.remove();

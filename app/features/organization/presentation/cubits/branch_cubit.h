@@ -35,8 +35,8 @@ public:
 
 class BranchCubit : public viewkit::Cubit<BranchState> {
 public:
-    // Without a database, the default one is used.
-    explicit BranchCubit(cloud::Firestore* db = nullptr, QObject* parent = nullptr);
+    // The database is handed in (the registry passes the default one); it outlives the state holder.
+    explicit BranchCubit(cloud::Firestore& db, QObject* parent = nullptr);
     ~BranchCubit() override;
 
     // Starts (or keeps) the live subscription to the branch's document. Completes once the subscription is
@@ -61,10 +61,10 @@ public:
     bool hasLiveSubscription() const { return subscription_.active() && !subscriptionFailed_; }
 
 private:
-    cloud::Firestore& db() const;
+    cloud::Firestore& db() const { return db_; }
     void cancelSubscription();
 
-    cloud::Firestore* db_;
+    cloud::Firestore& db_;
     std::optional<std::string> subscribedId_;
     cloud::ListenerRegistration subscription_;
     bool subscriptionFailed_ = false;

@@ -5,6 +5,7 @@
 #include "common/money.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/cajas/presentation/cubits/caja_cubit.h"
+#include "features/orders/domain/repos/orders_repo.h"
 #include "features/organization/presentation/cubits/branch_cubit.h"
 #include "features/organization/presentation/cubits/organization_cubit.h"
 #include "features/pos/presentation/checkout/order_details_dialog.h"
@@ -374,9 +375,9 @@ QCoro::Task<void> SalesCheckout::handleCreateSale(LightSaleArgs args) {
     if (!orderNumber) orderNumber = orderNumberOf(created.get("order_number"));
     if (!orderNumber && isOneSegment(orderId)) {
         try {
-            QCoro::Task<cloud::DocumentSnapshot> read = cloud::Firestore::instance().collection("orders").doc(orderId).get();
-            cloud::DocumentSnapshot doc = co_await std::move(read);
-            orderNumber = orderNumberOf(doc.get("orderNumber"));
+            QCoro::Task<cloud::Value> read = scope.get<OrdersRepo>().fetchOrderNumber(orderId);
+            const cloud::Value stored = co_await std::move(read);
+            orderNumber = orderNumberOf(stored);
         } catch (const std::exception& e) {
             corvane::log::console(std::string("No se pudo leer el número de orden para el ticket: ") + e.what());
         }

@@ -577,12 +577,12 @@ void HomePosPage::watchRegisters() {
     if (payWatch_ && payWatch_->registerId() == payId && cajaWatch_ && cajaWatch_->registerId() == cajaId) return;
     delete payWatch_;
     if (cajaWatch_ != payWatch_) delete cajaWatch_;
-    payWatch_ = new RegisterOpenWatch(payId, this);
+    payWatch_ = new RegisterOpenWatch(payId, AppScope::of(this).get<CajasRepo>(), this);
     connect(payWatch_, &RegisterOpenWatch::changed, this, [this] { updateActionBar(); });
     if (cajaId == payId) {
         cajaWatch_ = payWatch_;  // one subscription serves both buttons
     } else {
-        cajaWatch_ = new RegisterOpenWatch(cajaId, this);
+        cajaWatch_ = new RegisterOpenWatch(cajaId, AppScope::of(this).get<CajasRepo>(), this);
         connect(cajaWatch_, &RegisterOpenWatch::changed, this, [this] { updateActionBar(); });
     }
 }

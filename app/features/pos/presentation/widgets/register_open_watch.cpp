@@ -15,7 +15,7 @@ bool RegisterOpenWatch::anyOpen(const cloud::QuerySnapshot& sessions) {
     return false;
 }
 
-RegisterOpenWatch::RegisterOpenWatch(std::string registerId, QObject* parent, cloud::Firestore* db)
+RegisterOpenWatch::RegisterOpenWatch(std::string registerId, CajasRepo& registers, QObject* parent)
     : QObject(parent), registerId_(std::move(registerId)) {
     if (registerId_.empty()) {
         QTimer::singleShot(0, this, [this] {
@@ -24,15 +24,13 @@ RegisterOpenWatch::RegisterOpenWatch(std::string registerId, QObject* parent, cl
         });
         return;
     }
-    cloud::Firestore& store = db ? *db : cloud::Firestore::instance();
-    registration_ = store.collection("register-sessions")
-                        .where("registerId", cloud::Op::Eq, registerId_)
-                        .onSnapshot(
-                            [this](const cloud::QuerySnapshot& s) {
-                                open_ = anyOpen(s);
-                                emit changed(*open_);
-                            },
-                            [this](const cloud::Exception& e) {
-                                corvane::log::console("No se pudo seguir la sesión de la caja " + registerId_ + ": " + e.what());
-                            });
+    registration_ = registers.watchSessions(
+        registerId_,
+        [this](const cloud::QuerySnapshot& s) {
+            open_ = anyOpen(s);
+            emit changed(*open_);
+        },
+        [this](const cloud::Exception& e) {
+            corvane::log::console("No se pudo seguir la sesión de la caja " + registerId_ + ": " + e.what());
+        });
 }

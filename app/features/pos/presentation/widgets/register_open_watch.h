@@ -3,6 +3,7 @@
 // whose "status", lower-cased, is "open" or "opened". Unknown until the first answer. Ends with the object.
 
 #include "cloud/firestore.h"
+#include "features/cajas/domain/repos/cajas_repo.h"
 
 #include <QObject>
 
@@ -12,7 +13,7 @@
 class RegisterOpenWatch : public QObject {
     Q_OBJECT
 public:
-    explicit RegisterOpenWatch(std::string registerId, QObject* parent = nullptr, cloud::Firestore* db = nullptr);
+    RegisterOpenWatch(std::string registerId, CajasRepo& registers, QObject* parent = nullptr);
 
     const std::string& registerId() const { return registerId_; }
     std::optional<bool> isOpen() const { return open_; }

@@ -1,10 +1,10 @@
 // The invoice request page, opened from a paid order's card: the fiscal customers of the order's
 // organisation, the options dialog, the invoice call on the local cloud and the invoice ticket.
+#include "app/orders/orders_page_fixture.h"
 #include "features/contacts/presentation/cubits/contact_cubit.h"
 #include "features/contacts/presentation/pages/select_contact_for_invoice_page.h"
 #include "features/pos/printing/invoice_ticket.h"
 #include "features/pos/printing/ticket_common.h"
-#include "orders_page_fixture.h"
 #include "support/app_style.h"
 #include "support/clipping.h"
 #include "viewkit/dialog.h"
