@@ -1,7 +1,7 @@
-#include "common/line_icons.h"
+#include "components/line_icons.h"
 
 #include "common/form_palette.h"
-#include "common/icon_pens.h"
+#include "components/icon_pens.h"
 
 #include <QGuiApplication>
 #include <QPainter>

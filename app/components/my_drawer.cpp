@@ -3,7 +3,7 @@
 #include "app/app_scope.h"
 #include "app/sign_out.h"
 #include "common/form_palette.h"
-#include "common/network_image.h"
+#include "components/network_image.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/organization/presentation/cubits/branch_cubit.h"
 #include "features/organization/presentation/cubits/organization_cubit.h"

@@ -1,6 +1,6 @@
-#include "common/painted_icon.h"
+#include "components/painted_icon.h"
 
-#include "common/icon_pens.h"
+#include "components/icon_pens.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,9 +1,9 @@
 // The terminal's line icons: the dashboard, the side menus, the sales screen and the contact picker.
 // Drawn on a 24 x 24 grid with a 2-unit pen, filled where a solid shape reads better at small sizes.
 
-#include "common/painted_icon.h"
+#include "components/painted_icon.h"
 
-#include "common/icon_pens.h"
+#include "components/icon_pens.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,7 +1,7 @@
 #include "registers/register_close/cash_close_widget.h"
 
 #include "common/money.h"
-#include "common/painted_icon.h"
+#include "components/painted_icon.h"
 #include "features/sales/domain/entities/cash_breakdown.h"
 #include "registers/panel_widgets.h"
 #include "services/register_orchestrator.h"

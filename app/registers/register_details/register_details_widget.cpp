@@ -4,7 +4,7 @@
 #include "cloud/firestore.h"
 #include "common/form_palette.h"
 #include "common/money.h"
-#include "common/painted_icon.h"
+#include "components/painted_icon.h"
 #include "components/pos_numpad_widget.h"
 #include "features/organization/presentation/cubits/organization_cubit.h"
 #include "registers/panel_widgets.h"

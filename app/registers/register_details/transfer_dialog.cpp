@@ -2,7 +2,7 @@
 
 #include "common/money.h"
 #include "components/pos_numpad_widget.h"
-#include "common/outside_tap.h"
+#include "components/outside_tap.h"
 #include "viewkit/progress.h"
 #include "registers/panel_widgets.h"
 #include "registers/register_ledger.h"

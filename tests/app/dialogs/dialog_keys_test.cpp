@@ -8,7 +8,7 @@
 // sale error) are rows of the same shape, since every dialog goes through viewkit::showDialog and the rule
 // lives there.
 
-#include "common/confirm_dialog.h"
+#include "components/confirm_dialog.h"
 #include "features/pos/presentation/checkout/order_details_dialog.h"
 #include "features/pos/presentation/dialogs/cancel_order_dialog.h"
 #include "features/pos/presentation/payment/cash_count_dialogs.h"

@@ -2,7 +2,7 @@
 // administrator gives it a branch with the command, and the user's next sign-in lands on that branch.
 #include "terminal_fixture.h"
 
-#include "common/my_text_field.h"
+#include "components/my_text_field.h"
 #include "localcloud/seed/setup_branch.h"
 
 #include <QProcess>

@@ -1,11 +1,11 @@
 #include "features/orders/presentation/pages/order_card.h"
 
-#include "common/elided_label.h"
-#include "common/flow_layout.h"
+#include "components/elided_label.h"
+#include "components/flow_layout.h"
 #include "common/form_palette.h"
-#include "common/line_icons.h"
+#include "components/line_icons.h"
 #include "common/money.h"
-#include "common/network_image.h"
+#include "components/network_image.h"
 #include "themes/app_style_sheet.h"
 #include "viewkit/progress.h"
 

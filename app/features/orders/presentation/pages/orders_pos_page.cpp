@@ -3,7 +3,7 @@
 #include "app/app_scope.h"
 #include "cloud/firestore.h"
 #include "common/form_palette.h"
-#include "common/line_icons.h"
+#include "components/line_icons.h"
 #include "common/money.h"
 #include "viewkit/progress.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"

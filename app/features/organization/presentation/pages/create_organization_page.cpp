@@ -1,8 +1,8 @@
 #include "features/organization/presentation/pages/create_organization_page.h"
 
 #include "common/form_palette.h"
-#include "common/my_text_field.h"
-#include "common/painted_icon.h"
+#include "components/my_text_field.h"
+#include "components/painted_icon.h"
 #include "components/form_text.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/organization/data/organization_writer.h"

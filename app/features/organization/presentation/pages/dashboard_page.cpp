@@ -1,10 +1,10 @@
 #include "features/organization/presentation/pages/dashboard_page.h"
 
 #include "app/app_scope.h"
-#include "common/confirm_dialog.h"
-#include "common/flow_layout.h"
+#include "components/confirm_dialog.h"
+#include "components/flow_layout.h"
 #include "common/form_palette.h"
-#include "common/painted_icon.h"
+#include "components/painted_icon.h"
 #include "components/choice_combo_box.h"
 #include "components/my_drawer.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"

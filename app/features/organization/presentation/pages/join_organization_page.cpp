@@ -1,7 +1,7 @@
 #include "features/organization/presentation/pages/join_organization_page.h"
 
 #include "common/form_palette.h"
-#include "common/painted_icon.h"
+#include "components/painted_icon.h"
 #include "components/form_text.h"
 #include "viewkit/progress.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"

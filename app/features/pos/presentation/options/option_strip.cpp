@@ -1,6 +1,6 @@
 #include "features/pos/presentation/options/option_strip.h"
 
-#include "common/flow_layout.h"
+#include "components/flow_layout.h"
 #include "common/form_palette.h"
 #include "common/money.h"
 #include "features/pos/presentation/options/supply_select_card.h"

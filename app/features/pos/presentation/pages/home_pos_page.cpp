@@ -2,10 +2,10 @@
 
 #include "app/app_scope.h"
 #include "cloud/connection_events.h"
-#include "common/elided_label.h"
+#include "components/elided_label.h"
 #include "common/form_palette.h"
 #include "common/money.h"
-#include "common/painted_icon.h"
+#include "components/painted_icon.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/cajas/presentation/cubits/caja_cubit.h"
 #include "features/catalog/presentation/cubits/branch_inventory_cubit.h"

@@ -4,7 +4,7 @@
 
 #include "app/app_scope.h"
 #include "common/form_palette.h"
-#include "common/painted_icon.h"
+#include "components/painted_icon.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/orders/presentation/cubits/order_cubit.h"
 #include "features/organization/presentation/cubits/organization_cubit.h"

@@ -3,7 +3,7 @@
 #include "app/app_scope.h"
 #include "common/form_palette.h"
 #include "common/money.h"
-#include "common/painted_icon.h"
+#include "components/painted_icon.h"
 #include "features/catalog/presentation/cubits/branch_inventory_cubit.h"
 #include "themes/app_style_sheet.h"
 #include "viewkit/snack_bar.h"

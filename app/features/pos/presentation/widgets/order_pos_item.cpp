@@ -1,9 +1,9 @@
 #include "features/pos/presentation/widgets/order_pos_item.h"
 
-#include "common/elided_label.h"
+#include "components/elided_label.h"
 #include "common/form_palette.h"
-#include "common/network_image.h"
-#include "common/painted_icon.h"
+#include "components/network_image.h"
+#include "components/painted_icon.h"
 #include "themes/app_style_sheet.h"
 
 #include <QHBoxLayout>

@@ -2,7 +2,7 @@
 
 #include "app/app_scope.h"
 #include "app/sign_out.h"
-#include "common/confirm_dialog.h"
+#include "components/confirm_dialog.h"
 #include "components/choice_combo_box.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/cajas/presentation/cubits/caja_cubit.h"
