@@ -292,7 +292,7 @@ cloud::Map CashCloseWidget::_payload(const std::string& action) const {
 }
 
 void CashCloseWidget::_showError(const QString& text) {
-    viewkit::showSnackBar(this, {.message = text, .background = viewkit::kRed});
+    viewkit::showSnackBar(this, {.message = text, .kind = viewkit::Notice::Error});
 }
 
 void CashCloseWidget::_balanceAndClose() {
@@ -321,7 +321,7 @@ void CashCloseWidget::_balanceAndClose() {
         if (!error) {
             auto* nav = viewkit::Navigator::of(self);
             viewkit::showSnackBar(nav ? static_cast<QWidget*>(nav) : self.data(),
-                                  {.message = QStringLiteral("Arqueo registrado y caja cerrada."), .background = viewkit::kGreen});
+                                  {.message = QStringLiteral("Arqueo registrado y caja cerrada."), .kind = viewkit::Notice::Success});
             if (nav && nav->top() == self.data()) nav->pop(std::any(true));
             if (self) self->setBusy(false);
             co_return;

@@ -639,7 +639,7 @@ void RegisterDetailsWidget::refreshOpeningDisplay() {
 
 void RegisterDetailsWidget::_showMessage(const QString& text, bool isError) {
     if (!isVisible()) return;
-    viewkit::showSnackBar(this, {.message = text, .background = isError ? viewkit::kRed : viewkit::kGreen});
+    viewkit::showSnackBar(this, {.message = text, .kind = isError ? viewkit::Notice::Error : viewkit::Notice::Success});
 }
 
 void RegisterDetailsWidget::_goBack() {

@@ -269,7 +269,7 @@ SelectContactForInvoicePage::SelectContactForInvoicePage(SaleOrder order, QWidge
             return;
         }
         if (auto* error = std::get_if<ContactsError>(&s))
-            viewkit::showSnackBar(this, {.message = "⚠ " + q(error->message), .background = viewkit::kRed});
+            viewkit::showSnackBar(this, {.message = "⚠ " + q(error->message), .kind = viewkit::Notice::Error});
         if (auto* success = std::get_if<ContactInvoiceSuccess>(&s)) (void)onInvoiceCreated(success->data);
         rebuild();
     });
@@ -442,7 +442,7 @@ QWidget* SelectContactForInvoicePage::buildEmpty() {
     create->setMinimumSize(200, 44);
     connect(create, &QPushButton::clicked, this, [this] {
         viewkit::showSnackBar(this, {.message = "ⓘ Función de crear contacto fiscal próximamente",
-                                     .background = viewkit::kOrange});
+                                     .kind = viewkit::Notice::Warning});
     });
     col->addWidget(create, 0, Qt::AlignHCenter);
     col->addStretch();
@@ -594,5 +594,5 @@ QCoro::Task<void> SelectContactForInvoicePage::onInvoiceCreated(cloud::Map data)
     QWidget* context = parentWidget() ? parentWidget()->window() : nullptr;
     if (auto* nav = viewkit::Navigator::of(this)) nav->pop();
     viewkit::showSnackBar(context ? context : nullptr,
-                          {.message = "✔ Factura creada exitosamente", .background = viewkit::kGreen});
+                          {.message = "✔ Factura creada exitosamente", .kind = viewkit::Notice::Success});
 }

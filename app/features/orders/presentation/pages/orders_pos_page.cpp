@@ -39,7 +39,6 @@ using ordersview::Column;
 
 namespace {
 
-const QColor& kBlueGrey = formpalette::kBlueGrey500;
 const QColor kColumnColours[3] = {formpalette::kBlue700, formpalette::kAmber, formpalette::kGreen700};
 const char* kColumnTitles[3] = {"En Progreso", "Terminadas / Por Pagar", "Pagadas"};
 const char* kColumnNames[3] = {"inProgressColumn", "toPayColumn", "paidColumn"};
@@ -183,8 +182,8 @@ double OrdersPosPage::dollarPrice() const {
     return 20.0;
 }
 
-void OrdersPosPage::notify(const QString& message, const QColor& colour) {
-    viewkit::showSnackBar(this, {.message = message, .background = colour});
+void OrdersPosPage::notify(const QString& message, viewkit::Notice kind) {
+    viewkit::showSnackBar(this, {.message = message, .kind = kind});
 }
 
 void OrdersPosPage::build() {
@@ -314,7 +313,7 @@ QCoro::Task<void> OrdersPosPage::_payOrder(SaleOrder order) {
     }
     if (!self) co_return;
     if (!user || !caja) {
-        notify("No se encontró una caja activa para cobrar.", viewkit::kRed);
+        notify("No se encontró una caja activa para cobrar.", viewkit::Notice::Error);
         co_return;
     }
     const double price = dollarPrice();
@@ -354,9 +353,9 @@ QCoro::Task<void> OrdersPosPage::submitPayment(SaleOrder order, Caja caja, order
         } catch (const std::exception& e) {
             corvane::log::console(std::string("Pago registrado; error al imprimir recibo: ") + e.what());
         }
-        if (self) notify("✅ Pago registrado correctamente.", viewkit::kGreen);
+        if (self) notify("✅ Pago registrado correctamente.", viewkit::Notice::Success);
     } catch (const std::exception& e) {
-        if (self) notify(QString("No se pudo registrar el pago: ") + e.what(), viewkit::kRed);
+        if (self) notify(QString("No se pudo registrar el pago: ") + e.what(), viewkit::Notice::Error);
     }
     if (!self) co_return;
     _payingOrderIds.erase(orderId);
@@ -416,11 +415,11 @@ QCoro::Task<void> OrdersPosPage::_finishOrder(SaleOrder order) {
 QCoro::Task<void> OrdersPosPage::_showCancelOrderDialog(SaleOrder order) {
     const auto& user = auth_->currentUser();
     if (!user || blankOrMissing(user->cajaId)) {
-        notify("No hay una caja activa para cancelar la orden.", viewkit::kRed);
+        notify("No hay una caja activa para cancelar la orden.", viewkit::Notice::Error);
         co_return;
     }
     if (blankOrMissing(user->employeerId)) {
-        notify("El usuario no tiene un empleado asociado para cancelar órdenes.", viewkit::kRed);
+        notify("El usuario no tiene un empleado asociado para cancelar órdenes.", viewkit::Notice::Error);
         co_return;
     }
     QPointer<OrdersPosPage> self(this);
@@ -430,7 +429,7 @@ QCoro::Task<void> OrdersPosPage::_showCancelOrderDialog(SaleOrder order) {
     if (!payload || !self) co_return;
     _hiddenOrderIds.insert(order.id);
     build();
-    notify("La cancelación se está procesando.", kBlueGrey);
+    notify("La cancelación se está procesando.", viewkit::Notice::Pending);
     (void)_cancelOrderInBackground(order.id, std::move(*payload));
 }
 
@@ -446,13 +445,13 @@ QCoro::Task<void> OrdersPosPage::_cancelOrderInBackground(std::string orderId, c
     }
     if (!self) co_return;
     if (isSuccess(result)) {
-        notify("Orden cancelada correctamente.", viewkit::kGreen);
+        notify("Orden cancelada correctamente.", viewkit::Notice::Success);
         co_return;
     }
     _hiddenOrderIds.erase(orderId);
     build();
     const std::string message = result.get("message").stringOr("");
-    notify(q(message.empty() ? "No fue posible cancelar la orden." : message), viewkit::kRed);
+    notify(q(message.empty() ? "No fue posible cancelar la orden." : message), viewkit::Notice::Error);
 }
 
 QCoro::Task<void> OrdersPosPage::_printKitchenOrder(SaleOrder order) {
@@ -462,9 +461,9 @@ QCoro::Task<void> OrdersPosPage::_printKitchenOrder(SaleOrder order) {
         const bool takeaway = order.isTakeaway;
         auto job = printKitchenTicket(std::move(order), driveThru, takeaway);
         co_await std::move(job);
-        if (self) notify("Orden enviada a cocina.", viewkit::kSnackDefault);
+        if (self) notify("Orden enviada a cocina.", viewkit::Notice::Plain);
     } catch (const std::exception& e) {
-        if (self) notify(QString("No se pudo imprimir el ticket de cocina: ") + e.what(), viewkit::kRed);
+        if (self) notify(QString("No se pudo imprimir el ticket de cocina: ") + e.what(), viewkit::Notice::Error);
     }
 }
 
@@ -485,9 +484,9 @@ QCoro::Task<void> OrdersPosPage::_printOrder(SaleOrder order) {
         co_await std::move(job);
         if (self)
             notify(statement ? "Cuenta enviada a la impresora de ventas." : "Orden enviada a la impresora de ventas.",
-                   viewkit::kSnackDefault);
+                   viewkit::Notice::Plain);
     } catch (const std::exception& e) {
-        if (self) notify(QString("No se pudo imprimir la orden: ") + e.what(), viewkit::kRed);
+        if (self) notify(QString("No se pudo imprimir la orden: ") + e.what(), viewkit::Notice::Error);
     }
 }
 
@@ -545,13 +544,13 @@ void OrdersPosPage::_showInvoiceInfo(const SaleOrder& order) {
         pdf->setObjectName("downloadInvoicePdfButton");
         connect(pdf, &QPushButton::clicked, dialog, [dialog, self] {
             dialog->reject();
-            if (self) self->notify("Descarga de PDF próximamente", viewkit::kOrange);
+            if (self) self->notify("Descarga de PDF próximamente", viewkit::Notice::Warning);
         });
         auto* mail = new QPushButton("Enviar por Email");
         mail->setObjectName("sendInvoiceEmailButton");
         connect(mail, &QPushButton::clicked, dialog, [dialog, self] {
             dialog->reject();
-            if (self) self->notify("Envío por email próximamente", viewkit::kOrange);
+            if (self) self->notify("Envío por email próximamente", viewkit::Notice::Warning);
         });
         buttons->addWidget(pdf);
         buttons->addWidget(mail);

@@ -487,7 +487,7 @@ QCoro::Task<void> DashboardPage::switchBranch(std::string branchId, bool require
     if (!failure.empty()) {
         console(std::string(kTag) + "_switchBranch ERROR: " + failure);
         viewkit::showSnackBar(this, {.message = "No se pudo cambiar de sucursal: " + QString::fromStdString(failure),
-                                     .background = viewkit::kRed,
+                                     .kind = viewkit::Notice::Error,
                                      .objectName = "DashboardSwitchNotice"});
     }
     switching_ = false;
@@ -539,7 +539,7 @@ void DashboardPage::showReloadFailure(const std::string& branchId, const std::st
     QPointer<DashboardPage> self(this);
     viewkit::showSnackBar(
         this, {.message = "Sucursal cambiada, pero no se pudieron recargar sus datos (" + QString::fromStdString(what) + ").",
-               .background = viewkit::kOrange,
+               .kind = viewkit::Notice::Warning,
                .duration = std::chrono::seconds(8),
                .actionLabel = "Reintentar",
                .onAction =

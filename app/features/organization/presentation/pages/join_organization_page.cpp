@@ -137,7 +137,7 @@ QCoro::Task<void> JoinOrganizationPage::joinOrganization() {
     if (orgId.isEmpty()) {
         corvane::log::console("⚠️ El campo orgId está vacío");
         viewkit::showSnackBar(this, {.message = QString::fromUtf8("Por favor, ingresa el ID de la organización"),
-                                     .background = viewkit::kOrange});
+                                     .kind = viewkit::Notice::Warning});
         co_return;
     }
     // The id is stored as the user's organisation and used as a document id by the cloud: it must be one
@@ -145,7 +145,7 @@ QCoro::Task<void> JoinOrganizationPage::joinOrganization() {
     if (!isValidOrganizationId(orgId)) {
         corvane::log::console("⚠️ El orgId no es un identificador válido: " + orgId.toStdString());
         viewkit::showSnackBar(this, {.message = QString::fromUtf8("El ID de la organización no es válido"),
-                                     .background = viewkit::kOrange});
+                                     .kind = viewkit::Notice::Warning});
         co_return;
     }
     corvane::log::console("🔵 OrgId ingresado: " + orgId.toStdString());

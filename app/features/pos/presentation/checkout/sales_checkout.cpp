@@ -131,9 +131,9 @@ void resetScreen(const SalesScreenHooks& hooks, AppScope& scope, bool resetTakea
     if (resetTakeaway && hooks.setTakeaway) hooks.setTakeaway(takeawayDefault(scope));
 }
 
-void notice(QWidget* screen, const QString& text, const QColor& colour,
+void notice(QWidget* screen, const QString& text, viewkit::Notice kind,
             std::chrono::milliseconds duration = std::chrono::seconds(4)) {
-    if (screen) viewkit::showSnackBar(screen, {.message = text, .background = colour, .duration = duration});
+    if (screen) viewkit::showSnackBar(screen, {.message = text, .kind = kind, .duration = duration});
 }
 
 QString messageOr(const FunctionResult& r, const QString& fallback) {
@@ -187,7 +187,7 @@ double SalesCheckout::activeDollarPrice() const { return loadedDollarPrice(scree
 
 bool SalesCheckout::hasActiveWarehouse() const {
     if (nonEmpty(AppScope::of(screen_).get<AuthCubit>().activeWarehouse())) return true;
-    notice(screen_, "No tienes un almacén asignado para descontar inventario.", viewkit::kRed);
+    notice(screen_, "No tienes un almacén asignado para descontar inventario.", viewkit::Notice::Error);
     return false;
 }
 
@@ -208,13 +208,13 @@ QCoro::Task<void> SalesCheckout::payUnguarded() {
     if (!hasActiveWarehouse()) co_return;
     const std::optional<AppUser> user = auth.currentUser();
     if (!user || !nonEmpty(user->employeerId)) {
-        notice(screen_, "El usuario no tiene un empleado asociado para crear ventas.", viewkit::kRed);
+        notice(screen_, "El usuario no tiene un empleado asociado para crear ventas.", viewkit::Notice::Error);
         co_return;
     }
     const std::optional<Caja> reg = registerWithId(scope, auth.activeCash());
     const bool isDriveThru = reg && reg->isDriveThru.value_or(false);
     if (scope.get<CartCubit>().state().items.empty()) {
-        notice(screen_, "El carrito está vacío. Agrega productos antes de pagar.", viewkit::kOrange);
+        notice(screen_, "El carrito está vacío. Agrega productos antes de pagar.", viewkit::Notice::Warning);
         co_return;
     }
     std::optional<std::string> table, notes;
@@ -337,7 +337,7 @@ QCoro::Task<void> SalesCheckout::handleCreateSale(LightSaleArgs args) {
 
     FunctionResult created = co_await sales.createSale(sale);
     if (!isSuccess(created)) {
-        if (screen && screen->isVisible()) notice(screen, messageOr(created, "No se pudo crear la venta."), viewkit::kRed);
+        if (screen && screen->isVisible()) notice(screen, messageOr(created, "No se pudo crear la venta."), viewkit::Notice::Error);
         co_return;
     }
     // From here on the order exists: its payment is posted whether or not the screen is still shown.
@@ -365,7 +365,7 @@ QCoro::Task<void> SalesCheckout::handleCreateSale(LightSaleArgs args) {
         if (screen && screen->isVisible()) {
             resetScreen(hooks, scope, false);
             notice(screen, "La orden quedó pendiente de pago: " + messageOr(paid, "no se pudo registrar el pago."),
-                   viewkit::kOrange, std::chrono::seconds(8));
+                   viewkit::Notice::Warning, std::chrono::seconds(8));
         }
         co_return;
     }
@@ -427,16 +427,16 @@ QCoro::Task<void> SalesCheckout::sendUnguarded() {
     if (!hasActiveWarehouse()) co_return;
     const std::optional<AppUser> user = auth.currentUser();
     if (!user || !nonEmpty(user->employeerId)) {
-        notice(screen, "El usuario no tiene un empleado asociado.", viewkit::kRed);
+        notice(screen, "El usuario no tiene un empleado asociado.", viewkit::Notice::Error);
         co_return;
     }
     const std::string registerId = registerIdFor(auth, *user);
     if (registerId.empty()) {
-        notice(screen, "No hay una caja activa para enviar la orden.", viewkit::kRed);
+        notice(screen, "No hay una caja activa para enviar la orden.", viewkit::Notice::Error);
         co_return;
     }
     if (cart.state().items.empty()) {
-        notice(screen, "El carrito está vacío. Agrega productos primero.", viewkit::kOrange);
+        notice(screen, "El carrito está vacío. Agrega productos primero.", viewkit::Notice::Warning);
         co_return;
     }
     std::optional<OrderDetails> details = co_await askOrderDetails(screen_);
@@ -465,8 +465,8 @@ QCoro::Task<void> SalesCheckout::sendUnguarded() {
         resetScreen(hooks, scope, false);  // the takeaway flag stays
         const QString ref = QString::fromStdString(details->tableOrCustomerName);
         notice(screen, ref.isEmpty() ? "📋 Orden enviada a cocina" : "📋 Orden enviada a cocina (Mesa: " + ref + ")",
-               viewkit::kGreen);
+               viewkit::Notice::Success);
         co_return;
     }
-    notice(screen, messageOr(result, "No se pudo enviar la orden."), viewkit::kRed);
+    notice(screen, messageOr(result, "No se pudo enviar la orden."), viewkit::Notice::Error);
 }

@@ -225,7 +225,7 @@ void HomePosPage::start() {
                                .join("\n");
     viewkit::addPostFrameCallback(this, [this, notice] {
         viewkit::showSnackBar(this, {.message = notice,
-                                     .background = viewkit::kRed,
+                                     .kind = viewkit::Notice::Error,
                                      .duration = std::chrono::seconds(5),
                                      .objectName = "HomePosConfigurationNotice"});
     });
@@ -643,7 +643,7 @@ QCoro::Task<void> HomePosPage::chooseCustomer() {
     const QString name = QString::fromStdString(chosen->name);
     setCustomer(std::move(chosen));
     viewkit::showSnackBar(this, {.message = "Cliente seleccionado: " + name,
-                                 .background = viewkit::kGreen,
+                                 .kind = viewkit::Notice::Success,
                                  .duration = std::chrono::seconds(2),
                                  .objectName = "HomePosCustomerNotice"});
 }
@@ -653,7 +653,7 @@ QCoro::Task<void> HomePosPage::openRegisterPanel() {
     const std::string registerId = cajaButtonRegisterId();
     if (registerId.empty()) {
         viewkit::showSnackBar(this, {.message = "No tienes una caja asignada.",
-                                     .background = viewkit::kRed,
+                                     .kind = viewkit::Notice::Error,
                                      .objectName = "HomePosRegisterNotice"});
         co_return;
     }
@@ -696,11 +696,11 @@ void HomePosPage::emptyCart() {
     CartCubit& cart = AppScope::of(this).get<CartCubit>();
     if (cart.state().items.empty()) {
         viewkit::showSnackBar(this, {.message = "El carrito ya está vacío.",
-                                     .background = viewkit::kOrange,
+                                     .kind = viewkit::Notice::Warning,
                                      .objectName = "HomePosCartNotice"});
         return;
     }
     cart.clearCart();
     resetCartItemEditor();
-    viewkit::showSnackBar(this, {.message = "Carrito vaciado", .background = viewkit::kRed, .objectName = "HomePosCartNotice"});
+    viewkit::showSnackBar(this, {.message = "Carrito vaciado", .kind = viewkit::Notice::Error, .objectName = "HomePosCartNotice"});
 }

@@ -18,6 +18,9 @@ class QPushButton;
 class QTextEdit;
 class QVBoxLayout;
 struct ProductRequest;
+namespace viewkit {
+enum class Notice;
+}
 
 class PosMenuPage : public QWidget {
     Q_OBJECT
@@ -51,7 +54,7 @@ private:
     QWidget* buildReceiveCard(const ProductRequest& r);
     void receive(const ProductRequest& r);
     double quantityOf(const std::string& productId) const;
-    void notice(const QString& text, const QColor& colour, int ms = 4000);
+    void notice(const QString& text, viewkit::Notice kind, int ms = 4000);
 
     QString tab_ = QStringLiteral("catalog");
     std::string category_;

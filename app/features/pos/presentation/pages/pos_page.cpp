@@ -150,7 +150,7 @@ void PosPage::start() {
     const QString text = configurationNotice(branchId, cajaId);
     viewkit::addPostFrameCallback(this, [this, text] {
         viewkit::showSnackBar(this, {.message = text,
-                                     .background = viewkit::kRed,
+                                     .kind = viewkit::Notice::Error,
                                      .duration = std::chrono::seconds(8),
                                      .actionLabel = "Cerrar",
                                      .onAction = [] {},

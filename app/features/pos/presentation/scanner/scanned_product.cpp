@@ -19,7 +19,7 @@ QCoro::Task<bool> handleScannedProduct(QWidget* screen, Product product, Warehou
     const auto* loaded = std::get_if<BranchLoaded>(&branch.state());
     const bool open = loaded && !loaded->branches.empty() && loaded->branches.front().isOpen.value_or(false);
     if (!open) {
-        viewkit::showSnackBar(screen, {.message = "La sucursal está cerrada.", .background = viewkit::kOrange});
+        viewkit::showSnackBar(screen, {.message = "La sucursal está cerrada.", .kind = viewkit::Notice::Warning});
         co_return false;
     }
     bool onMenu = false;
@@ -27,7 +27,7 @@ QCoro::Task<bool> handleScannedProduct(QWidget* screen, Product product, Warehou
         onMenu = onMenu || row.productId == product.id;
     if (!onMenu) {
         viewkit::showSnackBar(screen, {.message = "Este producto está agotado o inactivo en el menú.",
-                                       .background = viewkit::kOrange});
+                                       .kind = viewkit::Notice::Warning});
         co_return false;
     }
     const std::optional<std::string> warehouse = scope.get<AuthCubit>().activeWarehouse();
@@ -37,14 +37,14 @@ QCoro::Task<bool> handleScannedProduct(QWidget* screen, Product product, Warehou
         if (!found || found->unrestricted <= 0) {
             if (self)
                 viewkit::showSnackBar(self, {.message = QString("❌ Sin stock disponible para: ") + QString::fromStdString(product.name),
-                                             .background = viewkit::kOrange});
+                                             .kind = viewkit::Notice::Warning});
             co_return false;
         }
     }
     cart.addToCart(product, {});
     if (self)
         viewkit::showSnackBar(self, {.message = "✅ " + QString::fromStdString(product.name) + " agregado al carrito",
-                                 .background = viewkit::kGreen,
+                                 .kind = viewkit::Notice::Success,
                                  .duration = std::chrono::seconds(1)});
     co_return true;
 }

@@ -141,6 +141,6 @@ void MenuProductTile::_toggleAvailability() {
         }
         if (failed && self)
             viewkit::showSnackBar(self, {.message = QStringLiteral("No se pudo actualizar la disponibilidad del producto."),
-                                         .background = viewkit::kRed});
+                                         .kind = viewkit::Notice::Error});
     }(QPointer<MenuProductTile>(this), &AppScope::of(this).get<BranchInventoryCubit>(), product_.id, available_);
 }

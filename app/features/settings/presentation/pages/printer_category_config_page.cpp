@@ -273,7 +273,7 @@ QWidget* PrinterCategoryConfigPage::buildCategoriesBody() {
 QCoro::Task<void> PrinterCategoryConfigPage::showAddPrinterDialog() {
     QPointer<PrinterCategoryConfigPage> self(this);
     if (found_.isEmpty() || found_.front() == QLatin1String(kNoPrinters)) {
-        viewkit::showSnackBar(this, {.message = QStringLiteral("⚠️ No hay impresoras disponibles"), .background = viewkit::kOrange});
+        viewkit::showSnackBar(this, {.message = QStringLiteral("⚠️ No hay impresoras disponibles"), .kind = viewkit::Notice::Warning});
         co_return;
     }
     const auto ids = userIds(this);
@@ -309,7 +309,7 @@ QCoro::Task<void> PrinterCategoryConfigPage::showAddPrinterDialog() {
         const QString display = nameField->text();
         if (display.isEmpty()) {  // blanks pass: the check is not trimmed
             viewkit::showSnackBar(dialog, {.message = QStringLiteral("⚠️ Ingresa un nombre para la impresora"),
-                                           .background = viewkit::kOrange});
+                                           .kind = viewkit::Notice::Warning});
             return;
         }
         Printer p;
@@ -324,7 +324,7 @@ QCoro::Task<void> PrinterCategoryConfigPage::showAddPrinterDialog() {
         viewkit::closeDialog(dialog, true);
         if (self)
             viewkit::showSnackBar(self, {.message = QStringLiteral("✅ Impresora \"%1\" agregada").arg(display),
-                                         .background = viewkit::kGreen});
+                                         .kind = viewkit::Notice::Success});
     });
     co_await viewkit::showDialog(dialog);
 }
@@ -363,7 +363,7 @@ QCoro::Task<void> PrinterCategoryConfigPage::showAssignCategoryDialog(Category c
     auto& config = AppScope::of(this).get<PrinterConfigCubit>();
     const auto* loaded = config.as<PrinterConfigLoaded>();
     if (!loaded || loaded->printers.empty()) {
-        viewkit::showSnackBar(this, {.message = QStringLiteral("⚠️ Primero agrega impresoras"), .background = viewkit::kOrange});
+        viewkit::showSnackBar(this, {.message = QStringLiteral("⚠️ Primero agrega impresoras"), .kind = viewkit::Notice::Warning});
         co_return;
     }
     const auto ids = userIds(this);
@@ -403,7 +403,7 @@ QCoro::Task<void> PrinterCategoryConfigPage::showAssignCategoryDialog(Category c
             if (self)
                 viewkit::showSnackBar(self, {.message = QStringLiteral("✅ Asignación de \"%1\" eliminada")
                                                             .arg(QString::fromStdString(category.name)),
-                                             .background = viewkit::kOrange});
+                                             .kind = viewkit::Notice::Warning});
         });
     }
     buttons->addStretch(1);
@@ -430,7 +430,7 @@ QCoro::Task<void> PrinterCategoryConfigPage::showAssignCategoryDialog(Category c
             viewkit::showSnackBar(self, {.message = QStringLiteral("✅ \"%1\" → \"%2\"")
                                                         .arg(QString::fromStdString(category.name),
                                                              QString::fromStdString(chosen.displayName)),
-                                         .background = viewkit::kGreen});
+                                         .kind = viewkit::Notice::Success});
     });
     co_await viewkit::showDialog(dialog);
 }

@@ -628,17 +628,17 @@ QCoro::Task<void> SettingsPos::loadSettings() {
     refreshSystemCard();
     if (!savedSales.isEmpty() && !entries_.contains(savedSales))
         viewkit::showSnackBar(this, {.message = "⚠️ Impresora de ventas \"" + savedSales + "\" no disponible",
-                                     .background = viewkit::kOrange});
+                                     .kind = viewkit::Notice::Warning});
     if (!savedKitchen.isEmpty() && !entries_.contains(savedKitchen))
         viewkit::showSnackBar(this, {.message = "⚠️ Impresora de cocina \"" + savedKitchen + "\" no disponible",
-                                     .background = viewkit::kOrange});
+                                     .kind = viewkit::Notice::Warning});
 }
 
 QCoro::Task<void> SettingsPos::saveSettings() {
     QPointer<SettingsPos> self(this);
     if (sales_ == QLatin1String(kNoPrinters) || kitchen_ == QLatin1String(kNoPrinters)) {
         viewkit::showSnackBar(this, {.message = QStringLiteral("⚠️ No hay impresoras disponibles para guardar"),
-                                     .background = viewkit::kOrange});
+                                     .kind = viewkit::Notice::Warning});
         co_return;
     }
     PrinterConfigService::setSalesPrinter(sales_.toStdString());
@@ -651,13 +651,13 @@ QCoro::Task<void> SettingsPos::saveSettings() {
         corvane::log::console(std::string("❌ Error guardando el escáner: ") + e.what());
         co_return;
     }
-    viewkit::showSnackBar(this, {.message = QStringLiteral("✅ Configuración guardada"), .background = viewkit::kGreen});
+    viewkit::showSnackBar(this, {.message = QStringLiteral("✅ Configuración guardada"), .kind = viewkit::Notice::Success});
 }
 
 QCoro::Task<void> SettingsPos::testPrinter(QString printerName, QString label) {
     QPointer<SettingsPos> self(this);
     viewkit::showSnackBar(this, {.message = "🖨️ Enviando página de prueba de " + label + " a: " + printerName,
-                                 .background = viewkit::kBlue});
+                                 .kind = viewkit::Notice::Info});
     std::string failure;
     // The same claim-free raw path as the manual prints.
     try {
@@ -682,11 +682,11 @@ QCoro::Task<void> SettingsPos::testPrinter(QString printerName, QString label) {
     if (!failure.empty()) {
         viewkit::showSnackBar(this, {.message = "❌ Error al enviar página de prueba de " + label + ": " +
                                                 QString::fromStdString(failure),
-                                     .background = viewkit::kRed});
+                                     .kind = viewkit::Notice::Error});
         co_return;
     }
     viewkit::showSnackBar(this, {.message = "✅ Página de prueba de " + label + " enviada correctamente",
-                                 .background = viewkit::kGreen});
+                                 .kind = viewkit::Notice::Success});
 }
 
 QCoro::Task<void> SettingsPos::showRawProfile() {
@@ -745,5 +745,5 @@ QCoro::Task<void> SettingsPos::logout() {
     }
     if (self && !failure.empty())
         viewkit::showSnackBar(this, {.message = "No se pudo cerrar la sesión: " + QString::fromStdString(failure),
-                                     .background = viewkit::kRed});
+                                     .kind = viewkit::Notice::Error});
 }
