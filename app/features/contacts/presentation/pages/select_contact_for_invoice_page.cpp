@@ -2,6 +2,7 @@
 
 #include "app/app_scope.h"
 #include "components/elided_label.h"
+#include "components/title_bar.h"
 #include "common/form_palette.h"
 #include "components/line_icons.h"
 #include "common/money.h"
@@ -221,30 +222,21 @@ SelectContactForInvoicePage::SelectContactForInvoicePage(SaleOrder order, QWidge
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
-    auto* bar = new QFrame;
-    bar->setObjectName("invoiceTitleBar");
-    auto* barCol = new QVBoxLayout(bar);
-    barCol->setContentsMargins(12, 8, 16, 12);
-    barCol->setSpacing(8);
-    auto* titleRow = new QHBoxLayout;
-    auto* back = new QToolButton;
-    back->setObjectName("invoiceBackButton");
-    back->setText("←");
-    back->setFixedSize(48, 48);
-    back->setAutoRaise(true);
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (auto* nav = viewkit::Navigator::of(this)) nav->pop();
-    });
-    titleRow->addWidget(back);
-    auto* title = new QLabel("Seleccionar Cliente");
-    setLook(title, "invoiceTitle");
-    titleRow->addWidget(title, 1);
-    barCol->addLayout(titleRow);
     searchField_ = new QLineEdit;
     searchField_->setObjectName("invoiceSearchField");
     searchField_->setPlaceholderText("🔍 Buscar por nombre, razón social o RFC...");
     searchField_->setMinimumHeight(44);
-    barCol->addWidget(searchField_);
+    auto* bar = new components::TitleBar("Seleccionar Cliente",
+                                         [this] {
+                                             if (auto* nav = viewkit::Navigator::of(this)) nav->pop();
+                                         },
+                                         {.bar = "invoiceTitleBar",
+                                          .back = "invoiceBackButton",
+                                          .titleLook = "invoiceTitle",
+                                          .height = 0,
+                                          .margins = {12, 8, 16, 12},
+                                          .spacing = 8,
+                                          .below = searchField_});
     root->addWidget(bar);
 
     body_ = new QStackedWidget;
