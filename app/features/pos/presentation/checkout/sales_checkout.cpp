@@ -3,6 +3,7 @@
 #include "app/app_scope.h"
 #include "cloud/firestore.h"
 #include "common/money.h"
+#include "components/message_dialog.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/cajas/presentation/cubits/caja_cubit.h"
 #include "features/organization/presentation/cubits/branch_cubit.h"
@@ -18,7 +19,6 @@
 #include "viewkit/dialog.h"
 #include "viewkit/snack_bar.h"
 
-#include <QMessageBox>
 
 #include <cmath>
 #include <cstdlib>
@@ -299,11 +299,11 @@ QCoro::Task<void> SalesCheckout::cashPath(bool isDriveThru, std::optional<std::s
         co_return;
     }
     if (!screen || !screen->isVisible()) co_return;
-    auto* box = new QMessageBox(QMessageBox::NoIcon, "Error", messageOr(result, "No se pudo crear la venta"),
-                                QMessageBox::Ok, screen);
-    box->setObjectName("SaleErrorDialog");
-    box->button(QMessageBox::Ok)->setText("OK");
-    co_await viewkit::showDialog(box);
+    co_await components::showMessage(screen, {.name = "SaleErrorDialog",
+                                              .title = "Error",
+                                              .text = messageOr(result, "No se pudo crear la venta"),
+                                              .buttons = {{.text = "OK", .name = "SaleErrorOk"}},
+                                              .wrap = true});
 }
 
 QCoro::Task<void> SalesCheckout::handleCreateSale(LightSaleArgs args) {

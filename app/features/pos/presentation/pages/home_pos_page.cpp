@@ -3,6 +3,7 @@
 #include "app/app_scope.h"
 #include "cloud/connection_events.h"
 #include "components/elided_label.h"
+#include "components/message_dialog.h"
 #include "common/form_palette.h"
 #include "common/money.h"
 #include "components/painted_icon.h"
@@ -342,21 +343,17 @@ void HomePosPage::maybeAlertCashLimit(const std::optional<Caja>& reg) {
     QPointer<HomePosPage> self(this);
     viewkit::addPostFrameCallback(this, [self] {
         if (!self) return;
-        auto* dialog = new QDialog(self);
-        dialog->setObjectName("CashLimitAlert");
-        dialog->setWindowTitle("¡Atención!");
-        dialog->setMinimumWidth(360);
-        auto* col = new QVBoxLayout(dialog);
-        col->setContentsMargins(24, 22, 24, 18);
-        col->setSpacing(14);
-        col->addWidget(text("¡Atención!", "posAlertTitle", "CashLimitAlertTitle"));
-        col->addWidget(text("Sonrie, llama a tu supervisor", "posAlertText", "CashLimitAlertText"));
-        auto* ok = new QPushButton("OK", dialog);
-        ok->setObjectName("CashLimitAlertOk");
-        ok->setMinimumSize(100, 44);
-        QObject::connect(ok, &QPushButton::clicked, dialog, [dialog] { dialog->accept(); });
-        col->addWidget(ok, 0, Qt::AlignRight);
-        (void)viewkit::showDialog(dialog);
+        (void)components::showMessage(self, {.name = "CashLimitAlert",
+                                             .title = "¡Atención!",
+                                             .text = "Sonrie, llama a tu supervisor",
+                                             .buttons = {{.text = "OK", .name = "CashLimitAlertOk", .minimum = {100, 44}}},
+                                             .titleLook = "posAlertTitle",
+                                             .titleName = "CashLimitAlertTitle",
+                                             .textLook = "posAlertText",
+                                             .textName = "CashLimitAlertText",
+                                             .minWidth = 360,
+                                             .margins = {24, 22, 24, 18},
+                                             .spacing = 14});
     });
 }
 
