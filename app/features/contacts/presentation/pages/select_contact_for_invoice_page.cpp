@@ -10,6 +10,7 @@
 #include "common/text.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/contacts/presentation/cubits/contact_cubit.h"
+#include "features/contacts/presentation/pages/invoice_options_dialog.h"
 #include "features/organization/presentation/cubits/branch_cubit.h"
 #include "features/organization/presentation/cubits/organization_cubit.h"
 #include "features/pos/services/ticket_printing.h"
@@ -490,55 +491,11 @@ QWidget* SelectContactForInvoicePage::_buildContactCard(const Contact& contact, 
 }
 
 void SelectContactForInvoicePage::_showInvoiceOptionsDialog(const Contact& contact) {
-    auto* dialog = new QDialog(this);
-    dialog->setObjectName("InvoiceOptionsDialog");
-    dialog->setWindowTitle("Opciones de Facturación");
-    dialog->setMinimumWidth(520);
-    auto* col = new QVBoxLayout(dialog);
-    col->setContentsMargins(24, 20, 24, 16);
-    col->setSpacing(10);
-    auto* title = new QLabel("Opciones de Facturación");
-    setLook(title, "invoiceTitle");
-    col->addWidget(title);
-    const std::string shown = contact.legalName && !contact.legalName->empty() ? *contact.legalName : contact.name;
-    auto* client = new QLabel(q("Cliente: " + shown));
-    client->setObjectName("invoiceOptionsClient");
-    col->addWidget(client);
-    auto* rfc = new QLabel(q("RFC: " + contact.taxId.value_or("")));
-    rfc->setObjectName("invoiceOptionsTaxId");
-    col->addWidget(rfc);
-
-    col->addWidget(new QLabel("Forma de Pago:"));
-    auto* forms = new QComboBox;
-    forms->setObjectName("invoicePaymentForm");
-    for (const auto& row : invoicePaymentForms()) forms->addItem(QString::fromUtf8(row.label), QString(row.code));
-    forms->setCurrentIndex(forms->findData("01"));
-    col->addWidget(forms);
-    col->addWidget(new QLabel("Uso del CFDI:"));
-    auto* uses = new QComboBox;
-    uses->setObjectName("invoiceUse");
-    for (const auto& row : invoiceUses()) uses->addItem(QString::fromUtf8(row.label), QString(row.code));
-    uses->setCurrentIndex(uses->findData("G03"));
-    col->addWidget(uses);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto* cancel = new QPushButton("Cancelar");
-    cancel->setObjectName("invoiceOptionsCancel");
-    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    auto* generate = new QPushButton("Generar Factura");
-    generate->setObjectName("invoiceOptionsGenerate");
     QPointer<SelectContactForInvoicePage> self(this);
-    connect(generate, &QPushButton::clicked, dialog, [dialog, forms, uses, contact, self] {
-        const std::string form = forms->currentData().toString().toStdString();
-        const std::string use = uses->currentData().toString().toStdString();
-        dialog->accept();  // closed first: one request per dialog
-        if (self) (void)self->_createInvoice(contact, form, use);
-    });
-    buttons->addWidget(cancel);
-    buttons->addWidget(generate);
-    col->addLayout(buttons);
-    (void)viewkit::showDialog(dialog);
+    auto generate = [self, contact](std::string paymentForm, std::string use) {
+        if (self) (void)self->_createInvoice(contact, std::move(paymentForm), std::move(use));
+    };
+    (void)viewkit::showDialog(new InvoiceOptionsDialog(contact, this, std::move(generate)));
 }
 
 QCoro::Task<void> SelectContactForInvoicePage::_createInvoice(Contact contact, std::string paymentForm, std::string use) {

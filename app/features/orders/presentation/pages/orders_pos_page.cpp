@@ -13,6 +13,7 @@
 #include "features/catalog/presentation/cubits/category_cubit.h"
 #include "features/contacts/presentation/cubits/contact_cubit.h"
 #include "features/orders/presentation/cubits/order_cubit.h"
+#include "features/orders/presentation/pages/invoice_info_dialog.h"
 #include "features/organization/presentation/cubits/branch_cubit.h"
 #include "features/organization/presentation/cubits/organization_cubit.h"
 #include "features/pos/presentation/dialogs/cancel_order_dialog.h"
@@ -26,8 +27,6 @@
 #include "viewkit/snack_bar.h"
 
 #include <QDialog>
-#include <QFontDatabase>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -491,74 +490,8 @@ QCoro::Task<void> OrdersPosPage::_printOrder(SaleOrder order) {
 }
 
 void OrdersPosPage::_showInvoiceInfo(const SaleOrder& order) {
-    auto* dialog = new QDialog(this);
-    dialog->setObjectName("InvoiceInfoDialog");
-    dialog->setWindowTitle("Factura Generada");
-    dialog->setMinimumWidth(460);
-    auto* col = new QVBoxLayout(dialog);
-    col->setContentsMargins(24, 20, 24, 16);
-    col->setSpacing(10);
-    auto* titleRow = new QHBoxLayout;
-    auto* icon = new QLabel;
-    icon->setPixmap(linePixmap(LineIcon::Receipt, 28, formpalette::kPurple800));
-    titleRow->addWidget(icon);
-    auto* title = new QLabel("Factura Generada");
-    title->setObjectName("invoiceInfoTitle");
-    titleRow->addWidget(title);
-    titleRow->addStretch();
-    col->addLayout(titleRow);
-
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    auto* grid = new QGridLayout;
-    grid->setHorizontalSpacing(12);
-    grid->setVerticalSpacing(8);
-    grid->setColumnMinimumWidth(0, 80);
-    grid->setColumnStretch(1, 1);
-    col->addLayout(grid);
-    int nextRow = 0;
-    auto _buildInfoRow = [&](const QString& label, const QString& value) {
-        const int row = nextRow++;
-        auto* l = new QLabel(label);
-        setLook(l, "invoiceInfoLabel");
-        auto* v = new QLabel(value);
-        v->setObjectName("invoiceInfoValue");
-        v->setFont(mono);
-        v->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        v->setWordWrap(true);
-        grid->addWidget(l, row, 0, Qt::AlignTop);
-        grid->addWidget(v, row, 1);
-    };
-    _buildInfoRow("Orden:", q(ordersview::orderNumberText(order)));
-    _buildInfoRow("ID Factura:", q(order.invoiceId.value_or("N/A")));
-    if (order.invoiceUuid) _buildInfoRow("UUID:", q(*order.invoiceUuid));
-    _buildInfoRow("Total:", q(corvane::money::formatPesos(order.total)));
-    _buildInfoRow("Estado:", q(order.invoiceStatus.value_or("N/A")));
-
-    col->addSpacing(8);
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    buttons->addStretch();
     QPointer<OrdersPosPage> self(this);
-    if (order.invoiceId) {
-        auto* pdf = new QPushButton("Descargar PDF");
-        pdf->setObjectName("downloadInvoicePdfButton");
-        connect(pdf, &QPushButton::clicked, dialog, [dialog, self] {
-            dialog->reject();
-            if (self) self->notify("Descarga de PDF próximamente", viewkit::Notice::Warning);
-        });
-        auto* mail = new QPushButton("Enviar por Email");
-        mail->setObjectName("sendInvoiceEmailButton");
-        connect(mail, &QPushButton::clicked, dialog, [dialog, self] {
-            dialog->reject();
-            if (self) self->notify("Envío por email próximamente", viewkit::Notice::Warning);
-        });
-        buttons->addWidget(pdf);
-        buttons->addWidget(mail);
-    }
-    auto* close = new QPushButton("Cerrar");
-    close->setObjectName("closeInvoiceInfoButton");
-    connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
-    buttons->addWidget(close);
-    col->addLayout(buttons);
-    (void)viewkit::showDialog(dialog);
+    (void)viewkit::showDialog(new InvoiceInfoDialog(order, this, [self](const QString& notice) {
+        if (self) self->notify(notice, viewkit::Notice::Warning);
+    }));
 }
