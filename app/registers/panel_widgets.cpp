@@ -1,13 +1,8 @@
 #include "registers/panel_widgets.h"
 
-#include "components/label.h"
 #include "components/title_bar.h"
 
 namespace registers {
-
-QLabel* label(const QString& text, const char* look, QWidget* parent, const char* name) {
-    return components::label(text, look, parent, name ? QString::fromLatin1(name) : QString());
-}
 
 QWidget* makeTitleBar(const QString& title, const QString& name, std::function<void()> onBack, QWidget* parent) {
     return new components::TitleBar(title, std::move(onBack),

@@ -4,13 +4,12 @@
 
 #include "common/form_palette.h"
 #include "components/busy_button.h"
+#include "components/label.h"
 
 #include <QColor>
 #include <QString>
 
 #include <functional>
-
-class QLabel;
 
 namespace registers {
 
@@ -29,7 +28,7 @@ using components::toneColour;
 using components::toneName;
 
 // A label with the style sheet's look `look` (none: its rules go by `name`).
-QLabel* label(const QString& text, const char* look, QWidget* parent, const char* name = nullptr);
+using components::label;
 
 // A bar across the page: a back arrow (object name "<name>Back") and the title.
 QWidget* makeTitleBar(const QString& title, const QString& name, std::function<void()> onBack, QWidget* parent = nullptr);

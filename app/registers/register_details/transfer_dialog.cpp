@@ -1,5 +1,6 @@
 #include "registers/register_details/transfer_dialog.h"
 
+#include "components/label.h"
 #include "common/money.h"
 #include "components/pos_numpad_widget.h"
 #include "components/outside_tap.h"
@@ -26,10 +27,8 @@ namespace {
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
 QLabel* message(const QString& text, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    l->setWordWrap(true);
+    QLabel* l = components::wrappedLabel(text, "transferMessage", parent);
     l->setAlignment(Qt::AlignCenter);
-    setLook(l, "transferMessage");
     return l;
 }
 }  // namespace

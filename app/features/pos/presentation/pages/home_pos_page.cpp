@@ -1,5 +1,6 @@
 #include "features/pos/presentation/pages/home_pos_page.h"
 
+#include "components/label.h"
 #include "app/app_scope.h"
 #include "cloud/connection_events.h"
 #include "components/elided_label.h"
@@ -51,13 +52,6 @@ namespace fp = formpalette;
 namespace {
 
 QString money(double pesos) { return QString::fromStdString(corvane::money::formatPesos(pesos)); }
-
-QLabel* text(const QString& t, const char* look, const QString& name = {}) {
-    auto* l = new QLabel(t);
-    if (!name.isEmpty()) l->setObjectName(name);
-    setLook(l, look);
-    return l;
-}
 
 QVBoxLayout* slot(QBoxLayout* into, int stretch = 0) {
     auto* holder = new QWidget;
@@ -323,7 +317,7 @@ void HomePosPage::rebuildHeader() {
         line->setSpacing(6);
         const bool drive = reg->isDriveThru.value_or(false);
         line->addWidget(new PaintedIcon(IconKind::Car, 16, drive ? fp::kGreen400 : fp::kSlate400, extra));
-        auto* driveThru = text(QString("DriveThru: ") + (drive ? "Sí" : "No"), "posDriveThru", "PosHeaderDriveThru");
+        auto* driveThru = components::label(QString("DriveThru: ") + (drive ? "Sí" : "No"), "posDriveThru", nullptr, "PosHeaderDriveThru");
         driveThru->setProperty("state", drive ? "on" : "off");
         line->addWidget(driveThru);
         line->addStretch(1);
@@ -400,15 +394,15 @@ void HomePosPage::rebuildSummary() {
     auto* col = new QVBoxLayout(box);
     col->setContentsMargins(14, 12, 14, 12);
     col->setSpacing(6);
-    col->addWidget(text("Productos en carrito: " + QString::number(unitCount(cart)), "posSummaryText", "HomePosUnitCount"));
+    col->addWidget(components::label("Productos en carrito: " + QString::number(unitCount(cart)), "posSummaryText", nullptr, "HomePosUnitCount"));
     auto* totalRow = new QHBoxLayout;
-    totalRow->addWidget(text("Total:", "posSummaryTotalLabel"));
+    totalRow->addWidget(components::label("Total:", "posSummaryTotalLabel"));
     totalRow->addStretch(1);
-    totalRow->addWidget(text(money(cartTotal(cart)), "posSummaryTotal", "HomePosTotal"));
+    totalRow->addWidget(components::label(money(cartTotal(cart)), "posSummaryTotal", nullptr, "HomePosTotal"));
     col->addLayout(totalRow);
     // No made-up price while the organisation has not loaded: the payment dialogs take no dollars then.
     const bool priced = std::holds_alternative<OrganizationLoaded>(AppScope::of(this).get<OrganizationCubit>().state());
-    auto* dollar = text(priced ? "Dólar: " + money(dollarPrice()) : QStringLiteral("Dólar: —"), "posDollarChip", "HomePosDollar");
+    auto* dollar = components::label(priced ? "Dólar: " + money(dollarPrice()) : QStringLiteral("Dólar: —"), "posDollarChip", nullptr, "HomePosDollar");
     col->addWidget(dollar, 0, Qt::AlignLeft);
     auto* empty = new QPushButton("Vaciar carrito", box);
     empty->setObjectName("HomePosEmptyCart");

@@ -1,5 +1,6 @@
 #include "features/pos/presentation/pages/pos_menu_page.h"
 
+#include "components/label.h"
 #include "app/app_scope.h"
 #include "common/form_palette.h"
 #include "common/money.h"
@@ -31,14 +32,6 @@ namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-QLabel* label(const QString& text, const char* look, QWidget* parent = nullptr, const char* name = nullptr) {
-    auto* l = new QLabel(text, parent);
-    if (name) l->setObjectName(name);
-    setLook(l, look);
-    l->setWordWrap(true);
-    return l;
-}
-
 QWidget* centred(QWidget* w) {
     auto* box = new QWidget;
     auto* l = new QVBoxLayout(box);
@@ -68,7 +61,7 @@ QScrollArea* scrollList(const char* name, Layout*& rows) {
 QWidget* spinner() { return centred(new viewkit::CircularProgressIndicator(40, formpalette::kGold)); }
 
 QWidget* message(const QString& text, const char* name, const char* look = "menuMessage") {
-    auto* l = label(text, look, nullptr, name);
+    auto* l = components::wrappedLabel(text, look, nullptr, name);
     l->setAlignment(Qt::AlignCenter);
     return centred(l);
 }
@@ -113,9 +106,9 @@ QVBoxLayout* cardColumn(QFrame* card, const char* name, const ProductRequest& r)
 
 // Under a card's title: when, the notes (when there are any) and the heading of its products.
 void addCardLines(QVBoxLayout* col, const QString& when, const ProductRequest& r, const QString& heading) {
-    col->addWidget(label(when, "menuCardText"));
-    if (r.notes && !r.notes->empty()) col->addWidget(label(QStringLiteral("Notas: ") + q(*r.notes), "menuCardText"));
-    col->addWidget(label(heading, "menuCardSubtitle"));
+    col->addWidget(components::wrappedLabel(when, "menuCardText"));
+    if (r.notes && !r.notes->empty()) col->addWidget(components::wrappedLabel(QStringLiteral("Notas: ") + q(*r.notes), "menuCardText"));
+    col->addWidget(components::wrappedLabel(heading, "menuCardSubtitle"));
 }
 
 QPushButton* smallButton(const QString& text, const char* name) {
@@ -359,7 +352,7 @@ QWidget* PosMenuPage::_buildRequestsTab() {
         auto* pl = new QVBoxLayout(panel);
         pl->setContentsMargins(16, 12, 16, 12);
         pl->setSpacing(8);
-        pl->addWidget(label(QStringLiteral("Productos Seleccionados:"), "menuHeading"));
+        pl->addWidget(components::wrappedLabel(QStringLiteral("Productos Seleccionados:"), "menuHeading"));
         const auto* products = scope.get<CatalogCubit>().as<CatalogLoaded>();
         const bool inventoryLoaded = scope.get<BranchInventoryCubit>().is<BranchInventoryLoaded>();
         for (const auto& [id, qty] : selection_) {
@@ -372,15 +365,14 @@ QWidget* PosMenuPage::_buildRequestsTab() {
             auto* r = new QHBoxLayout(row);
             r->setContentsMargins(0, 0, 0, 0);
             auto* text = new QVBoxLayout;
-            text->addWidget(label(q(pit->name), "menuItemName"));
-            text->addWidget(label(QStringLiteral("Stock actual: 0 ") + q(pit->unidad), "menuItemStock"));
+            text->addWidget(components::wrappedLabel(q(pit->name), "menuItemName"));
+            text->addWidget(components::wrappedLabel(QStringLiteral("Stock actual: 0 ") + q(pit->unidad), "menuItemStock"));
             r->addLayout(text, 1);
             const std::string pid = id;
             const double current = qty;
             auto* minus = smallButton(QStringLiteral("−"), "MenuSelectionMinus");
             connect(minus, &QPushButton::clicked, this, [this, pid, current] { _updateQuantity(pid, current - 1); });
-            auto* amount = label(QString::number(qty, 'f', 0), "menuHeading", nullptr,
-                                 "MenuSelectionQuantity");
+            auto* amount = components::wrappedLabel(QString::number(qty, 'f', 0), "menuHeading", nullptr, "MenuSelectionQuantity");
             amount->setMinimumWidth(40);
             amount->setAlignment(Qt::AlignCenter);
             auto* plus = smallButton(QStringLiteral("+"), "MenuSelectionPlus");
@@ -434,10 +426,9 @@ QWidget* PosMenuPage::buildRequestCard(const ProductRequest& r) {
     auto* col = cardColumn(card, "MenuRequestCard", r);
     card->setProperty("state", QString::fromLatin1(look.state));
     auto* top = new QHBoxLayout;
-    top->addWidget(label(QStringLiteral("Solicitud #") + lastSix(r.id), "menuCardTitle",
-                         nullptr, "MenuRequestTitle"),
+    top->addWidget(components::wrappedLabel(QStringLiteral("Solicitud #") + lastSix(r.id), "menuCardTitle", nullptr, "MenuRequestTitle"),
                    1);
-    auto* status = label(q(look.text), "menuStatusChip", nullptr, "MenuRequestStatus");
+    auto* status = components::wrappedLabel(q(look.text), "menuStatusChip", nullptr, "MenuRequestStatus");
     status->setProperty("state", QString::fromLatin1(look.state));
     top->addWidget(status);
     col->addLayout(top);
@@ -445,8 +436,8 @@ QWidget* PosMenuPage::buildRequestCard(const ProductRequest& r) {
     addCardLines(col, QStringLiteral("Fecha: ") + minuteText(r.timestamp), r, QStringLiteral("Productos:"));
     for (const auto& item : r.items) {
         auto* row = new QHBoxLayout;
-        row->addWidget(label(q(item.productName), plain), 1);
-        row->addWidget(label(realText(item.requestedQuantity) + QStringLiteral(" ") + q(item.unit), plain));
+        row->addWidget(components::wrappedLabel(q(item.productName), plain), 1);
+        row->addWidget(components::wrappedLabel(realText(item.requestedQuantity) + QStringLiteral(" ") + q(item.unit), plain));
         col->addLayout(row);
     }
     return card;
@@ -539,10 +530,10 @@ QWidget* PosMenuPage::_buildReceiveTab() {
         box->setObjectName("MenuNoApproved");
         auto* l = new QVBoxLayout(box);
         l->addStretch(1);
-        auto* icon = label(QStringLiteral("⇩"), "menuEmptyIcon");
+        auto* icon = components::wrappedLabel(QStringLiteral("⇩"), "menuEmptyIcon");
         icon->setAlignment(Qt::AlignCenter);
         l->addWidget(icon);
-        auto* text = label(QStringLiteral("No hay pedidos aprobados para recibir"), "menuMessage");
+        auto* text = components::wrappedLabel(QStringLiteral("No hay pedidos aprobados para recibir"), "menuMessage");
         text->setAlignment(Qt::AlignCenter);
         l->addWidget(text);
         l->addStretch(1);
@@ -560,8 +551,7 @@ QWidget* PosMenuPage::buildReceiveCard(const ProductRequest& r) {
     auto* card = new QFrame;
     auto* col = cardColumn(card, "MenuReceiveCard", r);
     auto* top = new QHBoxLayout;
-    top->addWidget(label(QStringLiteral("Pedido #") + lastSix(r.id), "menuCardTitle",
-                         nullptr, "MenuReceiveTitle"),
+    top->addWidget(components::wrappedLabel(QStringLiteral("Pedido #") + lastSix(r.id), "menuCardTitle", nullptr, "MenuReceiveTitle"),
                    1);
     auto* receiveButton = new QPushButton(QStringLiteral("✓  Recibir"));
     receiveButton->setObjectName("MenuReceiveButton");
@@ -575,12 +565,10 @@ QWidget* PosMenuPage::buildReceiveCard(const ProductRequest& r) {
     for (const auto& item : r.items) {
         auto* row = new QHBoxLayout;
         auto* text = new QVBoxLayout;
-        text->addWidget(label(q(item.productName), "menuCardItem"));
-        text->addWidget(label(QStringLiteral("Stock actual: ") + QString::number(item.currentStock, 'f', 0) + QStringLiteral(" ") + q(item.unit),
-                              "menuCardStock"));
+        text->addWidget(components::wrappedLabel(q(item.productName), "menuCardItem"));
+        text->addWidget(components::wrappedLabel(QStringLiteral("Stock actual: ") + QString::number(item.currentStock, 'f', 0) + QStringLiteral(" ") + q(item.unit), "menuCardStock"));
         row->addLayout(text, 1);
-        row->addWidget(label(realText(item.requestedQuantity) + QStringLiteral(" ") + q(item.unit),
-                             "menuQuantityChip"));
+        row->addWidget(components::wrappedLabel(realText(item.requestedQuantity) + QStringLiteral(" ") + q(item.unit), "menuQuantityChip"));
         col->addLayout(row);
     }
     return card;
