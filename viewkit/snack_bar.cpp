@@ -11,18 +11,12 @@ namespace viewkit {
 
 QColor noticeColour(Notice kind) {
     switch (kind) {
-        case Notice::Info:
-            return kBlue;
-        case Notice::Pending:
-            return kBlueGrey;
-        case Notice::Success:
-            return kGreen;
-        case Notice::Warning:
-            return kOrange;
-        case Notice::Error:
-            return kRed;
-        case Notice::Plain:
-            break;
+        case Notice::Info: return kBlue;
+        case Notice::Pending: return kBlueGrey;
+        case Notice::Success: return kGreen;
+        case Notice::Warning: return kOrange;
+        case Notice::Error: return kRed;
+        case Notice::Plain: break;
     }
     return kSnackDefault;
 }

@@ -33,7 +33,9 @@ const char* toneName(Tone tone) {
 }
 
 BusyButton::BusyButton(const QString& glyph, const QString& label, Tone tone, bool outlined, QWidget* parent)
-    : QPushButton(parent), glyph_(glyph), label_(label),
+    : QPushButton(parent),
+      glyph_(glyph),
+      label_(label),
       spinner_(new viewkit::CircularProgressIndicator(20, outlined ? toneColour(tone) : Qt::white, this)) {
     setMinimumHeight(56);
     setCursor(Qt::PointingHandCursor);

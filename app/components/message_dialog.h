@@ -26,10 +26,10 @@ namespace components {
 
 struct MessageButton {
     QString text;
-    QString name;               // objectName
-    std::optional<Tone> tone;   // a busy button in this tone (outlined or filled); none: a plain button
+    QString name;              // objectName
+    std::optional<Tone> tone;  // a busy button in this tone (outlined or filled); none: a plain button
     bool outlined = false;
-    QSize minimum;              // a plain button's least size
+    QSize minimum;  // a plain button's least size
 };
 
 struct Message {

@@ -1,9 +1,9 @@
 #include "components/model_widget_list.h"
 
+#include "viewkit/bindings.h"
+
 #include <QAbstractItemModel>
 #include <QVBoxLayout>
-
-#include "viewkit/bindings.h"
 
 ModelWidgetList::ModelWidgetList(QAbstractItemModel* model, Make make, QWidget* parent, int spacing)
     : QWidget(parent), model_(model), make_(std::move(make)) {

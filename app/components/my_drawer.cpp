@@ -1,9 +1,9 @@
 #include "components/my_drawer.h"
 
-#include "components/label.h"
 #include "app/app_scope.h"
 #include "app/sign_out.h"
 #include "common/form_palette.h"
+#include "components/label.h"
 #include "components/network_image.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/organization/presentation/cubits/branch_cubit.h"

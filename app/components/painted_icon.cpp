@@ -102,14 +102,10 @@ void drawHeart(QPainter& p, const QColor& c) {
 IconDraw drawingOf(IconKind kind) {
     static const std::vector<IconDrawing<IconKind>> table = [] {
         std::vector<IconDrawing<IconKind>> all = {
-            {IconKind::Briefcase, drawBriefcase},
-            {IconKind::Business, drawBusiness},
-            {IconKind::Person, drawPerson},
-            {IconKind::ArrowForward, drawArrowForward},
-            {IconKind::LockOpen, drawLockOpen},
-            {IconKind::Logout, drawLogout},
-            {IconKind::Login, drawLogin},
-            {IconKind::Tag, drawTag},
+            {IconKind::Briefcase, drawBriefcase}, {IconKind::Business, drawBusiness},
+            {IconKind::Person, drawPerson},       {IconKind::ArrowForward, drawArrowForward},
+            {IconKind::LockOpen, drawLockOpen},   {IconKind::Logout, drawLogout},
+            {IconKind::Login, drawLogin},         {IconKind::Tag, drawTag},
             {IconKind::Heart, drawHeart},
         };
         const auto& terminal = terminalIconDrawings();

@@ -18,7 +18,6 @@ void padlockBody(QPainter& p, const QColor& c) {
     p.drawEllipse(QPointF(12, 15.5), 1.6, 1.6);
 }
 
-
 void drawHome(QPainter& p, const QColor& c) {
     fill(p, c);
     QPainterPath roof;

@@ -25,7 +25,7 @@ enum class BackControl {
 };
 
 struct TitleBarParts {
-    QString bar;    // objectNames; empty: none
+    QString bar;  // objectNames; empty: none
     QString back;
     QString title;
     const char* barLook = nullptr;  // looks (see setLook); null: none

@@ -45,9 +45,12 @@ components::Message confirmMessage(const QString& text) {
     return {.name = QStringLiteral("CashCloseConfirm"),
             .title = QStringLiteral("Confirmar arqueo"),
             .text = text,
-            .buttons = {{.text = QStringLiteral("Revisar"), .name = QStringLiteral("CashCloseReview"),
-                         .tone = components::Tone::Grey, .outlined = true},
-                        {.text = QStringLiteral("Arqueo y cerrar"), .name = QStringLiteral("CashCloseConfirmGo"),
+            .buttons = {{.text = QStringLiteral("Revisar"),
+                         .name = QStringLiteral("CashCloseReview"),
+                         .tone = components::Tone::Grey,
+                         .outlined = true},
+                        {.text = QStringLiteral("Arqueo y cerrar"),
+                         .name = QStringLiteral("CashCloseConfirmGo"),
                          .tone = components::Tone::Green}},
             .titleLook = "registerDialogTitle",
             .textName = QStringLiteral("CashCloseConfirmText"),
@@ -306,8 +309,9 @@ void CashCloseWidget::_balanceAndClose() {
         if (!self) co_return;
         if (!error) {
             auto* nav = viewkit::Navigator::of(self);
-            viewkit::showSnackBar(nav ? static_cast<QWidget*>(nav) : self.data(),
-                                  {.message = QStringLiteral("Arqueo registrado y caja cerrada."), .kind = viewkit::Notice::Success});
+            viewkit::showSnackBar(
+                nav ? static_cast<QWidget*>(nav) : self.data(),
+                {.message = QStringLiteral("Arqueo registrado y caja cerrada."), .kind = viewkit::Notice::Success});
             if (nav && nav->top() == self.data()) nav->pop(std::any(true));
             if (self) self->setBusy(false);
             co_return;

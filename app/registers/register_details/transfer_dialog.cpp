@@ -1,15 +1,15 @@
 #include "registers/register_details/transfer_dialog.h"
 
-#include "components/label.h"
 #include "common/money.h"
-#include "components/pos_numpad_widget.h"
+#include "components/label.h"
 #include "components/outside_tap.h"
-#include "viewkit/progress.h"
+#include "components/pos_numpad_widget.h"
 #include "registers/panel_widgets.h"
 #include "registers/register_ledger.h"
 #include "themes/app_style_sheet.h"
 #include "viewkit/dialog.h"
 #include "viewkit/frame.h"
+#include "viewkit/progress.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

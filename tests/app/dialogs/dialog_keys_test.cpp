@@ -260,12 +260,13 @@ const std::vector<Row>& rows() {
          Escape::dismisses},
         {"cash-limit alert",
          [](QWidget* w, auto end) {
-             track(components::showMessage(w, {.name = "CashLimitAlert",
-                                               .title = "¡Atención!",
-                                               .text = "Sonrie, llama a tu supervisor",
-                                               .buttons = {{.text = "OK", .name = "CashLimitAlertOk", .minimum = {100, 44}}},
-                                               .titleLook = "posAlertTitle",
-                                               .textLook = "posAlertText"}),
+             track(components::showMessage(
+                       w, {.name = "CashLimitAlert",
+                           .title = "¡Atención!",
+                           .text = "Sonrie, llama a tu supervisor",
+                           .buttons = {{.text = "OK", .name = "CashLimitAlertOk", .minimum = {100, 44}}},
+                           .titleLook = "posAlertTitle",
+                           .textLook = "posAlertText"}),
                    end);
          },
          {},
@@ -284,11 +285,15 @@ const std::vector<Row>& rows() {
          {},
          Escape::dismisses},
         {"invoice data",
-         [](QWidget* w, auto end) { trackCode(viewkit::showDialog(new InvoiceInfoDialog(invoicedOrder(), w, {})), end); },
+         [](QWidget* w, auto end) {
+             trackCode(viewkit::showDialog(new InvoiceInfoDialog(invoicedOrder(), w, {})), end);
+         },
          {},
          Escape::dismisses},
         {"invoice options",
-         [](QWidget* w, auto end) { trackCode(viewkit::showDialog(new InvoiceOptionsDialog(invoiceCustomer(), w, {})), end); },
+         [](QWidget* w, auto end) {
+             trackCode(viewkit::showDialog(new InvoiceOptionsDialog(invoiceCustomer(), w, {})), end);
+         },
          {},
          Escape::dismisses},
         {"form (printer)",

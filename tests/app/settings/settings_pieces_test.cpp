@@ -18,7 +18,8 @@ TEST(RawProfileText, IndentsTheReplyKeepingItsKeyOrder) {
         {"empty reply", cloud::Map{}, "{}"},
         {"nested reply, keys as they came",
          cloud::Map{{"uid", "u1"}, {"active", true}, {"branch", cloud::Map{{"name", "Centro"}, {"id", "b1"}}}},
-         "{\n  \"uid\": \"u1\",\n  \"active\": true,\n  \"branch\": {\n    \"name\": \"Centro\",\n    \"id\": \"b1\"\n  }\n}"},
+         "{\n  \"uid\": \"u1\",\n  \"active\": true,\n  \"branch\": {\n    \"name\": \"Centro\",\n    \"id\": \"b1\"\n "
+         " }\n}"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

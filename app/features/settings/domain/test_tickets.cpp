@@ -59,7 +59,8 @@ QCoro::Task<QByteArray> testTicketBytes(TestTicket which) {
         std::optional<std::string> branch = std::string("Sucursal Prueba");
         std::optional<std::string> phone = std::string("555-1234");
         const std::string cashier = "Test Cajero";
-        co_return co_await printing::generatePrettyOrderTicketForSale(testTicketSale(), address, branch, phone, cashier);
+        co_return co_await printing::generatePrettyOrderTicketForSale(testTicketSale(), address, branch, phone,
+                                                                      cashier);
     }
     co_return co_await printing::generateKitchenOrderTicket(testTicketOrder());
 }

@@ -1,8 +1,8 @@
 #include "features/auth/presentation/pages/login_page.h"
 
 #include "common/assets.h"
-#include "components/form_text.h"
 #include "common/form_palette.h"
+#include "components/form_text.h"
 #include "components/google_sign_in_button.h"
 #include "components/lottie_view.h"
 #include "components/my_button.h"

@@ -1,13 +1,13 @@
 #include "features/contacts/presentation/pages/select_contact_for_invoice_page.h"
 
 #include "app/app_scope.h"
-#include "components/elided_label.h"
-#include "components/title_bar.h"
 #include "common/form_palette.h"
-#include "components/line_icons.h"
 #include "common/money.h"
-#include "components/network_image.h"
 #include "common/text.h"
+#include "components/elided_label.h"
+#include "components/line_icons.h"
+#include "components/network_image.h"
+#include "components/title_bar.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/contacts/presentation/cubits/contact_cubit.h"
 #include "features/contacts/presentation/pages/invoice_options_dialog.h"
@@ -434,8 +434,8 @@ QWidget* SelectContactForInvoicePage::buildEmpty() {
     create->setObjectName("createFiscalContactButton");
     create->setMinimumSize(200, 44);
     connect(create, &QPushButton::clicked, this, [this] {
-        viewkit::showSnackBar(this, {.message = "ⓘ Función de crear contacto fiscal próximamente",
-                                     .kind = viewkit::Notice::Warning});
+        viewkit::showSnackBar(
+            this, {.message = "ⓘ Función de crear contacto fiscal próximamente", .kind = viewkit::Notice::Warning});
     });
     col->addWidget(create, 0, Qt::AlignHCenter);
     col->addStretch();

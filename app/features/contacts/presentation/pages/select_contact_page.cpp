@@ -1,14 +1,14 @@
 #include "features/contacts/presentation/pages/select_contact_page.h"
 
 #include "app/app_scope.h"
+#include "common/form_palette.h"
+#include "common/text.h"
 #include "components/elided_label.h"
 #include "components/label.h"
-#include "components/title_bar.h"
-#include "common/form_palette.h"
 #include "components/model_widget_list.h"
 #include "components/network_image.h"
 #include "components/painted_icon.h"
-#include "common/text.h"
+#include "components/title_bar.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/contacts/presentation/cubits/contact_cubit.h"
 #include "themes/app_style_sheet.h"
@@ -123,13 +123,14 @@ SelectContactPage::SelectContactPage(QWidget* parent) : QWidget(parent) {
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
 
-    auto* bar = new components::TitleBar("Seleccionar Cliente", [this] { viewkit::Navigator::of(this)->pop(); },
-                                         {.bar = "SelectContactTitleBar",
-                                          .back = "SelectContactBack",
-                                          .title = "SelectContactTitle",
-                                          .titleLook = "contactTitle",
-                                          .control = components::BackControl::Icon},
-                                         this);
+    auto* bar = new components::TitleBar(
+        "Seleccionar Cliente", [this] { viewkit::Navigator::of(this)->pop(); },
+        {.bar = "SelectContactTitleBar",
+         .back = "SelectContactBack",
+         .title = "SelectContactTitle",
+         .titleLook = "contactTitle",
+         .control = components::BackControl::Icon},
+        this);
     col->addWidget(bar);
 
     auto* body = new QWidget(this);
@@ -253,16 +254,19 @@ QWidget* SelectContactPage::contactRow(const Contact& c) {
     col->setSpacing(3);
     col->addWidget(components::label(name, "contactName", info, "ContactName"));
     if (!c.telephone.empty())
-        col->addWidget(iconLine(IconKind::Phone, fp::kMuted, components::label(QString::fromStdString(c.telephone), "contactDetail", nullptr), info));
+        col->addWidget(iconLine(IconKind::Phone, fp::kMuted,
+                                components::label(QString::fromStdString(c.telephone), "contactDetail", nullptr),
+                                info));
     if (!c.email.empty()) {
         auto* mail = new ElidedLabel(QString::fromStdString(c.email));
         setLook(mail, "contactDetail");
         col->addWidget(iconLine(IconKind::Mail, fp::kMuted, mail, info));
     }
     if (c.hasFiscalData && c.taxId)
-        col->addWidget(iconLine(IconKind::Verified, viewkit::kGreen,
-                                components::label("RFC: " + QString::fromStdString(*c.taxId), "contactTaxId", nullptr, "ContactTaxId"),
-                                info));
+        col->addWidget(iconLine(
+            IconKind::Verified, viewkit::kGreen,
+            components::label("RFC: " + QString::fromStdString(*c.taxId), "contactTaxId", nullptr, "ContactTaxId"),
+            info));
     l->addWidget(info, 1);
     l->addWidget(new PaintedIcon(IconKind::ArrowForward, 22, fp::kMuted, row));
     for (auto* child : row->findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -1,11 +1,11 @@
 #include "features/orders/presentation/pages/order_card.h"
 
-#include "components/label.h"
+#include "common/form_palette.h"
+#include "common/money.h"
 #include "components/elided_label.h"
 #include "components/flow_layout.h"
-#include "common/form_palette.h"
+#include "components/label.h"
 #include "components/line_icons.h"
-#include "common/money.h"
 #include "components/network_image.h"
 #include "themes/app_style_sheet.h"
 #include "viewkit/progress.h"
@@ -283,10 +283,12 @@ QWidget* OrderCard::buildLine(const SaleProduct& line, bool shaded) {
             auto* o = new ElidedLabel(q(ordersview::optionText(option)));
             o->setObjectName("lineOption");
             row->addWidget(o, 1);
-            row->addWidget(components::label(q(corvane::money::formatPesos(ordersview::optionAmount(option))), "orderSmall"));
+            row->addWidget(
+                components::label(q(corvane::money::formatPesos(ordersview::optionAmount(option))), "orderSmall"));
             info->addLayout(row);
         }
-    auto* total = components::label(q("Total: " + corvane::money::formatPesos(ordersview::lineTotal(line))), "orderLineTotal");
+    auto* total =
+        components::label(q("Total: " + corvane::money::formatPesos(ordersview::lineTotal(line))), "orderLineTotal");
     total->setObjectName("lineTotal");
     total->setAlignment(Qt::AlignRight);
     info->addWidget(total);

@@ -3,9 +3,8 @@
 #include "app/app_scope.h"
 #include "cloud/firestore.h"
 #include "common/form_palette.h"
-#include "components/line_icons.h"
 #include "common/money.h"
-#include "viewkit/progress.h"
+#include "components/line_icons.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/cajas/domain/entities/caja.h"
 #include "features/cajas/presentation/cubits/caja_cubit.h"
@@ -24,6 +23,7 @@
 #include "themes/app_style_sheet.h"
 #include "viewkit/bindings.h"
 #include "viewkit/dialog.h"
+#include "viewkit/progress.h"
 #include "viewkit/snack_bar.h"
 
 #include <QDialog>

@@ -1,13 +1,13 @@
 #include "features/organization/presentation/pages/dashboard_page.h"
 
-#include "components/label.h"
 #include "app/app_scope.h"
+#include "common/form_palette.h"
+#include "components/choice_combo_box.h"
 #include "components/confirm_dialog.h"
 #include "components/flow_layout.h"
-#include "common/form_palette.h"
-#include "components/painted_icon.h"
-#include "components/choice_combo_box.h"
+#include "components/label.h"
 #include "components/my_drawer.h"
+#include "components/painted_icon.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/cajas/presentation/cubits/caja_cubit.h"
 #include "features/catalog/presentation/cubits/branch_inventory_cubit.h"
@@ -228,7 +228,9 @@ QWidget* DashboardPage::buildContent() {
     texts->addWidget(new viewkit::BlocBuilder<OrganizationState>(
         AppScope::of(this).get<OrganizationCubit>(), [](const OrganizationState& s, QWidget*) -> QWidget* {
             const auto* loaded = std::get_if<OrganizationLoaded>(&s);
-            return components::label(loaded ? "Organización: " + QString::fromStdString(loaded->organization.name) : QString(), nullptr, nullptr, "DashboardOrganization");
+            return components::label(
+                loaded ? "Organización: " + QString::fromStdString(loaded->organization.name) : QString(), nullptr,
+                nullptr, "DashboardOrganization");
         }));
     selectorHolder_ = new QWidget(header);
     selectorHolder_->setObjectName("DashboardBranchSelector");
@@ -251,7 +253,8 @@ QWidget* DashboardPage::buildContent() {
     auto* infoRow = new QHBoxLayout(info);
     infoRow->setContentsMargins(16, 12, 16, 12);
     infoRow->addWidget(new PaintedIcon(IconKind::Info, 22, fp::kBlue, info));
-    auto* infoText = components::label("Panel de control técnico - Acceso a funcionalidades principales del sistema", nullptr, nullptr, "DashboardInfoText");
+    auto* infoText = components::label("Panel de control técnico - Acceso a funcionalidades principales del sistema",
+                                       nullptr, nullptr, "DashboardInfoText");
     infoText->setWordWrap(true);
     infoRow->addWidget(infoText, 1);
     col->addWidget(info);
@@ -531,7 +534,8 @@ void DashboardPage::showReloadFailure(const std::string& branchId, const std::st
     // The session has moved to the new branch; only its data could not be read again.
     QPointer<DashboardPage> self(this);
     viewkit::showSnackBar(
-        this, {.message = "Sucursal cambiada, pero no se pudieron recargar sus datos (" + QString::fromStdString(what) + ").",
+        this, {.message =
+                   "Sucursal cambiada, pero no se pudieron recargar sus datos (" + QString::fromStdString(what) + ").",
                .kind = viewkit::Notice::Warning,
                .duration = std::chrono::seconds(8),
                .actionLabel = "Reintentar",

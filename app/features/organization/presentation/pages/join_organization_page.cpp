@@ -1,9 +1,8 @@
 #include "features/organization/presentation/pages/join_organization_page.h"
 
 #include "common/form_palette.h"
-#include "components/painted_icon.h"
 #include "components/form_text.h"
-#include "viewkit/progress.h"
+#include "components/painted_icon.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/organization/presentation/pages/auth_state_name.h"
 #include "features/organization/presentation/pages/onboarding_widgets.h"
@@ -12,6 +11,7 @@
 #include "themes/app_style_sheet.h"
 #include "viewkit/bindings.h"
 #include "viewkit/navigator.h"
+#include "viewkit/progress.h"
 #include "viewkit/scope.h"
 #include "viewkit/snack_bar.h"
 

@@ -19,7 +19,6 @@
 #include "viewkit/dialog.h"
 #include "viewkit/snack_bar.h"
 
-
 #include <cmath>
 #include <cstdlib>
 
@@ -337,7 +336,8 @@ QCoro::Task<void> SalesCheckout::handleCreateSale(LightSaleArgs args) {
 
     FunctionResult created = co_await sales.createSale(sale);
     if (!isSuccess(created)) {
-        if (screen && screen->isVisible()) notice(screen, messageOr(created, "No se pudo crear la venta."), viewkit::Notice::Error);
+        if (screen && screen->isVisible())
+            notice(screen, messageOr(created, "No se pudo crear la venta."), viewkit::Notice::Error);
         co_return;
     }
     // From here on the order exists: its payment is posted whether or not the screen is still shown.

@@ -1,9 +1,9 @@
 #include "features/pos/presentation/options/option_strip.h"
 
-#include "components/label.h"
-#include "components/flow_layout.h"
 #include "common/form_palette.h"
 #include "common/money.h"
+#include "components/flow_layout.h"
+#include "components/label.h"
 #include "features/pos/presentation/options/supply_select_card.h"
 #include "themes/app_style_sheet.h"
 #include "viewkit/progress.h"
@@ -155,7 +155,8 @@ QWidget* OptionStrip::buildNestedPanels() {
         l->setContentsMargins(0, 0, 0, 0);
         l->setSpacing(4);
         auto* head = new QHBoxLayout;
-        head->addWidget(components::label("Opciones de " + QString::fromStdString(supply.product.name) + ":", "optionSubheading"));
+        head->addWidget(
+            components::label("Opciones de " + QString::fromStdString(supply.product.name) + ":", "optionSubheading"));
         if (loading) {
             auto* spin = new viewkit::CircularProgressIndicator;
             spin->setFixedSize(18, 18);

@@ -1,16 +1,15 @@
 // The sales screen's cart list: one entry per cart line (the line view and its option chips), kept in step
 // with CartCubit row by row, so that changing one line rebuilds only that line's entry.
 
-#include "components/label.h"
-#include "features/pos/presentation/pages/home_pos_page.h"
-
 #include "app/app_scope.h"
-#include "components/flow_layout.h"
 #include "common/form_palette.h"
-#include "components/model_widget_list.h"
 #include "common/money.h"
+#include "components/flow_layout.h"
+#include "components/label.h"
+#include "components/model_widget_list.h"
 #include "components/painted_icon.h"
 #include "features/pos/presentation/cubits/cart_cubit.h"
+#include "features/pos/presentation/pages/home_pos_page.h"
 #include "features/pos/presentation/widgets/order_pos_item.h"
 #include "themes/app_style_sheet.h"
 #include "viewkit/list_model.h"

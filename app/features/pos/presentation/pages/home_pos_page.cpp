@@ -1,12 +1,12 @@
 #include "features/pos/presentation/pages/home_pos_page.h"
 
-#include "components/label.h"
 #include "app/app_scope.h"
 #include "cloud/connection_events.h"
-#include "components/elided_label.h"
-#include "components/message_dialog.h"
 #include "common/form_palette.h"
 #include "common/money.h"
+#include "components/elided_label.h"
+#include "components/label.h"
+#include "components/message_dialog.h"
 #include "components/painted_icon.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/cajas/presentation/cubits/caja_cubit.h"
@@ -317,7 +317,8 @@ void HomePosPage::rebuildHeader() {
         line->setSpacing(6);
         const bool drive = reg->isDriveThru.value_or(false);
         line->addWidget(new PaintedIcon(IconKind::Car, 16, drive ? fp::kGreen400 : fp::kSlate400, extra));
-        auto* driveThru = components::label(QString("DriveThru: ") + (drive ? "Sí" : "No"), "posDriveThru", nullptr, "PosHeaderDriveThru");
+        auto* driveThru = components::label(QString("DriveThru: ") + (drive ? "Sí" : "No"), "posDriveThru", nullptr,
+                                            "PosHeaderDriveThru");
         driveThru->setProperty("state", drive ? "on" : "off");
         line->addWidget(driveThru);
         line->addStretch(1);
@@ -337,17 +338,18 @@ void HomePosPage::maybeAlertCashLimit(const std::optional<Caja>& reg) {
     QPointer<HomePosPage> self(this);
     viewkit::addPostFrameCallback(this, [self] {
         if (!self) return;
-        (void)components::showMessage(self, {.name = "CashLimitAlert",
-                                             .title = "¡Atención!",
-                                             .text = "Sonrie, llama a tu supervisor",
-                                             .buttons = {{.text = "OK", .name = "CashLimitAlertOk", .minimum = {100, 44}}},
-                                             .titleLook = "posAlertTitle",
-                                             .titleName = "CashLimitAlertTitle",
-                                             .textLook = "posAlertText",
-                                             .textName = "CashLimitAlertText",
-                                             .minWidth = 360,
-                                             .margins = {24, 22, 24, 18},
-                                             .spacing = 14});
+        (void)components::showMessage(self,
+                                      {.name = "CashLimitAlert",
+                                       .title = "¡Atención!",
+                                       .text = "Sonrie, llama a tu supervisor",
+                                       .buttons = {{.text = "OK", .name = "CashLimitAlertOk", .minimum = {100, 44}}},
+                                       .titleLook = "posAlertTitle",
+                                       .titleName = "CashLimitAlertTitle",
+                                       .textLook = "posAlertText",
+                                       .textName = "CashLimitAlertText",
+                                       .minWidth = 360,
+                                       .margins = {24, 22, 24, 18},
+                                       .spacing = 14});
     });
 }
 
@@ -394,7 +396,8 @@ void HomePosPage::rebuildSummary() {
     auto* col = new QVBoxLayout(box);
     col->setContentsMargins(14, 12, 14, 12);
     col->setSpacing(6);
-    col->addWidget(components::label("Productos en carrito: " + QString::number(unitCount(cart)), "posSummaryText", nullptr, "HomePosUnitCount"));
+    col->addWidget(components::label("Productos en carrito: " + QString::number(unitCount(cart)), "posSummaryText",
+                                     nullptr, "HomePosUnitCount"));
     auto* totalRow = new QHBoxLayout;
     totalRow->addWidget(components::label("Total:", "posSummaryTotalLabel"));
     totalRow->addStretch(1);
@@ -402,7 +405,8 @@ void HomePosPage::rebuildSummary() {
     col->addLayout(totalRow);
     // No made-up price while the organisation has not loaded: the payment dialogs take no dollars then.
     const bool priced = std::holds_alternative<OrganizationLoaded>(AppScope::of(this).get<OrganizationCubit>().state());
-    auto* dollar = components::label(priced ? "Dólar: " + money(dollarPrice()) : QStringLiteral("Dólar: —"), "posDollarChip", nullptr, "HomePosDollar");
+    auto* dollar = components::label(priced ? "Dólar: " + money(dollarPrice()) : QStringLiteral("Dólar: —"),
+                                     "posDollarChip", nullptr, "HomePosDollar");
     col->addWidget(dollar, 0, Qt::AlignLeft);
     auto* empty = new QPushButton("Vaciar carrito", box);
     empty->setObjectName("HomePosEmptyCart");
@@ -693,5 +697,6 @@ void HomePosPage::emptyCart() {
     }
     cart.clearCart();
     resetCartItemEditor();
-    viewkit::showSnackBar(this, {.message = "Carrito vaciado", .kind = viewkit::Notice::Error, .objectName = "HomePosCartNotice"});
+    viewkit::showSnackBar(
+        this, {.message = "Carrito vaciado", .kind = viewkit::Notice::Error, .objectName = "HomePosCartNotice"});
 }

@@ -1,10 +1,9 @@
 #include "features/pos/presentation/pages/pos_menu_page.h"
 
-#include "components/label.h"
 #include "app/app_scope.h"
 #include "common/form_palette.h"
 #include "common/money.h"
-#include "viewkit/progress.h"
+#include "components/label.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/catalog/presentation/cubits/branch_inventory_cubit.h"
 #include "features/catalog/presentation/cubits/catalog_cubit.h"
@@ -13,8 +12,10 @@
 #include "features/pos/presentation/widgets/menu_product_tile.h"
 #include "themes/app_style_sheet.h"
 #include "viewkit/bindings.h"
+#include "viewkit/progress.h"
 #include "viewkit/snack_bar.h"
 
+#include <QCoro/QCoroTimer>
 #include <QDateTime>
 #include <QGridLayout>
 #include <QLabel>
@@ -22,8 +23,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTextEdit>
-
-#include <QCoro/QCoroTimer>
 
 #include <algorithm>
 #include <map>
@@ -107,7 +106,8 @@ QVBoxLayout* cardColumn(QFrame* card, const char* name, const ProductRequest& r)
 // Under a card's title: when, the notes (when there are any) and the heading of its products.
 void addCardLines(QVBoxLayout* col, const QString& when, const ProductRequest& r, const QString& heading) {
     col->addWidget(components::wrappedLabel(when, "menuCardText"));
-    if (r.notes && !r.notes->empty()) col->addWidget(components::wrappedLabel(QStringLiteral("Notas: ") + q(*r.notes), "menuCardText"));
+    if (r.notes && !r.notes->empty())
+        col->addWidget(components::wrappedLabel(QStringLiteral("Notas: ") + q(*r.notes), "menuCardText"));
     col->addWidget(components::wrappedLabel(heading, "menuCardSubtitle"));
 }
 
@@ -366,13 +366,15 @@ QWidget* PosMenuPage::_buildRequestsTab() {
             r->setContentsMargins(0, 0, 0, 0);
             auto* text = new QVBoxLayout;
             text->addWidget(components::wrappedLabel(q(pit->name), "menuItemName"));
-            text->addWidget(components::wrappedLabel(QStringLiteral("Stock actual: 0 ") + q(pit->unidad), "menuItemStock"));
+            text->addWidget(
+                components::wrappedLabel(QStringLiteral("Stock actual: 0 ") + q(pit->unidad), "menuItemStock"));
             r->addLayout(text, 1);
             const std::string pid = id;
             const double current = qty;
             auto* minus = smallButton(QStringLiteral("−"), "MenuSelectionMinus");
             connect(minus, &QPushButton::clicked, this, [this, pid, current] { _updateQuantity(pid, current - 1); });
-            auto* amount = components::wrappedLabel(QString::number(qty, 'f', 0), "menuHeading", nullptr, "MenuSelectionQuantity");
+            auto* amount =
+                components::wrappedLabel(QString::number(qty, 'f', 0), "menuHeading", nullptr, "MenuSelectionQuantity");
             amount->setMinimumWidth(40);
             amount->setAlignment(Qt::AlignCenter);
             auto* plus = smallButton(QStringLiteral("+"), "MenuSelectionPlus");
@@ -426,7 +428,8 @@ QWidget* PosMenuPage::buildRequestCard(const ProductRequest& r) {
     auto* col = cardColumn(card, "MenuRequestCard", r);
     card->setProperty("state", QString::fromLatin1(look.state));
     auto* top = new QHBoxLayout;
-    top->addWidget(components::wrappedLabel(QStringLiteral("Solicitud #") + lastSix(r.id), "menuCardTitle", nullptr, "MenuRequestTitle"),
+    top->addWidget(components::wrappedLabel(QStringLiteral("Solicitud #") + lastSix(r.id), "menuCardTitle", nullptr,
+                                            "MenuRequestTitle"),
                    1);
     auto* status = components::wrappedLabel(q(look.text), "menuStatusChip", nullptr, "MenuRequestStatus");
     status->setProperty("state", QString::fromLatin1(look.state));
@@ -437,7 +440,8 @@ QWidget* PosMenuPage::buildRequestCard(const ProductRequest& r) {
     for (const auto& item : r.items) {
         auto* row = new QHBoxLayout;
         row->addWidget(components::wrappedLabel(q(item.productName), plain), 1);
-        row->addWidget(components::wrappedLabel(realText(item.requestedQuantity) + QStringLiteral(" ") + q(item.unit), plain));
+        row->addWidget(
+            components::wrappedLabel(realText(item.requestedQuantity) + QStringLiteral(" ") + q(item.unit), plain));
         col->addLayout(row);
     }
     return card;
@@ -551,7 +555,8 @@ QWidget* PosMenuPage::buildReceiveCard(const ProductRequest& r) {
     auto* card = new QFrame;
     auto* col = cardColumn(card, "MenuReceiveCard", r);
     auto* top = new QHBoxLayout;
-    top->addWidget(components::wrappedLabel(QStringLiteral("Pedido #") + lastSix(r.id), "menuCardTitle", nullptr, "MenuReceiveTitle"),
+    top->addWidget(components::wrappedLabel(QStringLiteral("Pedido #") + lastSix(r.id), "menuCardTitle", nullptr,
+                                            "MenuReceiveTitle"),
                    1);
     auto* receiveButton = new QPushButton(QStringLiteral("✓  Recibir"));
     receiveButton->setObjectName("MenuReceiveButton");
@@ -566,9 +571,13 @@ QWidget* PosMenuPage::buildReceiveCard(const ProductRequest& r) {
         auto* row = new QHBoxLayout;
         auto* text = new QVBoxLayout;
         text->addWidget(components::wrappedLabel(q(item.productName), "menuCardItem"));
-        text->addWidget(components::wrappedLabel(QStringLiteral("Stock actual: ") + QString::number(item.currentStock, 'f', 0) + QStringLiteral(" ") + q(item.unit), "menuCardStock"));
+        text->addWidget(components::wrappedLabel(QStringLiteral("Stock actual: ") +
+                                                     QString::number(item.currentStock, 'f', 0) + QStringLiteral(" ") +
+                                                     q(item.unit),
+                                                 "menuCardStock"));
         row->addLayout(text, 1);
-        row->addWidget(components::wrappedLabel(realText(item.requestedQuantity) + QStringLiteral(" ") + q(item.unit), "menuQuantityChip"));
+        row->addWidget(components::wrappedLabel(realText(item.requestedQuantity) + QStringLiteral(" ") + q(item.unit),
+                                                "menuQuantityChip"));
         col->addLayout(row);
     }
     return card;
@@ -587,7 +596,8 @@ void PosMenuPage::receive(const ProductRequest& r) {
             co_await QCoro::sleepFor(std::chrono::milliseconds(500));
             if (!self) co_return;
             self->_refreshAllData();
-            self->notice(QStringLiteral("Pedido marcado como entregado e inventario actualizado"), viewkit::Notice::Success);
+            self->notice(QStringLiteral("Pedido marcado como entregado e inventario actualizado"),
+                         viewkit::Notice::Success);
         } catch (const std::exception& e) {
             if (self) self->notice(QStringLiteral("Error: ") + QString::fromUtf8(e.what()), viewkit::Notice::Error);
         }

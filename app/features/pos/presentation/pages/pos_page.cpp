@@ -1,7 +1,5 @@
 #include "features/pos/presentation/pages/pos_page.h"
 
-#include "features/pos/presentation/pages/pos_auto_printing.h"
-
 #include "app/app_scope.h"
 #include "common/form_palette.h"
 #include "components/painted_icon.h"
@@ -9,6 +7,7 @@
 #include "features/orders/presentation/cubits/order_cubit.h"
 #include "features/organization/presentation/cubits/organization_cubit.h"
 #include "features/pos/presentation/pages/home_pos_page.h"
+#include "features/pos/presentation/pages/pos_auto_printing.h"
 #include "features/pos/presentation/pages/pos_sections.h"
 #include "themes/app_style_sheet.h"
 #include "viewkit/bindings.h"

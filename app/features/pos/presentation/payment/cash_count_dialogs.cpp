@@ -1,7 +1,7 @@
 #include "features/pos/presentation/payment/cash_count_dialogs.h"
 
-#include "components/label.h"
 #include "common/money.h"
+#include "components/label.h"
 #include "themes/app_style_sheet.h"
 #include "viewkit/dialog.h"
 
@@ -85,7 +85,8 @@ CashCountDialog::CashCountDialog(QWidget* opener, Kind kind, double amount, std:
     auto* pesosPage = new QWidget;
     auto* pesosLayout = new QVBoxLayout(pesosPage);
     pesosLayout->setContentsMargins(8, 12, 8, 8);
-    pesosLayout->addWidget(components::label(received ? "Denominaciones en Pesos" : "Billetes y Monedas en Pesos", "countHeading"));
+    pesosLayout->addWidget(
+        components::label(received ? "Denominaciones en Pesos" : "Billetes y Monedas en Pesos", "countHeading"));
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

@@ -26,8 +26,8 @@ QCoro::Task<bool> handleScannedProduct(QWidget* screen, Product product, Warehou
     for (const BranchInventory& row : scope.get<BranchInventoryCubit>().activeInventory())
         onMenu = onMenu || row.productId == product.id;
     if (!onMenu) {
-        viewkit::showSnackBar(screen, {.message = "Este producto está agotado o inactivo en el menú.",
-                                       .kind = viewkit::Notice::Warning});
+        viewkit::showSnackBar(
+            screen, {.message = "Este producto está agotado o inactivo en el menú.", .kind = viewkit::Notice::Warning});
         co_return false;
     }
     const std::optional<std::string> warehouse = scope.get<AuthCubit>().activeWarehouse();
@@ -36,15 +36,16 @@ QCoro::Task<bool> handleScannedProduct(QWidget* screen, Product product, Warehou
         std::optional<WarehouseStock> found = co_await std::move(read);
         if (!found || found->unrestricted <= 0) {
             if (self)
-                viewkit::showSnackBar(self, {.message = QString("❌ Sin stock disponible para: ") + QString::fromStdString(product.name),
-                                             .kind = viewkit::Notice::Warning});
+                viewkit::showSnackBar(
+                    self, {.message = QString("❌ Sin stock disponible para: ") + QString::fromStdString(product.name),
+                           .kind = viewkit::Notice::Warning});
             co_return false;
         }
     }
     cart.addToCart(product, {});
     if (self)
         viewkit::showSnackBar(self, {.message = "✅ " + QString::fromStdString(product.name) + " agregado al carrito",
-                                 .kind = viewkit::Notice::Success,
-                                 .duration = std::chrono::seconds(1)});
+                                     .kind = viewkit::Notice::Success,
+                                     .duration = std::chrono::seconds(1)});
     co_return true;
 }

@@ -1,7 +1,7 @@
 #include "features/pos/presentation/widgets/branch_status_button.h"
 
-#include "components/confirm_dialog.h"
 #include "common/form_palette.h"
+#include "components/confirm_dialog.h"
 #include "components/painted_icon.h"
 #include "themes/app_style_sheet.h"
 #include "viewkit/snack_bar.h"

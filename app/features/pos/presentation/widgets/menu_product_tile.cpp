@@ -9,10 +9,10 @@
 #include "viewkit/snack_bar.h"
 
 #include <QAbstractButton>
-#include <QPainter>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
@@ -140,7 +140,8 @@ void MenuProductTile::_toggleAvailability() {
             failed = true;
         }
         if (failed && self)
-            viewkit::showSnackBar(self, {.message = QStringLiteral("No se pudo actualizar la disponibilidad del producto."),
-                                         .kind = viewkit::Notice::Error});
+            viewkit::showSnackBar(self,
+                                  {.message = QStringLiteral("No se pudo actualizar la disponibilidad del producto."),
+                                   .kind = viewkit::Notice::Error});
     }(QPointer<MenuProductTile>(this), &AppScope::of(this).get<BranchInventoryCubit>(), product_.id, available_);
 }

@@ -1,8 +1,8 @@
 #include "features/pos/presentation/widgets/order_pos_item.h"
 
-#include "components/label.h"
-#include "components/elided_label.h"
 #include "common/form_palette.h"
+#include "components/elided_label.h"
+#include "components/label.h"
 #include "components/network_image.h"
 #include "components/painted_icon.h"
 #include "themes/app_style_sheet.h"

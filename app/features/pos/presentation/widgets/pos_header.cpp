@@ -1,7 +1,7 @@
 #include "features/pos/presentation/widgets/pos_header.h"
 
-#include "components/elided_label.h"
 #include "common/form_palette.h"
+#include "components/elided_label.h"
 #include "components/painted_icon.h"
 
 #include <QBoxLayout>

@@ -1,11 +1,11 @@
 #include "features/settings/presentation/pages/printer_category_config_page.h"
 
 #include "app/app_scope.h"
+#include "components/label.h"
+#include "components/title_bar.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/catalog/presentation/cubits/category_cubit.h"
 #include "features/pos/presentation/cubits/printer_config_cubit.h"
-#include "components/label.h"
-#include "components/title_bar.h"
 #include "features/pos/services/printer_config_service.h"
 #include "features/settings/presentation/pages/printer_form_dialog.h"
 #include "platform/clock.h"
@@ -227,8 +227,10 @@ QWidget* PrinterCategoryConfigPage::buildCategoriesBody() {
                 auto it = routes->categoryPrinters.find(c.id);
                 if (it != routes->categoryPrinters.end()) route = &it->second;
             }
-            QLabel* status = route ? wrappedLabel(QStringLiteral("🖨️ ") + QString::fromStdString(route->printerDisplayName), "assigned")
-                                   : wrappedLabel(QStringLiteral("Sin asignar"), "unassigned");
+            QLabel* status =
+                route ? wrappedLabel(QStringLiteral("🖨️ ") + QString::fromStdString(route->printerDisplayName),
+                                     "assigned")
+                      : wrappedLabel(QStringLiteral("Sin asignar"), "unassigned");
             status->setObjectName(QString::fromStdString("assignment_" + c.id));
             texts->addWidget(status);
             row->addLayout(texts, 1);
@@ -260,7 +262,8 @@ QWidget* PrinterCategoryConfigPage::buildCategoriesBody() {
 QCoro::Task<void> PrinterCategoryConfigPage::showAddPrinterDialog() {
     QPointer<PrinterCategoryConfigPage> self(this);
     if (found_.isEmpty() || found_.front() == QLatin1String(kNoPrinters)) {
-        viewkit::showSnackBar(this, {.message = QStringLiteral("⚠️ No hay impresoras disponibles"), .kind = viewkit::Notice::Warning});
+        viewkit::showSnackBar(this, {.message = QStringLiteral("⚠️ No hay impresoras disponibles"),
+                                     .kind = viewkit::Notice::Warning});
         co_return;
     }
     const auto ids = userIds(this);
@@ -342,7 +345,8 @@ QCoro::Task<void> PrinterCategoryConfigPage::showAssignCategoryDialog(Category c
     auto& config = AppScope::of(this).get<PrinterConfigCubit>();
     const auto* loaded = config.as<PrinterConfigLoaded>();
     if (!loaded || loaded->printers.empty()) {
-        viewkit::showSnackBar(this, {.message = QStringLiteral("⚠️ Primero agrega impresoras"), .kind = viewkit::Notice::Warning});
+        viewkit::showSnackBar(
+            this, {.message = QStringLiteral("⚠️ Primero agrega impresoras"), .kind = viewkit::Notice::Warning});
         co_return;
     }
     const auto ids = userIds(this);
@@ -355,7 +359,8 @@ QCoro::Task<void> PrinterCategoryConfigPage::showAssignCategoryDialog(Category c
         for (std::size_t i = 0; i < printers.size(); ++i)
             if (printers[i].id == current->printerId) preselected = static_cast<int>(i);
 
-    auto* dialog = new PrinterFormDialog(this, QStringLiteral("assignCategoryDialog"), QStringLiteral("Asignar impresora a:"));
+    auto* dialog =
+        new PrinterFormDialog(this, QStringLiteral("assignCategoryDialog"), QStringLiteral("Asignar impresora a:"));
     auto* col = dialog->column();
     auto* categoryName = wrappedLabel(QString::fromStdString(category.name), "dialogTitle");
     categoryName->setObjectName(QStringLiteral("categoryName"));
@@ -376,9 +381,11 @@ QCoro::Task<void> PrinterCategoryConfigPage::showAssignCategoryDialog(Category c
             if (self) (void)AppScope::of(self).get<PrinterConfigCubit>().deleteCategoryPrinter(category.id, branch);
             viewkit::closeDialog(dialog, true);
             if (self)
-                viewkit::showSnackBar(self, {.message = QStringLiteral("✅ Asignación de \"%1\" eliminada")
-                                                            .arg(QString::fromStdString(category.name)),
-                                             .kind = viewkit::Notice::Warning});
+                viewkit::showSnackBar(
+                    self,
+                    {.message =
+                         QStringLiteral("✅ Asignación de \"%1\" eliminada").arg(QString::fromStdString(category.name)),
+                     .kind = viewkit::Notice::Warning});
         });
     }
     buttons->addStretch(1);

@@ -2,8 +2,8 @@
 
 #include "app/app_scope.h"
 #include "app/sign_out.h"
-#include "components/confirm_dialog.h"
 #include "components/choice_combo_box.h"
+#include "components/confirm_dialog.h"
 #include "components/label.h"
 #include "components/title_bar.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
@@ -270,14 +270,17 @@ QWidget* SettingsPos::buildOperationalParametersCard() {
                 (a->*select)(combo->itemData(i).toString().toStdString());
             });
             v->addWidget(combo);
-            QLabel* help = ids.empty() ? wrappedLabel("🔒 " + r.help + " Sin asignación: esta operación estará bloqueada.", "blocked")
-                                       : wrappedLabel("ℹ️ " + r.help, "help");
+            QLabel* help =
+                ids.empty()
+                    ? wrappedLabel("🔒 " + r.help + " Sin asignación: esta operación estará bloqueada.", "blocked")
+                    : wrappedLabel("ℹ️ " + r.help, "help");
             v->addWidget(help);
             bodyLayout->addWidget(box);
         }
         if (a->availableWarehouses().empty() ||
             (a->cashRegisters().empty() && a->debitRegisters().empty() && a->transferRegisters().empty())) {
-            auto* notice = wrappedLabel(QStringLiteral("Sin almacén/caja asignada. Operación restringida."), "restricted");
+            auto* notice =
+                wrappedLabel(QStringLiteral("Sin almacén/caja asignada. Operación restringida."), "restricted");
             notice->setObjectName(QStringLiteral("restrictedNotice"));
             bodyLayout->addWidget(notice);
         }
@@ -593,7 +596,8 @@ QCoro::Task<void> SettingsPos::saveSettings() {
         corvane::log::console(std::string("❌ Error guardando el escáner: ") + e.what());
         co_return;
     }
-    viewkit::showSnackBar(this, {.message = QStringLiteral("✅ Configuración guardada"), .kind = viewkit::Notice::Success});
+    viewkit::showSnackBar(this,
+                          {.message = QStringLiteral("✅ Configuración guardada"), .kind = viewkit::Notice::Success});
 }
 
 QCoro::Task<void> SettingsPos::testPrinter(QString printerName, QString label) {
@@ -612,9 +616,9 @@ QCoro::Task<void> SettingsPos::testPrinter(QString printerName, QString label) {
     }
     if (!self) co_return;
     if (!failure.empty()) {
-        viewkit::showSnackBar(this, {.message = "❌ Error al enviar página de prueba de " + label + ": " +
-                                                QString::fromStdString(failure),
-                                     .kind = viewkit::Notice::Error});
+        viewkit::showSnackBar(
+            this, {.message = "❌ Error al enviar página de prueba de " + label + ": " + QString::fromStdString(failure),
+                   .kind = viewkit::Notice::Error});
         co_return;
     }
     viewkit::showSnackBar(this, {.message = "✅ Página de prueba de " + label + " enviada correctamente",
