@@ -142,6 +142,15 @@ QString messageOr(const FunctionResult& r, const QString& fallback) {
     return fallback;
 }
 
+// The dialog that says a sale was not created (built outside the coroutine that shows it).
+components::Message saleError(const QString& text) {
+    return {.name = QStringLiteral("SaleErrorDialog"),
+            .title = QStringLiteral("Error"),
+            .text = text,
+            .buttons = {{.text = QStringLiteral("OK"), .name = QStringLiteral("SaleErrorOk")}},
+            .wrap = true};
+}
+
 }  // namespace
 
 LightSaleArgs LightSaleArgs::from(const LightPaymentResult& r, bool isDriveThru, std::optional<std::string> table,
@@ -298,11 +307,7 @@ QCoro::Task<void> SalesCheckout::cashPath(bool isDriveThru, std::optional<std::s
         co_return;
     }
     if (!screen || !screen->isVisible()) co_return;
-    co_await components::showMessage(screen, {.name = "SaleErrorDialog",
-                                              .title = "Error",
-                                              .text = messageOr(result, "No se pudo crear la venta"),
-                                              .buttons = {{.text = "OK", .name = "SaleErrorOk"}},
-                                              .wrap = true});
+    co_await components::showMessage(screen, saleError(messageOr(result, "No se pudo crear la venta")));
 }
 
 QCoro::Task<void> SalesCheckout::handleCreateSale(LightSaleArgs args) {
