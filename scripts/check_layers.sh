@@ -3,6 +3,8 @@
 #  - only app/main may include the local cloud (the application talks to the cloud client, not its stand-in);
 #  - cloud/, localcloud/, platform/ and viewkit/ never include application code;
 #  - no source file passes 800 lines (split it by what its parts are for);
+#  - a dialog is made in the kit (app/components) or in a file of its own (`*_dialog.cpp`): no `new QDialog(`
+#    elsewhere in app/;
 #  - the application's non-widget library (corvane_app_core, its files listed by CMake in
 #    <build>/app_core_sources.txt) includes no widget header: no QtWidgets header, no application file
 #    outside that list, and no file of the lower layers that includes a QtWidgets header itself;
@@ -43,6 +45,11 @@ while read -r lines file; do
   [ "$file" = total ] && continue
   [ "$lines" -gt "$max_lines" ] && fail "size: $file has $lines lines (at most $max_lines)"
 done < <(sources app cloud localcloud platform viewkit engine plugins host tests bench | xargs -r wc -l)
+
+# 3b. Dialogs are classes of their own (or the kit's message dialog), not built inline in a page.
+while IFS= read -r hit; do
+  fail "layers: $hit: make the dialog in its own *_dialog.cpp (or use components::showMessage)"
+done < <(sources app | grep -v '^app/components/' | grep -v '_dialog\.cpp$' | xargs -r grep -HnE 'new[[:space:]]+QDialog[[:space:]]*\(')
 
 # 4. The non-widget library stays free of widgets.
 # A Qt header belongs to QtWidgets when it is spelt so or when the QtWidgets include folder has it.

@@ -9,6 +9,18 @@
 
 namespace viewkit {
 
+QColor noticeColour(Notice kind) {
+    switch (kind) {
+        case Notice::Info: return kBlue;
+        case Notice::Pending: return kBlueGrey;
+        case Notice::Success: return kGreen;
+        case Notice::Warning: return kOrange;
+        case Notice::Error: return kRed;
+        case Notice::Plain: break;
+    }
+    return kSnackDefault;
+}
+
 SnackBarHost::SnackBarHost(QWidget* window) : QObject(window), window_(window) {
     setObjectName("SnackBarHost");
     timer_.setSingleShot(true);
@@ -37,7 +49,7 @@ void SnackBarHost::showNext() {
     frame->setObjectName(bar.objectName);
     frame->setAutoFillBackground(true);
     QPalette pal = frame->palette();
-    pal.setColor(QPalette::Window, bar.background);
+    pal.setColor(QPalette::Window, noticeColour(bar.kind));
     pal.setColor(QPalette::WindowText, Qt::white);
     frame->setPalette(pal);
     auto* layout = new QHBoxLayout(frame);

@@ -3,7 +3,7 @@
 // order. A notice lasts its duration (4 s by default); one with an action stays until the action is used
 // (or it is hidden). A notice asked for without a live view is skipped.
 //
-//   viewkit::showSnackBar(this, {.message = "Sucursal cerrada", .background = viewkit::kOrange});
+//   viewkit::showSnackBar(this, {.message = "Sucursal cerrada", .kind = viewkit::Notice::Warning});
 //   viewkit::showSnackBar(this, {.message = "Hecho", .duration = std::chrono::seconds(2)});
 
 #include <QColor>
@@ -26,10 +26,22 @@ inline const QColor kOrange{0xF5, 0x7C, 0x00};
 inline const QColor kGreen{0x38, 0x8E, 0x3C};
 inline const QColor kBlue{0x19, 0x76, 0xD2};
 inline const QColor kSnackDefault{0x32, 0x32, 0x32};
+inline const QColor kBlueGrey{0x60, 0x7D, 0x8B};
+
+// What a notice tells; its colour follows from it (noticeColour), the same in every screen.
+enum class Notice {
+    Plain,    // dark grey: a plain report
+    Info,     // blue: something is under way
+    Pending,  // blue-grey: asked for, the answer comes later
+    Success,  // green: done
+    Warning,  // orange: not done, nothing lost (a rule, a missing choice)
+    Error,    // red: failed
+};
+QColor noticeColour(Notice kind);
 
 struct SnackBar {
     QString message;
-    QColor background = kSnackDefault;
+    Notice kind = Notice::Plain;
     std::chrono::milliseconds duration{4000};
     QString actionLabel;             // empty: no action
     std::function<void()> onAction;  // run when the action is used

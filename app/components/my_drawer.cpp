@@ -3,7 +3,8 @@
 #include "app/app_scope.h"
 #include "app/sign_out.h"
 #include "common/form_palette.h"
-#include "common/network_image.h"
+#include "components/label.h"
+#include "components/network_image.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/organization/presentation/cubits/branch_cubit.h"
 #include "features/organization/presentation/cubits/organization_cubit.h"
@@ -70,9 +71,8 @@ QWidget* storeBox(QWidget* parent, int size) {
     return box;
 }
 
-QLabel* label(const QString& t, const QString& name) {
-    auto* l = new QLabel(t);
-    l->setObjectName(name);
+QLabel* centred(const QString& t, const QString& name) {
+    QLabel* l = components::label(t, nullptr, nullptr, name);
     l->setAlignment(Qt::AlignCenter);
     return l;
 }
@@ -125,7 +125,7 @@ MyDrawer::MyDrawer(std::function<void()> closeMenu, QWidget* parent) : QWidget(p
             return holder;
         }));
 
-    auto* userName = label("", "DrawerUserName");
+    auto* userName = centred("", "DrawerUserName");
     auto showUser = [userName, &auth] {
         const auto& user = auth.currentUser();
         userName->setText(user && !user->name.empty() ? QString::fromStdString(user->name) : QStringLiteral("Usuario"));
@@ -138,7 +138,7 @@ MyDrawer::MyDrawer(std::function<void()> closeMenu, QWidget* parent) : QWidget(p
         const auto* loaded = std::get_if<BranchLoaded>(&s);
         const QString name = loaded && !loaded->branches.empty() ? QString::fromStdString(loaded->branches.front().name)
                                                                   : QStringLiteral("Sin Sucursal");
-        return label(name, "DrawerBranchName");
+        return centred(name, "DrawerBranchName");
     }));
     col->addSpacing(10);
     col->addWidget(divider(this));

@@ -6,7 +6,7 @@
 //   auto* drawer = new MyDrawer([overlay] { overlay->close(); });   // over the page: entries close it first
 //   auto* panel = new MyDrawer(nullptr);                            // part of the page: nothing to close
 
-#include "common/painted_icon.h"
+#include "components/painted_icon.h"
 
 #include <QAbstractButton>
 #include <QWidget>

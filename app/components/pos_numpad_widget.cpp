@@ -1,7 +1,7 @@
 #include "components/pos_numpad_widget.h"
 
 #include "common/form_palette.h"
-#include "common/painted_icon.h"
+#include "components/painted_icon.h"
 #include "themes/app_style_sheet.h"
 
 #include <QGridLayout>

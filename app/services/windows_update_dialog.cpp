@@ -1,6 +1,6 @@
 #include "services/windows_update_dialog.h"
 
-#include "common/outside_tap.h"
+#include "components/outside_tap.h"
 #include "platform/installation_settings.h"
 #include "platform/log.h"
 #include "viewkit/dialog.h"

@@ -11,12 +11,12 @@ QWidget#SettingsPos { background: @pageGrey; }
 #SettingsPos QFrame#settingsTitleBar { background: #FFFFFF; border-bottom: 1px solid @hairline; }
 #SettingsPos QLabel#settingsTitle { font-size: 22px; font-weight: 600; color: @textDark; }
 #SettingsPos QFrame[card="section"] { background: #FFFFFF; border: 1px solid @hairline; border-radius: 12px; }
-#SettingsPos QLabel[role="cardTitle"] { font-size: 18px; font-weight: 600; color: @textDark; }
-#SettingsPos QLabel[role="title"] { font-size: 16px; color: @textDark; }
-#SettingsPos QLabel[role="sub"] { font-size: 13px; color: @coolGrey400; }
-#SettingsPos QLabel[role="help"] { font-size: 13px; color: @coolGrey400; }
-#SettingsPos QLabel[role="blocked"] { font-size: 13px; color: @red700; }
-#SettingsPos QLabel[role="restricted"] { font-size: 14px; color: @red700; font-weight: 700; }
+#SettingsPos QLabel[look="cardTitle"] { font-size: 18px; font-weight: 600; color: @textDark; }
+#SettingsPos QLabel[look="title"] { font-size: 16px; color: @textDark; }
+#SettingsPos QLabel[look="sub"] { font-size: 13px; color: @coolGrey400; }
+#SettingsPos QLabel[look="help"] { font-size: 13px; color: @coolGrey400; }
+#SettingsPos QLabel[look="blocked"] { font-size: 13px; color: @red700; }
+#SettingsPos QLabel[look="restricted"] { font-size: 14px; color: @red700; font-weight: 700; }
 #SettingsPos QFrame[role="divider"] { background: @coolGrey100; max-height: 1px; min-height: 1px; border: none; }
 #SettingsPos QComboBox { min-height: 44px; font-size: 15px; padding: 0 10px; border: 1px solid @coolGrey200; border-radius: 8px; background: #FFFFFF; color: @textDark; }
 #SettingsPos QComboBox::drop-down { border: none; width: 30px; }
@@ -30,7 +30,7 @@ QWidget#SettingsPos { background: @pageGrey; }
 #SettingsPos QPushButton[kind="tool"] { min-width: 48px; max-width: 48px; padding: 0; font-size: 20px; border: none; background: transparent; }
 #SettingsPos QFrame[role="tile"] { background: #FFFFFF; border: 1px solid @hairline; border-radius: 12px; }
 #SettingsPos QFrame[role="tile"]:hover { background: @tileHover; }
-#SettingsPos QLabel[role="tileTitle"] { font-size: 17px; font-weight: 600; color: @textDark; }
+#SettingsPos QLabel[look="tileTitle"] { font-size: 17px; font-weight: 600; color: @textDark; }
 #SettingsPos QCheckBox { spacing: 0; }
 #SettingsPos QCheckBox::indicator { width: 52px; height: 30px; border-radius: 15px; }
 #SettingsPos QCheckBox::indicator:unchecked { background: @coolGrey200; }
@@ -44,14 +44,14 @@ QWidget#PrinterCategoryConfigPage { background: @pageGrey; }
 #PrinterCategoryConfigPage QFrame#titleBar { background: #FFFFFF; border-bottom: 1px solid @hairline; }
 #PrinterCategoryConfigPage QLabel#pageTitle { font-size: 22px; font-weight: 600; color: @textDark; }
 #PrinterCategoryConfigPage QFrame[card="section"] { background: #FFFFFF; border: 1px solid @hairline; border-radius: 12px; }
-#PrinterCategoryConfigPage QLabel[role="sectionTitle"] { font-size: 19px; font-weight: 600; color: @textDark; }
+#PrinterCategoryConfigPage QLabel[look="sectionTitle"] { font-size: 19px; font-weight: 600; color: @textDark; }
 #PrinterCategoryConfigPage QFrame[card="item"] { background: @paneWhite; border: 1px solid @coolGrey100; border-radius: 10px; }
-#PrinterCategoryConfigPage QLabel[role="itemTitle"] { font-size: 17px; font-weight: 600; color: @textDark; }
-#PrinterCategoryConfigPage QLabel[role="itemSub"] { font-size: 14px; color: @coolGrey500; }
-#PrinterCategoryConfigPage QLabel[role="unassigned"] { font-size: 14px; color: @coolGrey300; }
-#PrinterCategoryConfigPage QLabel[role="assigned"] { font-size: 14px; color: @green800; font-weight: 600; }
-#PrinterCategoryConfigPage QLabel[role="empty"] { font-size: 16px; color: @coolGrey500; }
-#PrinterCategoryConfigPage QLabel[role="error"] { font-size: 16px; color: @red700; }
+#PrinterCategoryConfigPage QLabel[look="itemTitle"] { font-size: 17px; font-weight: 600; color: @textDark; }
+#PrinterCategoryConfigPage QLabel[look="itemSub"] { font-size: 14px; color: @coolGrey500; }
+#PrinterCategoryConfigPage QLabel[look="unassigned"] { font-size: 14px; color: @coolGrey300; }
+#PrinterCategoryConfigPage QLabel[look="assigned"] { font-size: 14px; color: @green800; font-weight: 600; }
+#PrinterCategoryConfigPage QLabel[look="empty"] { font-size: 16px; color: @coolGrey500; }
+#PrinterCategoryConfigPage QLabel[look="error"] { font-size: 16px; color: @red700; }
 #PrinterCategoryConfigPage QPushButton { min-height: 48px; padding: 0 20px; font-size: 16px; border-radius: 8px; }
 #PrinterCategoryConfigPage QPushButton[kind="primary"] { background: @blue700; color: white; border: none; }
 #PrinterCategoryConfigPage QPushButton[kind="primary"]:pressed { background: @bluePressed; }
@@ -61,7 +61,7 @@ QWidget#PrinterCategoryConfigPage { background: @pageGrey; }
 #PrinterCategoryConfigPage QWidget#content { background: @pageGrey; }
 #PrinterCategoryConfigPage QDialog[look="printerDialog"] { background: #FFFFFF; }
 #PrinterCategoryConfigPage QDialog[look="printerDialog"] QLabel { font-size: 16px; color: @textDark; }
-#PrinterCategoryConfigPage QDialog[look="printerDialog"] QLabel[role="dialogTitle"] { font-size: 20px; font-weight: 600; }
+#PrinterCategoryConfigPage QDialog[look="printerDialog"] QLabel[look="dialogTitle"] { font-size: 20px; font-weight: 600; }
 #PrinterCategoryConfigPage QDialog[look="printerDialog"] QComboBox, #PrinterCategoryConfigPage QDialog[look="printerDialog"] QLineEdit { min-height: 44px; font-size: 16px; padding: 0 10px; border: 1px solid @coolGrey200; border-radius: 8px; }
 #PrinterCategoryConfigPage QDialog[look="printerDialog"] QPushButton { min-height: 48px; min-width: 110px; padding: 0 18px; font-size: 16px; border-radius: 8px; border: 1px solid @coolGrey200; background: #FFFFFF; }
 #PrinterCategoryConfigPage QDialog[look="printerDialog"] QPushButton[kind="primary"] { background: @blue700; color: white; border: none; }

@@ -23,7 +23,7 @@ TEST(SnackBar, ShowsForItsDurationAtTheBottomThenGoes) {
     window.resize(800, 600);
     window.show();
     auto* child = new QWidget(&window);
-    viewkit::showSnackBar(child, {.message = "Venta registrada", .background = viewkit::kGreen, .duration = 80ms});
+    viewkit::showSnackBar(child, {.message = "Venta registrada", .kind = viewkit::Notice::Success, .duration = 80ms});
     auto* host = viewkit::SnackBarHost::of(&window);
     ASSERT_TRUE(host->current());
     EXPECT_EQ(shownText(window), "Venta registrada");
@@ -33,6 +33,31 @@ TEST(SnackBar, ShowsForItsDurationAtTheBottomThenGoes) {
     testsupport::spinFor(20ms);
     EXPECT_TRUE(host->current());  // still there well before its time
     ASSERT_TRUE(testsupport::spinUntil([&] { return host->current() == nullptr; }, 2s));
+}
+
+// Every screen shows a kind of notice in the same colour; a plain notice is dark grey.
+TEST(SnackBar, EachKindShowsInItsColour) {
+    const struct {
+        viewkit::Notice kind;
+        QColor colour;
+    } cases[] = {
+        {viewkit::Notice::Plain, QColor(0x32, 0x32, 0x32)},   {viewkit::Notice::Info, QColor(0x19, 0x76, 0xD2)},
+        {viewkit::Notice::Pending, QColor(0x60, 0x7D, 0x8B)}, {viewkit::Notice::Success, QColor(0x38, 0x8E, 0x3C)},
+        {viewkit::Notice::Warning, QColor(0xF5, 0x7C, 0x00)}, {viewkit::Notice::Error, QColor(0xD3, 0x2F, 0x2F)},
+    };
+    EXPECT_EQ(viewkit::SnackBar{}.kind, viewkit::Notice::Plain);
+    QWidget window;
+    window.resize(400, 300);
+    window.show();
+    auto* host = viewkit::SnackBarHost::of(&window);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.colour.name().toStdString());
+        EXPECT_EQ(viewkit::noticeColour(c.kind), c.colour);
+        viewkit::showSnackBar(&window, {.message = "Aviso", .kind = c.kind});
+        ASSERT_TRUE(host->current());
+        EXPECT_EQ(host->current()->palette().color(QPalette::Window), c.colour);
+        host->hideCurrent();
+    }
 }
 
 TEST(SnackBar, DefaultDurationIsFourSeconds) {

@@ -1,16 +1,15 @@
 #include "registers/register_close/cash_close_widget.h"
 
 #include "common/money.h"
-#include "common/painted_icon.h"
+#include "components/message_dialog.h"
+#include "components/painted_icon.h"
 #include "features/sales/domain/entities/cash_breakdown.h"
 #include "registers/panel_widgets.h"
 #include "services/register_orchestrator.h"
 #include "themes/app_style_sheet.h"
-#include "viewkit/dialog.h"
 #include "viewkit/navigator.h"
 #include "viewkit/snack_bar.h"
 
-#include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -41,31 +40,22 @@ std::int64_t parseCount(const QString& text) {
     return std::min<qlonglong>(n, CashCloseWidget::kMaxCount);
 }
 
-// "Confirmar arqueo": accepted only by "Arqueo y cerrar".
-QDialog* confirmDialog(QWidget* parent, const QString& text) {
-    auto* d = new QDialog(parent);
-    d->setObjectName("CashCloseConfirm");
-    d->setWindowTitle(QStringLiteral("Confirmar arqueo"));
-    auto* col = new QVBoxLayout(d);
-    col->setContentsMargins(24, 20, 24, 20);
-    col->setSpacing(16);
-    col->addWidget(label(QStringLiteral("Confirmar arqueo"), "registerDialogTitle", d));
-    auto* body = label(text, nullptr, d, "CashCloseConfirmText");
-    body->setWordWrap(true);
-    body->setMinimumWidth(380);
-    col->addWidget(body);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* review = new registers::BusyButton(QString(), QStringLiteral("Revisar"), registers::Tone::Grey, true, d);
-    review->setObjectName("CashCloseReview");
-    auto* go = new registers::BusyButton(QString(), QStringLiteral("Arqueo y cerrar"), registers::Tone::Green, false, d);
-    go->setObjectName("CashCloseConfirmGo");
-    QObject::connect(review, &QPushButton::clicked, d, &QDialog::reject);
-    QObject::connect(go, &QPushButton::clicked, d, &QDialog::accept);
-    buttons->addWidget(review);
-    buttons->addWidget(go);
-    col->addLayout(buttons);
-    return d;
+// "Confirmar arqueo": confirmed only by "Arqueo y cerrar" (answer 1).
+components::Message confirmMessage(const QString& text) {
+    return {.name = QStringLiteral("CashCloseConfirm"),
+            .title = QStringLiteral("Confirmar arqueo"),
+            .text = text,
+            .buttons = {{.text = QStringLiteral("Revisar"),
+                         .name = QStringLiteral("CashCloseReview"),
+                         .tone = components::Tone::Grey,
+                         .outlined = true},
+                        {.text = QStringLiteral("Arqueo y cerrar"),
+                         .name = QStringLiteral("CashCloseConfirmGo"),
+                         .tone = components::Tone::Green}},
+            .titleLook = "registerDialogTitle",
+            .textName = QStringLiteral("CashCloseConfirmText"),
+            .wrap = true,
+            .textMinWidth = 380};
 }
 
 }  // namespace
@@ -292,7 +282,7 @@ cloud::Map CashCloseWidget::_payload(const std::string& action) const {
 }
 
 void CashCloseWidget::_showError(const QString& text) {
-    viewkit::showSnackBar(this, {.message = text, .background = viewkit::kRed});
+    viewkit::showSnackBar(this, {.message = text, .kind = viewkit::Notice::Error});
 }
 
 void CashCloseWidget::_balanceAndClose() {
@@ -300,9 +290,8 @@ void CashCloseWidget::_balanceAndClose() {
     const QString text = q("Se registrarán $" + twoDecimals(_totalMXN()) + " MXN y $" +
                            twoDecimals(static_cast<double>(counted_.dollar1)) + " USD antes de cerrar.");
     [](QPointer<CashCloseWidget> self, QString text) -> QCoro::Task<void> {
-        QDialog* dialog = confirmDialog(self, text);
-        const int answer = co_await viewkit::showDialog(dialog);
-        if (!self || answer != QDialog::Accepted || self->busy_) co_return;
+        const std::optional<int> answer = co_await components::showMessage(self, confirmMessage(text));
+        if (!self || answer != 1 || self->busy_) co_return;
         self->setBusy(true);
         cloud::Map balance = self->_payload("balance");
         cloud::Map close = self->_payload("close");
@@ -320,8 +309,9 @@ void CashCloseWidget::_balanceAndClose() {
         if (!self) co_return;
         if (!error) {
             auto* nav = viewkit::Navigator::of(self);
-            viewkit::showSnackBar(nav ? static_cast<QWidget*>(nav) : self.data(),
-                                  {.message = QStringLiteral("Arqueo registrado y caja cerrada."), .background = viewkit::kGreen});
+            viewkit::showSnackBar(
+                nav ? static_cast<QWidget*>(nav) : self.data(),
+                {.message = QStringLiteral("Arqueo registrado y caja cerrada."), .kind = viewkit::Notice::Success});
             if (nav && nav->top() == self.data()) nav->pop(std::any(true));
             if (self) self->setBusy(false);
             co_return;

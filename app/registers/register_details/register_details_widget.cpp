@@ -4,7 +4,7 @@
 #include "cloud/firestore.h"
 #include "common/form_palette.h"
 #include "common/money.h"
-#include "common/painted_icon.h"
+#include "components/painted_icon.h"
 #include "components/pos_numpad_widget.h"
 #include "features/organization/presentation/cubits/organization_cubit.h"
 #include "registers/panel_widgets.h"
@@ -639,7 +639,7 @@ void RegisterDetailsWidget::refreshOpeningDisplay() {
 
 void RegisterDetailsWidget::_showMessage(const QString& text, bool isError) {
     if (!isVisible()) return;
-    viewkit::showSnackBar(this, {.message = text, .background = isError ? viewkit::kRed : viewkit::kGreen});
+    viewkit::showSnackBar(this, {.message = text, .kind = isError ? viewkit::Notice::Error : viewkit::Notice::Success});
 }
 
 void RegisterDetailsWidget::_goBack() {

@@ -1,14 +1,15 @@
 #include "registers/register_details/transfer_dialog.h"
 
 #include "common/money.h"
+#include "components/label.h"
+#include "components/outside_tap.h"
 #include "components/pos_numpad_widget.h"
-#include "common/outside_tap.h"
-#include "viewkit/progress.h"
 #include "registers/panel_widgets.h"
 #include "registers/register_ledger.h"
 #include "themes/app_style_sheet.h"
 #include "viewkit/dialog.h"
 #include "viewkit/frame.h"
+#include "viewkit/progress.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -26,10 +27,8 @@ namespace {
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
 QLabel* message(const QString& text, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    l->setWordWrap(true);
+    QLabel* l = components::wrappedLabel(text, "transferMessage", parent);
     l->setAlignment(Qt::AlignCenter);
-    setLook(l, "transferMessage");
     return l;
 }
 }  // namespace

@@ -1,11 +1,11 @@
 // The sign-in and sign-up pages driven offscreen: their three width layouts, the field checks, the
 // keyboard order, and the switch between them.
 #include "app/authpages/recording_auth_repo.h"
-#include "common/google_sign_in_button.h"
-#include "common/lottie_view.h"
-#include "common/my_button.h"
-#include "common/my_text_field.h"
-#include "common/painted_icon.h"
+#include "components/google_sign_in_button.h"
+#include "components/lottie_view.h"
+#include "components/my_button.h"
+#include "components/my_text_field.h"
+#include "components/painted_icon.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/auth/presentation/pages/auth_page.h"
 #include "features/auth/presentation/pages/login_page.h"

@@ -1,5 +1,5 @@
 // The widget column that follows a list model: only the rows concerned get new widgets.
-#include "common/model_widget_list.h"
+#include "components/model_widget_list.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>

@@ -1,7 +1,6 @@
 // Pictures on order cards: one download per address however many cards show it; local addresses are
 // never read.
-#include "common/network_image.h"
-
+#include "components/network_image.h"
 #include "support/event_loop.h"
 
 #include <QBuffer>

@@ -3,16 +3,21 @@
 // key, a "−", a close, a cancel), it only does what the focused input does with it; Escape does what a tap
 // outside does.
 //
-// Each row opens the real dialog through its real opener where the terminal has one; the dialogs built
-// inside a page (cash-limit alert, invoice data, raw profile, printer and invoice forms, count confirmation,
-// sale error) are rows of the same shape, since every dialog goes through viewkit::showDialog and the rule
-// lives there.
+// Each row opens the real dialog through its real opener where the terminal has one; the messages (cash-limit
+// alert, count confirmation, sale error) open the kit's message dialog as their pages fill it, and the
+// printer forms are the printer page's form dialog filled as the page fills it. Every dialog goes through
+// viewkit::showDialog and the rule lives there.
 
-#include "common/confirm_dialog.h"
+#include "components/confirm_dialog.h"
+#include "components/message_dialog.h"
+#include "features/contacts/presentation/pages/invoice_options_dialog.h"
+#include "features/orders/presentation/pages/invoice_info_dialog.h"
 #include "features/pos/presentation/checkout/order_details_dialog.h"
 #include "features/pos/presentation/dialogs/cancel_order_dialog.h"
 #include "features/pos/presentation/payment/cash_count_dialogs.h"
 #include "features/pos/presentation/payment/light_payment_modal.h"
+#include "features/settings/presentation/dialogs/raw_profile_dialog.h"
+#include "features/settings/presentation/pages/printer_form_dialog.h"
 #include "registers/register_details/transfer_dialog.h"
 #include "services/windows_update_dialog.h"
 #include "services/windows_update_service.h"
@@ -24,7 +29,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -132,45 +136,41 @@ struct Row {
     Escape escape;
 };
 
-// Shapes of the dialogs built inside pages, made as those pages make them.
-QDialog* messageShape(QWidget* parent) {  // cash-limit alert, invoice data
-    auto* d = new QDialog(parent);
-    auto* col = new QVBoxLayout(d);
-    col->addWidget(new QLabel("Sonrie, llama a tu supervisor"));
-    auto* ok = new QPushButton("OK");
-    ok->setObjectName("Ok");
-    QObject::connect(ok, &QPushButton::clicked, d, &QDialog::accept);
-    col->addWidget(ok);
-    return d;
-}
-QDialog* formShape(QWidget* parent) {  // printer forms, invoice options
-    auto* d = new QDialog(parent);
-    auto* col = new QVBoxLayout(d);
+// The printer page's add form, filled as the page fills it.
+QDialog* printerForm(QWidget* parent) {
+    auto* d = new PrinterFormDialog(parent, "addPrinterDialog", "Agregar Impresora");
     auto* name = new QLineEdit;
     name->setObjectName("NameField");
-    col->addWidget(name);
+    d->column()->addWidget(name);
     auto* kind = new QComboBox;
     kind->addItems({"Red", "USB"});
-    col->addWidget(kind);
+    d->column()->addWidget(kind);
     auto* cancel = new QPushButton("Cancelar");
     QObject::connect(cancel, &QPushButton::clicked, d, &QDialog::reject);
     auto* save = new QPushButton("Guardar");
     QObject::connect(save, &QPushButton::clicked, d, [d] { viewkit::closeDialog(d, true); });
-    col->addWidget(cancel);
-    col->addWidget(save);
+    d->column()->addWidget(cancel);
+    d->column()->addWidget(save);
     return d;
 }
-QDialog* textShape(QWidget* parent) {  // raw profile
-    auto* d = new QDialog(parent);
-    auto* col = new QVBoxLayout(d);
-    auto* view = new QPlainTextEdit("{\n  \"uid\": \"u1\"\n}");
-    view->setObjectName("RawText");
-    view->setReadOnly(true);
-    col->addWidget(view);
-    auto* close = new QPushButton("Cerrar");
-    QObject::connect(close, &QPushButton::clicked, d, &QDialog::accept);
-    col->addWidget(close);
-    return d;
+
+SaleOrder invoicedOrder() {
+    SaleOrder o;
+    o.id = "o1";
+    o.orderNumber = 12;
+    o.total = 150;
+    o.invoiceId = "inv-1";
+    o.invoiceUuid = "UUID-1";
+    o.invoiceStatus = "valid";
+    return o;
+}
+
+Contact invoiceCustomer() {
+    Contact c;
+    c.id = "c1";
+    c.name = "Ana";
+    c.taxId = "XAXX010101000";
+    return c;
 }
 
 std::vector<cloud::Map> oneHub() { return {cloud::Map{{"id", "hub-1"}, {"description", "Matriz"}}}; }
@@ -249,22 +249,62 @@ const std::vector<Row>& rows() {
          Escape::staysOpen},
         {"sale error",
          [](QWidget* w, auto end) {
-             auto* box = new QMessageBox(QMessageBox::NoIcon, "Error", "No se pudo crear la venta", QMessageBox::Ok, w);
-             trackCode(viewkit::showDialog(box), end);
+             track(components::showMessage(w, {.name = "SaleErrorDialog",
+                                               .title = "Error",
+                                               .text = "No se pudo crear la venta",
+                                               .buttons = {{.text = "OK", .name = "SaleErrorOk"}},
+                                               .wrap = true}),
+                   end);
          },
          {},
          Escape::dismisses},
-        {"message with OK (cash-limit alert, invoice data)",
-         [](QWidget* w, auto end) { trackCode(viewkit::showDialog(messageShape(w)), end); },
+        {"cash-limit alert",
+         [](QWidget* w, auto end) {
+             track(components::showMessage(
+                       w, {.name = "CashLimitAlert",
+                           .title = "¡Atención!",
+                           .text = "Sonrie, llama a tu supervisor",
+                           .buttons = {{.text = "OK", .name = "CashLimitAlertOk", .minimum = {100, 44}}},
+                           .titleLook = "posAlertTitle",
+                           .textLook = "posAlertText"}),
+                   end);
+         },
          {},
          Escape::dismisses},
-        {"form (printer, invoice options)",
-         [](QWidget* w, auto end) { track(viewkit::showDialog<bool>(formShape(w)), end); },
+        {"count confirmation",
+         [](QWidget* w, auto end) {
+             track(components::showMessage(
+                       w, {.name = "CashCloseConfirm",
+                           .title = "Confirmar arqueo",
+                           .text = "Confirmas 1,000.00 MXN y 0.00 USD antes de cerrar.",
+                           .buttons = {{.text = "Revisar", .tone = components::Tone::Grey, .outlined = true},
+                                       {.text = "Arqueo y cerrar", .tone = components::Tone::Green}},
+                           .wrap = true}),
+                   end);
+         },
+         {},
+         Escape::dismisses},
+        {"invoice data",
+         [](QWidget* w, auto end) {
+             trackCode(viewkit::showDialog(new InvoiceInfoDialog(invoicedOrder(), w, {})), end);
+         },
+         {},
+         Escape::dismisses},
+        {"invoice options",
+         [](QWidget* w, auto end) {
+             trackCode(viewkit::showDialog(new InvoiceOptionsDialog(invoiceCustomer(), w, {})), end);
+         },
+         {},
+         Escape::dismisses},
+        {"form (printer)",
+         [](QWidget* w, auto end) { track(viewkit::showDialog<bool>(printerForm(w)), end); },
          {{"NameField", "Cocina",
            [](QDialog* d) { EXPECT_EQ(d->findChild<QLineEdit*>("NameField")->text(), "Cocina"); }}},
          Escape::dismisses},
         {"read-only text (raw profile)",
-         [](QWidget* w, auto end) { trackCode(viewkit::showDialog(textShape(w)), end); },
+         [](QWidget* w, auto end) {
+             trackCode(viewkit::showDialog(new RawProfileDialog(cloud::Map{{"uid", "u1"}}, w)), end);
+         },
          {},
          Escape::dismisses},
     };

@@ -3,7 +3,7 @@
 // approved request received into the branch inventory.
 #include "app/app_registry.h"
 #include "app/shell/fake_auth_repo.h"
-#include "common/model_widget_list.h"
+#include "components/model_widget_list.h"
 #include "common/money.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/catalog/presentation/cubits/branch_inventory_cubit.h"

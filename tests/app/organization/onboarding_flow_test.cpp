@@ -3,7 +3,7 @@
 // create and join pages; the account-type choice.
 #include "app/my_app.h"
 #include "app/organization/store_fixture.h"
-#include "common/my_text_field.h"
+#include "components/my_text_field.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/organization/domain/entities/organization.h"
 #include "features/organization/presentation/pages/create_organization_page.h"

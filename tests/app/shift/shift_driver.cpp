@@ -2,7 +2,7 @@
 
 #include "app/my_app.h"
 #include "cloud/firestore.h"
-#include "common/my_text_field.h"
+#include "components/my_text_field.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/cajas/presentation/cubits/caja_cubit.h"
 #include "features/contacts/presentation/pages/select_contact_for_invoice_page.h"

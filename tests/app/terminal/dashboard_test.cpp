@@ -1,8 +1,8 @@
 // The dashboard on the local cloud: allowed branches, the branch switch (confirmed, refused), the side
 // menu's two layouts and the sign-out.
-#include "common/confirm_dialog.h"
-#include "common/network_image.h"
+#include "components/confirm_dialog.h"
 #include "components/my_drawer.h"
+#include "components/network_image.h"
 #include "features/cajas/presentation/cubits/caja_cubit.h"
 #include "features/catalog/presentation/cubits/branch_inventory_cubit.h"
 #include "features/catalog/presentation/cubits/cart_kiosk_cubit.h"

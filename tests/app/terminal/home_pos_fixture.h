@@ -2,7 +2,7 @@
 // The sales screen of the whole terminal (signed in, "POS" opened, branch, register and organisation
 // loaded) for the screen's tests, with a few products of the demo catalogue for the cart.
 
-#include "common/model_widget_list.h"
+#include "components/model_widget_list.h"
 #include "features/cajas/presentation/cubits/caja_cubit.h"
 #include "features/organization/presentation/cubits/organization_cubit.h"
 #include "features/pos/presentation/cubits/cart_cubit.h"

@@ -1,6 +1,6 @@
 // The sales screen's frame on the local cloud: header, summary, cart line operations through the real
 // widgets, the branch closed from another terminal, the cash-limit alert, the customer picker, the clock.
-#include "common/model_widget_list.h"
+#include "components/model_widget_list.h"
 #include "features/cajas/presentation/cubits/caja_cubit.h"
 #include "features/contacts/presentation/pages/select_contact_page.h"
 #include "features/organization/presentation/cubits/organization_cubit.h"

@@ -1,9 +1,8 @@
 // `corvane-cloud setup-branch` end to end: a new user creates an organisation on the terminal, the
 // administrator gives it a branch with the command, and the user's next sign-in lands on that branch.
-#include "terminal_fixture.h"
-
-#include "common/my_text_field.h"
+#include "components/my_text_field.h"
 #include "localcloud/seed/setup_branch.h"
+#include "terminal_fixture.h"
 
 #include <QProcess>
 

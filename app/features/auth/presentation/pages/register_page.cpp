@@ -2,9 +2,9 @@
 
 #include "common/form_palette.h"
 #include "components/form_text.h"
-#include "common/my_button.h"
-#include "common/my_text_field.h"
-#include "common/painted_icon.h"
+#include "components/my_button.h"
+#include "components/my_text_field.h"
+#include "components/painted_icon.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/auth/presentation/pages/form_styles.h"
 #include "features/auth/presentation/widgets/auth_frame.h"

@@ -1,14 +1,16 @@
 #include "features/contacts/presentation/pages/select_contact_for_invoice_page.h"
 
 #include "app/app_scope.h"
-#include "common/elided_label.h"
 #include "common/form_palette.h"
-#include "common/line_icons.h"
 #include "common/money.h"
-#include "common/network_image.h"
 #include "common/text.h"
+#include "components/elided_label.h"
+#include "components/line_icons.h"
+#include "components/network_image.h"
+#include "components/title_bar.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/contacts/presentation/cubits/contact_cubit.h"
+#include "features/contacts/presentation/pages/invoice_options_dialog.h"
 #include "features/organization/presentation/cubits/branch_cubit.h"
 #include "features/organization/presentation/cubits/organization_cubit.h"
 #include "features/pos/services/ticket_printing.h"
@@ -221,30 +223,21 @@ SelectContactForInvoicePage::SelectContactForInvoicePage(SaleOrder order, QWidge
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
-    auto* bar = new QFrame;
-    bar->setObjectName("invoiceTitleBar");
-    auto* barCol = new QVBoxLayout(bar);
-    barCol->setContentsMargins(12, 8, 16, 12);
-    barCol->setSpacing(8);
-    auto* titleRow = new QHBoxLayout;
-    auto* back = new QToolButton;
-    back->setObjectName("invoiceBackButton");
-    back->setText("←");
-    back->setFixedSize(48, 48);
-    back->setAutoRaise(true);
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (auto* nav = viewkit::Navigator::of(this)) nav->pop();
-    });
-    titleRow->addWidget(back);
-    auto* title = new QLabel("Seleccionar Cliente");
-    setLook(title, "invoiceTitle");
-    titleRow->addWidget(title, 1);
-    barCol->addLayout(titleRow);
     searchField_ = new QLineEdit;
     searchField_->setObjectName("invoiceSearchField");
     searchField_->setPlaceholderText("🔍 Buscar por nombre, razón social o RFC...");
     searchField_->setMinimumHeight(44);
-    barCol->addWidget(searchField_);
+    auto* bar = new components::TitleBar("Seleccionar Cliente",
+                                         [this] {
+                                             if (auto* nav = viewkit::Navigator::of(this)) nav->pop();
+                                         },
+                                         {.bar = "invoiceTitleBar",
+                                          .back = "invoiceBackButton",
+                                          .titleLook = "invoiceTitle",
+                                          .height = 0,
+                                          .margins = {12, 8, 16, 12},
+                                          .spacing = 8,
+                                          .below = searchField_});
     root->addWidget(bar);
 
     body_ = new QStackedWidget;
@@ -269,7 +262,7 @@ SelectContactForInvoicePage::SelectContactForInvoicePage(SaleOrder order, QWidge
             return;
         }
         if (auto* error = std::get_if<ContactsError>(&s))
-            viewkit::showSnackBar(this, {.message = "⚠ " + q(error->message), .background = viewkit::kRed});
+            viewkit::showSnackBar(this, {.message = "⚠ " + q(error->message), .kind = viewkit::Notice::Error});
         if (auto* success = std::get_if<ContactInvoiceSuccess>(&s)) (void)onInvoiceCreated(success->data);
         rebuild();
     });
@@ -441,8 +434,8 @@ QWidget* SelectContactForInvoicePage::buildEmpty() {
     create->setObjectName("createFiscalContactButton");
     create->setMinimumSize(200, 44);
     connect(create, &QPushButton::clicked, this, [this] {
-        viewkit::showSnackBar(this, {.message = "ⓘ Función de crear contacto fiscal próximamente",
-                                     .background = viewkit::kOrange});
+        viewkit::showSnackBar(
+            this, {.message = "ⓘ Función de crear contacto fiscal próximamente", .kind = viewkit::Notice::Warning});
     });
     col->addWidget(create, 0, Qt::AlignHCenter);
     col->addStretch();
@@ -498,55 +491,11 @@ QWidget* SelectContactForInvoicePage::_buildContactCard(const Contact& contact, 
 }
 
 void SelectContactForInvoicePage::_showInvoiceOptionsDialog(const Contact& contact) {
-    auto* dialog = new QDialog(this);
-    dialog->setObjectName("InvoiceOptionsDialog");
-    dialog->setWindowTitle("Opciones de Facturación");
-    dialog->setMinimumWidth(520);
-    auto* col = new QVBoxLayout(dialog);
-    col->setContentsMargins(24, 20, 24, 16);
-    col->setSpacing(10);
-    auto* title = new QLabel("Opciones de Facturación");
-    setLook(title, "invoiceTitle");
-    col->addWidget(title);
-    const std::string shown = contact.legalName && !contact.legalName->empty() ? *contact.legalName : contact.name;
-    auto* client = new QLabel(q("Cliente: " + shown));
-    client->setObjectName("invoiceOptionsClient");
-    col->addWidget(client);
-    auto* rfc = new QLabel(q("RFC: " + contact.taxId.value_or("")));
-    rfc->setObjectName("invoiceOptionsTaxId");
-    col->addWidget(rfc);
-
-    col->addWidget(new QLabel("Forma de Pago:"));
-    auto* forms = new QComboBox;
-    forms->setObjectName("invoicePaymentForm");
-    for (const auto& row : invoicePaymentForms()) forms->addItem(QString::fromUtf8(row.label), QString(row.code));
-    forms->setCurrentIndex(forms->findData("01"));
-    col->addWidget(forms);
-    col->addWidget(new QLabel("Uso del CFDI:"));
-    auto* uses = new QComboBox;
-    uses->setObjectName("invoiceUse");
-    for (const auto& row : invoiceUses()) uses->addItem(QString::fromUtf8(row.label), QString(row.code));
-    uses->setCurrentIndex(uses->findData("G03"));
-    col->addWidget(uses);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto* cancel = new QPushButton("Cancelar");
-    cancel->setObjectName("invoiceOptionsCancel");
-    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    auto* generate = new QPushButton("Generar Factura");
-    generate->setObjectName("invoiceOptionsGenerate");
     QPointer<SelectContactForInvoicePage> self(this);
-    connect(generate, &QPushButton::clicked, dialog, [dialog, forms, uses, contact, self] {
-        const std::string form = forms->currentData().toString().toStdString();
-        const std::string use = uses->currentData().toString().toStdString();
-        dialog->accept();  // closed first: one request per dialog
-        if (self) (void)self->_createInvoice(contact, form, use);
-    });
-    buttons->addWidget(cancel);
-    buttons->addWidget(generate);
-    col->addLayout(buttons);
-    (void)viewkit::showDialog(dialog);
+    auto generate = [self, contact](std::string paymentForm, std::string use) {
+        if (self) (void)self->_createInvoice(contact, std::move(paymentForm), std::move(use));
+    };
+    (void)viewkit::showDialog(new InvoiceOptionsDialog(contact, this, std::move(generate)));
 }
 
 QCoro::Task<void> SelectContactForInvoicePage::_createInvoice(Contact contact, std::string paymentForm, std::string use) {
@@ -594,5 +543,5 @@ QCoro::Task<void> SelectContactForInvoicePage::onInvoiceCreated(cloud::Map data)
     QWidget* context = parentWidget() ? parentWidget()->window() : nullptr;
     if (auto* nav = viewkit::Navigator::of(this)) nav->pop();
     viewkit::showSnackBar(context ? context : nullptr,
-                          {.message = "✔ Factura creada exitosamente", .background = viewkit::kGreen});
+                          {.message = "✔ Factura creada exitosamente", .kind = viewkit::Notice::Success});
 }

@@ -1,12 +1,14 @@
 #include "features/contacts/presentation/pages/select_contact_page.h"
 
 #include "app/app_scope.h"
-#include "common/elided_label.h"
 #include "common/form_palette.h"
-#include "common/model_widget_list.h"
-#include "common/network_image.h"
-#include "common/painted_icon.h"
 #include "common/text.h"
+#include "components/elided_label.h"
+#include "components/label.h"
+#include "components/model_widget_list.h"
+#include "components/network_image.h"
+#include "components/painted_icon.h"
+#include "components/title_bar.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/contacts/presentation/cubits/contact_cubit.h"
 #include "themes/app_style_sheet.h"
@@ -31,13 +33,6 @@
 namespace fp = formpalette;
 
 namespace {
-
-QLabel* text(const QString& t, const char* look, QWidget* parent, const QString& name = {}) {
-    auto* l = new QLabel(t, parent);
-    if (!name.isEmpty()) l->setObjectName(name);
-    setLook(l, look);
-    return l;
-}
 
 // The letter avatar: a rounded square with an orange gradient and the name's first character.
 class LetterAvatar : public QWidget {
@@ -128,21 +123,14 @@ SelectContactPage::SelectContactPage(QWidget* parent) : QWidget(parent) {
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
 
-    auto* bar = new QWidget(this);
-    bar->setObjectName("SelectContactTitleBar");
-    bar->setFixedHeight(64);
-    auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(12, 0, 16, 0);
-    auto* back = new QToolButton(bar);
-    back->setObjectName("SelectContactBack");
-    back->setIcon(QIcon(PaintedIcon::pixmap(IconKind::Back, 24, Qt::white)));
-    back->setIconSize(QSize(24, 24));
-    back->setFixedSize(48, 48);
-    back->setAutoRaise(true);
-    back->setCursor(Qt::PointingHandCursor);
-    connect(back, &QToolButton::clicked, this, [this] { viewkit::Navigator::of(this)->pop(); });
-    barRow->addWidget(back);
-    barRow->addWidget(text("Seleccionar Cliente", "contactTitle", bar, "SelectContactTitle"), 1);
+    auto* bar = new components::TitleBar(
+        "Seleccionar Cliente", [this] { viewkit::Navigator::of(this)->pop(); },
+        {.bar = "SelectContactTitleBar",
+         .back = "SelectContactBack",
+         .title = "SelectContactTitle",
+         .titleLook = "contactTitle",
+         .control = components::BackControl::Icon},
+        this);
     col->addWidget(bar);
 
     auto* body = new QWidget(this);
@@ -199,7 +187,7 @@ void SelectContactPage::rebuildList() {
         auto* l = new QVBoxLayout(content);
         l->addStretch(1);
         l->addWidget(new PaintedIcon(icon, 56, iconColour, content), 0, Qt::AlignHCenter);
-        auto* label = text(message, "contactMessage", content, name);
+        auto* label = components::label(message, "contactMessage", content, name);
         label->setAlignment(Qt::AlignCenter);
         label->setWordWrap(true);
         l->addWidget(label);
@@ -210,7 +198,7 @@ void SelectContactPage::rebuildList() {
         auto* l = new QVBoxLayout(content);
         l->addStretch(1);
         l->addWidget(new viewkit::CircularProgressIndicator(content), 0, Qt::AlignHCenter);
-        auto* label = text("Cargando contactos...", "contactMessage", content, "SelectContactMessage");
+        auto* label = components::label("Cargando contactos...", "contactMessage", content, "SelectContactMessage");
         label->setAlignment(Qt::AlignCenter);
         l->addWidget(label);
         l->addStretch(2);
@@ -264,18 +252,21 @@ QWidget* SelectContactPage::contactRow(const Contact& c) {
     auto* col = new QVBoxLayout(info);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(3);
-    col->addWidget(text(name, "contactName", info, "ContactName"));
+    col->addWidget(components::label(name, "contactName", info, "ContactName"));
     if (!c.telephone.empty())
-        col->addWidget(iconLine(IconKind::Phone, fp::kMuted, text(QString::fromStdString(c.telephone), "contactDetail", nullptr), info));
+        col->addWidget(iconLine(IconKind::Phone, fp::kMuted,
+                                components::label(QString::fromStdString(c.telephone), "contactDetail", nullptr),
+                                info));
     if (!c.email.empty()) {
         auto* mail = new ElidedLabel(QString::fromStdString(c.email));
         setLook(mail, "contactDetail");
         col->addWidget(iconLine(IconKind::Mail, fp::kMuted, mail, info));
     }
     if (c.hasFiscalData && c.taxId)
-        col->addWidget(iconLine(IconKind::Verified, viewkit::kGreen,
-                                text("RFC: " + QString::fromStdString(*c.taxId), "contactTaxId", nullptr, "ContactTaxId"),
-                                info));
+        col->addWidget(iconLine(
+            IconKind::Verified, viewkit::kGreen,
+            components::label("RFC: " + QString::fromStdString(*c.taxId), "contactTaxId", nullptr, "ContactTaxId"),
+            info));
     l->addWidget(info, 1);
     l->addWidget(new PaintedIcon(IconKind::ArrowForward, 22, fp::kMuted, row));
     for (auto* child : row->findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);

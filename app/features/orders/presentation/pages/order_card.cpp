@@ -1,11 +1,12 @@
 #include "features/orders/presentation/pages/order_card.h"
 
-#include "common/elided_label.h"
-#include "common/flow_layout.h"
 #include "common/form_palette.h"
-#include "common/line_icons.h"
 #include "common/money.h"
-#include "common/network_image.h"
+#include "components/elided_label.h"
+#include "components/flow_layout.h"
+#include "components/label.h"
+#include "components/line_icons.h"
+#include "components/network_image.h"
 #include "themes/app_style_sheet.h"
 #include "viewkit/progress.h"
 
@@ -80,12 +81,6 @@ QFrame* rule() {
     return f;
 }
 
-QLabel* text(const QString& s, const char* look) {
-    auto* l = new QLabel(s);
-    setLook(l, look);
-    return l;
-}
-
 }  // namespace
 
 OrderCard::OrderCard(OrderCardModel model, OrderCardActions actions, QWidget* parent)
@@ -133,7 +128,7 @@ OrderCard::OrderCard(OrderCardModel model, OrderCardActions actions, QWidget* pa
         row->setMinimumHeight(36);
         auto* h = new QHBoxLayout(row);
         h->setContentsMargins(0, 0, 0, 0);
-        auto* label = text(QStringLiteral("Productos (%1)").arg(o.products.size()), "orderProductsCount");
+        auto* label = components::label(QStringLiteral("Productos (%1)").arg(o.products.size()), "orderProductsCount");
         label->setObjectName("productsCount");
         h->addWidget(label);
         h->addStretch();
@@ -160,7 +155,7 @@ QWidget* OrderCard::buildHeader() {
     auto* h = new FlowLayout(info, 8, 4);
     row->addWidget(info, 1, Qt::AlignVCenter);
 
-    auto* number = text(q(ordersview::orderNumberText(o)), "orderNumber");
+    auto* number = components::label(q(ordersview::orderNumberText(o)), "orderNumber");
     number->setObjectName("orderNumber");
     h->addWidget(number);
 
@@ -183,7 +178,7 @@ QWidget* OrderCard::buildHeader() {
     if (model_.column == Column::paid) {
         serviceBox->setToolTip(service);
     } else {
-        sh->addWidget(text(service, "orderMeta"));
+        sh->addWidget(components::label(service, "orderMeta"));
     }
     h->addWidget(serviceBox);
 
@@ -198,7 +193,7 @@ QWidget* OrderCard::buildHeader() {
     th->setContentsMargins(0, 0, 0, 0);
     th->setSpacing(4);
     th->addWidget(iconLabel(LineIcon::Clock, 16, kMuted));
-    auto* time = text(o.timestamp.toQDateTime().toLocalTime().toString("HH:mm"), "orderMeta");
+    auto* time = components::label(o.timestamp.toQDateTime().toLocalTime().toString("HH:mm"), "orderMeta");
     time->setObjectName("orderTime");
     th->addWidget(time);
     h->addWidget(timeBox);
@@ -247,7 +242,7 @@ QWidget* OrderCard::buildLines() {
     }
     int index = 0;
     for (const auto& [heading, lines] : model_.groups) {
-        auto* head = text(q(heading), "orderCategoryHeading");
+        auto* head = components::label(q(heading), "orderCategoryHeading");
         head->setObjectName("categoryHeading");
         col->addWidget(head);
         for (const SaleProduct& line : lines) col->addWidget(buildLine(line, index++ % 2 == 1));
@@ -262,7 +257,7 @@ QWidget* OrderCard::buildLine(const SaleProduct& line, bool shaded) {
     auto* h = new QHBoxLayout(w);
     h->setContentsMargins(8, 6, 8, 6);
     h->setSpacing(8);
-    auto* qty = text(QStringLiteral("x%1").arg(line.quantity), "orderLineQuantity");
+    auto* qty = components::label(QStringLiteral("x%1").arg(line.quantity), "orderLineQuantity");
     qty->setObjectName("lineQuantity");
     h->addWidget(qty, 0, Qt::AlignTop);
     if (line.product && !line.product->imageUrl.empty()) {
@@ -280,7 +275,7 @@ QWidget* OrderCard::buildLine(const SaleProduct& line, bool shaded) {
     auto* name = new ElidedLabel(q(line.name));
     name->setObjectName("lineName");
     nameRow->addWidget(name, 1);
-    nameRow->addWidget(text(q(corvane::money::formatPesos(ordersview::unitPrice(line))), "orderMeta"));
+    nameRow->addWidget(components::label(q(corvane::money::formatPesos(ordersview::unitPrice(line))), "orderMeta"));
     info->addLayout(nameRow);
     if (line.product)
         for (const Product& option : line.product->toppings) {
@@ -288,11 +283,12 @@ QWidget* OrderCard::buildLine(const SaleProduct& line, bool shaded) {
             auto* o = new ElidedLabel(q(ordersview::optionText(option)));
             o->setObjectName("lineOption");
             row->addWidget(o, 1);
-            row->addWidget(text(q(corvane::money::formatPesos(ordersview::optionAmount(option))), "orderSmall"));
+            row->addWidget(
+                components::label(q(corvane::money::formatPesos(ordersview::optionAmount(option))), "orderSmall"));
             info->addLayout(row);
         }
-    auto* total = text(q("Total: " + corvane::money::formatPesos(ordersview::lineTotal(line))),
-                       "orderLineTotal");
+    auto* total =
+        components::label(q("Total: " + corvane::money::formatPesos(ordersview::lineTotal(line))), "orderLineTotal");
     total->setObjectName("lineTotal");
     total->setAlignment(Qt::AlignRight);
     info->addWidget(total);
@@ -310,24 +306,22 @@ QWidget* OrderCard::buildFooter() {
 
     auto* amounts = new QVBoxLayout;
     amounts->setSpacing(2);
-    auto* total = text(q("Total: " + corvane::money::formatPesos(o.total)), "orderTotal");
+    auto* total = components::label(q("Total: " + corvane::money::formatPesos(o.total)), "orderTotal");
     total->setObjectName("orderTotal");
     amounts->addWidget(total);
     const double outstanding = o.outstandingBalance();
     if (outstanding > 0) {
-        auto* pending = text(q(ordersview::pendingText(outstanding, model_.dollarPrice)),
-                             "orderPending");
+        auto* pending = components::label(q(ordersview::pendingText(outstanding, model_.dollarPrice)), "orderPending");
         pending->setObjectName("orderPending");
         pending->setWordWrap(true);  // a narrow card wraps it rather than growing wider than its column
         amounts->addWidget(pending);
     } else {
-        auto* paid = text("Pagada", "orderPaid");
+        auto* paid = components::label("Pagada", "orderPaid");
         paid->setObjectName("orderPaid");
         amounts->addWidget(paid);
     }
     if (model_.column == Column::inProgress && o.changeRemaining > 0) {
-        auto* change = text(q("Cambio: " + corvane::money::formatPesos(o.changeRemaining)),
-                            "orderChange");
+        auto* change = components::label(q("Cambio: " + corvane::money::formatPesos(o.changeRemaining)), "orderChange");
         change->setObjectName("orderChange");
         amounts->addWidget(change);
     }

@@ -3,9 +3,8 @@
 #include "app/app_scope.h"
 #include "cloud/firestore.h"
 #include "common/form_palette.h"
-#include "common/line_icons.h"
 #include "common/money.h"
-#include "viewkit/progress.h"
+#include "components/line_icons.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/cajas/domain/entities/caja.h"
 #include "features/cajas/presentation/cubits/caja_cubit.h"
@@ -13,6 +12,7 @@
 #include "features/catalog/presentation/cubits/category_cubit.h"
 #include "features/contacts/presentation/cubits/contact_cubit.h"
 #include "features/orders/presentation/cubits/order_cubit.h"
+#include "features/orders/presentation/pages/invoice_info_dialog.h"
 #include "features/organization/presentation/cubits/branch_cubit.h"
 #include "features/organization/presentation/cubits/organization_cubit.h"
 #include "features/pos/presentation/dialogs/cancel_order_dialog.h"
@@ -23,11 +23,10 @@
 #include "themes/app_style_sheet.h"
 #include "viewkit/bindings.h"
 #include "viewkit/dialog.h"
+#include "viewkit/progress.h"
 #include "viewkit/snack_bar.h"
 
 #include <QDialog>
-#include <QFontDatabase>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -39,7 +38,6 @@ using ordersview::Column;
 
 namespace {
 
-const QColor& kBlueGrey = formpalette::kBlueGrey500;
 const QColor kColumnColours[3] = {formpalette::kBlue700, formpalette::kAmber, formpalette::kGreen700};
 const char* kColumnTitles[3] = {"En Progreso", "Terminadas / Por Pagar", "Pagadas"};
 const char* kColumnNames[3] = {"inProgressColumn", "toPayColumn", "paidColumn"};
@@ -183,8 +181,8 @@ double OrdersPosPage::dollarPrice() const {
     return 20.0;
 }
 
-void OrdersPosPage::notify(const QString& message, const QColor& colour) {
-    viewkit::showSnackBar(this, {.message = message, .background = colour});
+void OrdersPosPage::notify(const QString& message, viewkit::Notice kind) {
+    viewkit::showSnackBar(this, {.message = message, .kind = kind});
 }
 
 void OrdersPosPage::build() {
@@ -310,7 +308,7 @@ QCoro::Task<void> OrdersPosPage::_payOrder(SaleOrder order) {
     }
     if (!self) co_return;
     if (!user || !caja) {
-        notify("No se encontró una caja activa para cobrar.", viewkit::kRed);
+        notify("No se encontró una caja activa para cobrar.", viewkit::Notice::Error);
         co_return;
     }
     const double price = dollarPrice();
@@ -350,9 +348,9 @@ QCoro::Task<void> OrdersPosPage::submitPayment(SaleOrder order, Caja caja, order
         } catch (const std::exception& e) {
             corvane::log::console(std::string("Pago registrado; error al imprimir recibo: ") + e.what());
         }
-        if (self) notify("✅ Pago registrado correctamente.", viewkit::kGreen);
+        if (self) notify("✅ Pago registrado correctamente.", viewkit::Notice::Success);
     } catch (const std::exception& e) {
-        if (self) notify(QString("No se pudo registrar el pago: ") + e.what(), viewkit::kRed);
+        if (self) notify(QString("No se pudo registrar el pago: ") + e.what(), viewkit::Notice::Error);
     }
     if (!self) co_return;
     _payingOrderIds.erase(orderId);
@@ -412,11 +410,11 @@ QCoro::Task<void> OrdersPosPage::_finishOrder(SaleOrder order) {
 QCoro::Task<void> OrdersPosPage::_showCancelOrderDialog(SaleOrder order) {
     const auto& user = auth_->currentUser();
     if (!user || blankOrMissing(user->cajaId)) {
-        notify("No hay una caja activa para cancelar la orden.", viewkit::kRed);
+        notify("No hay una caja activa para cancelar la orden.", viewkit::Notice::Error);
         co_return;
     }
     if (blankOrMissing(user->employeerId)) {
-        notify("El usuario no tiene un empleado asociado para cancelar órdenes.", viewkit::kRed);
+        notify("El usuario no tiene un empleado asociado para cancelar órdenes.", viewkit::Notice::Error);
         co_return;
     }
     QPointer<OrdersPosPage> self(this);
@@ -426,7 +424,7 @@ QCoro::Task<void> OrdersPosPage::_showCancelOrderDialog(SaleOrder order) {
     if (!payload || !self) co_return;
     _hiddenOrderIds.insert(order.id);
     build();
-    notify("La cancelación se está procesando.", kBlueGrey);
+    notify("La cancelación se está procesando.", viewkit::Notice::Pending);
     (void)_cancelOrderInBackground(order.id, std::move(*payload));
 }
 
@@ -442,13 +440,13 @@ QCoro::Task<void> OrdersPosPage::_cancelOrderInBackground(std::string orderId, c
     }
     if (!self) co_return;
     if (isSuccess(result)) {
-        notify("Orden cancelada correctamente.", viewkit::kGreen);
+        notify("Orden cancelada correctamente.", viewkit::Notice::Success);
         co_return;
     }
     _hiddenOrderIds.erase(orderId);
     build();
     const std::string message = result.get("message").stringOr("");
-    notify(q(message.empty() ? "No fue posible cancelar la orden." : message), viewkit::kRed);
+    notify(q(message.empty() ? "No fue posible cancelar la orden." : message), viewkit::Notice::Error);
 }
 
 QCoro::Task<void> OrdersPosPage::_printKitchenOrder(SaleOrder order) {
@@ -458,9 +456,9 @@ QCoro::Task<void> OrdersPosPage::_printKitchenOrder(SaleOrder order) {
         const bool takeaway = order.isTakeaway;
         auto job = printKitchenTicket(std::move(order), driveThru, takeaway);
         co_await std::move(job);
-        if (self) notify("Orden enviada a cocina.", viewkit::kSnackDefault);
+        if (self) notify("Orden enviada a cocina.", viewkit::Notice::Plain);
     } catch (const std::exception& e) {
-        if (self) notify(QString("No se pudo imprimir el ticket de cocina: ") + e.what(), viewkit::kRed);
+        if (self) notify(QString("No se pudo imprimir el ticket de cocina: ") + e.what(), viewkit::Notice::Error);
     }
 }
 
@@ -481,81 +479,15 @@ QCoro::Task<void> OrdersPosPage::_printOrder(SaleOrder order) {
         co_await std::move(job);
         if (self)
             notify(statement ? "Cuenta enviada a la impresora de ventas." : "Orden enviada a la impresora de ventas.",
-                   viewkit::kSnackDefault);
+                   viewkit::Notice::Plain);
     } catch (const std::exception& e) {
-        if (self) notify(QString("No se pudo imprimir la orden: ") + e.what(), viewkit::kRed);
+        if (self) notify(QString("No se pudo imprimir la orden: ") + e.what(), viewkit::Notice::Error);
     }
 }
 
 void OrdersPosPage::_showInvoiceInfo(const SaleOrder& order) {
-    auto* dialog = new QDialog(this);
-    dialog->setObjectName("InvoiceInfoDialog");
-    dialog->setWindowTitle("Factura Generada");
-    dialog->setMinimumWidth(460);
-    auto* col = new QVBoxLayout(dialog);
-    col->setContentsMargins(24, 20, 24, 16);
-    col->setSpacing(10);
-    auto* titleRow = new QHBoxLayout;
-    auto* icon = new QLabel;
-    icon->setPixmap(linePixmap(LineIcon::Receipt, 28, formpalette::kPurple800));
-    titleRow->addWidget(icon);
-    auto* title = new QLabel("Factura Generada");
-    title->setObjectName("invoiceInfoTitle");
-    titleRow->addWidget(title);
-    titleRow->addStretch();
-    col->addLayout(titleRow);
-
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    auto* grid = new QGridLayout;
-    grid->setHorizontalSpacing(12);
-    grid->setVerticalSpacing(8);
-    grid->setColumnMinimumWidth(0, 80);
-    grid->setColumnStretch(1, 1);
-    col->addLayout(grid);
-    int nextRow = 0;
-    auto _buildInfoRow = [&](const QString& label, const QString& value) {
-        const int row = nextRow++;
-        auto* l = new QLabel(label);
-        setLook(l, "invoiceInfoLabel");
-        auto* v = new QLabel(value);
-        v->setObjectName("invoiceInfoValue");
-        v->setFont(mono);
-        v->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        v->setWordWrap(true);
-        grid->addWidget(l, row, 0, Qt::AlignTop);
-        grid->addWidget(v, row, 1);
-    };
-    _buildInfoRow("Orden:", q(ordersview::orderNumberText(order)));
-    _buildInfoRow("ID Factura:", q(order.invoiceId.value_or("N/A")));
-    if (order.invoiceUuid) _buildInfoRow("UUID:", q(*order.invoiceUuid));
-    _buildInfoRow("Total:", q(corvane::money::formatPesos(order.total)));
-    _buildInfoRow("Estado:", q(order.invoiceStatus.value_or("N/A")));
-
-    col->addSpacing(8);
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    buttons->addStretch();
     QPointer<OrdersPosPage> self(this);
-    if (order.invoiceId) {
-        auto* pdf = new QPushButton("Descargar PDF");
-        pdf->setObjectName("downloadInvoicePdfButton");
-        connect(pdf, &QPushButton::clicked, dialog, [dialog, self] {
-            dialog->reject();
-            if (self) self->notify("Descarga de PDF próximamente", viewkit::kOrange);
-        });
-        auto* mail = new QPushButton("Enviar por Email");
-        mail->setObjectName("sendInvoiceEmailButton");
-        connect(mail, &QPushButton::clicked, dialog, [dialog, self] {
-            dialog->reject();
-            if (self) self->notify("Envío por email próximamente", viewkit::kOrange);
-        });
-        buttons->addWidget(pdf);
-        buttons->addWidget(mail);
-    }
-    auto* close = new QPushButton("Cerrar");
-    close->setObjectName("closeInvoiceInfoButton");
-    connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
-    buttons->addWidget(close);
-    col->addLayout(buttons);
-    (void)viewkit::showDialog(dialog);
+    (void)viewkit::showDialog(new InvoiceInfoDialog(order, this, [self](const QString& notice) {
+        if (self) self->notify(notice, viewkit::Notice::Warning);
+    }));
 }

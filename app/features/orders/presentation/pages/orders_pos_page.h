@@ -34,6 +34,9 @@ class QLabel;
 class QStackedWidget;
 class QVBoxLayout;
 struct Caja;
+namespace viewkit {
+enum class Notice;
+}
 struct Sale;
 
 class OrdersPosPage : public QWidget {
@@ -76,7 +79,7 @@ private:
     OrderCardActions actionsFor(const std::string& orderId);
     const SaleOrder* findShown(const std::string& orderId) const;
     double dollarPrice() const;
-    void notify(const QString& message, const QColor& colour);
+    void notify(const QString& message, viewkit::Notice kind);
     QCoro::Task<void> _cancelOrderInBackground(std::string orderId, cloud::Map payload);
     // The payment dialogs: counted cash with the change to hand back, or the light payment modal;
     // nothing when the cashier backs out.

@@ -1,9 +1,9 @@
 #include "features/organization/presentation/pages/create_organization_page.h"
 
 #include "common/form_palette.h"
-#include "common/my_text_field.h"
-#include "common/painted_icon.h"
 #include "components/form_text.h"
+#include "components/my_text_field.h"
+#include "components/painted_icon.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/organization/data/organization_writer.h"
 #include "features/organization/presentation/pages/auth_state_name.h"

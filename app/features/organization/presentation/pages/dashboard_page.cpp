@@ -1,12 +1,13 @@
 #include "features/organization/presentation/pages/dashboard_page.h"
 
 #include "app/app_scope.h"
-#include "common/confirm_dialog.h"
-#include "common/flow_layout.h"
 #include "common/form_palette.h"
-#include "common/painted_icon.h"
 #include "components/choice_combo_box.h"
+#include "components/confirm_dialog.h"
+#include "components/flow_layout.h"
+#include "components/label.h"
 #include "components/my_drawer.h"
+#include "components/painted_icon.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/cajas/presentation/cubits/caja_cubit.h"
 #include "features/catalog/presentation/cubits/branch_inventory_cubit.h"
@@ -48,13 +49,6 @@ std::string flag(bool b) { return b ? "true" : "false"; }
 QString displayName(const AuthCubit& auth) {
     const auto& user = auth.currentUser();
     return user ? QString::fromStdString(user->name) : QStringLiteral("Usuario");
-}
-
-QLabel* text(const QString& t, const QString& name, const char* look = nullptr) {
-    auto* l = new QLabel(t);
-    if (!name.isEmpty()) l->setObjectName(name);
-    if (look) setLook(l, look);
-    return l;
 }
 
 // A quick-access card, 280 by 160: gold icon and bright texts when enabled, grey and dimmed otherwise.
@@ -169,7 +163,7 @@ void DashboardPage::mount() {
     menuButton->setCursor(Qt::PointingHandCursor);
     connect(menuButton, &QToolButton::clicked, this, [this] { openMenu(); });
     barRow->addWidget(menuButton);
-    title_ = text("Panel Principal - " + displayName(*auth_), "DashboardTitle");
+    title_ = components::label("Panel Principal - " + displayName(*auth_), nullptr, nullptr, "DashboardTitle");
     barRow->addWidget(title_, 1);
     col->addWidget(bar);
 
@@ -229,13 +223,14 @@ QWidget* DashboardPage::buildContent() {
     headerRow->addWidget(avatar, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(6);
-    welcome_ = text("Bienvenido, " + displayName(*auth_), "DashboardWelcome");
+    welcome_ = components::label("Bienvenido, " + displayName(*auth_), nullptr, nullptr, "DashboardWelcome");
     texts->addWidget(welcome_);
     texts->addWidget(new viewkit::BlocBuilder<OrganizationState>(
         AppScope::of(this).get<OrganizationCubit>(), [](const OrganizationState& s, QWidget*) -> QWidget* {
             const auto* loaded = std::get_if<OrganizationLoaded>(&s);
-            return text(loaded ? "Organización: " + QString::fromStdString(loaded->organization.name) : QString(),
-                        "DashboardOrganization");
+            return components::label(
+                loaded ? "Organización: " + QString::fromStdString(loaded->organization.name) : QString(), nullptr,
+                nullptr, "DashboardOrganization");
         }));
     selectorHolder_ = new QWidget(header);
     selectorHolder_->setObjectName("DashboardBranchSelector");
@@ -245,7 +240,7 @@ QWidget* DashboardPage::buildContent() {
     headerRow->addLayout(texts, 1);
     col->addWidget(header);
 
-    col->addWidget(text("Accesos rápidos", "DashboardQuickAccess"));
+    col->addWidget(components::label("Accesos rápidos", nullptr, nullptr, "DashboardQuickAccess"));
     auto* cards = new QWidget(content);
     auto* flow = new FlowLayout(cards, 18, 18);
     flow->addWidget(card("DashboardCardKiosko", "Kiosko", "Próximamente", static_cast<int>(IconKind::Kiosk), false));
@@ -258,7 +253,8 @@ QWidget* DashboardPage::buildContent() {
     auto* infoRow = new QHBoxLayout(info);
     infoRow->setContentsMargins(16, 12, 16, 12);
     infoRow->addWidget(new PaintedIcon(IconKind::Info, 22, fp::kBlue, info));
-    auto* infoText = text("Panel de control técnico - Acceso a funcionalidades principales del sistema", "DashboardInfoText");
+    auto* infoText = components::label("Panel de control técnico - Acceso a funcionalidades principales del sistema",
+                                       nullptr, nullptr, "DashboardInfoText");
     infoText->setWordWrap(true);
     infoRow->addWidget(infoText, 1);
     col->addWidget(info);
@@ -295,9 +291,9 @@ void DashboardPage::rebuildSelector() {
         const QString name = loaded && !loaded->branches.empty()
                                  ? "Sucursal: " + QString::fromStdString(loaded->branches.front().name)
                                  : QStringLiteral("Sucursal: Sin sucursales asignadas");
-        row->addWidget(text(name, "DashboardBranchLabel"));
+        row->addWidget(components::label(name, nullptr, nullptr, "DashboardBranchLabel"));
     } else {
-        row->addWidget(text("Sucursal:", {}, "dashboardCaption"));
+        row->addWidget(components::label("Sucursal:", "dashboardCaption", nullptr, {}));
         // Only a choice from the open list switches: no wheel notch or arrow key over the closed box.
         auto* combo = new components::ChoiceComboBox(box);
         combo->setObjectName("DashboardBranchCombo");
@@ -487,7 +483,7 @@ QCoro::Task<void> DashboardPage::switchBranch(std::string branchId, bool require
     if (!failure.empty()) {
         console(std::string(kTag) + "_switchBranch ERROR: " + failure);
         viewkit::showSnackBar(this, {.message = "No se pudo cambiar de sucursal: " + QString::fromStdString(failure),
-                                     .background = viewkit::kRed,
+                                     .kind = viewkit::Notice::Error,
                                      .objectName = "DashboardSwitchNotice"});
     }
     switching_ = false;
@@ -538,8 +534,9 @@ void DashboardPage::showReloadFailure(const std::string& branchId, const std::st
     // The session has moved to the new branch; only its data could not be read again.
     QPointer<DashboardPage> self(this);
     viewkit::showSnackBar(
-        this, {.message = "Sucursal cambiada, pero no se pudieron recargar sus datos (" + QString::fromStdString(what) + ").",
-               .background = viewkit::kOrange,
+        this, {.message =
+                   "Sucursal cambiada, pero no se pudieron recargar sus datos (" + QString::fromStdString(what) + ").",
+               .kind = viewkit::Notice::Warning,
                .duration = std::chrono::seconds(8),
                .actionLabel = "Reintentar",
                .onAction =

@@ -1,9 +1,8 @@
 #include "features/organization/presentation/pages/join_organization_page.h"
 
 #include "common/form_palette.h"
-#include "common/painted_icon.h"
 #include "components/form_text.h"
-#include "viewkit/progress.h"
+#include "components/painted_icon.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/organization/presentation/pages/auth_state_name.h"
 #include "features/organization/presentation/pages/onboarding_widgets.h"
@@ -12,6 +11,7 @@
 #include "themes/app_style_sheet.h"
 #include "viewkit/bindings.h"
 #include "viewkit/navigator.h"
+#include "viewkit/progress.h"
 #include "viewkit/scope.h"
 #include "viewkit/snack_bar.h"
 
@@ -137,7 +137,7 @@ QCoro::Task<void> JoinOrganizationPage::joinOrganization() {
     if (orgId.isEmpty()) {
         corvane::log::console("⚠️ El campo orgId está vacío");
         viewkit::showSnackBar(this, {.message = QString::fromUtf8("Por favor, ingresa el ID de la organización"),
-                                     .background = viewkit::kOrange});
+                                     .kind = viewkit::Notice::Warning});
         co_return;
     }
     // The id is stored as the user's organisation and used as a document id by the cloud: it must be one
@@ -145,7 +145,7 @@ QCoro::Task<void> JoinOrganizationPage::joinOrganization() {
     if (!isValidOrganizationId(orgId)) {
         corvane::log::console("⚠️ El orgId no es un identificador válido: " + orgId.toStdString());
         viewkit::showSnackBar(this, {.message = QString::fromUtf8("El ID de la organización no es válido"),
-                                     .background = viewkit::kOrange});
+                                     .kind = viewkit::Notice::Warning});
         co_return;
     }
     corvane::log::console("🔵 OrgId ingresado: " + orgId.toStdString());

@@ -2,7 +2,7 @@
 // Pieces of the light onboarding pages.
 
 #include "common/form_palette.h"
-#include "common/painted_icon.h"
+#include "components/painted_icon.h"
 
 #include <QColor>
 #include <QString>

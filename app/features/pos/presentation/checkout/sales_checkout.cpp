@@ -3,6 +3,7 @@
 #include "app/app_scope.h"
 #include "cloud/firestore.h"
 #include "common/money.h"
+#include "components/message_dialog.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/cajas/presentation/cubits/caja_cubit.h"
 #include "features/orders/domain/repos/orders_repo.h"
@@ -18,8 +19,6 @@
 #include "platform/log.h"
 #include "viewkit/dialog.h"
 #include "viewkit/snack_bar.h"
-
-#include <QMessageBox>
 
 #include <cmath>
 #include <cstdlib>
@@ -132,9 +131,9 @@ void resetScreen(const SalesScreenHooks& hooks, AppScope& scope, bool resetTakea
     if (resetTakeaway && hooks.setTakeaway) hooks.setTakeaway(takeawayDefault(scope));
 }
 
-void notice(QWidget* screen, const QString& text, const QColor& colour,
+void notice(QWidget* screen, const QString& text, viewkit::Notice kind,
             std::chrono::milliseconds duration = std::chrono::seconds(4)) {
-    if (screen) viewkit::showSnackBar(screen, {.message = text, .background = colour, .duration = duration});
+    if (screen) viewkit::showSnackBar(screen, {.message = text, .kind = kind, .duration = duration});
 }
 
 QString messageOr(const FunctionResult& r, const QString& fallback) {
@@ -142,6 +141,15 @@ QString messageOr(const FunctionResult& r, const QString& fallback) {
     if (m.isString() && !m.asString().empty()) return QString::fromStdString(m.asString());
     if (!m.isNull() && !m.isString()) return QString::fromStdString(cloud::toJsonText(m));
     return fallback;
+}
+
+// The dialog that says a sale was not created (built outside the coroutine that shows it).
+components::Message saleError(const QString& text) {
+    return {.name = QStringLiteral("SaleErrorDialog"),
+            .title = QStringLiteral("Error"),
+            .text = text,
+            .buttons = {{.text = QStringLiteral("OK"), .name = QStringLiteral("SaleErrorOk")}},
+            .wrap = true};
 }
 
 }  // namespace
@@ -188,7 +196,7 @@ double SalesCheckout::activeDollarPrice() const { return loadedDollarPrice(scree
 
 bool SalesCheckout::hasActiveWarehouse() const {
     if (nonEmpty(AppScope::of(screen_).get<AuthCubit>().activeWarehouse())) return true;
-    notice(screen_, "No tienes un almacén asignado para descontar inventario.", viewkit::kRed);
+    notice(screen_, "No tienes un almacén asignado para descontar inventario.", viewkit::Notice::Error);
     return false;
 }
 
@@ -209,13 +217,13 @@ QCoro::Task<void> SalesCheckout::payUnguarded() {
     if (!hasActiveWarehouse()) co_return;
     const std::optional<AppUser> user = auth.currentUser();
     if (!user || !nonEmpty(user->employeerId)) {
-        notice(screen_, "El usuario no tiene un empleado asociado para crear ventas.", viewkit::kRed);
+        notice(screen_, "El usuario no tiene un empleado asociado para crear ventas.", viewkit::Notice::Error);
         co_return;
     }
     const std::optional<Caja> reg = registerWithId(scope, auth.activeCash());
     const bool isDriveThru = reg && reg->isDriveThru.value_or(false);
     if (scope.get<CartCubit>().state().items.empty()) {
-        notice(screen_, "El carrito está vacío. Agrega productos antes de pagar.", viewkit::kOrange);
+        notice(screen_, "El carrito está vacío. Agrega productos antes de pagar.", viewkit::Notice::Warning);
         co_return;
     }
     std::optional<std::string> table, notes;
@@ -300,11 +308,7 @@ QCoro::Task<void> SalesCheckout::cashPath(bool isDriveThru, std::optional<std::s
         co_return;
     }
     if (!screen || !screen->isVisible()) co_return;
-    auto* box = new QMessageBox(QMessageBox::NoIcon, "Error", messageOr(result, "No se pudo crear la venta"),
-                                QMessageBox::Ok, screen);
-    box->setObjectName("SaleErrorDialog");
-    box->button(QMessageBox::Ok)->setText("OK");
-    co_await viewkit::showDialog(box);
+    co_await components::showMessage(screen, saleError(messageOr(result, "No se pudo crear la venta")));
 }
 
 QCoro::Task<void> SalesCheckout::handleCreateSale(LightSaleArgs args) {
@@ -338,7 +342,8 @@ QCoro::Task<void> SalesCheckout::handleCreateSale(LightSaleArgs args) {
 
     FunctionResult created = co_await sales.createSale(sale);
     if (!isSuccess(created)) {
-        if (screen && screen->isVisible()) notice(screen, messageOr(created, "No se pudo crear la venta."), viewkit::kRed);
+        if (screen && screen->isVisible())
+            notice(screen, messageOr(created, "No se pudo crear la venta."), viewkit::Notice::Error);
         co_return;
     }
     // From here on the order exists: its payment is posted whether or not the screen is still shown.
@@ -366,7 +371,7 @@ QCoro::Task<void> SalesCheckout::handleCreateSale(LightSaleArgs args) {
         if (screen && screen->isVisible()) {
             resetScreen(hooks, scope, false);
             notice(screen, "La orden quedó pendiente de pago: " + messageOr(paid, "no se pudo registrar el pago."),
-                   viewkit::kOrange, std::chrono::seconds(8));
+                   viewkit::Notice::Warning, std::chrono::seconds(8));
         }
         co_return;
     }
@@ -428,16 +433,16 @@ QCoro::Task<void> SalesCheckout::sendUnguarded() {
     if (!hasActiveWarehouse()) co_return;
     const std::optional<AppUser> user = auth.currentUser();
     if (!user || !nonEmpty(user->employeerId)) {
-        notice(screen, "El usuario no tiene un empleado asociado.", viewkit::kRed);
+        notice(screen, "El usuario no tiene un empleado asociado.", viewkit::Notice::Error);
         co_return;
     }
     const std::string registerId = registerIdFor(auth, *user);
     if (registerId.empty()) {
-        notice(screen, "No hay una caja activa para enviar la orden.", viewkit::kRed);
+        notice(screen, "No hay una caja activa para enviar la orden.", viewkit::Notice::Error);
         co_return;
     }
     if (cart.state().items.empty()) {
-        notice(screen, "El carrito está vacío. Agrega productos primero.", viewkit::kOrange);
+        notice(screen, "El carrito está vacío. Agrega productos primero.", viewkit::Notice::Warning);
         co_return;
     }
     std::optional<OrderDetails> details = co_await askOrderDetails(screen_);
@@ -466,8 +471,8 @@ QCoro::Task<void> SalesCheckout::sendUnguarded() {
         resetScreen(hooks, scope, false);  // the takeaway flag stays
         const QString ref = QString::fromStdString(details->tableOrCustomerName);
         notice(screen, ref.isEmpty() ? "📋 Orden enviada a cocina" : "📋 Orden enviada a cocina (Mesa: " + ref + ")",
-               viewkit::kGreen);
+               viewkit::Notice::Success);
         co_return;
     }
-    notice(screen, messageOr(result, "No se pudo enviar la orden."), viewkit::kRed);
+    notice(screen, messageOr(result, "No se pudo enviar la orden."), viewkit::Notice::Error);
 }

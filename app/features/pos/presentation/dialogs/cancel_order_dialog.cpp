@@ -1,7 +1,7 @@
 #include "features/pos/presentation/dialogs/cancel_order_dialog.h"
 
-#include "common/flow_layout.h"
-#include "common/line_icons.h"
+#include "components/flow_layout.h"
+#include "components/line_icons.h"
 #include "themes/app_style_sheet.h"
 #include "viewkit/dialog.h"
 

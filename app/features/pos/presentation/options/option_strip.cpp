@@ -1,8 +1,9 @@
 #include "features/pos/presentation/options/option_strip.h"
 
-#include "common/flow_layout.h"
 #include "common/form_palette.h"
 #include "common/money.h"
+#include "components/flow_layout.h"
+#include "components/label.h"
 #include "features/pos/presentation/options/supply_select_card.h"
 #include "themes/app_style_sheet.h"
 #include "viewkit/progress.h"
@@ -23,12 +24,6 @@ QString priced(const Product& p) {
     QString label = QString::fromStdString(p.name);
     if (p.price > 0) label += " ($" + QString::fromStdString(corvane::money::twoDecimals(p.price)) + ")";
     return label;
-}
-
-QLabel* heading(const QString& text, const char* look = "optionHeading") {
-    auto* l = new QLabel(text);
-    setLook(l, look);
-    return l;
 }
 
 }  // namespace
@@ -70,7 +65,7 @@ void OptionStrip::rebuild() {
 
     auto* title = new QHBoxLayout;
     if (editor_.isEditing()) {
-        auto* t = heading("Editando: " + QString::fromStdString(product.name));
+        auto* t = components::label("Editando: " + QString::fromStdString(product.name), "optionHeading");
         t->setObjectName("OptionStripTitle");
         title->addWidget(t, 1);
         auto* close = new QToolButton;
@@ -86,7 +81,7 @@ void OptionStrip::rebuild() {
         icon->setAlignment(Qt::AlignCenter);
         icon->setObjectName("OptionStripAddIcon");
         title->addWidget(icon);
-        auto* t = heading("Toppings Opcionales:");
+        auto* t = components::label("Toppings Opcionales:", "optionHeading");
         t->setObjectName("OptionStripTitle");
         title->addWidget(t, 1);
     }
@@ -160,7 +155,8 @@ QWidget* OptionStrip::buildNestedPanels() {
         l->setContentsMargins(0, 0, 0, 0);
         l->setSpacing(4);
         auto* head = new QHBoxLayout;
-        head->addWidget(heading("Opciones de " + QString::fromStdString(supply.product.name) + ":", "optionSubheading"));
+        head->addWidget(
+            components::label("Opciones de " + QString::fromStdString(supply.product.name) + ":", "optionSubheading"));
         if (loading) {
             auto* spin = new viewkit::CircularProgressIndicator;
             spin->setFixedSize(18, 18);

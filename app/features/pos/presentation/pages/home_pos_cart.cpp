@@ -1,15 +1,15 @@
 // The sales screen's cart list: one entry per cart line (the line view and its option chips), kept in step
 // with CartCubit row by row, so that changing one line rebuilds only that line's entry.
 
-#include "features/pos/presentation/pages/home_pos_page.h"
-
 #include "app/app_scope.h"
-#include "common/flow_layout.h"
 #include "common/form_palette.h"
-#include "common/model_widget_list.h"
 #include "common/money.h"
-#include "common/painted_icon.h"
+#include "components/flow_layout.h"
+#include "components/label.h"
+#include "components/model_widget_list.h"
+#include "components/painted_icon.h"
 #include "features/pos/presentation/cubits/cart_cubit.h"
+#include "features/pos/presentation/pages/home_pos_page.h"
 #include "features/pos/presentation/widgets/order_pos_item.h"
 #include "themes/app_style_sheet.h"
 #include "viewkit/list_model.h"
@@ -26,12 +26,6 @@
 namespace {
 
 QString money(double pesos) { return QString::fromStdString(corvane::money::formatPesos(pesos)); }
-
-QLabel* chipText(const QString& t, const QString& name) {
-    auto* l = new QLabel(t);
-    l->setObjectName(name);
-    return l;
-}
 
 }  // namespace
 
@@ -59,7 +53,7 @@ void HomePosPage::buildCartList() {
         return true;
     });
     col->addWidget(cartRows_);
-    cartEmpty_ = chipText("El carrito está vacío", "HomePosCartEmpty");
+    cartEmpty_ = components::label("El carrito está vacío", nullptr, nullptr, "HomePosCartEmpty");
     static_cast<QLabel*>(cartEmpty_)->setAlignment(Qt::AlignCenter);
     col->addSpacing(8);
     col->addWidget(cartEmpty_);
@@ -146,8 +140,8 @@ QWidget* HomePosPage::makeCartEntry(const CartLine& line) {
                 cartLineAction(
                     line, [option](CartCubit& c, const CartLine& l) { c.removeTopping(l, option); }, true));
         chipRow->addWidget(remove);
-        chipRow->addWidget(chipText(chipLabel(option), "HomePosOptionChipName"));
-        chipRow->addWidget(chipText(money(chipPrice(option)), "HomePosOptionChipPrice"));
+        chipRow->addWidget(components::label(chipLabel(option), nullptr, nullptr, "HomePosOptionChipName"));
+        chipRow->addWidget(components::label(money(chipPrice(option)), nullptr, nullptr, "HomePosOptionChipPrice"));
         flow->addWidget(chip);
     }
     entryCol->addWidget(chips);

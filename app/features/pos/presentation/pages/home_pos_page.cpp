@@ -2,10 +2,12 @@
 
 #include "app/app_scope.h"
 #include "cloud/connection_events.h"
-#include "common/elided_label.h"
 #include "common/form_palette.h"
 #include "common/money.h"
-#include "common/painted_icon.h"
+#include "components/elided_label.h"
+#include "components/label.h"
+#include "components/message_dialog.h"
+#include "components/painted_icon.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/cajas/presentation/cubits/caja_cubit.h"
 #include "features/catalog/presentation/cubits/branch_inventory_cubit.h"
@@ -50,13 +52,6 @@ namespace fp = formpalette;
 namespace {
 
 QString money(double pesos) { return QString::fromStdString(corvane::money::formatPesos(pesos)); }
-
-QLabel* text(const QString& t, const char* look, const QString& name = {}) {
-    auto* l = new QLabel(t);
-    if (!name.isEmpty()) l->setObjectName(name);
-    setLook(l, look);
-    return l;
-}
 
 QVBoxLayout* slot(QBoxLayout* into, int stretch = 0) {
     auto* holder = new QWidget;
@@ -225,7 +220,7 @@ void HomePosPage::start() {
                                .join("\n");
     viewkit::addPostFrameCallback(this, [this, notice] {
         viewkit::showSnackBar(this, {.message = notice,
-                                     .background = viewkit::kRed,
+                                     .kind = viewkit::Notice::Error,
                                      .duration = std::chrono::seconds(5),
                                      .objectName = "HomePosConfigurationNotice"});
     });
@@ -322,7 +317,8 @@ void HomePosPage::rebuildHeader() {
         line->setSpacing(6);
         const bool drive = reg->isDriveThru.value_or(false);
         line->addWidget(new PaintedIcon(IconKind::Car, 16, drive ? fp::kGreen400 : fp::kSlate400, extra));
-        auto* driveThru = text(QString("DriveThru: ") + (drive ? "Sí" : "No"), "posDriveThru", "PosHeaderDriveThru");
+        auto* driveThru = components::label(QString("DriveThru: ") + (drive ? "Sí" : "No"), "posDriveThru", nullptr,
+                                            "PosHeaderDriveThru");
         driveThru->setProperty("state", drive ? "on" : "off");
         line->addWidget(driveThru);
         line->addStretch(1);
@@ -342,21 +338,18 @@ void HomePosPage::maybeAlertCashLimit(const std::optional<Caja>& reg) {
     QPointer<HomePosPage> self(this);
     viewkit::addPostFrameCallback(this, [self] {
         if (!self) return;
-        auto* dialog = new QDialog(self);
-        dialog->setObjectName("CashLimitAlert");
-        dialog->setWindowTitle("¡Atención!");
-        dialog->setMinimumWidth(360);
-        auto* col = new QVBoxLayout(dialog);
-        col->setContentsMargins(24, 22, 24, 18);
-        col->setSpacing(14);
-        col->addWidget(text("¡Atención!", "posAlertTitle", "CashLimitAlertTitle"));
-        col->addWidget(text("Sonrie, llama a tu supervisor", "posAlertText", "CashLimitAlertText"));
-        auto* ok = new QPushButton("OK", dialog);
-        ok->setObjectName("CashLimitAlertOk");
-        ok->setMinimumSize(100, 44);
-        QObject::connect(ok, &QPushButton::clicked, dialog, [dialog] { dialog->accept(); });
-        col->addWidget(ok, 0, Qt::AlignRight);
-        (void)viewkit::showDialog(dialog);
+        (void)components::showMessage(self,
+                                      {.name = "CashLimitAlert",
+                                       .title = "¡Atención!",
+                                       .text = "Sonrie, llama a tu supervisor",
+                                       .buttons = {{.text = "OK", .name = "CashLimitAlertOk", .minimum = {100, 44}}},
+                                       .titleLook = "posAlertTitle",
+                                       .titleName = "CashLimitAlertTitle",
+                                       .textLook = "posAlertText",
+                                       .textName = "CashLimitAlertText",
+                                       .minWidth = 360,
+                                       .margins = {24, 22, 24, 18},
+                                       .spacing = 14});
     });
 }
 
@@ -403,15 +396,17 @@ void HomePosPage::rebuildSummary() {
     auto* col = new QVBoxLayout(box);
     col->setContentsMargins(14, 12, 14, 12);
     col->setSpacing(6);
-    col->addWidget(text("Productos en carrito: " + QString::number(unitCount(cart)), "posSummaryText", "HomePosUnitCount"));
+    col->addWidget(components::label("Productos en carrito: " + QString::number(unitCount(cart)), "posSummaryText",
+                                     nullptr, "HomePosUnitCount"));
     auto* totalRow = new QHBoxLayout;
-    totalRow->addWidget(text("Total:", "posSummaryTotalLabel"));
+    totalRow->addWidget(components::label("Total:", "posSummaryTotalLabel"));
     totalRow->addStretch(1);
-    totalRow->addWidget(text(money(cartTotal(cart)), "posSummaryTotal", "HomePosTotal"));
+    totalRow->addWidget(components::label(money(cartTotal(cart)), "posSummaryTotal", nullptr, "HomePosTotal"));
     col->addLayout(totalRow);
     // No made-up price while the organisation has not loaded: the payment dialogs take no dollars then.
     const bool priced = std::holds_alternative<OrganizationLoaded>(AppScope::of(this).get<OrganizationCubit>().state());
-    auto* dollar = text(priced ? "Dólar: " + money(dollarPrice()) : QStringLiteral("Dólar: —"), "posDollarChip", "HomePosDollar");
+    auto* dollar = components::label(priced ? "Dólar: " + money(dollarPrice()) : QStringLiteral("Dólar: —"),
+                                     "posDollarChip", nullptr, "HomePosDollar");
     col->addWidget(dollar, 0, Qt::AlignLeft);
     auto* empty = new QPushButton("Vaciar carrito", box);
     empty->setObjectName("HomePosEmptyCart");
@@ -643,7 +638,7 @@ QCoro::Task<void> HomePosPage::chooseCustomer() {
     const QString name = QString::fromStdString(chosen->name);
     setCustomer(std::move(chosen));
     viewkit::showSnackBar(this, {.message = "Cliente seleccionado: " + name,
-                                 .background = viewkit::kGreen,
+                                 .kind = viewkit::Notice::Success,
                                  .duration = std::chrono::seconds(2),
                                  .objectName = "HomePosCustomerNotice"});
 }
@@ -653,7 +648,7 @@ QCoro::Task<void> HomePosPage::openRegisterPanel() {
     const std::string registerId = cajaButtonRegisterId();
     if (registerId.empty()) {
         viewkit::showSnackBar(this, {.message = "No tienes una caja asignada.",
-                                     .background = viewkit::kRed,
+                                     .kind = viewkit::Notice::Error,
                                      .objectName = "HomePosRegisterNotice"});
         co_return;
     }
@@ -696,11 +691,12 @@ void HomePosPage::emptyCart() {
     CartCubit& cart = AppScope::of(this).get<CartCubit>();
     if (cart.state().items.empty()) {
         viewkit::showSnackBar(this, {.message = "El carrito ya está vacío.",
-                                     .background = viewkit::kOrange,
+                                     .kind = viewkit::Notice::Warning,
                                      .objectName = "HomePosCartNotice"});
         return;
     }
     cart.clearCart();
     resetCartItemEditor();
-    viewkit::showSnackBar(this, {.message = "Carrito vaciado", .background = viewkit::kRed, .objectName = "HomePosCartNotice"});
+    viewkit::showSnackBar(
+        this, {.message = "Carrito vaciado", .kind = viewkit::Notice::Error, .objectName = "HomePosCartNotice"});
 }

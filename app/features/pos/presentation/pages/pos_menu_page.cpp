@@ -149,7 +149,7 @@ void PosMenuPage::_updateQuantity(const std::string& productId, double quantity)
 
 void PosMenuPage::_createProductRequest() {
     if (draft_.empty()) {
-        notice(QStringLiteral("Selecciona al menos un producto para solicitar"), viewkit::kOrange);
+        notice(QStringLiteral("Selecciona al menos un producto para solicitar"), viewkit::Notice::Warning);
         return;
     }
     AppScope& scope = AppScope::of(this);
@@ -169,7 +169,7 @@ void PosMenuPage::_createProductRequest() {
         for (const std::string& name : built.gone) gone << QString::fromStdString(name);
         notice(QStringLiteral("No se pudo solicitar: ") + gone.join(QStringLiteral(", ")) +
                    QStringLiteral(" (ya no está en el catálogo). Revisa la solicitud y envíala de nuevo."),
-               viewkit::kRed, 6000);
+               viewkit::Notice::Error, 6000);
         return;
     }
 
@@ -181,7 +181,7 @@ void PosMenuPage::_createProductRequest() {
         if (!cubit->is<ProductRequestCreated>()) co_return;
         self->draft_.clear();
         self->draftChanged();
-        self->notice(QStringLiteral("Solicitud de productos enviada correctamente"), viewkit::kGreen);
+        self->notice(QStringLiteral("Solicitud de productos enviada correctamente"), viewkit::Notice::Success);
     }(QPointer<PosMenuPage>(this), &scope.get<ProductRequestCubit>(), std::move(*built.request));
 }
 
@@ -189,20 +189,20 @@ void PosMenuPage::_createProductRequest() {
 
 void PosMenuPage::receive(const ProductRequest& r) {
     [](QPointer<PosMenuPage> self, ProductRequestCubit* cubit, ProductRequest request) -> QCoro::Task<void> {
-        self->notice(QStringLiteral("Procesando entrega..."), viewkit::kBlue, 2000);
+        self->notice(QStringLiteral("Procesando entrega..."), viewkit::Notice::Info, 2000);
         try {
             co_await cubit->deliverProductRequest(std::move(request));
             if (!self) co_return;
             if (const auto* error = cubit->as<ProductRequestError>()) {
-                self->notice(QStringLiteral("Error: ") + QString::fromStdString(error->message), viewkit::kRed);
+                self->notice(QStringLiteral("Error: ") + QString::fromStdString(error->message), viewkit::Notice::Error);
                 co_return;
             }
             co_await QCoro::sleepFor(std::chrono::milliseconds(500));
             if (!self) co_return;
             self->_refreshAllData();
-            self->notice(QStringLiteral("Pedido marcado como entregado e inventario actualizado"), viewkit::kGreen);
+            self->notice(QStringLiteral("Pedido marcado como entregado e inventario actualizado"), viewkit::Notice::Success);
         } catch (const std::exception& e) {
-            if (self) self->notice(QStringLiteral("Error: ") + QString::fromUtf8(e.what()), viewkit::kRed);
+            if (self) self->notice(QStringLiteral("Error: ") + QString::fromUtf8(e.what()), viewkit::Notice::Error);
         }
     }(QPointer<PosMenuPage>(this), &AppScope::of(this).get<ProductRequestCubit>(), r);
 }
@@ -215,6 +215,6 @@ void PosMenuPage::_refreshAllData() {
     (void)scope.get<ProductRequestCubit>().fetchProductRequestsByBranchId(*user->branchId);
 }
 
-void PosMenuPage::notice(const QString& text, const QColor& colour, int ms) {
-    viewkit::showSnackBar(this, {.message = text, .background = colour, .duration = std::chrono::milliseconds(ms)});
+void PosMenuPage::notice(const QString& text, viewkit::Notice kind, int ms) {
+    viewkit::showSnackBar(this, {.message = text, .kind = kind, .duration = std::chrono::milliseconds(ms)});
 }

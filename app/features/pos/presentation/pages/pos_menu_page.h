@@ -21,6 +21,9 @@ class MenuRequestsTab;
 class QPushButton;
 class QVBoxLayout;
 struct ProductRequest;
+namespace viewkit {
+enum class Notice;
+}
 
 class PosMenuPage : public QWidget {
     Q_OBJECT
@@ -49,7 +52,7 @@ private:
     void draftChanged();
     void updateBar();
     void receive(const ProductRequest& r);
-    void notice(const QString& text, const QColor& colour, int ms = 4000);
+    void notice(const QString& text, viewkit::Notice kind, int ms = 4000);
 
     QString tab_ = QStringLiteral("catalog");
     std::string category_;

@@ -1,7 +1,8 @@
 #include "features/pos/presentation/pages/pos_menu_receive_tab.h"
 
+#include "components/label.h"
 #include "app/app_scope.h"
-#include "common/model_widget_list.h"
+#include "components/model_widget_list.h"
 #include "features/catalog/presentation/cubits/product_request_cubit.h"
 #include "features/pos/presentation/pages/pos_menu_rules.h"
 #include "features/pos/presentation/pages/pos_menu_views.h"
@@ -22,10 +23,10 @@ QWidget* nothingApproved() {
     box->setObjectName("MenuNoApproved");
     auto* l = new QVBoxLayout(box);
     l->addStretch(1);
-    auto* icon = label(QStringLiteral("⇩"), "menuEmptyIcon");
+    auto* icon = components::wrappedLabel(QStringLiteral("⇩"), "menuEmptyIcon");
     icon->setAlignment(Qt::AlignCenter);
     l->addWidget(icon);
-    auto* text = label(QStringLiteral("No hay pedidos aprobados para recibir"), "menuMessage");
+    auto* text = components::wrappedLabel(QStringLiteral("No hay pedidos aprobados para recibir"), "menuMessage");
     text->setAlignment(Qt::AlignCenter);
     l->addWidget(text);
     l->addStretch(1);
@@ -66,7 +67,7 @@ QWidget* MenuReceiveTab::makeCard(int row) {
     auto* col = cardColumn(card, "MenuReceiveCard", r);
     auto* top = new QHBoxLayout;
     top->addWidget(
-        label(QStringLiteral("Pedido #") + menurules::shortId(r.id), "menuCardTitle", nullptr, "MenuReceiveTitle"), 1);
+        components::wrappedLabel(QStringLiteral("Pedido #") + menurules::shortId(r.id), "menuCardTitle", nullptr, "MenuReceiveTitle"), 1);
     auto* receiveButton = new QPushButton(QStringLiteral("✓  Recibir"));
     receiveButton->setObjectName("MenuReceiveButton");
     receiveButton->setMinimumHeight(44);
@@ -80,12 +81,12 @@ QWidget* MenuReceiveTab::makeCard(int row) {
     for (const auto& item : r.items) {
         auto* row = new QHBoxLayout;
         auto* text = new QVBoxLayout;
-        text->addWidget(label(q(item.productName), "menuCardItem"));
-        text->addWidget(label(QStringLiteral("Stock actual: ") + QString::number(item.currentStock, 'f', 0) +
+        text->addWidget(components::wrappedLabel(q(item.productName), "menuCardItem"));
+        text->addWidget(components::wrappedLabel(QStringLiteral("Stock actual: ") + QString::number(item.currentStock, 'f', 0) +
                                   QStringLiteral(" ") + q(item.unit),
                               "menuCardStock"));
         row->addLayout(text, 1);
-        row->addWidget(label(menurules::quantityText(item.requestedQuantity, item.unit), "menuQuantityChip"));
+        row->addWidget(components::wrappedLabel(menurules::quantityText(item.requestedQuantity, item.unit), "menuQuantityChip"));
         col->addLayout(row);
     }
     return card;

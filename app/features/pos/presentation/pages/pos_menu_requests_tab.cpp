@@ -1,7 +1,8 @@
 #include "features/pos/presentation/pages/pos_menu_requests_tab.h"
 
+#include "components/label.h"
 #include "app/app_scope.h"
-#include "common/model_widget_list.h"
+#include "components/model_widget_list.h"
 #include "features/catalog/presentation/cubits/branch_inventory_cubit.h"
 #include "features/catalog/presentation/cubits/catalog_cubit.h"
 #include "features/catalog/presentation/cubits/product_request_cubit.h"
@@ -27,9 +28,9 @@ QWidget* requestCard(const ProductRequest& r) {
     card->setProperty("state", QString::fromLatin1(look.state));
     auto* top = new QHBoxLayout;
     top->addWidget(
-        label(QStringLiteral("Solicitud #") + menurules::shortId(r.id), "menuCardTitle", nullptr, "MenuRequestTitle"),
+        components::wrappedLabel(QStringLiteral("Solicitud #") + menurules::shortId(r.id), "menuCardTitle", nullptr, "MenuRequestTitle"),
         1);
-    auto* status = label(QString::fromUtf8(look.text), "menuStatusChip", nullptr, "MenuRequestStatus");
+    auto* status = components::wrappedLabel(QString::fromUtf8(look.text), "menuStatusChip", nullptr, "MenuRequestStatus");
     status->setProperty("state", QString::fromLatin1(look.state));
     top->addWidget(status);
     col->addLayout(top);
@@ -37,8 +38,8 @@ QWidget* requestCard(const ProductRequest& r) {
     addCardLines(col, QStringLiteral("Fecha: ") + menurules::minuteText(r.timestamp), r, QStringLiteral("Productos:"));
     for (const auto& item : r.items) {
         auto* row = new QHBoxLayout;
-        row->addWidget(label(q(item.productName), plain), 1);
-        row->addWidget(label(menurules::quantityText(item.requestedQuantity, item.unit), plain));
+        row->addWidget(components::wrappedLabel(q(item.productName), plain), 1);
+        row->addWidget(components::wrappedLabel(menurules::quantityText(item.requestedQuantity, item.unit), plain));
         col->addLayout(row);
     }
     return card;
@@ -58,7 +59,7 @@ MenuRequestsTab::MenuRequestsTab(AppScope& scope, menurules::RequestDraft& draft
     auto* pl = new QVBoxLayout(panel_);
     pl->setContentsMargins(16, 12, 16, 12);
     pl->setSpacing(8);
-    pl->addWidget(label(QStringLiteral("Productos Seleccionados:"), "menuHeading"));
+    pl->addWidget(components::wrappedLabel(QStringLiteral("Productos Seleccionados:"), "menuHeading"));
     selection_ = new viewkit::ListModel<menurules::SelectionRow>(
         [](const menurules::SelectionRow& r) { return r.productId; }, nullptr, this);
     selectionRows_ = new ModelWidgetList(
@@ -106,14 +107,14 @@ QWidget* MenuRequestsTab::makeSelectionRow(int index) {
     auto* r = new QHBoxLayout(row);
     r->setContentsMargins(0, 0, 0, 0);
     auto* text = new QVBoxLayout;
-    text->addWidget(label(q(s.name), "menuItemName"));
-    text->addWidget(label(QStringLiteral("Stock actual: 0 ") + q(s.unit), "menuItemStock"));
+    text->addWidget(components::wrappedLabel(q(s.name), "menuItemName"));
+    text->addWidget(components::wrappedLabel(QStringLiteral("Stock actual: 0 ") + q(s.unit), "menuItemStock"));
     r->addLayout(text, 1);
     const std::string pid = s.productId;
     const double current = s.quantity;
     auto* minus = smallButton(QStringLiteral("−"), "MenuSelectionMinus");
     connect(minus, &QPushButton::clicked, this, [this, pid, current] { actions_.setQuantity(pid, current - 1); });
-    auto* amount = label(QString::number(s.quantity, 'f', 0), "menuHeading", nullptr, "MenuSelectionQuantity");
+    auto* amount = components::wrappedLabel(QString::number(s.quantity, 'f', 0), "menuHeading", nullptr, "MenuSelectionQuantity");
     amount->setMinimumWidth(40);
     amount->setAlignment(Qt::AlignCenter);
     auto* plus = smallButton(QStringLiteral("+"), "MenuSelectionPlus");

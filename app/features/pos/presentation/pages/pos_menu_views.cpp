@@ -1,5 +1,6 @@
 #include "features/pos/presentation/pages/pos_menu_views.h"
 
+#include "components/label.h"
 #include "common/form_palette.h"
 #include "features/catalog/domain/entities/product_request.h"
 #include "themes/app_style_sheet.h"
@@ -33,18 +34,10 @@ QWidget* centred(QWidget* w) {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-QLabel* label(const QString& text, const char* look, QWidget* parent, const char* name) {
-    auto* l = new QLabel(text, parent);
-    if (name) l->setObjectName(name);
-    setLook(l, look);
-    l->setWordWrap(true);
-    return l;
-}
-
 QWidget* spinner() { return centred(new viewkit::CircularProgressIndicator(40, formpalette::kGold)); }
 
 QWidget* message(const QString& text, const char* name, const char* look) {
-    auto* l = label(text, look, nullptr, name);
+    auto* l = components::wrappedLabel(text, look, nullptr, name);
     l->setAlignment(Qt::AlignCenter);
     return centred(l);
 }
@@ -79,9 +72,9 @@ QVBoxLayout* cardColumn(QFrame* card, const char* name, const ProductRequest& r)
 }
 
 void addCardLines(QVBoxLayout* col, const QString& when, const ProductRequest& r, const QString& heading) {
-    col->addWidget(label(when, "menuCardText"));
-    if (r.notes && !r.notes->empty()) col->addWidget(label(QStringLiteral("Notas: ") + q(*r.notes), "menuCardText"));
-    col->addWidget(label(heading, "menuCardSubtitle"));
+    col->addWidget(components::wrappedLabel(when, "menuCardText"));
+    if (r.notes && !r.notes->empty()) col->addWidget(components::wrappedLabel(QStringLiteral("Notas: ") + q(*r.notes), "menuCardText"));
+    col->addWidget(components::wrappedLabel(heading, "menuCardSubtitle"));
 }
 
 // ---- StateArea ---------------------------------------------------------------------------------------------

@@ -19,7 +19,6 @@ struct ProductRequest;
 namespace menuviews {
 
 QString q(const std::string& s);
-QLabel* label(const QString& text, const char* look, QWidget* parent = nullptr, const char* name = nullptr);
 // The page's waiting indicator, centred.
 QWidget* spinner();
 // A centred text: the tab's message for a state without a list.

@@ -1,14 +1,13 @@
 #include "features/pos/presentation/pages/pos_page.h"
 
-#include "features/pos/presentation/pages/pos_auto_printing.h"
-
 #include "app/app_scope.h"
 #include "common/form_palette.h"
-#include "common/painted_icon.h"
+#include "components/painted_icon.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/orders/presentation/cubits/order_cubit.h"
 #include "features/organization/presentation/cubits/organization_cubit.h"
 #include "features/pos/presentation/pages/home_pos_page.h"
+#include "features/pos/presentation/pages/pos_auto_printing.h"
 #include "features/pos/presentation/pages/pos_sections.h"
 #include "themes/app_style_sheet.h"
 #include "viewkit/bindings.h"
@@ -150,7 +149,7 @@ void PosPage::start() {
     const QString text = configurationNotice(branchId, cajaId);
     viewkit::addPostFrameCallback(this, [this, text] {
         viewkit::showSnackBar(this, {.message = text,
-                                     .background = viewkit::kRed,
+                                     .kind = viewkit::Notice::Error,
                                      .duration = std::chrono::seconds(8),
                                      .actionLabel = "Cerrar",
                                      .onAction = [] {},

@@ -1,6 +1,7 @@
 #include "features/pos/presentation/payment/cash_count_dialogs.h"
 
 #include "common/money.h"
+#include "components/label.h"
 #include "themes/app_style_sheet.h"
 #include "viewkit/dialog.h"
 
@@ -18,12 +19,6 @@
 namespace {
 
 QString pesos(double v) { return QString::fromStdString(corvane::money::formatPesos(v)); }
-
-QLabel* label(const QString& text, const char* look = "countText") {
-    auto* l = new QLabel(text);
-    setLook(l, look);
-    return l;
-}
 
 QPushButton* roundButton(const QString& text, const QString& name, const char* look) {
     auto* b = new QPushButton(text);
@@ -62,13 +57,13 @@ CashCountDialog::CashCountDialog(QWidget* opener, Kind kind, double amount, std:
 
     // Title.
     auto* title = new QHBoxLayout;
-    auto* icon = label(received ? "$" : "⇪", "countDialogIcon");
+    auto* icon = components::label(received ? "$" : "⇪", "countDialogIcon");
     icon->setProperty("state", received ? "received" : "change");
     icon->setAlignment(Qt::AlignCenter);
     icon->setFixedSize(40, 40);
     title->addWidget(icon);
     title->addSpacing(8);
-    auto* titleText = label(received ? "Pago en Efectivo" : "Devolver Cambio", "countTitle");
+    auto* titleText = components::label(received ? "Pago en Efectivo" : "Devolver Cambio", "countTitle");
     titleText->setObjectName("DialogTitle");
     title->addWidget(titleText, 1);
     if (!received) {
@@ -90,7 +85,8 @@ CashCountDialog::CashCountDialog(QWidget* opener, Kind kind, double amount, std:
     auto* pesosPage = new QWidget;
     auto* pesosLayout = new QVBoxLayout(pesosPage);
     pesosLayout->setContentsMargins(8, 12, 8, 8);
-    pesosLayout->addWidget(label(received ? "Denominaciones en Pesos" : "Billetes y Monedas en Pesos", "countHeading"));
+    pesosLayout->addWidget(
+        components::label(received ? "Denominaciones en Pesos" : "Billetes y Monedas en Pesos", "countHeading"));
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -109,9 +105,9 @@ CashCountDialog::CashCountDialog(QWidget* opener, Kind kind, double amount, std:
     auto* dollarPage = new QWidget;
     auto* dollarLayout = new QVBoxLayout(dollarPage);
     dollarLayout->setContentsMargins(8, 12, 8, 8);
-    dollarLayout->addWidget(label("Billetes de Dólar", "countHeading"));
+    dollarLayout->addWidget(components::label("Billetes de Dólar", "countHeading"));
     dollarLayout->addWidget(buildRow("dollar1"));
-    dollarReason_ = label(kNoDollarPrice, "countNote");
+    dollarReason_ = components::label(kNoDollarPrice, "countNote");
     dollarReason_->setObjectName("DollarUnavailable");
     dollarReason_->setWordWrap(true);
     dollarLayout->addWidget(dollarReason_);
@@ -155,7 +151,7 @@ QWidget* CashCountDialog::buildRow(const std::string& key) {
     setLook(icon, "countCurrency");
     icon->setProperty("state", dollar ? "dollar" : "peso");
     l->addWidget(icon);
-    l->addWidget(label(kind_ == Kind::received ? "$" + shown : shown, "countStrong"), 1);
+    l->addWidget(components::label(kind_ == Kind::received ? "$" + shown : shown, "countStrong"), 1);
 
     auto* field = new QLineEdit("0");
     field->setObjectName("CountField_" + k);
@@ -207,18 +203,18 @@ QWidget* CashCountDialog::buildFigures() {
     connect(confirm_, &QPushButton::clicked, this, &CashCountDialog::confirm);
 
     if (kind_ == Kind::received) {
-        priceLine_ = label("", "countNote");
+        priceLine_ = components::label("", "countNote");
         priceLine_->setObjectName("DollarPriceLine");
         l->addWidget(priceLine_);
 
         auto* due = panel("DuePanel");
         auto* dl = new QVBoxLayout(due);
         dl->setContentsMargins(18, 14, 18, 14);
-        dl->addWidget(label("Total a pagar", "countDueLabel"));
-        auto* amount = label(pesos(amount_), "countDueAmount");
+        dl->addWidget(components::label("Total a pagar", "countDueLabel"));
+        auto* amount = components::label(pesos(amount_), "countDueAmount");
         amount->setObjectName("AmountToPay");
         dl->addWidget(amount);
-        usdLine_ = label("", "countDueNote");
+        usdLine_ = components::label("", "countDueNote");
         usdLine_->setObjectName("UsdLine");
         dl->addWidget(usdLine_);
         l->addWidget(due);
@@ -227,15 +223,15 @@ QWidget* CashCountDialog::buildFigures() {
         auto* sl = new QGridLayout(summary);
         sl->setContentsMargins(18, 14, 18, 14);
         sl->setVerticalSpacing(10);
-        sl->addWidget(label("Total ingresado:", "countStrong"), 0, 0);
+        sl->addWidget(components::label("Total ingresado:", "countStrong"), 0, 0);
         sl->addWidget(entered_, 0, 1, Qt::AlignRight);
-        pesos_ = label("");
+        pesos_ = components::label("", "countText");
         pesos_->setObjectName("PesosLine");
-        dollars_ = label("");
+        dollars_ = components::label("", "countText");
         dollars_->setObjectName("DollarsLine");
-        sl->addWidget(label("Pesos:", "countNote"), 1, 0);
+        sl->addWidget(components::label("Pesos:", "countNote"), 1, 0);
         sl->addWidget(pesos_, 1, 1, Qt::AlignRight);
-        sl->addWidget(label("Dólares:", "countNote"), 2, 0);
+        sl->addWidget(components::label("Dólares:", "countNote"), 2, 0);
         sl->addWidget(dollars_, 2, 1, Qt::AlignRight);
         auto* rule = new QFrame;
         rule->setFrameShape(QFrame::HLine);
@@ -245,8 +241,8 @@ QWidget* CashCountDialog::buildFigures() {
         l->addWidget(summary);
         l->addStretch(1);
     } else {
-        l->addWidget(label("Cambio a entregar", "countChangeLabel"), 0, Qt::AlignHCenter);
-        auto* change = label(pesos(amount_), "countChangeAmount");
+        l->addWidget(components::label("Cambio a entregar", "countChangeLabel"), 0, Qt::AlignHCenter);
+        auto* change = components::label(pesos(amount_), "countChangeAmount");
         change->setObjectName("ChangeToGive");
         l->addWidget(change, 0, Qt::AlignHCenter);
         auto* status = panel("StatusPanel");
@@ -254,7 +250,7 @@ QWidget* CashCountDialog::buildFigures() {
         sl->setContentsMargins(18, 14, 18, 14);
         sl->setSpacing(8);
         auto* top = new QHBoxLayout;
-        top->addWidget(label("Total ingresado:", "countStrong"));
+        top->addWidget(components::label("Total ingresado:", "countStrong"));
         top->addStretch(1);
         top->addWidget(entered_);
         sl->addLayout(top);

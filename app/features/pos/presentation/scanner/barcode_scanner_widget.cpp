@@ -115,14 +115,14 @@ QCoro::Task<void> BarcodeScannerWidget::processBarcode(QString code) {
 
 void BarcodeScannerWidget::showSuccess(const QString& name) {
     viewkit::showSnackBar(this, {.message = "✅ Producto agregado: " + name,
-                                 .background = viewkit::kGreen,
+                                 .kind = viewkit::Notice::Success,
                                  .duration = std::chrono::seconds(2),
                                  .objectName = "ScannerSuccess"});
 }
 
 void BarcodeScannerWidget::showError(const QString& message) {
     viewkit::showSnackBar(this, {.message = message,
-                                 .background = viewkit::kRed,
+                                 .kind = viewkit::Notice::Error,
                                  .duration = std::chrono::seconds(3),
                                  .objectName = "ScannerError"});
 }

@@ -19,15 +19,15 @@ QCoro::Task<bool> handleScannedProduct(QWidget* screen, Product product, Warehou
     const auto* loaded = std::get_if<BranchLoaded>(&branch.state());
     const bool open = loaded && !loaded->branches.empty() && loaded->branches.front().isOpen.value_or(false);
     if (!open) {
-        viewkit::showSnackBar(screen, {.message = "La sucursal está cerrada.", .background = viewkit::kOrange});
+        viewkit::showSnackBar(screen, {.message = "La sucursal está cerrada.", .kind = viewkit::Notice::Warning});
         co_return false;
     }
     bool onMenu = false;
     for (const BranchInventory& row : scope.get<BranchInventoryCubit>().activeInventory())
         onMenu = onMenu || row.productId == product.id;
     if (!onMenu) {
-        viewkit::showSnackBar(screen, {.message = "Este producto está agotado o inactivo en el menú.",
-                                       .background = viewkit::kOrange});
+        viewkit::showSnackBar(
+            screen, {.message = "Este producto está agotado o inactivo en el menú.", .kind = viewkit::Notice::Warning});
         co_return false;
     }
     const std::optional<std::string> warehouse = scope.get<AuthCubit>().activeWarehouse();
@@ -36,15 +36,16 @@ QCoro::Task<bool> handleScannedProduct(QWidget* screen, Product product, Warehou
         std::optional<WarehouseStock> found = co_await std::move(read);
         if (!found || found->unrestricted <= 0) {
             if (self)
-                viewkit::showSnackBar(self, {.message = QString("❌ Sin stock disponible para: ") + QString::fromStdString(product.name),
-                                             .background = viewkit::kOrange});
+                viewkit::showSnackBar(
+                    self, {.message = QString("❌ Sin stock disponible para: ") + QString::fromStdString(product.name),
+                           .kind = viewkit::Notice::Warning});
             co_return false;
         }
     }
     cart.addToCart(product, {});
     if (self)
         viewkit::showSnackBar(self, {.message = "✅ " + QString::fromStdString(product.name) + " agregado al carrito",
-                                 .background = viewkit::kGreen,
-                                 .duration = std::chrono::seconds(1)});
+                                     .kind = viewkit::Notice::Success,
+                                     .duration = std::chrono::seconds(1)});
     co_return true;
 }

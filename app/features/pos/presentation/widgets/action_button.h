@@ -7,7 +7,7 @@
 //   auto* b = new ActionButton({.icon = IconKind::Delivery, .label = "Para Llevar", .onPressed = toggle});
 //   b->setActive(takeaway);
 
-#include "common/painted_icon.h"
+#include "components/painted_icon.h"
 
 #include <QAbstractButton>
 #include <QColor>

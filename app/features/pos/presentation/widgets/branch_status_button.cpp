@@ -1,8 +1,8 @@
 #include "features/pos/presentation/widgets/branch_status_button.h"
 
-#include "common/confirm_dialog.h"
 #include "common/form_palette.h"
-#include "common/painted_icon.h"
+#include "components/confirm_dialog.h"
+#include "components/painted_icon.h"
 #include "themes/app_style_sheet.h"
 #include "viewkit/snack_bar.h"
 
@@ -56,7 +56,7 @@ QCoro::Task<void> BranchStatusButton::handleBranchStatusAction() {
     pending_ = false;
     if (failed)
         viewkit::showSnackBar(this, {.message = "No se pudo actualizar el estado de la sucursal.",
-                                     .background = viewkit::kRed,
+                                     .kind = viewkit::Notice::Error,
                                      .objectName = "BranchStatusNotice"});
 }
 
@@ -108,6 +108,6 @@ QCoro::Task<void> BranchClosedState::openBranch() {
     if (self) pending_ = false;
     if (failed && slot)
         viewkit::showSnackBar(slot, {.message = "No se pudo abrir la sucursal. Intenta nuevamente.",
-                                     .background = viewkit::kRed,
+                                     .kind = viewkit::Notice::Error,
                                      .objectName = "BranchOpenNotice"});
 }

@@ -3,16 +3,16 @@
 #include "app/app_scope.h"
 #include "common/form_palette.h"
 #include "common/money.h"
-#include "common/painted_icon.h"
+#include "components/painted_icon.h"
 #include "features/catalog/presentation/cubits/branch_inventory_cubit.h"
 #include "themes/app_style_sheet.h"
 #include "viewkit/snack_bar.h"
 
 #include <QAbstractButton>
-#include <QPainter>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
@@ -140,7 +140,8 @@ void MenuProductTile::_toggleAvailability() {
             failed = true;
         }
         if (failed && self)
-            viewkit::showSnackBar(self, {.message = QStringLiteral("No se pudo actualizar la disponibilidad del producto."),
-                                         .background = viewkit::kRed});
+            viewkit::showSnackBar(self,
+                                  {.message = QStringLiteral("No se pudo actualizar la disponibilidad del producto."),
+                                   .kind = viewkit::Notice::Error});
     }(QPointer<MenuProductTile>(this), &AppScope::of(this).get<BranchInventoryCubit>(), product_.id, available_);
 }

@@ -1,9 +1,10 @@
 #include "features/pos/presentation/widgets/order_pos_item.h"
 
-#include "common/elided_label.h"
 #include "common/form_palette.h"
-#include "common/network_image.h"
-#include "common/painted_icon.h"
+#include "components/elided_label.h"
+#include "components/label.h"
+#include "components/network_image.h"
+#include "components/painted_icon.h"
 #include "themes/app_style_sheet.h"
 
 #include <QHBoxLayout>
@@ -17,10 +18,8 @@
 
 namespace {
 QLabel* label(const QString& t, const char* look, QWidget* parent, const QString& name = {}) {
-    auto* l = new QLabel(t, parent);
-    if (!name.isEmpty()) l->setObjectName(name);
-    setLook(l, look);
-    l->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QLabel* l = components::label(t, look, parent, name);
+    l->setAttribute(Qt::WA_TransparentForMouseEvents);  // taps go to the row
     return l;
 }
 }  // namespace

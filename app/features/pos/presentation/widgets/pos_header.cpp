@@ -1,8 +1,8 @@
 #include "features/pos/presentation/widgets/pos_header.h"
 
-#include "common/elided_label.h"
 #include "common/form_palette.h"
-#include "common/painted_icon.h"
+#include "components/elided_label.h"
+#include "components/painted_icon.h"
 
 #include <QBoxLayout>
 #include <QFrame>

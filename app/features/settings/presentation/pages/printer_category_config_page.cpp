@@ -1,10 +1,13 @@
 #include "features/settings/presentation/pages/printer_category_config_page.h"
 
 #include "app/app_scope.h"
+#include "components/label.h"
+#include "components/title_bar.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/catalog/presentation/cubits/category_cubit.h"
 #include "features/pos/presentation/cubits/printer_config_cubit.h"
 #include "features/pos/services/printer_config_service.h"
+#include "features/settings/presentation/pages/printer_form_dialog.h"
 #include "platform/clock.h"
 #include "themes/app_style_sheet.h"
 #include "viewkit/bindings.h"
@@ -24,16 +27,11 @@
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
+using components::wrappedLabel;
+
 namespace {
 
 constexpr const char* kNoPrinters = "No se encontraron impresoras";
-
-QLabel* label(const QString& text, const char* role, QWidget* parent = nullptr) {
-    auto* l = new QLabel(text, parent);
-    l->setProperty("role", role);
-    l->setWordWrap(true);
-    return l;
-}
 
 QPushButton* button(const QString& text, const char* kind, const QString& objectName) {
     auto* b = new QPushButton(text);
@@ -55,14 +53,6 @@ std::optional<UserIds> userIds(QObject* context) {
     return UserIds{*user->branchId, user->orgId};
 }
 
-QDialog* makeDialog(QWidget* parent, const QString& objectName) {
-    auto* d = new QDialog(parent);
-    d->setObjectName(objectName);
-    setLook(d, "printerDialog");
-    d->setMinimumWidth(460);
-    return d;
-}
-
 }  // namespace
 
 PrinterCategoryConfigPage::PrinterCategoryConfigPage(QWidget* parent) : QWidget(parent) {
@@ -81,19 +71,16 @@ PrinterCategoryConfigPage::PrinterCategoryConfigPage(QWidget* parent) : QWidget(
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    auto* titleBar = new QFrame;
-    titleBar->setObjectName(QStringLiteral("titleBar"));
-    titleBar->setFixedHeight(64);
-    auto* titleRow = new QHBoxLayout(titleBar);
-    titleRow->setContentsMargins(12, 0, 24, 0);
-    auto* back = button(QStringLiteral("←"), "", QStringLiteral("backButton"));
-    connect(back, &QPushButton::clicked, this, [this] {
-        if (auto* nav = viewkit::Navigator::of(this)) nav->pop();
-    });
-    titleRow->addWidget(back);
-    auto* title = new QLabel(QStringLiteral("Configuración de Impresoras por Categoría"));
-    title->setObjectName(QStringLiteral("pageTitle"));
-    titleRow->addWidget(title, 1);
+    auto* titleBar = new components::TitleBar(QStringLiteral("Configuración de Impresoras por Categoría"),
+                                              [this] {
+                                                  if (auto* nav = viewkit::Navigator::of(this)) nav->pop();
+                                              },
+                                              {.bar = QStringLiteral("titleBar"),
+                                               .back = QStringLiteral("backButton"),
+                                               .title = QStringLiteral("pageTitle"),
+                                               .backKind = "",
+                                               .control = components::BackControl::PushArrow,
+                                               .margins = {12, 0, 24, 0}});
     outer->addWidget(titleBar);
 
     auto* scroll = new QScrollArea;
@@ -125,7 +112,7 @@ QWidget* PrinterCategoryConfigPage::buildSectionCard(const QString& title, QWidg
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(20, 18, 20, 20);
     layout->setSpacing(14);
-    layout->addWidget(label(title, "sectionTitle"));
+    layout->addWidget(wrappedLabel(title, "sectionTitle"));
     layout->addWidget(body);
     return card;
 }
@@ -148,14 +135,14 @@ QWidget* PrinterCategoryConfigPage::buildPrintersBody() {
         }
         const auto* loaded = std::get_if<PrinterConfigLoaded>(&s);
         if (!loaded) {
-            auto* l = label(QStringLiteral("Error cargando impresoras"), "error");
+            auto* l = wrappedLabel(QStringLiteral("Error cargando impresoras"), "error");
             l->setObjectName(QStringLiteral("printersError"));
             col->addWidget(l);
             return box;
         }
         QPointer<PrinterCategoryConfigPage> self(this);
         if (loaded->printers.empty()) {
-            auto* l = label(QStringLiteral("No hay impresoras configuradas"), "empty");
+            auto* l = wrappedLabel(QStringLiteral("No hay impresoras configuradas"), "empty");
             l->setObjectName(QStringLiteral("noPrinters"));
             col->addWidget(l);
             auto* add = button(QStringLiteral("Agregar Primera Impresora"), "primary", QStringLiteral("addPrinterButton"));
@@ -172,12 +159,12 @@ QWidget* PrinterCategoryConfigPage::buildPrintersBody() {
             auto* row = new QHBoxLayout(item);
             row->setContentsMargins(16, 10, 10, 10);
             row->setSpacing(14);
-            auto* icon = label(QStringLiteral("🖨️"), "itemTitle");
+            auto* icon = wrappedLabel(QStringLiteral("🖨️"), "itemTitle");
             row->addWidget(icon);
             auto* texts = new QVBoxLayout;
             texts->setSpacing(2);
-            texts->addWidget(label(QString::fromStdString(p.displayName), "itemTitle"));
-            texts->addWidget(label(QString::fromStdString(p.name), "itemSub"));
+            texts->addWidget(wrappedLabel(QString::fromStdString(p.displayName), "itemTitle"));
+            texts->addWidget(wrappedLabel(QString::fromStdString(p.name), "itemSub"));
             row->addLayout(texts, 1);
             auto* del = button(QStringLiteral("🗑"), "danger", QString::fromStdString("deletePrinterButton_" + p.id));
             del->setToolTip(QStringLiteral("Eliminar"));
@@ -219,7 +206,7 @@ QWidget* PrinterCategoryConfigPage::buildCategoriesBody() {
             return box;
         }
         if (loaded->categories.empty()) {
-            auto* l = label(QStringLiteral("No hay categorías disponibles"), "empty");
+            auto* l = wrappedLabel(QStringLiteral("No hay categorías disponibles"), "empty");
             l->setObjectName(QStringLiteral("noCategories"));
             col->addWidget(l);
             return box;
@@ -234,14 +221,16 @@ QWidget* PrinterCategoryConfigPage::buildCategoriesBody() {
             row->setSpacing(14);
             auto* texts = new QVBoxLayout;
             texts->setSpacing(2);
-            texts->addWidget(label(QString::fromStdString(c.name), "itemTitle"));
+            texts->addWidget(wrappedLabel(QString::fromStdString(c.name), "itemTitle"));
             const CategoryPrinterConfig* route = nullptr;
             if (routes) {
                 auto it = routes->categoryPrinters.find(c.id);
                 if (it != routes->categoryPrinters.end()) route = &it->second;
             }
-            QLabel* status = route ? label(QStringLiteral("🖨️ ") + QString::fromStdString(route->printerDisplayName), "assigned")
-                                   : label(QStringLiteral("Sin asignar"), "unassigned");
+            QLabel* status =
+                route ? wrappedLabel(QStringLiteral("🖨️ ") + QString::fromStdString(route->printerDisplayName),
+                                     "assigned")
+                      : wrappedLabel(QStringLiteral("Sin asignar"), "unassigned");
             status->setObjectName(QString::fromStdString("assignment_" + c.id));
             texts->addWidget(status);
             row->addLayout(texts, 1);
@@ -273,18 +262,15 @@ QWidget* PrinterCategoryConfigPage::buildCategoriesBody() {
 QCoro::Task<void> PrinterCategoryConfigPage::showAddPrinterDialog() {
     QPointer<PrinterCategoryConfigPage> self(this);
     if (found_.isEmpty() || found_.front() == QLatin1String(kNoPrinters)) {
-        viewkit::showSnackBar(this, {.message = QStringLiteral("⚠️ No hay impresoras disponibles"), .background = viewkit::kOrange});
+        viewkit::showSnackBar(this, {.message = QStringLiteral("⚠️ No hay impresoras disponibles"),
+                                     .kind = viewkit::Notice::Warning});
         co_return;
     }
     const auto ids = userIds(this);
     if (!ids) co_return;
 
-    auto* dialog = makeDialog(this, QStringLiteral("addPrinterDialog"));
-    dialog->setWindowTitle(QStringLiteral("Agregar Impresora"));
-    auto* col = new QVBoxLayout(dialog);
-    col->setContentsMargins(24, 20, 24, 20);
-    col->setSpacing(12);
-    col->addWidget(label(QStringLiteral("Agregar Impresora"), "dialogTitle"));
+    auto* dialog = new PrinterFormDialog(this, QStringLiteral("addPrinterDialog"), QStringLiteral("Agregar Impresora"));
+    auto* col = dialog->column();
     col->addWidget(new QLabel(QStringLiteral("Impresora física:")));
     auto* combo = new QComboBox;
     combo->setObjectName(QStringLiteral("printerCombo"));
@@ -309,7 +295,7 @@ QCoro::Task<void> PrinterCategoryConfigPage::showAddPrinterDialog() {
         const QString display = nameField->text();
         if (display.isEmpty()) {  // blanks pass: the check is not trimmed
             viewkit::showSnackBar(dialog, {.message = QStringLiteral("⚠️ Ingresa un nombre para la impresora"),
-                                           .background = viewkit::kOrange});
+                                           .kind = viewkit::Notice::Warning});
             return;
         }
         Printer p;
@@ -324,19 +310,15 @@ QCoro::Task<void> PrinterCategoryConfigPage::showAddPrinterDialog() {
         viewkit::closeDialog(dialog, true);
         if (self)
             viewkit::showSnackBar(self, {.message = QStringLiteral("✅ Impresora \"%1\" agregada").arg(display),
-                                         .background = viewkit::kGreen});
+                                         .kind = viewkit::Notice::Success});
     });
     co_await viewkit::showDialog(dialog);
 }
 
 QCoro::Task<void> PrinterCategoryConfigPage::confirmDeletePrinter(Printer printer) {
     QPointer<PrinterCategoryConfigPage> self(this);
-    auto* dialog = makeDialog(this, QStringLiteral("confirmDeleteDialog"));
-    dialog->setWindowTitle(QStringLiteral("Confirmar"));
-    auto* col = new QVBoxLayout(dialog);
-    col->setContentsMargins(24, 20, 24, 20);
-    col->setSpacing(12);
-    col->addWidget(label(QStringLiteral("Confirmar"), "dialogTitle"));
+    auto* dialog = new PrinterFormDialog(this, QStringLiteral("confirmDeleteDialog"), QStringLiteral("Confirmar"));
+    auto* col = dialog->column();
     col->addWidget(new QLabel(QStringLiteral("¿Eliminar \"%1\"?").arg(QString::fromStdString(printer.displayName))));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -363,7 +345,8 @@ QCoro::Task<void> PrinterCategoryConfigPage::showAssignCategoryDialog(Category c
     auto& config = AppScope::of(this).get<PrinterConfigCubit>();
     const auto* loaded = config.as<PrinterConfigLoaded>();
     if (!loaded || loaded->printers.empty()) {
-        viewkit::showSnackBar(this, {.message = QStringLiteral("⚠️ Primero agrega impresoras"), .background = viewkit::kOrange});
+        viewkit::showSnackBar(
+            this, {.message = QStringLiteral("⚠️ Primero agrega impresoras"), .kind = viewkit::Notice::Warning});
         co_return;
     }
     const auto ids = userIds(this);
@@ -376,13 +359,10 @@ QCoro::Task<void> PrinterCategoryConfigPage::showAssignCategoryDialog(Category c
         for (std::size_t i = 0; i < printers.size(); ++i)
             if (printers[i].id == current->printerId) preselected = static_cast<int>(i);
 
-    auto* dialog = makeDialog(this, QStringLiteral("assignCategoryDialog"));
-    dialog->setWindowTitle(QStringLiteral("Asignar impresora a:"));
-    auto* col = new QVBoxLayout(dialog);
-    col->setContentsMargins(24, 20, 24, 20);
-    col->setSpacing(12);
-    col->addWidget(label(QStringLiteral("Asignar impresora a:"), "dialogTitle"));
-    auto* categoryName = label(QString::fromStdString(category.name), "dialogTitle");
+    auto* dialog =
+        new PrinterFormDialog(this, QStringLiteral("assignCategoryDialog"), QStringLiteral("Asignar impresora a:"));
+    auto* col = dialog->column();
+    auto* categoryName = wrappedLabel(QString::fromStdString(category.name), "dialogTitle");
     categoryName->setObjectName(QStringLiteral("categoryName"));
     col->addWidget(categoryName);
     col->addWidget(new QLabel(QStringLiteral("Selecciona la impresora:")));
@@ -401,9 +381,11 @@ QCoro::Task<void> PrinterCategoryConfigPage::showAssignCategoryDialog(Category c
             if (self) (void)AppScope::of(self).get<PrinterConfigCubit>().deleteCategoryPrinter(category.id, branch);
             viewkit::closeDialog(dialog, true);
             if (self)
-                viewkit::showSnackBar(self, {.message = QStringLiteral("✅ Asignación de \"%1\" eliminada")
-                                                            .arg(QString::fromStdString(category.name)),
-                                             .background = viewkit::kOrange});
+                viewkit::showSnackBar(
+                    self,
+                    {.message =
+                         QStringLiteral("✅ Asignación de \"%1\" eliminada").arg(QString::fromStdString(category.name)),
+                     .kind = viewkit::Notice::Warning});
         });
     }
     buttons->addStretch(1);
@@ -430,7 +412,7 @@ QCoro::Task<void> PrinterCategoryConfigPage::showAssignCategoryDialog(Category c
             viewkit::showSnackBar(self, {.message = QStringLiteral("✅ \"%1\" → \"%2\"")
                                                         .arg(QString::fromStdString(category.name),
                                                              QString::fromStdString(chosen.displayName)),
-                                         .background = viewkit::kGreen});
+                                         .kind = viewkit::Notice::Success});
     });
     co_await viewkit::showDialog(dialog);
 }

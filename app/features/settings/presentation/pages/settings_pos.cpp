@@ -2,18 +2,18 @@
 
 #include "app/app_scope.h"
 #include "app/sign_out.h"
-#include "common/confirm_dialog.h"
 #include "components/choice_combo_box.h"
+#include "components/confirm_dialog.h"
+#include "components/label.h"
+#include "components/title_bar.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/cajas/presentation/cubits/caja_cubit.h"
-#include "features/orders/domain/entities/sale_order.h"
-#include "features/pos/printing/kitchen_ticket.h"
-#include "features/pos/printing/receipt_ticket.h"
 #include "features/pos/services/printer_config_service.h"
 #include "features/pos/services/ticket_printing.h"
+#include "features/settings/domain/test_tickets.h"
+#include "features/settings/presentation/dialogs/raw_profile_dialog.h"
 #include "features/settings/presentation/pages/printer_category_config_page.h"
 #include "platform/app_version.h"
-#include "platform/clock.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
 #include "themes/app_style_sheet.h"
@@ -25,28 +25,19 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialog>
 #include <QFrame>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
 
-#include <nlohmann/json.hpp>
+using components::wrappedLabel;
 
 namespace {
 
 constexpr const char* kNoPrinters = "No se encontraron impresoras";
 constexpr int kSideBySide = 900;  // width from which the first two cards stand side by side
-
-QLabel* text(const QString& t, const char* role) {
-    auto* l = new QLabel(t);
-    l->setProperty("role", role);
-    l->setWordWrap(true);
-    return l;
-}
 
 QFrame* divider() {
     auto* d = new QFrame;
@@ -70,7 +61,7 @@ QFrame* sectionCard(const QString& title, const QString& objectName, QVBoxLayout
     auto* col = new QVBoxLayout(card);
     col->setContentsMargins(20, 16, 20, 18);
     col->setSpacing(12);
-    col->addWidget(text(title, "cardTitle"));
+    col->addWidget(wrappedLabel(title, "cardTitle"));
     *rows = col;
     return card;
 }
@@ -83,8 +74,8 @@ QWidget* settingItem(const QString& title, const QString& subtitle, QWidget* tra
     h->setSpacing(12);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(text(title, "title"));
-    auto* sub = text(subtitle, "sub");
+    texts->addWidget(wrappedLabel(title, "title"));
+    auto* sub = wrappedLabel(subtitle, "sub");
     sub->setObjectName(QStringLiteral("subtitle"));
     texts->addWidget(sub);
     h->addLayout(texts, 1);
@@ -100,53 +91,6 @@ QCheckBox* switchControl(const QString& name, bool on) {
     return s;
 }
 
-Sale testSale() {
-    const std::string ms = std::to_string(corvane::Clock::nowMillis());
-    Sale s;
-    s.id = "test-" + ms;
-    s.orgId = "test-org";
-    s.branchId = "test-branch";
-    s.cajaId = "test-caja";
-    s.clientId = "test-client";
-    s.type = "Efectivo";
-    SaleProduct a;
-    a.id = "test-product-1";
-    a.name = "Hamburguesa Clásica";
-    a.price = 12.99;
-    a.quantity = 2;
-    SaleProduct b;
-    b.id = "test-product-2";
-    b.name = "Refresco Cola";
-    b.price = 2.5;
-    b.quantity = 1;
-    s.products = {a, b};
-    s.total = 28.48;
-    s.totalPaid = 30;
-    s.changeRemaining = 0;
-    s.printKitchenOnly = false;
-    s.from = "POS";
-    s.timestamp = corvane::DateTime::now();
-    return s;
-}
-
-SaleOrder testOrder() {
-    const Sale sale = testSale();
-    SaleOrder o;
-    o.id = "test-order-" + std::to_string(corvane::Clock::nowMillis());
-    o.orderNumber = 999;
-    o.orgId = "test-org";
-    o.branchId = "test-branch";
-    o.status = "pending";
-    o.products = sale.products;
-    o.total = 28.48;
-    o.totalPaid = 30;
-    o.change = 1.52;
-    o.changeRemaining = 0;
-    o.source = "POS";
-    o.timestamp = corvane::DateTime::now();
-    return o;
-}
-
 }  // namespace
 
 SettingsPos::SettingsPos(std::function<void()> onReturnToHome, QWidget* parent)
@@ -157,27 +101,25 @@ SettingsPos::SettingsPos(std::function<void()> onReturnToHome, QWidget* parent)
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    auto* bar = new QFrame;
-    bar->setObjectName(QStringLiteral("settingsTitleBar"));
-    bar->setFixedHeight(64);
-    auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(12, 0, 12, 0);
     // The way back to the dashboard: closes the page that holds the screen (the terminal's shell, or the
     // settings page opened from the side menu); shown only where there is such a page (see showEvent).
-    back_ = button(QStringLiteral("←"), "tool", QStringLiteral("SettingsPosBackButton"));
-    back_->setToolTip(QStringLiteral("Atrás"));
+    auto* bar = new components::TitleBar(QStringLiteral("Configuración del POS"),
+                                         [this] {
+                                             if (auto* nav = holdingNavigator()) nav->pop();
+                                         },
+                                         {.bar = QStringLiteral("settingsTitleBar"),
+                                          .back = QStringLiteral("SettingsPosBackButton"),
+                                          .title = QStringLiteral("settingsTitle"),
+                                          .backKind = "tool",
+                                          .control = components::BackControl::PushArrow,
+                                          .backTip = QStringLiteral("Atrás"),
+                                          .margins = {12, 0, 12, 0}});
+    back_ = bar->back();
     back_->hide();
-    connect(back_, &QPushButton::clicked, this, [this] {
-        if (auto* nav = holdingNavigator()) nav->pop();
-    });
-    barRow->addWidget(back_);
-    auto* title = new QLabel(QStringLiteral("Configuración del POS"));
-    title->setObjectName(QStringLiteral("settingsTitle"));
-    barRow->addWidget(title, 1);
     auto* save = button(QStringLiteral("💾"), "tool", QStringLiteral("saveSettingsButton"));
     save->setToolTip(QStringLiteral("Guardar"));
     connect(save, &QPushButton::clicked, this, [this] { (void)saveSettings(); });
-    barRow->addWidget(save);
+    bar->row()->addWidget(save);
     outer->addWidget(bar);
 
     auto* scroll = new QScrollArea;
@@ -248,14 +190,14 @@ QWidget* SettingsPos::buildTile(const QString& title, const QString& line, const
     h->setContentsMargins(20, 10, 20, 10);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* t = text(title, "tileTitle");
+    auto* t = wrappedLabel(title, "tileTitle");
     t->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto* l = text(line, "sub");
+    auto* l = wrappedLabel(line, "sub");
     l->setAttribute(Qt::WA_TransparentForMouseEvents);
     texts->addWidget(t);
     texts->addWidget(l);
     h->addLayout(texts, 1);
-    auto* arrow = text(symbol, "tileTitle");
+    auto* arrow = wrappedLabel(symbol, "tileTitle");
     arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
     h->addWidget(arrow);
     QPointer<SettingsPos> self(this);
@@ -308,7 +250,7 @@ QWidget* SettingsPos::buildOperationalParametersCard() {
             auto* v = new QVBoxLayout(box);
             v->setContentsMargins(0, 0, 0, 6);
             v->setSpacing(4);
-            v->addWidget(text(r.label, "title"));
+            v->addWidget(wrappedLabel(r.label, "title"));
             auto* combo = new components::ChoiceComboBox;
             combo->setObjectName(r.name);
             const std::vector<std::string> ids = *r.ids;
@@ -328,14 +270,17 @@ QWidget* SettingsPos::buildOperationalParametersCard() {
                 (a->*select)(combo->itemData(i).toString().toStdString());
             });
             v->addWidget(combo);
-            QLabel* help = ids.empty() ? text("🔒 " + r.help + " Sin asignación: esta operación estará bloqueada.", "blocked")
-                                       : text("ℹ️ " + r.help, "help");
+            QLabel* help =
+                ids.empty()
+                    ? wrappedLabel("🔒 " + r.help + " Sin asignación: esta operación estará bloqueada.", "blocked")
+                    : wrappedLabel("ℹ️ " + r.help, "help");
             v->addWidget(help);
             bodyLayout->addWidget(box);
         }
         if (a->availableWarehouses().empty() ||
             (a->cashRegisters().empty() && a->debitRegisters().empty() && a->transferRegisters().empty())) {
-            auto* notice = text(QStringLiteral("Sin almacén/caja asignada. Operación restringida."), "restricted");
+            auto* notice =
+                wrappedLabel(QStringLiteral("Sin almacén/caja asignada. Operación restringida."), "restricted");
             notice->setObjectName(QStringLiteral("restrictedNotice"));
             bodyLayout->addWidget(notice);
         }
@@ -468,7 +413,7 @@ void SettingsPos::refreshPrinterCard() {
     QPointer<SettingsPos> self(this);
     QWidget* trailing = nullptr;
     if (detecting_) {
-        trailing = text(QStringLiteral("…"), "title");
+        trailing = wrappedLabel(QStringLiteral("…"), "title");
         trailing->setObjectName(QStringLiteral("detectingIndicator"));
     } else {
         auto* refresh = button(QStringLiteral("⟳"), "tool", QStringLiteral("refreshPrintersButton"));
@@ -628,17 +573,17 @@ QCoro::Task<void> SettingsPos::loadSettings() {
     refreshSystemCard();
     if (!savedSales.isEmpty() && !entries_.contains(savedSales))
         viewkit::showSnackBar(this, {.message = "⚠️ Impresora de ventas \"" + savedSales + "\" no disponible",
-                                     .background = viewkit::kOrange});
+                                     .kind = viewkit::Notice::Warning});
     if (!savedKitchen.isEmpty() && !entries_.contains(savedKitchen))
         viewkit::showSnackBar(this, {.message = "⚠️ Impresora de cocina \"" + savedKitchen + "\" no disponible",
-                                     .background = viewkit::kOrange});
+                                     .kind = viewkit::Notice::Warning});
 }
 
 QCoro::Task<void> SettingsPos::saveSettings() {
     QPointer<SettingsPos> self(this);
     if (sales_ == QLatin1String(kNoPrinters) || kitchen_ == QLatin1String(kNoPrinters)) {
         viewkit::showSnackBar(this, {.message = QStringLiteral("⚠️ No hay impresoras disponibles para guardar"),
-                                     .background = viewkit::kOrange});
+                                     .kind = viewkit::Notice::Warning});
         co_return;
     }
     PrinterConfigService::setSalesPrinter(sales_.toStdString());
@@ -651,28 +596,19 @@ QCoro::Task<void> SettingsPos::saveSettings() {
         corvane::log::console(std::string("❌ Error guardando el escáner: ") + e.what());
         co_return;
     }
-    viewkit::showSnackBar(this, {.message = QStringLiteral("✅ Configuración guardada"), .background = viewkit::kGreen});
+    viewkit::showSnackBar(this,
+                          {.message = QStringLiteral("✅ Configuración guardada"), .kind = viewkit::Notice::Success});
 }
 
 QCoro::Task<void> SettingsPos::testPrinter(QString printerName, QString label) {
     QPointer<SettingsPos> self(this);
     viewkit::showSnackBar(this, {.message = "🖨️ Enviando página de prueba de " + label + " a: " + printerName,
-                                 .background = viewkit::kBlue});
+                                 .kind = viewkit::Notice::Info});
     std::string failure;
     // The same claim-free raw path as the manual prints.
     try {
-        QByteArray bytes;
-        if (label == QLatin1String("tickets de venta")) {
-            Sale sale = testSale();
-            std::optional<std::string> address = std::string("Av. Principal 123");
-            std::optional<std::string> branch = std::string("Sucursal Prueba");
-            std::optional<std::string> phone = std::string("555-1234");
-            const std::string cashier = "Test Cajero";
-            bytes = co_await printing::generatePrettyOrderTicketForSale(std::move(sale), address, branch, phone, cashier);
-        } else {
-            SaleOrder order = testOrder();
-            bytes = co_await printing::generateKitchenOrderTicket(std::move(order));
-        }
+        const TestTicket which = label == QLatin1String("tickets de venta") ? TestTicket::Sale : TestTicket::Kitchen;
+        const QByteArray bytes = co_await testTicketBytes(which);
         const std::string target = printerName.toStdString();
         co_await printUsbTicketWindows(bytes, target);
     } catch (const std::exception& e) {
@@ -680,47 +616,20 @@ QCoro::Task<void> SettingsPos::testPrinter(QString printerName, QString label) {
     }
     if (!self) co_return;
     if (!failure.empty()) {
-        viewkit::showSnackBar(this, {.message = "❌ Error al enviar página de prueba de " + label + ": " +
-                                                QString::fromStdString(failure),
-                                     .background = viewkit::kRed});
+        viewkit::showSnackBar(
+            this, {.message = "❌ Error al enviar página de prueba de " + label + ": " + QString::fromStdString(failure),
+                   .kind = viewkit::Notice::Error});
         co_return;
     }
     viewkit::showSnackBar(this, {.message = "✅ Página de prueba de " + label + " enviada correctamente",
-                                 .background = viewkit::kGreen});
+                                 .kind = viewkit::Notice::Success});
 }
 
 QCoro::Task<void> SettingsPos::showRawProfile() {
     QPointer<SettingsPos> self(this);
     const std::optional<cloud::Map> reply = co_await AppScope::of(this).get<AuthCubit>().fetchRawProfile();
     if (!self) co_return;
-    QString body = QStringLiteral("Sin payload disponible");
-    if (reply) {
-        // Indented by two spaces per level, keys in the order of the reply.
-        const auto json = nlohmann::ordered_json::parse(cloud::toJsonText(*reply), nullptr, false);
-        body = QString::fromStdString(json.is_discarded() ? cloud::toJsonText(*reply) : json.dump(2));
-    }
-    auto* dialog = new QDialog(this);
-    dialog->setObjectName(QStringLiteral("rawProfileDialog"));
-    dialog->setWindowTitle(QStringLiteral("Debug: getUserProfile (raw)"));
-    dialog->resize(640, 520);
-    auto* col = new QVBoxLayout(dialog);
-    auto* title = new QLabel(QStringLiteral("Debug: getUserProfile (raw)"));
-    title->setObjectName(QStringLiteral("rawProfileTitle"));
-    col->addWidget(title);
-    auto* view = new QPlainTextEdit(body);
-    view->setObjectName(QStringLiteral("rawProfileText"));
-    view->setReadOnly(true);
-    view->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    QFont mono(QStringLiteral("monospace"));
-    mono.setStyleHint(QFont::Monospace);
-    view->setFont(mono);
-    col->addWidget(view, 1);
-    auto* close = new QPushButton(QStringLiteral("Cerrar"));
-    close->setObjectName(QStringLiteral("rawProfileClose"));
-    close->setMinimumHeight(48);
-    connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
-    col->addWidget(close, 0, Qt::AlignRight);
-    co_await viewkit::showDialog(dialog);
+    co_await viewkit::showDialog(new RawProfileDialog(reply, this));
 }
 
 QCoro::Task<void> SettingsPos::confirmLogout() {
@@ -745,5 +654,5 @@ QCoro::Task<void> SettingsPos::logout() {
     }
     if (self && !failure.empty())
         viewkit::showSnackBar(this, {.message = "No se pudo cerrar la sesión: " + QString::fromStdString(failure),
-                                     .background = viewkit::kRed});
+                                     .kind = viewkit::Notice::Error});
 }

@@ -16,6 +16,7 @@
 
 #include <functional>
 
+class QAbstractButton;
 class QBoxLayout;
 class QCheckBox;
 class QComboBox;
@@ -74,7 +75,7 @@ private:
     bool scanner_ = false;
     QString version_ = QStringLiteral("...");
 
-    QPushButton* back_ = nullptr;
+    QAbstractButton* back_ = nullptr;
     QBoxLayout* topRow_ = nullptr;
     QWidget* printerBody_ = nullptr;
     QWidget* systemBody_ = nullptr;

@@ -1,4 +1,4 @@
-#include "common/flow_layout.h"
+#include "components/flow_layout.h"
 
 #include <QWidget>
 

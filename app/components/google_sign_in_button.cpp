@@ -1,4 +1,4 @@
-#include "common/google_sign_in_button.h"
+#include "components/google_sign_in_button.h"
 
 #include "common/assets.h"
 #include "common/form_palette.h"

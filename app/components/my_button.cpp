@@ -1,4 +1,4 @@
-#include "common/my_button.h"
+#include "components/my_button.h"
 
 #include "common/form_palette.h"
 

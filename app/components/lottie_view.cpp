@@ -1,4 +1,4 @@
-#include "common/lottie_view.h"
+#include "components/lottie_view.h"
 
 #include "platform/log.h"
 

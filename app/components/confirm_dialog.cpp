@@ -1,4 +1,4 @@
-#include "common/confirm_dialog.h"
+#include "components/confirm_dialog.h"
 
 #include "common/form_palette.h"
 #include "viewkit/dialog.h"

@@ -1,4 +1,4 @@
-#include "common/my_text_field.h"
+#include "components/my_text_field.h"
 
 #include "common/form_palette.h"
 #include "themes/app_style_sheet.h"

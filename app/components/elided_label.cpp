@@ -1,4 +1,4 @@
-#include "common/elided_label.h"
+#include "components/elided_label.h"
 
 #include <QPainter>
 #include <QStyle>

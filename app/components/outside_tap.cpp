@@ -1,4 +1,4 @@
-#include "common/outside_tap.h"
+#include "components/outside_tap.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -23,8 +23,6 @@ public:
     // The icon as a pixmap (for buttons).
     static QPixmap pixmap(IconKind kind, int size, QColor colour);
     static void paint(QPainter& p, const QRectF& box, IconKind kind, QColor colour);
-    // The terminal's icons, on the same 24 x 24 grid (the painter is already scaled).
-    static void paintTerminalIcon(QPainter& p, IconKind kind, QColor colour);
 
 protected:
     void paintEvent(QPaintEvent* e) override;

@@ -1,4 +1,4 @@
-#include "common/network_image.h"
+#include "components/network_image.h"
 
 #include <QHash>
 #include <QImage>

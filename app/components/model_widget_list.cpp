@@ -1,4 +1,4 @@
-#include "common/model_widget_list.h"
+#include "components/model_widget_list.h"
 
 #include "viewkit/bindings.h"
 
