@@ -28,7 +28,7 @@ std::optional<QDateTime> toDate(const Value& value) {
 std::optional<Map> openSessionOf(const std::vector<cloud::DocumentSnapshot>& sessions) {
     for (const auto& doc : sessions) {
         const Value& status = doc.get("status");
-        const std::string s = corvane::text::foldCase(status.isString() ? status.asString() : status.toDisplayString());
+        const std::string s = corvane::text::foldCase(status.toDisplayString());
         if (s == "open" || s == "opened") return doc.data();
     }
     return std::nullopt;
@@ -129,11 +129,6 @@ std::string formatDateTime(const std::optional<QDateTime>& time) {
 }
 
 namespace {
-// A value read as text; none for a missing or null value.
-std::optional<std::string> textOf(const Value& v) {
-    if (v.isNull()) return std::nullopt;
-    return v.isString() ? v.asString() : v.toDisplayString();
-}
 bool blank(const std::string& s) { return QString::fromStdString(s).trimmed().isEmpty(); }
 }  // namespace
 
@@ -141,12 +136,12 @@ std::string openedByLabel(const Value& openedBy) {
     if (openedBy.isNull()) return "Desconocido";
     if (openedBy.isMap()) {
         for (const char* key : {"name", "employeeId"}) {
-            const auto text = textOf(openedBy.asMap().get(key));
+            const auto text = openedBy.asMap().get(key).text();
             if (text && !blank(*text)) return *text;
         }
         return "Desconocido";
     }
-    const QString text = QString::fromStdString(*textOf(openedBy)).trimmed();
+    const QString text = QString::fromStdString(*openedBy.text()).trimmed();
     return text.isEmpty() ? "Desconocido" : text.toStdString();
 }
 
@@ -164,14 +159,14 @@ std::string shortId(const std::string& id) {
 
 MovementRow movementRow(const Map& t) {
     const std::string type = t.get("type").stringOr("");
-    const std::string category = textOf(t.get("category")).value_or("Movimiento");
+    const std::string category = t.get("category").text().value_or("Movimiento");
     const bool inflow = isIncome(type);
     MovementRow row;
     const bool transfer = corvane::text::containsIgnoringCase(type, "transfer") ||
                           corvane::text::containsIgnoringCase(category, "transfer");
     row.kind = transfer ? MovementKind::Transfer : inflow ? MovementKind::Inflow : MovementKind::Outflow;
-    std::optional<std::string> ref = textOf(t.get("saleId"));
-    if (!ref) ref = textOf(t.get("referenceId"));
+    std::optional<std::string> ref = t.get("saleId").text();
+    if (!ref) ref = t.get("referenceId").text();
     const std::string label = categoryLabel(category);
     row.title = ref && !ref->empty() ? "Venta #" + shortId(*ref) : label;
     row.subtitle = label + " · " + formatDateTime(toDate(t.get("timestamp")));

@@ -12,10 +12,7 @@ namespace {
 
 const char* kBadLink = "El enlace de descarga no es válido.";
 
-QString textForm(const cloud::Value& v) {
-    if (v.isNull()) return {};
-    return QString::fromStdString(v.isString() ? v.asString() : v.toDisplayString());
-}
+QString textForm(const cloud::Value& v) { return QString::fromStdString(v.textOr({})); }
 
 // The address is accepted only in its plain form: a percent-encoded dot, slash or backslash could hide
 // a path outside the release folder from the prefix check.

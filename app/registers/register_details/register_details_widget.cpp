@@ -616,10 +616,10 @@ void RegisterDetailsWidget::refreshBanner() {
     const cloud::Value& from = t.get("fromRegister");
     if (from.isMap()) {
         const cloud::Value& name = from.asMap().get("name");
-        if (!name.isNull()) origin = name.isString() ? name.asString() : name.toDisplayString();
+        origin = name.textOr({});
     } else {
         const cloud::Value& id = t.get("originCajaId");
-        if (!id.isNull()) origin = id.isString() ? id.asString() : id.toDisplayString();
+        origin = id.textOr({});
     }
     std::string text = money(t.get("amount").numberOr(0)) + " MXN";
     if (!origin.empty()) text += " · Origen: " + origin;

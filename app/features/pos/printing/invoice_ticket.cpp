@@ -35,8 +35,7 @@ const std::string& requireText(const cloud::Value& v, const char* key) {
 }
 
 bool presentNotEmpty(const cloud::Value& v) {
-    if (v.isNull()) return false;
-    return v.isString() ? !v.asString().empty() : !v.toDisplayString().empty();
+    return !v.textOr({}).empty();
 }
 
 void qrCode(EscPosGenerator& g, const cloud::Value& url) {

@@ -35,9 +35,7 @@ cloud::Map failure(const std::string& message) {
 }
 
 std::optional<std::string> messageOf(const cloud::Map& reply) {
-    const cloud::Value& m = reply.get("message");
-    if (m.isNull()) return std::nullopt;
-    return m.isString() ? m.asString() : m.toDisplayString();
+    return reply.get("message").text();
 }
 
 std::string statusText(int status) { return std::to_string(status); }

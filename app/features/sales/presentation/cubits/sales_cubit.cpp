@@ -10,9 +10,8 @@ namespace {
 const char* kLog = "SalesCubit";
 
 std::optional<std::string> usableId(const cloud::Value& v) {
-    if (v.isNull()) return std::nullopt;
-    std::string text = v.isString() ? v.asString() : v.toDisplayString();
-    if (text.empty() || text == "null") return std::nullopt;
+    std::optional<std::string> text = v.text();
+    if (!text || text->empty() || *text == "null") return std::nullopt;
     return text;
 }
 
