@@ -1,5 +1,6 @@
 // The sale map's key order, the sold line and the count readers and writers, the peso total of a count.
 #include "cloud/value_json.h"
+#include "features/orders/domain/entities/sale_order.h"
 #include "features/pos/domain/entities/cart_pos_item.h"
 #include "features/sales/domain/entities/sale.h"
 #include "platform/log.h"
@@ -198,3 +199,82 @@ TEST(CashBreakdownRecord, ReaderWriterAndTotal) {
 }
 
 }  // namespace
+
+// One converter from an order to its receipt: every receipt (automatic printing, a reprint, a payment's)
+// starts from it and adds only its own register, cash and payment figures.
+TEST(SaleFromOrder, CarriesTheOrderAsItStands) {
+    auto order = [](double total, double paid, std::optional<std::string> method, std::optional<std::string> status,
+                    std::optional<double> balance) {
+        SaleOrder o;
+        o.id = "ord-7";
+        o.orgId = "org";
+        o.branchId = "suc";
+        o.clientId = "cli-1";
+        o.orderNumber = 17;
+        o.status = "finished";
+        o.total = total;
+        o.totalPaid = paid;
+        o.paymentMethod = std::move(method);
+        o.paymentStatus = std::move(status);
+        o.balance = balance;
+        o.source = "kiosk";
+        o.tableOrCustomerName = "M-12";
+        o.notes = "sin cebolla";
+        o.cashReceived = 200;
+        o.cashChange = 11;
+        o.changeRemaining = 5;
+        o.printKitchenOnly = true;
+        o.isTakeaway = true;
+        o.isDriveThru = true;
+        o.timestamp = corvane::DateTime{1740836700123456, false};
+        SaleProduct line;
+        line.name = "Hamburguesa";
+        o.products = {line};
+        return o;
+    };
+    struct Case {
+        const char* what;
+        SaleOrder order;
+        std::string type;
+        double balance;
+    } cases[] = {
+        {"paid by card", order(89, 89, "card", "paid", std::nullopt), "card", 0},
+        {"owing, no way of payment", order(89, 20, std::nullopt, "pending", std::nullopt), "kiosk", 69},
+        {"stored balance wins over total - paid", order(89, 20, "cash", "partial", 30.0), "cash", 30},
+        {"paid status owes nothing", order(89, 20, "transfer", "PAID", 30.0), "transfer", 0},
+        {"overpaid owes nothing", order(89, 100, std::nullopt, std::nullopt, std::nullopt), "kiosk", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SaleOrder& o = c.order;
+        const Sale s = Sale::fromOrder(o);
+        EXPECT_EQ(s.id, "ord-7");
+        EXPECT_EQ(s.orgId, "org");
+        EXPECT_EQ(s.branchId, "suc");
+        EXPECT_EQ(s.clientId, "cli-1");
+        EXPECT_EQ(s.orderNumber, 17);
+        EXPECT_EQ(s.products, o.products);
+        EXPECT_DOUBLE_EQ(s.total, o.total);
+        EXPECT_DOUBLE_EQ(s.totalPaid, o.totalPaid);
+        EXPECT_EQ(s.tableOrCustomerName, "M-12");
+        EXPECT_EQ(s.notes, "sin cebolla");
+        EXPECT_EQ(s.paymentStatus, o.paymentStatus);
+        EXPECT_EQ(s.paymentMethod, o.paymentMethod);
+        EXPECT_EQ(s.timestamp, o.timestamp);
+        EXPECT_TRUE(s.isTakeaway);
+        EXPECT_TRUE(s.isDriveThru);
+        EXPECT_EQ(s.type, c.type);
+        ASSERT_TRUE(s.balance.has_value());
+        EXPECT_DOUBLE_EQ(*s.balance, c.balance);
+        EXPECT_EQ(s.from, "kiosk");
+        // Not carried: what the caller's receipt decides, and what only a kitchen order holds.
+        EXPECT_FALSE(s.cajaId.has_value());
+        EXPECT_FALSE(s.cashReceived.has_value());
+        EXPECT_FALSE(s.cashChange.has_value());
+        EXPECT_FALSE(s.paymentForm.has_value());
+        EXPECT_FALSE(s.cashBreakdown.has_value());
+        EXPECT_FALSE(s.createdBy.has_value());
+        EXPECT_FALSE(s.printKitchenOnly);
+        EXPECT_DOUBLE_EQ(s.changeRemaining, 0);
+    }
+}

@@ -343,8 +343,7 @@ QCoro::Task<void> OrdersPosPage::submitPayment(SaleOrder order, Caja caja, order
         FunctionResult result = co_await sales.createPayment(std::move(request));
         if (!self) co_return;
         if (!isSuccess(result)) {
-            const std::string message = result.get("message").stringOr("");
-            throw std::runtime_error(message.empty() ? "La función rechazó el pago." : message);
+            throw std::runtime_error(result.messageOr("La función rechazó el pago."));
         }
         const std::string label = caja.description && !caja.description->empty() ? *caja.description : caja.id;
         Sale receipt = ordersview::paymentReceipt(order, label, capture);
@@ -442,7 +441,7 @@ QCoro::Task<void> OrdersPosPage::_cancelOrderInBackground(std::string orderId, c
         auto call = sales.cancelSale(std::move(payload));
         result = co_await std::move(call);
     } catch (const std::exception& e) {
-        result = FunctionResult{{"success", false}, {"message", std::string(e.what())}};
+        result = FunctionResult::failure(e.what());
     }
     if (!self) co_return;
     if (isSuccess(result)) {
@@ -451,8 +450,7 @@ QCoro::Task<void> OrdersPosPage::_cancelOrderInBackground(std::string orderId, c
     }
     _hiddenOrderIds.erase(orderId);
     build();
-    const std::string message = result.get("message").stringOr("");
-    notify(q(message.empty() ? "No fue posible cancelar la orden." : message), viewkit::kRed);
+    notify(q(result.messageOr("No fue posible cancelar la orden.")), viewkit::kRed);
 }
 
 QCoro::Task<void> OrdersPosPage::_printKitchenOrder(SaleOrder order) {

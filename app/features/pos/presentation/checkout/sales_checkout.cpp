@@ -137,10 +137,7 @@ void notice(QWidget* screen, const QString& text, const QColor& colour,
 }
 
 QString messageOr(const FunctionResult& r, const QString& fallback) {
-    const cloud::Value& m = r.get("message");
-    if (m.isString() && !m.asString().empty()) return QString::fromStdString(m.asString());
-    if (!m.isNull() && !m.isString()) return QString::fromStdString(cloud::toJsonText(m));
-    return fallback;
+    return QString::fromStdString(r.messageOr(fallback.toStdString()));
 }
 
 }  // namespace
@@ -289,7 +286,7 @@ QCoro::Task<void> SalesCheckout::cashPath(bool isDriveThru, std::optional<std::s
         corvane::log::debug("homePosPage", "📤 [Efectivo] Payload createSale:\n" + cloud::toJsonText(sale.toJson()));
     FunctionResult result = co_await sales.createSale(sale);
     if (corvane::log::debugEnabled())
-        corvane::log::debug("homePosPage", "📥 [Efectivo] Respuesta createSale:\n" + cloud::toJsonText(result));
+        corvane::log::debug("homePosPage", "📥 [Efectivo] Respuesta createSale:\n" + cloud::toJsonText(result.reply()));
     corvane::log::console("🧾 [homePosPage][Efectivo] id nueva venta: " + SalesCubit::createdSaleId(result, sale.id));
 
     if (isSuccess(result)) {

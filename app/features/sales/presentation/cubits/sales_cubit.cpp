@@ -15,7 +15,7 @@ std::optional<std::string> usableId(const cloud::Value& v) {
     return text;
 }
 
-cloud::Map withCreatedId(cloud::Map reply, const std::string& id) {
+FunctionResult withCreatedId(FunctionResult reply, const std::string& id) {
     reply.set("createdSaleId", id);
     return reply;
 }
@@ -48,7 +48,7 @@ QCoro::Task<FunctionResult> SalesCubit::createSale(Sale sale) {
         FunctionResult result = withCreatedId(reply, id);
         corvane::log::console("🧾 [SalesCubit] id nueva venta: " + id);
         if (corvane::log::debugEnabled())
-            corvane::log::debug(kLog, "📥 [createSale] Respuesta recibida en Cubit:\n" + salesjson::pretty(result) +
+            corvane::log::debug(kLog, "📥 [createSale] Respuesta recibida en Cubit:\n" + salesjson::pretty(result.reply()) +
                                           "\n🧾 [createSale] id nueva venta: " + id);
         co_return result;
     } catch (const std::exception& e) {
@@ -57,7 +57,7 @@ QCoro::Task<FunctionResult> SalesCubit::createSale(Sale sale) {
     corvane::log::console("🚨 [SalesCubit] Error createSale: " + error);
     corvane::log::record(kLog, "🚨 [createSale] Error en Cubit: " + error, corvane::log::kError, error);
     if (self) publish(SaleError{});
-    co_return salesjson::failure(error);
+    co_return FunctionResult::failure(error);
 }
 
 QCoro::Task<FunctionResult> SalesCubit::createPayment(cloud::Map paymentRequest) {
@@ -81,5 +81,5 @@ QCoro::Task<FunctionResult> SalesCubit::post(RepoCall call, cloud::Map body) {
         error = e.what();
     }
     if (self) publish(SaleError{});
-    co_return salesjson::failure(error);
+    co_return FunctionResult::failure(error);
 }
