@@ -15,6 +15,7 @@
 #include "features/orders/presentation/cubits/order_cubit.h"
 #include "features/organization/presentation/cubits/branch_cubit.h"
 #include "features/organization/presentation/cubits/organization_cubit.h"
+#include "features/pos/domain/sales_rules.h"
 #include "features/pos/presentation/dialogs/cancel_order_dialog.h"
 #include "features/pos/services/ticket_printing.h"
 #include "features/sales/presentation/cubits/sales_cubit.h"
@@ -284,9 +285,8 @@ std::vector<OrderCard*> OrdersPosPage::cardsOf(Column column) const {
 // ---- actions ------------------------------------------------------------------------------------
 
 QCoro::Task<std::optional<Caja>> OrdersPosPage::_loadActiveRegister() {
-    std::string id;
-    if (const auto& active = auth_->activeCash()) id = *active;
-    else if (const auto& user = auth_->currentUser(); user && user->cajaId) id = *user->cajaId;
+    const auto& user = auth_->currentUser();
+    const std::string id = salesrules::chargeRegisterId(auth_->activeCash(), user ? user->cajaId : std::nullopt);
     if (id.empty()) co_return std::nullopt;
     auto& scope = AppScope::of(this);
     if (auto* cajas = scope.get<CajaCubit>().as<CajaLoaded>())
