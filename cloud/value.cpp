@@ -280,11 +280,6 @@ std::string Value::toDisplayString() const {
     return {};
 }
 
-std::optional<std::string> Value::text() const {
-    if (isNull()) return std::nullopt;
-    return toDisplayString();
-}
-
 bool Value::operator==(const Value& other) const {
     if (type() != other.type()) return false;
     switch (type()) {

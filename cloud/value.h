@@ -161,12 +161,9 @@ public:
     // Map member access; null when this is not a map or the key is absent.
     const Value& operator[](std::string_view key) const;
 
-    // The one text form of a value: text as it is, any other kind as toString() renders it:
-    // null -> "null", true -> "true", 5 -> "5", 5.0 -> "5.0", [a, b] -> "[a, b]", {k: v} -> "{k: v}".
+    // The value's text the way a plain toString() of the original platform renders it:
+    // null -> "null", 5.0 -> "5.0", [a, b] -> "[a, b]", {k: v} -> "{k: v}".
     std::string toDisplayString() const;
-    // The same for readers that treat null as missing: none (or `fallback`) for null, else toDisplayString().
-    std::optional<std::string> text() const;
-    std::string textOr(std::string fallback) const { return isNull() ? std::move(fallback) : toDisplayString(); }
 
     bool operator==(const Value& other) const;
 

@@ -1,5 +1,6 @@
 #include "registers/register_ledger.h"
 
+#include "cloud/value_text.h"
 #include "common/date_time.h"
 #include "common/money.h"
 #include "common/text.h"
@@ -136,12 +137,12 @@ std::string openedByLabel(const Value& openedBy) {
     if (openedBy.isNull()) return "Desconocido";
     if (openedBy.isMap()) {
         for (const char* key : {"name", "employeeId"}) {
-            const auto text = openedBy.asMap().get(key).text();
+            const auto text = cloud::textOf(openedBy.asMap().get(key));
             if (text && !blank(*text)) return *text;
         }
         return "Desconocido";
     }
-    const QString text = QString::fromStdString(*openedBy.text()).trimmed();
+    const QString text = QString::fromStdString(*cloud::textOf(openedBy)).trimmed();
     return text.isEmpty() ? "Desconocido" : text.toStdString();
 }
 
@@ -159,14 +160,14 @@ std::string shortId(const std::string& id) {
 
 MovementRow movementRow(const Map& t) {
     const std::string type = t.get("type").stringOr("");
-    const std::string category = t.get("category").text().value_or("Movimiento");
+    const std::string category = cloud::textOf(t.get("category")).value_or("Movimiento");
     const bool inflow = isIncome(type);
     MovementRow row;
     const bool transfer = corvane::text::containsIgnoringCase(type, "transfer") ||
                           corvane::text::containsIgnoringCase(category, "transfer");
     row.kind = transfer ? MovementKind::Transfer : inflow ? MovementKind::Inflow : MovementKind::Outflow;
-    std::optional<std::string> ref = t.get("saleId").text();
-    if (!ref) ref = t.get("referenceId").text();
+    std::optional<std::string> ref = cloud::textOf(t.get("saleId"));
+    if (!ref) ref = cloud::textOf(t.get("referenceId"));
     const std::string label = categoryLabel(category);
     row.title = ref && !ref->empty() ? "Venta #" + shortId(*ref) : label;
     row.subtitle = label + " · " + formatDateTime(toDate(t.get("timestamp")));

@@ -1,7 +1,9 @@
 #include "services/functions_client_result.h"
 
+#include "cloud/value_text.h"
+
 FunctionResult::FunctionResult(cloud::Map reply)
-    : reply_(std::move(reply)), success_(reply_.get("success") == cloud::Value(true)), message_(reply_.get("message").text()) {}
+    : reply_(std::move(reply)), success_(reply_.get("success") == cloud::Value(true)), message_(cloud::textOf(reply_.get("message"))) {}
 
 FunctionResult FunctionResult::fromReply(cloud::Map reply) { return FunctionResult(std::move(reply)); }
 

@@ -1,5 +1,6 @@
 #include "services/user_profile_service.h"
 
+#include "cloud/value_text.h"
 #include "common/text.h"
 
 #include <algorithm>
@@ -21,7 +22,7 @@ namespace profiletext {
 
 std::optional<std::string> textOf(const cloud::Value& v) {
     if (v.isString() && v.asString().empty()) return std::nullopt;
-    return v.text();
+    return cloud::textOf(v);
 }
 
 std::optional<std::string> textAt(const cloud::Value& v, std::string_view key) {

@@ -1,5 +1,7 @@
 #include "services/windows_update_service.h"
 
+#include "cloud/value_text.h"
+
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -12,7 +14,7 @@ namespace {
 
 const char* kBadLink = "El enlace de descarga no es válido.";
 
-QString textForm(const cloud::Value& v) { return QString::fromStdString(v.textOr({})); }
+QString textForm(const cloud::Value& v) { return QString::fromStdString(cloud::textOr(v, {})); }
 
 // The address is accepted only in its plain form: a percent-encoded dot, slash or backslash could hide
 // a path outside the release folder from the prefix check.

@@ -1,5 +1,6 @@
 #include "cloud/value.h"
 #include "cloud/value_json.h"
+#include "cloud/value_text.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,7 @@ TEST(Value, TextFormOfEveryKind) {
     struct Case {
         Value v;
         std::string display;                // toDisplayString(): null is "null"
-        std::optional<std::string> text;    // text(): null is missing
+        std::optional<std::string> text;    // textOf(): null is missing
         std::string orFallback;             // textOr("—")
     } cases[] = {
         {Value(), "null", std::nullopt, "—"},
@@ -72,8 +73,8 @@ TEST(Value, TextFormOfEveryKind) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.display);
         EXPECT_EQ(c.v.toDisplayString(), c.display);
-        EXPECT_EQ(c.v.text(), c.text);
-        EXPECT_EQ(c.v.textOr("—"), c.orFallback);
+        EXPECT_EQ(cloud::textOf(c.v), c.text);
+        EXPECT_EQ(cloud::textOr(c.v, "—"), c.orFallback);
     }
 }
 

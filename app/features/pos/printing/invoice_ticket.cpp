@@ -1,5 +1,6 @@
 #include "features/pos/printing/invoice_ticket.h"
 
+#include "cloud/value_text.h"
 #include "features/pos/printing/cash_lines.h"
 #include "features/pos/printing/logo_cache.h"
 #include "features/pos/printing/raster.h"
@@ -35,7 +36,7 @@ const std::string& requireText(const cloud::Value& v, const char* key) {
 }
 
 bool presentNotEmpty(const cloud::Value& v) {
-    return !v.textOr({}).empty();
+    return !cloud::textOr(v, {}).empty();
 }
 
 void qrCode(EscPosGenerator& g, const cloud::Value& url) {

@@ -1,5 +1,6 @@
 #include "features/sales/presentation/cubits/sales_cubit.h"
 
+#include "cloud/value_text.h"
 #include "features/sales/data/function_reply_json.h"
 #include "platform/log.h"
 
@@ -10,7 +11,7 @@ namespace {
 const char* kLog = "SalesCubit";
 
 std::optional<std::string> usableId(const cloud::Value& v) {
-    std::optional<std::string> text = v.text();
+    std::optional<std::string> text = cloud::textOf(v);
     if (!text || text->empty() || *text == "null") return std::nullopt;
     return text;
 }
