@@ -7,6 +7,8 @@ std::optional<std::string> textOf(const Value& v) {
     return v.toDisplayString();
 }
 
-std::string textOr(const Value& v, std::string fallback) { return v.isNull() ? std::move(fallback) : v.toDisplayString(); }
+std::string textOr(const Value& v, std::string fallback) {
+    return v.isNull() ? std::move(fallback) : v.toDisplayString();
+}
 
 }  // namespace cloud

@@ -3,7 +3,9 @@
 #include "cloud/value_text.h"
 
 FunctionResult::FunctionResult(cloud::Map reply)
-    : reply_(std::move(reply)), success_(reply_.get("success") == cloud::Value(true)), message_(cloud::textOf(reply_.get("message"))) {}
+    : reply_(std::move(reply)),
+      success_(reply_.get("success") == cloud::Value(true)),
+      message_(cloud::textOf(reply_.get("message"))) {}
 
 FunctionResult FunctionResult::fromReply(cloud::Map reply) { return FunctionResult(std::move(reply)); }
 

@@ -3,12 +3,11 @@
 #include "cloud/value_text.h"
 
 #include <QCoreApplication>
+#include <QCoro/QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
-
-#include <QCoro/QCoroNetworkReply>
 
 namespace {
 

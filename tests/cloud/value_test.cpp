@@ -47,9 +47,9 @@ TEST(Value, DisplayStringsAndDoubles) {
 TEST(Value, TextFormOfEveryKind) {
     struct Case {
         Value v;
-        std::string display;                // toDisplayString(): null is "null"
-        std::optional<std::string> text;    // textOf(): null is missing
-        std::string orFallback;             // textOr("—")
+        std::string display;              // toDisplayString(): null is "null"
+        std::optional<std::string> text;  // textOf(): null is missing
+        std::string orFallback;           // textOr("—")
     } cases[] = {
         {Value(), "null", std::nullopt, "—"},
         {Value(""), "", "", ""},

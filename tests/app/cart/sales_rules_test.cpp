@@ -46,7 +46,11 @@ TEST(SalesRules, CartTotalsUnitsAndTheAmountCharged) {
         {"one burger", {line(kBurger, {}, 1)}, 89, 1, 89},
         // Price 30, options 5 (with a nested option of 2) and 4, quantity 2: (30 + 7 + 4) x 2.
         {"options and nested options, twice", {line(product("p", "P", 30, {kA, kB}), {kA, kB}, 2)}, 82, 2, 82},
-        {"lines add up", {line(kBurger, {}, 1), line(product("p", "P", 30, {kA, kB}), {kA, kB}, 2)}, 89.0 + 82.0, 3, 171},
+        {"lines add up",
+         {line(kBurger, {}, 1), line(product("p", "P", 30, {kA, kB}), {kA, kB}, 2)},
+         89.0 + 82.0,
+         3,
+         171},
         // A line whose product document lists options it was not sold with: only the line's own count.
         {"options of the document not chosen", {line(product("s", "S", 10, {kB}), {}, 1)}, 10, 1, 10},
         {"centavos are not charged", {line(product("c", "C", 41.5), {}, 3)}, 124.5, 3, 124},
@@ -69,7 +73,8 @@ TEST(SalesRules, OptionChips) {
     } cases[] = {
         {kB, "B", 4},
         {kA, "A (N)", 7},
-        {product("q", "Queso", 10, {product("x", "Extra", 3), product("t", "Tocino", 12.5)}), "Queso (Extra, Tocino)", 25.5},
+        {product("q", "Queso", 10, {product("x", "Extra", 3), product("t", "Tocino", 12.5)}), "Queso (Extra, Tocino)",
+         25.5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label.toStdString());
@@ -85,12 +90,8 @@ TEST(SalesRules, TheRegisterThisTerminalCharges) {
         Id userRegister;
         std::string charged;
     } cases[] = {
-        {"caja-efectivo", "caja-1", "caja-efectivo"},
-        {std::nullopt, "caja-1", "caja-1"},
-        {"", "caja-1", "caja-1"},
-        {"caja-efectivo", std::nullopt, "caja-efectivo"},
-        {std::nullopt, std::nullopt, ""},
-        {"", "", ""},
+        {"caja-efectivo", "caja-1", "caja-efectivo"},     {std::nullopt, "caja-1", "caja-1"}, {"", "caja-1", "caja-1"},
+        {"caja-efectivo", std::nullopt, "caja-efectivo"}, {std::nullopt, std::nullopt, ""},   {"", "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.activeCash.value_or("<none>") + " / " + c.userRegister.value_or("<none>"));

@@ -224,7 +224,9 @@ TEST(CashBreakdownRecord, OneValuation) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(c.cash.totalCents(c.price), c.cents);
         EXPECT_EQ(c.cash.pesoTotal(), c.pesos);
-        if (c.cents != kMax) { EXPECT_DOUBLE_EQ(c.cash.getTotalGeneralInPesos(c.price), c.cents / 100.0); }
+        if (c.cents != kMax) {
+            EXPECT_DOUBLE_EQ(c.cash.getTotalGeneralInPesos(c.price), c.cents / 100.0);
+        }
     }
     EXPECT_EQ(CashBreakdown::dollarsInCents(3, 17.5), 5250);
     EXPECT_EQ(CashBreakdown::dollarsInCents(-3, 17.5), -5250);
@@ -249,7 +251,8 @@ TEST(CashBreakdownRecord, CoversAndMinus) {
         EXPECT_EQ(held.covers(c.give), c.covered) << cloud::toJsonText(c.give.toJson());
         if (c.covered) {
             const CashBreakdown left = held.minus(c.give);
-            for (const CashDenomination& d : kCashDenominations) EXPECT_EQ(left.*d.count, held.*d.count - c.give.*d.count) << d.key;
+            for (const CashDenomination& d : kCashDenominations)
+                EXPECT_EQ(left.*d.count, held.*d.count - c.give.*d.count) << d.key;
         }
     }
 }

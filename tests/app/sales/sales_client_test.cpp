@@ -98,7 +98,9 @@ TEST_F(SalesClientTest, CreateSaleReplies) {
         EXPECT_EQ(isSuccess(r), c.success);
         if (!c.success) { EXPECT_EQ(r.get("message"), cloud::Value(c.message)); }
         EXPECT_EQ(r.get("createdSaleId"), cloud::Value(c.createdId));
-        if (!c.keys.empty()) { EXPECT_EQ(r.reply().keys(), c.keys); }
+        if (!c.keys.empty()) {
+            EXPECT_EQ(r.reply().keys(), c.keys);
+        }
         // A refused sale is not an exception: the state stays "uploading".
         EXPECT_TRUE(cubit.is<SaleUploading>());
     }

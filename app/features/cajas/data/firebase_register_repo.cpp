@@ -45,7 +45,8 @@ QCoro::Task<void> FirebaseCajasRepo::subtractCashFromCaja(CashBreakdown breakdow
         const Caja caja = cajaFromSnapshot(snap);
         if (!caja.cashBreakdown) throw CajaRepoError("La caja no tiene desglose de efectivo");
         const CashBreakdown& held = *caja.cashBreakdown;
-        if (!held.covers(breakdown)) throw CajaRepoError("No hay suficiente efectivo en la caja para entregar el cambio");
+        if (!held.covers(breakdown))
+            throw CajaRepoError("No hay suficiente efectivo en la caja para entregar el cambio");
         const CashBreakdown left = held.minus(breakdown);
         tx.update(ref, cloud::Map{{"cashBreakdown", left.toJson()},
                                   {"lastUpdated", corvane::toIsoString(corvane::DateTime::now())}});

@@ -38,7 +38,8 @@ QString optionLabel(const Product& option) {
 
 double optionPrice(const Product& option) { return option.price + Product::optionsTotal(option.toppings); }
 
-std::string chargeRegisterId(const std::optional<std::string>& activeCash, const std::optional<std::string>& userRegisterId) {
+std::string chargeRegisterId(const std::optional<std::string>& activeCash,
+                             const std::optional<std::string>& userRegisterId) {
     if (activeCash && !activeCash->empty()) return *activeCash;
     return userRegisterId.value_or("");
 }

@@ -38,7 +38,8 @@ QString optionLabel(const Product& option);
 double optionPrice(const Product& option);
 
 // The register this terminal charges: the active cash register, else the user's own; empty when neither.
-std::string chargeRegisterId(const std::optional<std::string>& activeCash, const std::optional<std::string>& userRegisterId);
+std::string chargeRegisterId(const std::optional<std::string>& activeCash,
+                             const std::optional<std::string>& userRegisterId);
 
 // The user's register among the loaded ones, else a placeholder with the user's ids ("Sin nombre").
 Caja userRegister(const std::vector<Caja>& loaded, const AppUser& user);

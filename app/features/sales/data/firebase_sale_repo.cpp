@@ -65,7 +65,8 @@ FunctionResult judgePaymentReply(const FunctionReply& reply) {
         logRecord("Error en createPaymentHttp: " + decoded.error, corvane::log::kError, decoded.error);
         return FunctionResult::failure(decoded.error);
     }
-    if (!decoded.json->is_object()) return FunctionResult::failure("Respuesta inválida del servidor (" + statusText(reply.status) + ").");
+    if (!decoded.json->is_object())
+        return FunctionResult::failure("Respuesta inválida del servidor (" + statusText(reply.status) + ").");
     cloud::Map json = cloud::mapFromJson(*decoded.json);
     FunctionResult result = FunctionResult::fromReply(json);
     if (reply.status == 200 && result.ok()) return result;
@@ -109,7 +110,8 @@ QCoro::Task<FunctionResult> FirebaseSalesRepo::createSale(Sale sale) {
     try {
         const std::optional<QString> token = co_await idToken_();
         if (!token) co_return FunctionResult::failure("La sesión expiró. Inicia sesión para registrar la venta.");
-        if (token->isEmpty()) co_return FunctionResult::failure("No se pudo validar la sesión para registrar la venta.");
+        if (token->isEmpty())
+            co_return FunctionResult::failure("No se pudo validar la sesión para registrar la venta.");
 
         const cloud::Map body = saleBody(sale);
         if (corvane::log::debugEnabled())

@@ -28,7 +28,6 @@ std::string compact(const cloud::Map& m);
 // A record framed by two lines of 50 "━".
 std::string framed(const std::vector<std::string>& lines);
 
-
 std::string statusText(int status);
 std::string bodyText(const FunctionReply& reply);
 

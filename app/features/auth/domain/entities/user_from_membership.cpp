@@ -9,7 +9,6 @@ namespace {
 
 using corvane::text::trim;
 
-
 // The texts of a list value (null elements dropped); none gives an empty list, another value is a failure.
 std::vector<std::string> textsOfList(const cloud::Value& v, const char* what, bool trimmed, bool dropEmpty) {
     std::vector<std::string> out;

@@ -18,7 +18,6 @@ namespace {
 
 using corvane::text::trim;
 
-
 std::string orNull(const std::optional<std::string>& s) { return s ? *s : "null"; }
 
 // The text of the exception being handled (what() of a standard exception).

@@ -1,8 +1,6 @@
 // The sales screen's cart list: one entry per cart line (the line view and its option chips), kept in step
 // with CartCubit row by row, so that changing one line rebuilds only that line's entry.
 
-#include "features/pos/presentation/pages/home_pos_left_panel.h"
-
 #include "app/app_scope.h"
 #include "common/flow_layout.h"
 #include "common/form_palette.h"
@@ -10,6 +8,7 @@
 #include "common/painted_icon.h"
 #include "features/pos/domain/sales_rules.h"
 #include "features/pos/presentation/cubits/cart_cubit.h"
+#include "features/pos/presentation/pages/home_pos_left_panel.h"
 #include "features/pos/presentation/pages/home_pos_page.h"
 #include "features/pos/presentation/pages/home_pos_slots.h"
 #include "features/pos/presentation/widgets/order_pos_item.h"
@@ -82,8 +81,8 @@ void HomePosLeftPanel::refreshCart() {
 }
 
 std::function<void()> HomePosLeftPanel::cartLineAction(const CartLine& line,
-                                                  std::function<void(CartCubit&, const CartLine&)> op,
-                                                  bool endsEditing) {
+                                                       std::function<void(CartCubit&, const CartLine&)> op,
+                                                       bool endsEditing) {
     // The action finds its line by key when pressed: the cart replaces a line's object at each change,
     // and the entry outlives them. An operation on the line ends its editing.
     QPointer<HomePosLeftPanel> self(this);

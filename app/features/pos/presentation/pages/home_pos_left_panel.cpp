@@ -52,8 +52,9 @@ void HomePosLeftPanel::rebuildHeader() {
     AppScope& scope = AppScope::of(this);
     const std::optional<AppUser>& user = scope.get<AuthCubit>().currentUser();
     const auto* branch = std::get_if<BranchLoaded>(&scope.get<BranchCubit>().state());
-    const QString branchName = branch && !branch->branches.empty() ? QString::fromStdString(branch->branches.front().name)
-                                                                   : QStringLiteral("Sin nombre");
+    const QString branchName = branch && !branch->branches.empty()
+                                   ? QString::fromStdString(branch->branches.front().name)
+                                   : QStringLiteral("Sin nombre");
     QString registerName = "Sin nombre";
     std::optional<Caja> reg;
     const auto* registers = std::get_if<CajaLoaded>(&scope.get<CajaCubit>().state());
@@ -87,7 +88,8 @@ void HomePosLeftPanel::rebuildScannerSlot() {
     if (scannerShownOpen_ == open) return;  // the scanner keeps its state while the branch stays open
     scannerShownOpen_ = open;
     const std::optional<AppUser>& user = AppScope::of(this).get<AuthCubit>().currentUser();
-    replaceIn(scannerSlot_, scanner_, open && hooks_.makeScanner ? hooks_.makeScanner(user ? user->orgId : std::string()) : nullptr);
+    replaceIn(scannerSlot_, scanner_,
+              open && hooks_.makeScanner ? hooks_.makeScanner(user ? user->orgId : std::string()) : nullptr);
 }
 
 void HomePosLeftPanel::rebuildCustomerBar() {
@@ -124,8 +126,8 @@ void HomePosLeftPanel::rebuildSummary() {
     auto* col = new QVBoxLayout(box);
     col->setContentsMargins(14, 12, 14, 12);
     col->setSpacing(6);
-    col->addWidget(label("Productos en carrito: " + QString::number(salesrules::unitCount(cart.items)), "posSummaryText",
-                         "HomePosUnitCount"));
+    col->addWidget(label("Productos en carrito: " + QString::number(salesrules::unitCount(cart.items)),
+                         "posSummaryText", "HomePosUnitCount"));
     auto* totalRow = new QHBoxLayout;
     totalRow->addWidget(label("Total:", "posSummaryTotalLabel"));
     totalRow->addStretch(1);
@@ -133,8 +135,8 @@ void HomePosLeftPanel::rebuildSummary() {
     col->addLayout(totalRow);
     // No made-up price while the organisation has not loaded: the payment dialogs take no dollars then.
     const bool priced = std::holds_alternative<OrganizationLoaded>(scope.get<OrganizationCubit>().state());
-    auto* dollar = label(priced ? "Dólar: " + money(loadedDollarPrice(this)) : QStringLiteral("Dólar: —"), "posDollarChip",
-                         "HomePosDollar");
+    auto* dollar = label(priced ? "Dólar: " + money(loadedDollarPrice(this)) : QStringLiteral("Dólar: —"),
+                         "posDollarChip", "HomePosDollar");
     col->addWidget(dollar, 0, Qt::AlignLeft);
     auto* empty = new QPushButton("Vaciar carrito", box);
     empty->setObjectName("HomePosEmptyCart");

@@ -68,10 +68,11 @@ HomePosPage::HomePosPage(QWidget* parent) : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(0);
-    left_ = new HomePosLeftPanel(*this,
-                                 {.makeScanner = [this](const std::string& orgId) { return buildScannerSlot(orgId); },
-                                  .registerShown = [this](const std::optional<Caja>& reg) { maybeAlertCashLimit(reg); }},
-                                 this);
+    left_ =
+        new HomePosLeftPanel(*this,
+                             {.makeScanner = [this](const std::string& orgId) { return buildScannerSlot(orgId); },
+                              .registerShown = [this](const std::optional<Caja>& reg) { maybeAlertCashLimit(reg); }},
+                             this);
     left_->rebuildHeader();
     left_->rebuildScannerSlot();
     left_->rebuildCustomerBar();
@@ -266,7 +267,9 @@ std::vector<ActionButtonOptions> HomePosPage::actionOptions() {
     };
 }
 
-ActionButton* HomePosPage::actionButton(const QString& label) const { return right_ ? right_->actionButton(label) : nullptr; }
+ActionButton* HomePosPage::actionButton(const QString& label) const {
+    return right_ ? right_->actionButton(label) : nullptr;
+}
 
 QWidget* HomePosPage::productArea() const { return right_ ? right_->productArea() : nullptr; }
 
@@ -296,7 +299,8 @@ void HomePosPage::updateActionBar() {
 void HomePosPage::watchRegisters() {
     const std::string payId = authCubit_->activeCash().value_or("");
     const AppUser* user = userOf(authCubit_);
-    const std::string cajaId = salesrules::chargeRegisterId(authCubit_->activeCash(), user ? user->cajaId : std::nullopt);
+    const std::string cajaId =
+        salesrules::chargeRegisterId(authCubit_->activeCash(), user ? user->cajaId : std::nullopt);
     if (payWatch_ && payWatch_->registerId() == payId && cajaWatch_ && cajaWatch_->registerId() == cajaId) return;
     delete payWatch_;
     if (cajaWatch_ != payWatch_) delete cajaWatch_;
@@ -369,7 +373,8 @@ QCoro::Task<void> HomePosPage::chooseCustomer() {
 QCoro::Task<void> HomePosPage::openRegisterPanel() {
     QPointer<HomePosPage> self(this);
     const AppUser* user = userOf(authCubit_);
-    const std::string registerId = salesrules::chargeRegisterId(authCubit_->activeCash(), user ? user->cajaId : std::nullopt);
+    const std::string registerId =
+        salesrules::chargeRegisterId(authCubit_->activeCash(), user ? user->cajaId : std::nullopt);
     if (registerId.empty()) {
         viewkit::showSnackBar(this, {.message = "No tienes una caja asignada.",
                                      .background = viewkit::kRed,

@@ -49,7 +49,8 @@ QCoro::Task<FunctionResult> SalesCubit::createSale(Sale sale) {
         FunctionResult result = withCreatedId(reply, id);
         corvane::log::console("🧾 [SalesCubit] id nueva venta: " + id);
         if (corvane::log::debugEnabled())
-            corvane::log::debug(kLog, "📥 [createSale] Respuesta recibida en Cubit:\n" + salesjson::pretty(result.reply()) +
+            corvane::log::debug(kLog, "📥 [createSale] Respuesta recibida en Cubit:\n" +
+                                          salesjson::pretty(result.reply()) +
                                           "\n🧾 [createSale] id nueva venta: " + id);
         co_return result;
     } catch (const std::exception& e) {
