@@ -2,12 +2,12 @@
 
 namespace cloud {
 
-std::optional<std::string> textOf(const Value& v) {
+std::optional<std::string> asText(const Value& v) {
     if (v.isNull()) return std::nullopt;
     return v.toDisplayString();
 }
 
-std::string textOr(const Value& v, std::string fallback) {
+std::string asTextOr(const Value& v, std::string fallback) {
     return v.isNull() ? std::move(fallback) : v.toDisplayString();
 }
 

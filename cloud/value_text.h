@@ -4,8 +4,8 @@
 // [a, b] -> "[a, b]", {k: v} -> "{k: v}"; toDisplayString gives null as "null"). These add what null
 // means to such a reader: missing.
 //
-//   cloud::textOf(doc.get("saleId"))                   // none for null
-//   cloud::textOr(doc.get("description"), "Sin nombre")
+//   cloud::asText(doc.get("saleId"))                   // none for null
+//   cloud::asTextOr(doc.get("description"), "Sin nombre")
 
 #include "cloud/value.h"
 
@@ -15,8 +15,8 @@
 namespace cloud {
 
 // None for null, else v.toDisplayString().
-std::optional<std::string> textOf(const Value& v);
+std::optional<std::string> asText(const Value& v);
 // `fallback` for null, else v.toDisplayString().
-std::string textOr(const Value& v, std::string fallback);
+std::string asTextOr(const Value& v, std::string fallback);
 
 }  // namespace cloud

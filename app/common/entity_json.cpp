@@ -31,7 +31,7 @@ void wrongKind(const cloud::Value& v, std::string_view key, std::string_view wan
 
 std::string text(const cloud::Map& m, std::string_view key) { return optText(m, key).value_or(std::string()); }
 
-std::optional<std::string> optText(const cloud::Map& m, std::string_view key) { return cloud::textOf(m.get(key)); }
+std::optional<std::string> optText(const cloud::Map& m, std::string_view key) { return cloud::asText(m.get(key)); }
 
 std::optional<std::string> strictOptText(const cloud::Map& m, std::string_view key) {
     const cloud::Value& v = m.get(key);

@@ -137,12 +137,12 @@ std::string openedByLabel(const Value& openedBy) {
     if (openedBy.isNull()) return "Desconocido";
     if (openedBy.isMap()) {
         for (const char* key : {"name", "employeeId"}) {
-            const auto text = cloud::textOf(openedBy.asMap().get(key));
+            const auto text = cloud::asText(openedBy.asMap().get(key));
             if (text && !blank(*text)) return *text;
         }
         return "Desconocido";
     }
-    const QString text = QString::fromStdString(*cloud::textOf(openedBy)).trimmed();
+    const QString text = QString::fromStdString(*cloud::asText(openedBy)).trimmed();
     return text.isEmpty() ? "Desconocido" : text.toStdString();
 }
 
@@ -160,14 +160,14 @@ std::string shortId(const std::string& id) {
 
 MovementRow movementRow(const Map& t) {
     const std::string type = t.get("type").stringOr("");
-    const std::string category = cloud::textOf(t.get("category")).value_or("Movimiento");
+    const std::string category = cloud::asText(t.get("category")).value_or("Movimiento");
     const bool inflow = isIncome(type);
     MovementRow row;
     const bool transfer = corvane::text::containsIgnoringCase(type, "transfer") ||
                           corvane::text::containsIgnoringCase(category, "transfer");
     row.kind = transfer ? MovementKind::Transfer : inflow ? MovementKind::Inflow : MovementKind::Outflow;
-    std::optional<std::string> ref = cloud::textOf(t.get("saleId"));
-    if (!ref) ref = cloud::textOf(t.get("referenceId"));
+    std::optional<std::string> ref = cloud::asText(t.get("saleId"));
+    if (!ref) ref = cloud::asText(t.get("referenceId"));
     const std::string label = categoryLabel(category);
     row.title = ref && !ref->empty() ? "Venta #" + shortId(*ref) : label;
     row.subtitle = label + " · " + formatDateTime(toDate(t.get("timestamp")));

@@ -5,7 +5,7 @@
 FunctionResult::FunctionResult(cloud::Map reply)
     : reply_(std::move(reply)),
       success_(reply_.get("success") == cloud::Value(true)),
-      message_(cloud::textOf(reply_.get("message"))) {}
+      message_(cloud::asText(reply_.get("message"))) {}
 
 FunctionResult FunctionResult::fromReply(cloud::Map reply) { return FunctionResult(std::move(reply)); }
 

@@ -22,7 +22,7 @@ namespace profiletext {
 
 std::optional<std::string> textOf(const cloud::Value& v) {
     if (v.isString() && v.asString().empty()) return std::nullopt;
-    return cloud::textOf(v);
+    return cloud::asText(v);
 }
 
 std::optional<std::string> textAt(const cloud::Value& v, std::string_view key) {

@@ -13,7 +13,7 @@ namespace {
 
 const char* kBadLink = "El enlace de descarga no es válido.";
 
-QString textForm(const cloud::Value& v) { return QString::fromStdString(cloud::textOr(v, {})); }
+QString textForm(const cloud::Value& v) { return QString::fromStdString(cloud::asTextOr(v, {})); }
 
 // The address is accepted only in its plain form: a percent-encoded dot, slash or backslash could hide
 // a path outside the release folder from the prefix check.

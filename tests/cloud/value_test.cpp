@@ -48,8 +48,8 @@ TEST(Value, TextFormOfEveryKind) {
     struct Case {
         Value v;
         std::string display;              // toDisplayString(): null is "null"
-        std::optional<std::string> text;  // textOf(): null is missing
-        std::string orFallback;           // textOr("—")
+        std::optional<std::string> text;  // asText(): null is missing
+        std::string orFallback;           // asTextOr("—")
     } cases[] = {
         {Value(), "null", std::nullopt, "—"},
         {Value(""), "", "", ""},
@@ -73,8 +73,8 @@ TEST(Value, TextFormOfEveryKind) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.display);
         EXPECT_EQ(c.v.toDisplayString(), c.display);
-        EXPECT_EQ(cloud::textOf(c.v), c.text);
-        EXPECT_EQ(cloud::textOr(c.v, "—"), c.orFallback);
+        EXPECT_EQ(cloud::asText(c.v), c.text);
+        EXPECT_EQ(cloud::asTextOr(c.v, "—"), c.orFallback);
     }
 }
 

@@ -617,10 +617,10 @@ void RegisterDetailsWidget::refreshBanner() {
     const cloud::Value& from = t.get("fromRegister");
     if (from.isMap()) {
         const cloud::Value& name = from.asMap().get("name");
-        origin = cloud::textOr(name, {});
+        origin = cloud::asTextOr(name, {});
     } else {
         const cloud::Value& id = t.get("originCajaId");
-        origin = cloud::textOr(id, {});
+        origin = cloud::asTextOr(id, {});
     }
     std::string text = money(t.get("amount").numberOr(0)) + " MXN";
     if (!origin.empty()) text += " · Origen: " + origin;

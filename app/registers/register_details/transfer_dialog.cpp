@@ -111,8 +111,8 @@ void TransferDialog::showHubs(std::vector<cloud::Map> hubs) {
     for (const auto& hub : hubs_) {
         const cloud::Value& d = hub.get("description");
         const cloud::Value& b = hub.get("branchId");
-        const std::string description = cloud::textOr(d, "Sin nombre");
-        const std::string branch = cloud::textOr(b, "—");
+        const std::string description = cloud::asTextOr(d, "Sin nombre");
+        const std::string branch = cloud::asTextOr(b, "—");
         hubList_->addItem(q(description + " · Sucursal: " + branch));
     }
     hubList_->setCurrentIndex(-1);
@@ -167,7 +167,7 @@ void TransferDialog::chooseHub(int index) {
     const cloud::Map& hub = hubs_[static_cast<std::size_t>(index)];
     hubId_ = hub.get("id").stringOr("");
     const cloud::Value& d = hub.get("description");
-    hubDescription_ = cloud::textOr(d, "Sin nombre");
+    hubDescription_ = cloud::asTextOr(d, "Sin nombre");
     hubList_->setCurrentIndex(index);
     setError({});
     refreshAmount();

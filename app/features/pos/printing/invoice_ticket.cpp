@@ -35,7 +35,7 @@ const std::string& requireText(const cloud::Value& v, const char* key) {
     return v.asString();
 }
 
-bool presentNotEmpty(const cloud::Value& v) { return !cloud::textOr(v, {}).empty(); }
+bool presentNotEmpty(const cloud::Value& v) { return !cloud::asTextOr(v, {}).empty(); }
 
 void qrCode(EscPosGenerator& g, const cloud::Value& url) {
     try {

@@ -11,7 +11,7 @@ namespace {
 const char* kLog = "SalesCubit";
 
 std::optional<std::string> usableId(const cloud::Value& v) {
-    std::optional<std::string> text = cloud::textOf(v);
+    std::optional<std::string> text = cloud::asText(v);
     if (!text || text->empty() || *text == "null") return std::nullopt;
     return text;
 }
