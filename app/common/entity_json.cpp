@@ -1,5 +1,7 @@
 #include "common/entity_json.h"
 
+#include "cloud/value_text.h"
+
 #include <QString>
 
 namespace entityjson {
@@ -29,11 +31,7 @@ void wrongKind(const cloud::Value& v, std::string_view key, std::string_view wan
 
 std::string text(const cloud::Map& m, std::string_view key) { return optText(m, key).value_or(std::string()); }
 
-std::optional<std::string> optText(const cloud::Map& m, std::string_view key) {
-    const cloud::Value& v = m.get(key);
-    if (v.isNull()) return std::nullopt;
-    return v.toDisplayString();
-}
+std::optional<std::string> optText(const cloud::Map& m, std::string_view key) { return cloud::asText(m.get(key)); }
 
 std::optional<std::string> strictOptText(const cloud::Map& m, std::string_view key) {
     const cloud::Value& v = m.get(key);

@@ -1,5 +1,6 @@
 #include "registers/register_ledger.h"
 
+#include "cloud/value_text.h"
 #include "common/date_time.h"
 #include "common/money.h"
 #include "common/text.h"
@@ -28,7 +29,7 @@ std::optional<QDateTime> toDate(const Value& value) {
 std::optional<Map> openSessionOf(const std::vector<cloud::DocumentSnapshot>& sessions) {
     for (const auto& doc : sessions) {
         const Value& status = doc.get("status");
-        const std::string s = corvane::text::foldCase(status.isString() ? status.asString() : status.toDisplayString());
+        const std::string s = corvane::text::foldCase(status.toDisplayString());
         if (s == "open" || s == "opened") return doc.data();
     }
     return std::nullopt;
@@ -129,11 +130,6 @@ std::string formatDateTime(const std::optional<QDateTime>& time) {
 }
 
 namespace {
-// A value read as text; none for a missing or null value.
-std::optional<std::string> textOf(const Value& v) {
-    if (v.isNull()) return std::nullopt;
-    return v.isString() ? v.asString() : v.toDisplayString();
-}
 bool blank(const std::string& s) { return QString::fromStdString(s).trimmed().isEmpty(); }
 }  // namespace
 
@@ -141,12 +137,12 @@ std::string openedByLabel(const Value& openedBy) {
     if (openedBy.isNull()) return "Desconocido";
     if (openedBy.isMap()) {
         for (const char* key : {"name", "employeeId"}) {
-            const auto text = textOf(openedBy.asMap().get(key));
+            const auto text = cloud::asText(openedBy.asMap().get(key));
             if (text && !blank(*text)) return *text;
         }
         return "Desconocido";
     }
-    const QString text = QString::fromStdString(*textOf(openedBy)).trimmed();
+    const QString text = QString::fromStdString(*cloud::asText(openedBy)).trimmed();
     return text.isEmpty() ? "Desconocido" : text.toStdString();
 }
 
@@ -164,14 +160,14 @@ std::string shortId(const std::string& id) {
 
 MovementRow movementRow(const Map& t) {
     const std::string type = t.get("type").stringOr("");
-    const std::string category = textOf(t.get("category")).value_or("Movimiento");
+    const std::string category = cloud::asText(t.get("category")).value_or("Movimiento");
     const bool inflow = isIncome(type);
     MovementRow row;
     const bool transfer = corvane::text::containsIgnoringCase(type, "transfer") ||
                           corvane::text::containsIgnoringCase(category, "transfer");
     row.kind = transfer ? MovementKind::Transfer : inflow ? MovementKind::Inflow : MovementKind::Outflow;
-    std::optional<std::string> ref = textOf(t.get("saleId"));
-    if (!ref) ref = textOf(t.get("referenceId"));
+    std::optional<std::string> ref = cloud::asText(t.get("saleId"));
+    if (!ref) ref = cloud::asText(t.get("referenceId"));
     const std::string label = categoryLabel(category);
     row.title = ref && !ref->empty() ? "Venta #" + shortId(*ref) : label;
     row.subtitle = label + " · " + formatDateTime(toDate(t.get("timestamp")));

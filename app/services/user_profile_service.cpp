@@ -1,5 +1,6 @@
 #include "services/user_profile_service.h"
 
+#include "cloud/value_text.h"
 #include "common/text.h"
 
 #include <algorithm>
@@ -20,12 +21,8 @@ UserProfileAuthorizationException UserProfileAuthorizationException::noProfile()
 namespace profiletext {
 
 std::optional<std::string> textOf(const cloud::Value& v) {
-    if (v.isNull()) return std::nullopt;
-    if (v.isString()) {
-        if (v.asString().empty()) return std::nullopt;
-        return v.asString();
-    }
-    return v.toDisplayString();
+    if (v.isString() && v.asString().empty()) return std::nullopt;
+    return cloud::asText(v);
 }
 
 std::optional<std::string> textAt(const cloud::Value& v, std::string_view key) {
@@ -47,7 +44,7 @@ std::vector<std::string> idsFrom(const cloud::Value& v) {
     std::vector<std::string> out;
     for (const cloud::Value* e : elements) {
         if (e->isNull()) continue;
-        std::string id = trim(e->isString() ? e->asString() : e->toDisplayString());
+        std::string id = trim(e->toDisplayString());
         if (id.empty()) continue;
         if (std::find(out.begin(), out.end(), id) == out.end()) out.push_back(std::move(id));
     }

@@ -1,21 +1,19 @@
 #include "services/windows_update_service.h"
 
+#include "cloud/value_text.h"
+
 #include <QCoreApplication>
+#include <QCoro/QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
 
-#include <QCoro/QCoroNetworkReply>
-
 namespace {
 
 const char* kBadLink = "El enlace de descarga no es válido.";
 
-QString textForm(const cloud::Value& v) {
-    if (v.isNull()) return {};
-    return QString::fromStdString(v.isString() ? v.asString() : v.toDisplayString());
-}
+QString textForm(const cloud::Value& v) { return QString::fromStdString(cloud::asTextOr(v, {})); }
 
 // The address is accepted only in its plain form: a percent-encoded dot, slash or backslash could hide
 // a path outside the release folder from the prefix check.

@@ -212,10 +212,10 @@ bool isCashRegister(const Map& reg) {
     const Value& isCash = reg.get("isCash");
     if (isCash.isBool() && isCash.asBool()) return true;
     const Value& type = reg.get("type");
-    if (!type.isNull() && lower(type.isString() ? type.asString() : type.toDisplayString()) == "cash") return true;
+    if (!type.isNull() && lower(type.toDisplayString()) == "cash") return true;
     const Value& form = reg.get("payment_form");
     if (!form.isNull()) {
-        const std::string f = lower(form.isString() ? form.asString() : form.toDisplayString());
+        const std::string f = lower(form.toDisplayString());
         if (f == "cash" || f == "efectivo") return true;
     }
     return false;
@@ -227,7 +227,7 @@ std::optional<cloud::DocumentSnapshot> openSession(Tx& tx, const std::string& re
     querySpec.filters.push_back({"registerId", cloud::Op::Eq, registerId});
     for (auto& doc : tx.query(querySpec)) {
         const Value& s = doc.get("status");
-        const std::string st = lower(s.isString() ? s.asString() : s.toDisplayString());
+        const std::string st = lower(s.toDisplayString());
         if (st == "open" || st == "opened") return doc;
     }
     return std::nullopt;

@@ -1,5 +1,6 @@
 #include "cloud/value.h"
 #include "cloud/value_json.h"
+#include "cloud/value_text.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,42 @@ TEST(Value, DisplayStringsAndDoubles) {
         {Value(Map{{"cash", "c"}, {"n", 1}}), "{cash: c, n: 1}"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.v.toDisplayString(), c.text);
+}
+
+// The one text form: every reader that shows or compares a value as text goes through it, so integers,
+// reals, booleans, null and nested values read the same everywhere.
+TEST(Value, TextFormOfEveryKind) {
+    struct Case {
+        Value v;
+        std::string display;              // toDisplayString(): null is "null"
+        std::optional<std::string> text;  // asText(): null is missing
+        std::string orFallback;           // asTextOr("—")
+    } cases[] = {
+        {Value(), "null", std::nullopt, "—"},
+        {Value(""), "", "", ""},
+        {Value("caja-1"), "caja-1", "caja-1", "caja-1"},
+        {Value("null"), "null", "null", "null"},
+        {Value(true), "true", "true", "true"},
+        {Value(false), "false", "false", "false"},
+        {Value(42), "42", "42", "42"},
+        {Value(-7), "-7", "-7", "-7"},
+        {Value(42.0), "42.0", "42.0", "42.0"},
+        {Value(17.5), "17.5", "17.5", "17.5"},
+        {Value(1e21), "1e+21", "1e+21", "1e+21"},
+        {Value(cloud::Timestamp::fromSeconds(5, 1000)), "Timestamp(seconds=5, nanoseconds=1000)",
+         "Timestamp(seconds=5, nanoseconds=1000)", "Timestamp(seconds=5, nanoseconds=1000)"},
+        {Value(List{}), "[]", "[]", "[]"},
+        {Value(List{1, 2.0, "x", Value(), true}), "[1, 2.0, x, null, true]", "[1, 2.0, x, null, true]",
+         "[1, 2.0, x, null, true]"},
+        {Value(Map{{"a", List{Map{{"b", 1}}}}, {"c", Value()}}), "{a: [{b: 1}], c: null}", "{a: [{b: 1}], c: null}",
+         "{a: [{b: 1}], c: null}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.display);
+        EXPECT_EQ(c.v.toDisplayString(), c.display);
+        EXPECT_EQ(cloud::asText(c.v), c.text);
+        EXPECT_EQ(cloud::asTextOr(c.v, "—"), c.orFallback);
+    }
 }
 
 TEST(Value, CrossKindOrder) {

@@ -2,6 +2,7 @@
 
 #include "app/app_scope.h"
 #include "cloud/firestore.h"
+#include "cloud/value_text.h"
 #include "common/form_palette.h"
 #include "common/money.h"
 #include "components/painted_icon.h"
@@ -616,10 +617,10 @@ void RegisterDetailsWidget::refreshBanner() {
     const cloud::Value& from = t.get("fromRegister");
     if (from.isMap()) {
         const cloud::Value& name = from.asMap().get("name");
-        if (!name.isNull()) origin = name.isString() ? name.asString() : name.toDisplayString();
+        origin = cloud::asTextOr(name, {});
     } else {
         const cloud::Value& id = t.get("originCajaId");
-        if (!id.isNull()) origin = id.isString() ? id.asString() : id.toDisplayString();
+        origin = cloud::asTextOr(id, {});
     }
     std::string text = money(t.get("amount").numberOr(0)) + " MXN";
     if (!origin.empty()) text += " · Origen: " + origin;

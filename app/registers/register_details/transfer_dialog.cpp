@@ -1,5 +1,6 @@
 #include "registers/register_details/transfer_dialog.h"
 
+#include "cloud/value_text.h"
 #include "common/money.h"
 #include "components/label.h"
 #include "components/outside_tap.h"
@@ -109,8 +110,8 @@ void TransferDialog::showHubs(std::vector<cloud::Map> hubs) {
     for (const auto& hub : hubs_) {
         const cloud::Value& d = hub.get("description");
         const cloud::Value& b = hub.get("branchId");
-        const std::string description = d.isNull() ? "Sin nombre" : (d.isString() ? d.asString() : d.toDisplayString());
-        const std::string branch = b.isNull() ? "—" : (b.isString() ? b.asString() : b.toDisplayString());
+        const std::string description = cloud::asTextOr(d, "Sin nombre");
+        const std::string branch = cloud::asTextOr(b, "—");
         hubList_->addItem(q(description + " · Sucursal: " + branch));
     }
     hubList_->setCurrentIndex(-1);
@@ -165,7 +166,7 @@ void TransferDialog::chooseHub(int index) {
     const cloud::Map& hub = hubs_[static_cast<std::size_t>(index)];
     hubId_ = hub.get("id").stringOr("");
     const cloud::Value& d = hub.get("description");
-    hubDescription_ = d.isNull() ? "Sin nombre" : (d.isString() ? d.asString() : d.toDisplayString());
+    hubDescription_ = cloud::asTextOr(d, "Sin nombre");
     hubList_->setCurrentIndex(index);
     setError({});
     refreshAmount();

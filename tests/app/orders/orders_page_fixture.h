@@ -123,7 +123,7 @@ protected:
         s.timestamp = corvane::DateTime::now();
         s.createdBy = SaleCreatedBy{"Ana EMP-0001", "EMP-0001"};
         FunctionResult r = testsupport::await(sales().createSale(s));
-        EXPECT_TRUE(isSuccess(r)) << cloud::toJsonText(r);
+        EXPECT_TRUE(isSuccess(r)) << cloud::toJsonText(r.reply());
         return r.get("createdSaleId").stringOr("");
     }
 
@@ -147,7 +147,7 @@ protected:
         s.timestamp = corvane::DateTime::now();
         s.createdBy = SaleCreatedBy{"Ana EMP-0001", "EMP-0001"};
         FunctionResult r = testsupport::await(sales().createSale(s));
-        EXPECT_TRUE(isSuccess(r)) << cloud::toJsonText(r);
+        EXPECT_TRUE(isSuccess(r)) << cloud::toJsonText(r.reply());
         return r.get("createdSaleId").stringOr("");
     }
 

@@ -55,7 +55,7 @@ TEST_F(OrdersPageTest, ColumnsFollowTheFunctionsAndOtherTerminals) {
         {"orgId", "org-demo"}, {"branchId", "suc-centro"}, {"saleId", mesa}, {"registerId", "tarjeta-1"},
         {"amount", 114.0}, {"paymentForm", "04"}, {"paymentMethod", "card"}, {"changeGiven", 0.0},
         {"cardType", "credit"}, {"referenceNumber", "V-1"}}));
-    ASSERT_TRUE(isSuccess(r)) << cloud::toJsonText(r);
+    ASSERT_TRUE(isSuccess(r)) << cloud::toJsonText(r.reply());
     ASSERT_TRUE(cardIn(mesa, Column::paid));
     EXPECT_EQ(column(Column::paid), (std::vector<std::string>{paid, mesa}));  // newest first
 
@@ -443,7 +443,7 @@ TEST_F(OrdersPageTest, AssignACustomerWhileAPaymentLands) {
         {"orgId", "org-demo"}, {"branchId", "suc-centro"}, {"saleId", id}, {"registerId", "tarjeta-1"}, {"amount", 60.0},
         {"paymentForm", "03"}, {"paymentMethod", "transfer"}, {"changeGiven", 0.0}, {"cardType", cloud::Value()},
         {"referenceNumber", "SPEI-1"}}));
-    ASSERT_TRUE(isSuccess(r)) << cloud::toJsonText(r);
+    ASSERT_TRUE(isSuccess(r)) << cloud::toJsonText(r.reply());
     row->click();
 
     // Both survive: the customer the cashier picked and the payment the function wrote.
@@ -575,7 +575,7 @@ TEST_F(OrdersPageTest, FinishWithTheChangeCountedFromTheRegister) {
     s.timestamp = corvane::DateTime::now();
     s.createdBy = SaleCreatedBy{"Ana EMP-0001", "EMP-0001"};
     FunctionResult r = testsupport::await(sales().createSale(s));
-    ASSERT_TRUE(isSuccess(r)) << cloud::toJsonText(r);
+    ASSERT_TRUE(isSuccess(r)) << cloud::toJsonText(r.reply());
     const std::string id = r.get("createdSaleId").asString();
     openPage();
     ASSERT_TRUE(cardIn(id, Column::inProgress));

@@ -1,10 +1,13 @@
 // The sale map's key order, the sold line and the count readers and writers, the peso total of a count.
 #include "cloud/value_json.h"
+#include "features/orders/domain/entities/sale_order.h"
 #include "features/pos/domain/entities/cart_pos_item.h"
 #include "features/sales/domain/entities/sale.h"
 #include "platform/log.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace {
 
@@ -197,4 +200,140 @@ TEST(CashBreakdownRecord, ReaderWriterAndTotal) {
     EXPECT_DOUBLE_EQ(c.getTotalGeneralInPesos(0), 1000 + 1000 + 600 + 400 + 250 + 120 + 70 + 40 + 18 + 10);
 }
 
+// The one valuation of counted cash: pesos at face value, dollars at the price to the cent (halves away from
+// zero), never wrapping on absurd counts.
+TEST(CashBreakdownRecord, OneValuation) {
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    struct Case {
+        const char* what;
+        CashBreakdown cash;
+        double price;
+        std::int64_t cents;
+        std::int64_t pesos;
+    } cases[] = {
+        {"nothing", {}, 17.5, 0, 0},
+        {"five 1000 bills", {.bill1000 = 5}, 17.5, 500000, 5000},
+        {"and 3 dollars at 17.50: 52.50, not 53", {.bill1000 = 5, .dollar1 = 3}, 17.5, 505250, 5000},
+        {"a dollar at 17.125 rounds up", {.dollar1 = 1}, 17.125, 1713, 0},
+        {"a dollar at 17.124 rounds down", {.dollar1 = 1}, 17.124, 1712, 0},
+        {"dollars with no price", {.coin1 = 2, .dollar1 = 9}, 0, 200, 2},
+        {"every row", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, 20, 350800 + 22000, 3508},
+        {"absurd counts saturate", {.bill1000 = kMax}, 17.5, kMax, kMax},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.cash.totalCents(c.price), c.cents);
+        EXPECT_EQ(c.cash.pesoTotal(), c.pesos);
+        if (c.cents != kMax) {
+            EXPECT_DOUBLE_EQ(c.cash.getTotalGeneralInPesos(c.price), c.cents / 100.0);
+        }
+    }
+    EXPECT_EQ(CashBreakdown::dollarsInCents(3, 17.5), 5250);
+    EXPECT_EQ(CashBreakdown::dollarsInCents(-3, 17.5), -5250);
+    EXPECT_EQ(CashBreakdown::dollarsInCents(1e300, 17.5), kMax);
+}
+
+// Handing out change from a drawer: row by row, never more of a row than it holds.
+TEST(CashBreakdownRecord, CoversAndMinus) {
+    const CashBreakdown held{.bill100 = 2, .coin5 = 3, .dollar1 = 1};
+    struct Case {
+        CashBreakdown give;
+        bool covered;
+    } cases[] = {
+        {{}, true},
+        {{.bill100 = 2, .coin5 = 3, .dollar1 = 1}, true},
+        {{.coin5 = 1}, true},
+        {{.bill100 = 3}, false},
+        {{.coin1 = 1}, false},  // 5-peso coins do not make a 1-peso coin
+        {{.dollar1 = 2}, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(held.covers(c.give), c.covered) << cloud::toJsonText(c.give.toJson());
+        if (c.covered) {
+            const CashBreakdown left = held.minus(c.give);
+            for (const CashDenomination& d : kCashDenominations)
+                EXPECT_EQ(left.*d.count, held.*d.count - c.give.*d.count) << d.key;
+        }
+    }
+}
+
 }  // namespace
+
+// One converter from an order to its receipt: every receipt (automatic printing, a reprint, a payment's)
+// starts from it and adds only its own register, cash and payment figures.
+TEST(SaleFromOrder, CarriesTheOrderAsItStands) {
+    auto order = [](double total, double paid, std::optional<std::string> method, std::optional<std::string> status,
+                    std::optional<double> balance) {
+        SaleOrder o;
+        o.id = "ord-7";
+        o.orgId = "org";
+        o.branchId = "suc";
+        o.clientId = "cli-1";
+        o.orderNumber = 17;
+        o.status = "finished";
+        o.total = total;
+        o.totalPaid = paid;
+        o.paymentMethod = std::move(method);
+        o.paymentStatus = std::move(status);
+        o.balance = balance;
+        o.source = "kiosk";
+        o.tableOrCustomerName = "M-12";
+        o.notes = "sin cebolla";
+        o.cashReceived = 200;
+        o.cashChange = 11;
+        o.changeRemaining = 5;
+        o.printKitchenOnly = true;
+        o.isTakeaway = true;
+        o.isDriveThru = true;
+        o.timestamp = corvane::DateTime{1740836700123456, false};
+        SaleProduct line;
+        line.name = "Hamburguesa";
+        o.products = {line};
+        return o;
+    };
+    struct Case {
+        const char* what;
+        SaleOrder order;
+        std::string type;
+        double balance;
+    } cases[] = {
+        {"paid by card", order(89, 89, "card", "paid", std::nullopt), "card", 0},
+        {"owing, no way of payment", order(89, 20, std::nullopt, "pending", std::nullopt), "kiosk", 69},
+        {"stored balance wins over total - paid", order(89, 20, "cash", "partial", 30.0), "cash", 30},
+        {"paid status owes nothing", order(89, 20, "transfer", "PAID", 30.0), "transfer", 0},
+        {"overpaid owes nothing", order(89, 100, std::nullopt, std::nullopt, std::nullopt), "kiosk", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SaleOrder& o = c.order;
+        const Sale s = Sale::fromOrder(o);
+        EXPECT_EQ(s.id, "ord-7");
+        EXPECT_EQ(s.orgId, "org");
+        EXPECT_EQ(s.branchId, "suc");
+        EXPECT_EQ(s.clientId, "cli-1");
+        EXPECT_EQ(s.orderNumber, 17);
+        EXPECT_EQ(s.products, o.products);
+        EXPECT_DOUBLE_EQ(s.total, o.total);
+        EXPECT_DOUBLE_EQ(s.totalPaid, o.totalPaid);
+        EXPECT_EQ(s.tableOrCustomerName, "M-12");
+        EXPECT_EQ(s.notes, "sin cebolla");
+        EXPECT_EQ(s.paymentStatus, o.paymentStatus);
+        EXPECT_EQ(s.paymentMethod, o.paymentMethod);
+        EXPECT_EQ(s.timestamp, o.timestamp);
+        EXPECT_TRUE(s.isTakeaway);
+        EXPECT_TRUE(s.isDriveThru);
+        EXPECT_EQ(s.type, c.type);
+        ASSERT_TRUE(s.balance.has_value());
+        EXPECT_DOUBLE_EQ(*s.balance, c.balance);
+        EXPECT_EQ(s.from, "kiosk");
+        // Not carried: what the caller's receipt decides, and what only a kitchen order holds.
+        EXPECT_FALSE(s.cajaId.has_value());
+        EXPECT_FALSE(s.cashReceived.has_value());
+        EXPECT_FALSE(s.cashChange.has_value());
+        EXPECT_FALSE(s.paymentForm.has_value());
+        EXPECT_FALSE(s.cashBreakdown.has_value());
+        EXPECT_FALSE(s.createdBy.has_value());
+        EXPECT_FALSE(s.printKitchenOnly);
+        EXPECT_DOUBLE_EQ(s.changeRemaining, 0);
+    }
+}

@@ -98,7 +98,9 @@ TEST_F(SalesClientTest, CreateSaleReplies) {
         EXPECT_EQ(isSuccess(r), c.success);
         if (!c.success) { EXPECT_EQ(r.get("message"), cloud::Value(c.message)); }
         EXPECT_EQ(r.get("createdSaleId"), cloud::Value(c.createdId));
-        if (!c.keys.empty()) { EXPECT_EQ(r.keys(), c.keys); }
+        if (!c.keys.empty()) {
+            EXPECT_EQ(r.reply().keys(), c.keys);
+        }
         // A refused sale is not an exception: the state stays "uploading".
         EXPECT_TRUE(cubit.is<SaleUploading>());
     }
@@ -216,7 +218,7 @@ TEST_F(SalesClientTest, PaymentReplies) {
         SCOPED_TRACE(c.reply.body);
         EXPECT_EQ(r.get("success"), cloud::Value(false));
         EXPECT_EQ(r.get("message"), cloud::Value(c.message));
-        EXPECT_EQ(r.contains("extra"), c.keepsExtra);
+        EXPECT_EQ(r.reply().contains("extra"), c.keepsExtra);
         EXPECT_TRUE(cubit.is<SaleError>());
     }
 
@@ -257,7 +259,7 @@ TEST_F(SalesClientTest, CancellationCarriesTheAppKeyButNeverLogsIt) {
     for (const auto& c : cases) {
         server.script(c.reply);
         r = await(cubit.cancelSale(payload));
-        EXPECT_EQ(r.keys(), (std::vector<std::string>{"success", "message"}));
+        EXPECT_EQ(r.reply().keys(), (std::vector<std::string>{"success", "message"}));
         EXPECT_EQ(r.get("message"), cloud::Value(c.message));
         EXPECT_TRUE(cubit.is<SaleError>());
     }
@@ -289,7 +291,7 @@ TEST(SalesCubitTest, AnExceptionBecomesAFailedResultWithoutId) {
     std::vector<std::size_t> states;
     auto sub = cubit.listen([&](const SaleState& s) { states.push_back(s.index()); });
     FunctionResult r = await(cubit.createSale(sampleSale()));
-    EXPECT_EQ(r.keys(), (std::vector<std::string>{"success", "message"}));
+    EXPECT_EQ(r.reply().keys(), (std::vector<std::string>{"success", "message"}));
     EXPECT_EQ(r.get("message"), cloud::Value("boom"));
     EXPECT_TRUE(capture.containsLine("🚨 [SalesCubit] Error createSale: boom"));
     r = await(cubit.createPayment(cloud::Map{}));

@@ -99,7 +99,7 @@ TEST_P(ServedFunctions, APaymentWhoseServerDiedBeforeAnsweringIsRecordedOnce) {
 
     // The terminal moves on to the second server, which knows the payment by its key.
     const FunctionResult r = testsupport::await(std::move(paying));
-    EXPECT_TRUE(r.get("success").isBool() && r.get("success").asBool()) << cloud::toJsonText(r);
+    EXPECT_TRUE(r.get("success").isBool() && r.get("success").asBool()) << cloud::toJsonText(r.reply());
     EXPECT_EQ(totalPaid("o-1"), 40.0);
     EXPECT_EQ(paymentsOf("o-1").size(), 1u);
     // Later calls go to the server that answered.
@@ -115,7 +115,7 @@ TEST_P(ServedFunctions, ACallThatCannotReachTheFirstServerGoesToTheNext) {
     one->kill();
 
     const FunctionResult r = testsupport::await(sales.createPayment(cardPayment(30.0)));
-    EXPECT_TRUE(r.get("success").isBool() && r.get("success").asBool()) << cloud::toJsonText(r);
+    EXPECT_TRUE(r.get("success").isBool() && r.get("success").asBool()) << cloud::toJsonText(r.reply());
     EXPECT_EQ(paymentsOf("o-1").size(), 1u);
 }
 

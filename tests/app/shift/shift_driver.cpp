@@ -11,6 +11,7 @@
 #include "features/orders/presentation/pages/orders_pos_page.h"
 #include "features/organization/presentation/cubits/organization_cubit.h"
 #include "features/organization/presentation/pages/dashboard_page.h"
+#include "features/pos/domain/sales_rules.h"
 #include "features/pos/presentation/checkout/sales_checkout.h"
 #include "features/pos/presentation/cubits/cart_cubit.h"
 #include "features/pos/presentation/grid/category_bar.h"
@@ -313,11 +314,11 @@ bool ShiftDriver::tapChip(const QString& chipObjectName) {
 bool ShiftDriver::addToCart() {
     HomePosPage* home = salesScreen();
     if (!home) return fail("the sales screen is not shown");
-    const std::int64_t before = HomePosPage::unitCount(app_->scope().get<CartCubit>().state());
+    const std::int64_t before = salesrules::unitCount(app_->scope().get<CartCubit>().state().items);
     ActionButton* add = home->actionButton("Agregar al carrito");
     if (!add || add->isLocked()) return fail("\"Agregar al carrito\" is locked");
     if (!tap(add, "Agregar al carrito")) return false;
-    return wait([&] { return HomePosPage::unitCount(app_->scope().get<CartCubit>().state()) > before; }) ||
+    return wait([&] { return salesrules::unitCount(app_->scope().get<CartCubit>().state().items) > before; }) ||
            fail("nothing came into the cart");
 }
 

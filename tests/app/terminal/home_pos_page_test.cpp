@@ -12,7 +12,6 @@
 #include "features/pos/presentation/widgets/live_clock.h"
 #include "features/pos/presentation/widgets/order_pos_item.h"
 #include "features/pos/presentation/widgets/pos_header.h"
-#include "features/sales/domain/entities/cash_breakdown.h"
 #include "home_pos_fixture.h"
 #include "support/clipping.h"
 #include "viewkit/completer.h"
@@ -30,33 +29,6 @@ using cloud::List;
 using cloud::Map;
 
 namespace {
-
-TEST(HomePosRules, TotalsChipsAndCash) {
-    CartState cart;
-    cart.items.push_back(std::make_shared<CartPosItem>(CartPosItem{kBurger, {}, 1}));
-    // Price 30, options 5 (with a nested option of 2) and 4, quantity 2.
-    const Product nested = product("n", "N", 2);
-    const Product a = product("a", "A", 5, {nested});
-    const Product b = product("b", "B", 4);
-    CartPosItem line{product("p", "P", 30, {a, b}), {a, b}, 2};
-    EXPECT_DOUBLE_EQ(HomePosPage::lineTotal(line), 82.0);
-    EXPECT_DOUBLE_EQ(HomePosPage::chipPrice(a), 7.0);
-    EXPECT_EQ(HomePosPage::chipLabel(a), "A (N)");
-    cart.items.push_back(std::make_shared<CartPosItem>(line));
-    EXPECT_DOUBLE_EQ(HomePosPage::cartTotal(cart), 89.0 + 82.0);
-    EXPECT_EQ(HomePosPage::unitCount(cart), 3);
-    // A line whose product document lists options it was not sold with: only the line's own count.
-    CartState scanned;
-    scanned.items.push_back(std::make_shared<CartPosItem>(CartPosItem{product("s", "S", 10, {b}), {}, 1}));
-    EXPECT_DOUBLE_EQ(HomePosPage::cartTotal(scanned), 10.0);
-
-    CashBreakdown cash;
-    cash.bill1000 = 5;
-    EXPECT_DOUBLE_EQ(HomePosPage::cashTotalFromBreakdown(cash, 17.5), 5000.0);
-    cash.dollar1 = 3;  // 52.50 pesos, as the payment, the register and the count value them
-    EXPECT_DOUBLE_EQ(HomePosPage::cashTotalFromBreakdown(cash, 17.5), 5052.5);
-    EXPECT_DOUBLE_EQ(HomePosPage::cashTotalFromBreakdown(std::nullopt, 17.5), 0.0);
-}
 
 TEST(HomePosRules, HeaderChipsSplitAtEverySeparator) {
     using P = std::pair<QString, QString>;

@@ -131,7 +131,7 @@ TEST_F(EndToEnd, AShiftAtTheCounter) {
     counted.cashBreakdown = CashBreakdown{.bill200 = 1};
     counted.cashChangeBreakdown = CashBreakdown{.bill20 = 1, .coin2 = 1};
     FunctionResult r = testsupport::await(sales_->createSale(counted));
-    ASSERT_TRUE(isSuccess(r)) << cloud::toJsonText(r);
+    ASSERT_TRUE(isSuccess(r)) << cloud::toJsonText(r.reply());
     const std::string countedId = r.get("createdSaleId").asString();
     const SaleOrder& c1 = orderWhere(countedId, [](const SaleOrder&) { return true; });
     EXPECT_EQ(c1.orderNumber, 1);
@@ -152,7 +152,7 @@ TEST_F(EndToEnd, AShiftAtTheCounter) {
     light.cashChange = 11.0;
     light.printKitchenOnly = true;
     r = testsupport::await(sales_->createSale(light));
-    ASSERT_TRUE(isSuccess(r)) << cloud::toJsonText(r);
+    ASSERT_TRUE(isSuccess(r)) << cloud::toJsonText(r.reply());
     const std::string lightId = r.get("createdSaleId").asString();
     EXPECT_DOUBLE_EQ(orderWhere(lightId, [](const SaleOrder&) { return true; }).outstandingBalance(), 89.0);
     r = testsupport::await(sales_->createPayment(cloud::Map{
@@ -160,7 +160,7 @@ TEST_F(EndToEnd, AShiftAtTheCounter) {
         {"paymentForm", "01"}, {"paymentMethod", "cash"}, {"cashReceived", 100.0}, {"changeGiven", 11.0},
         {"cardType", cloud::Value()}, {"referenceNumber", cloud::Value()}, {"cashBreakdown", cloud::Value()},
         {"changeBreakdown", cloud::Value()}}));
-    ASSERT_TRUE(isSuccess(r)) << cloud::toJsonText(r);
+    ASSERT_TRUE(isSuccess(r)) << cloud::toJsonText(r.reply());
     const SaleOrder& l1 = orderWhere(lightId, [](const SaleOrder& o) { return o.paymentStatus == "paid"; });
     EXPECT_TRUE(l1.printKitchenOnly);
     EXPECT_DOUBLE_EQ(l1.totalPaid, 89.0);
@@ -184,7 +184,7 @@ TEST_F(EndToEnd, AShiftAtTheCounter) {
         {"orgId", "org-demo"}, {"branchId", "suc-centro"}, {"saleId", kitchenId}, {"registerId", "caja-1"}, {"amount", 25.5},
         {"paymentForm", "04"}, {"paymentMethod", "card"}, {"changeGiven", 0.0}, {"cardType", "credit"},
         {"referenceNumber", "V-778"}}));
-    ASSERT_TRUE(isSuccess(r)) << cloud::toJsonText(r);
+    ASSERT_TRUE(isSuccess(r)) << cloud::toJsonText(r.reply());
     EXPECT_DOUBLE_EQ(orderWhere(kitchenId, [](const SaleOrder& o) { return o.paymentStatus == "paid"; }).outstandingBalance(), 0.0);
     EXPECT_DOUBLE_EQ(theoreticalCash("caja-1"), 767.0);  // card money is not drawer cash
 
@@ -197,7 +197,7 @@ TEST_F(EndToEnd, AShiftAtTheCounter) {
         {"action", "cancel"}, {"saleId", countedId}, {"cancelReason", "Devolución normal"}, {"reverseCash", true},
         {"reverseStock", true}, {"currentRegisterId", "caja-1"},
         {"cancelledBy", cloud::Map{{"id", "EMP-0001"}, {"name", "Ana Demo"}}}}));
-    ASSERT_TRUE(isSuccess(r)) << cloud::toJsonText(r);
+    ASSERT_TRUE(isSuccess(r)) << cloud::toJsonText(r.reply());
     EXPECT_TRUE(isCancelledOrderStatus(orderWhere(countedId, [](const SaleOrder& o) {
                                            return isCancelledOrderStatus(o.status);
                                        }).status));
@@ -265,7 +265,7 @@ TEST_F(EndToEnd, TwoTerminalProcessesClaimEveryOrderExactlyOnce) {
         s.type = "Pendiente";
         s.paymentStatus = "pending";
         FunctionResult r = testsupport::await(sales_->createSale(s));
-        ASSERT_TRUE(isSuccess(r)) << cloud::toJsonText(r);
+        ASSERT_TRUE(isSuccess(r)) << cloud::toJsonText(r.reply());
         ids.push_back(r.get("createdSaleId").asString());
     }
     std::map<std::string, int> claims;

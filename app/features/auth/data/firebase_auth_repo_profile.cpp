@@ -114,7 +114,7 @@ void FirebaseAuthRepo::_logUserProfileSummary(const cloud::Map& payload) const {
             roles.clear();
             for (const auto& role : r.asList()) {
                 if (!roles.empty()) roles += ", ";
-                roles += role.isString() ? role.asString() : role.toDisplayString();
+                roles += role.toDisplayString();
             }
         }
     }

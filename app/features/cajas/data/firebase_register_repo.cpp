@@ -61,26 +61,9 @@ QCoro::Task<void> FirebaseCajasRepo::subtractCashFromCaja(CashBreakdown breakdow
         const Caja caja = cajaFromSnapshot(snap);
         if (!caja.cashBreakdown) throw CajaRepoError("La caja no tiene desglose de efectivo");
         const CashBreakdown& held = *caja.cashBreakdown;
-        const std::array<std::pair<std::int64_t, std::int64_t>, 11> counts{{
-            {held.bill1000, breakdown.bill1000}, {held.bill500, breakdown.bill500}, {held.bill200, breakdown.bill200},
-            {held.bill100, breakdown.bill100},   {held.bill50, breakdown.bill50},   {held.bill20, breakdown.bill20},
-            {held.coin10, breakdown.coin10},     {held.coin5, breakdown.coin5},     {held.coin2, breakdown.coin2},
-            {held.coin1, breakdown.coin1},       {held.dollar1, breakdown.dollar1},
-        }};
-        for (const auto& [have, give] : counts)
-            if (have < give) throw CajaRepoError("No hay suficiente efectivo en la caja para entregar el cambio");
-        CashBreakdown left = held;
-        left.bill1000 -= breakdown.bill1000;
-        left.bill500 -= breakdown.bill500;
-        left.bill200 -= breakdown.bill200;
-        left.bill100 -= breakdown.bill100;
-        left.bill50 -= breakdown.bill50;
-        left.bill20 -= breakdown.bill20;
-        left.coin10 -= breakdown.coin10;
-        left.coin5 -= breakdown.coin5;
-        left.coin2 -= breakdown.coin2;
-        left.coin1 -= breakdown.coin1;
-        left.dollar1 -= breakdown.dollar1;
+        if (!held.covers(breakdown))
+            throw CajaRepoError("No hay suficiente efectivo en la caja para entregar el cambio");
+        const CashBreakdown left = held.minus(breakdown);
         tx.update(ref, cloud::Map{{"cashBreakdown", left.toJson()},
                                   {"lastUpdated", corvane::toIsoString(corvane::DateTime::now())}});
         return cloud::Value();

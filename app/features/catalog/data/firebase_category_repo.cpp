@@ -24,7 +24,7 @@ QCoro::Task<std::vector<Category>> FirebaseCategoryRepo::fetchCategoriesByBranch
         const cloud::DocumentSnapshot branchDoc = co_await db_->collection("branches").doc(branch).get();
         if (branchDoc.exists()) {
             const cloud::Value& org = branchDoc.data().get("orgId");
-            if (!org.isNull()) orgId = trimmed(org.isString() ? org.asString() : org.toDisplayString());
+            if (!org.isNull()) orgId = trimmed(org.toDisplayString());
         }
         const cloud::Query query = categoriesQuery(*db_, orgId, branch);
         const cloud::QuerySnapshot snap = co_await query.get();

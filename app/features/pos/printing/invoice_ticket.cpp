@@ -1,5 +1,6 @@
 #include "features/pos/printing/invoice_ticket.h"
 
+#include "cloud/value_text.h"
 #include "features/pos/printing/cash_lines.h"
 #include "features/pos/printing/logo_cache.h"
 #include "features/pos/printing/raster.h"
@@ -34,10 +35,7 @@ const std::string& requireText(const cloud::Value& v, const char* key) {
     return v.asString();
 }
 
-bool presentNotEmpty(const cloud::Value& v) {
-    if (v.isNull()) return false;
-    return v.isString() ? !v.asString().empty() : !v.toDisplayString().empty();
-}
+bool presentNotEmpty(const cloud::Value& v) { return !cloud::asTextOr(v, {}).empty(); }
 
 void qrCode(EscPosGenerator& g, const cloud::Value& url) {
     try {

@@ -33,19 +33,19 @@ cloud::Map replyObject(const FunctionReply& reply) {
 cloud::Map judgeInvoiceReply(const FunctionReply& reply) {
     const std::string status = statusText(reply.status);
     if (reply.status == 200) {
-        cloud::Map json = replyObject(reply);
-        if (isSuccess(json)) {
-            const cloud::Value& data = json.get("data");
+        const FunctionResult result = FunctionResult::fromReply(replyObject(reply));
+        if (result.ok()) {
+            const cloud::Value& data = result.get("data");
             if (!data.isMap()) throw AppException("La factura no trae datos en la respuesta del servidor.");
             corvane::log::console("✅ Factura creada con éxito: " + data.asMap().get("invoiceId").toDisplayString());
-            return json;
+            return result.reply();
         }
-        const std::optional<std::string> message = messageOf(json);
+        const std::optional<std::string>& message = result.message();
         corvane::log::console("⚠️ Fallo al crear factura: " + message.value_or("null"));
         throw AppException(message.value_or("Failed to create invoice"));
     }
-    const cloud::Map json = replyObject(reply);
-    const std::optional<std::string> message = messageOf(json);
+    const FunctionResult result = FunctionResult::fromReply(replyObject(reply));
+    const std::optional<std::string>& message = result.message();
     corvane::log::console("🚨 Error HTTP factura: " + status + " - " + message.value_or("null"));
     throw AppException(message.value_or("HTTP Error " + status));
 }

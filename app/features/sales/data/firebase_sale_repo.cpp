@@ -45,32 +45,35 @@ FunctionResult judgeSaleReply(const FunctionReply& reply) {
     if (!decoded.json || !decoded.json->is_object()) {
         logRecord("❌ [createSale] Respuesta no es JSON válido\n   HTTP " + status + "\n   Body: " + bodyText(reply),
                   corvane::log::kError, decoded.error);
-        return failure("Respuesta inválida del servidor (" + status + ")");
+        return FunctionResult::failure("Respuesta inválida del servidor (" + status + ")");
     }
-    cloud::Map json = cloud::mapFromJson(*decoded.json);
-    if (reply.status == 200 && isSuccess(json)) {
+    FunctionResult result = FunctionResult::fromReply(cloud::mapFromJson(*decoded.json));
+    const cloud::Map& json = result.reply();
+    if (reply.status == 200 && result.ok()) {
         logRecord(framed({"✅ [createSale] Respuesta exitosa", "   HTTP " + status, "   Respuesta:", pretty(json)}), 0);
-        return json;
+        return result;
     }
     logRecord(framed({"⚠️  [createSale] Respuesta con error lógico", "   HTTP " + status + " " + reply.reasonPhrase.toStdString(),
                       "   Respuesta:", pretty(json)}),
               corvane::log::kWarning);
-    return failure(messageOf(json).value_or("Error desconocido del servidor"));
+    return FunctionResult::failure(result.message().value_or("Error desconocido del servidor"));
 }
 
 FunctionResult judgePaymentReply(const FunctionReply& reply) {
     const Decoded decoded = decode(reply);
     if (!decoded.json) {
         logRecord("Error en createPaymentHttp: " + decoded.error, corvane::log::kError, decoded.error);
-        return failure(decoded.error);
+        return FunctionResult::failure(decoded.error);
     }
-    if (!decoded.json->is_object()) return failure("Respuesta inválida del servidor (" + statusText(reply.status) + ").");
+    if (!decoded.json->is_object())
+        return FunctionResult::failure("Respuesta inválida del servidor (" + statusText(reply.status) + ").");
     cloud::Map json = cloud::mapFromJson(*decoded.json);
-    if (reply.status == 200 && isSuccess(json)) return json;
-    const std::string message = messageOf(json).value_or("No se pudo registrar el pago.");
+    FunctionResult result = FunctionResult::fromReply(json);
+    if (reply.status == 200 && result.ok()) return result;
+    // A refused payment keeps the reply's other keys.
     json.set("success", false);
-    json.set("message", message);
-    return json;
+    json.set("message", result.message().value_or("No se pudo registrar el pago."));
+    return FunctionResult::fromReply(std::move(json));
 }
 
 FunctionResult judgeCancelReply(const FunctionReply& reply) {
@@ -81,19 +84,20 @@ FunctionResult judgeCancelReply(const FunctionReply& reply) {
     if (!decoded.json) {
         logRecord("🚨 [cancelSale] Error al cancelar venta mediante HTTP: " + decoded.error, corvane::log::kError,
                   decoded.error);
-        return failure(decoded.error);
+        return FunctionResult::failure(decoded.error);
     }
     if (!decoded.json->is_object()) {
         logRecord("⚠️ [cancelSale] La respuesta HTTP no contiene un objeto JSON", corvane::log::kWarning);
-        return failure("Respuesta inválida del servidor (" + statusText(reply.status) + ")");
+        return FunctionResult::failure("Respuesta inválida del servidor (" + statusText(reply.status) + ")");
     }
-    cloud::Map json = cloud::mapFromJson(*decoded.json);
-    if (reply.status == 200 && isSuccess(json)) {
+    FunctionResult result = FunctionResult::fromReply(cloud::mapFromJson(*decoded.json));
+    const cloud::Map& json = result.reply();
+    if (reply.status == 200 && result.ok()) {
         logRecord("✅ [cancelSale] Cancelación HTTP confirmada:\n" + pretty(json), 0);
-        return json;
+        return result;
     }
     logRecord("⚠️ [cancelSale] Error lógico HTTP:\n" + pretty(json), corvane::log::kWarning);
-    return failure(messageOf(json).value_or("No fue posible cancelar la venta"));
+    return FunctionResult::failure(result.message().value_or("No fue posible cancelar la venta"));
 }
 
 }  // namespace
@@ -105,8 +109,9 @@ QCoro::Task<FunctionResult> FirebaseSalesRepo::createSale(Sale sale) {
     const QUrl url = EnvironmentConfig::createSaleHttp();
     try {
         const std::optional<QString> token = co_await idToken_();
-        if (!token) co_return failure("La sesión expiró. Inicia sesión para registrar la venta.");
-        if (token->isEmpty()) co_return failure("No se pudo validar la sesión para registrar la venta.");
+        if (!token) co_return FunctionResult::failure("La sesión expiró. Inicia sesión para registrar la venta.");
+        if (token->isEmpty())
+            co_return FunctionResult::failure("No se pudo validar la sesión para registrar la venta.");
 
         const cloud::Map body = saleBody(sale);
         if (corvane::log::debugEnabled())
@@ -118,14 +123,14 @@ QCoro::Task<FunctionResult> FirebaseSalesRepo::createSale(Sale sale) {
             logRecord(framed({"🚨 [createSale] ConnectionError (red/conexión)", "   Mensaje : " + message,
                               "   URI     : " + urlText(url)}),
                       corvane::log::kError, message);
-            co_return failure("Error de red: " + message);
+            co_return FunctionResult::failure("Error de red: " + message);
         }
         co_return judgeSaleReply(reply);
     } catch (const std::exception& e) {
         logRecord(framed({"🚨 [createSale] Error inesperado en llamada HTTP", "   Tipo    : " + std::string(typeid(e).name()),
                           "   Detalle : " + std::string(e.what())}),
                   corvane::log::kError, e.what());
-        co_return failure(e.what());
+        co_return FunctionResult::failure(e.what());
     }
 }
 
@@ -133,8 +138,8 @@ QCoro::Task<FunctionResult> FirebaseSalesRepo::createPayment(cloud::Map paymentR
     logRecord("createPayment iniciado por HTTP.", 0);
     try {
         const std::optional<QString> token = co_await idToken_();
-        if (!token) co_return failure("La sesión expiró. Inicia sesión para registrar el pago.");
-        if (token->isEmpty()) co_return failure("No se pudo validar la sesión para registrar el pago.");
+        if (!token) co_return FunctionResult::failure("La sesión expiró. Inicia sesión para registrar el pago.");
+        if (token->isEmpty()) co_return FunctionResult::failure("No se pudo validar la sesión para registrar el pago.");
 
         const FunctionReply reply =
             co_await FunctionsClient::post(EnvironmentConfig::createPaymentHttp(),
@@ -143,12 +148,12 @@ QCoro::Task<FunctionResult> FirebaseSalesRepo::createPayment(cloud::Map paymentR
         if (!reply.replied()) {
             const std::string message = reply.errorText.toStdString();
             logRecord("Error en createPaymentHttp: " + message, corvane::log::kError, message);
-            co_return failure(message);
+            co_return FunctionResult::failure(message);
         }
         co_return judgePaymentReply(reply);
     } catch (const std::exception& e) {
         logRecord("Error en createPaymentHttp: " + std::string(e.what()), corvane::log::kError, e.what());
-        co_return failure(e.what());
+        co_return FunctionResult::failure(e.what());
     }
 }
 
@@ -156,13 +161,13 @@ QCoro::Task<FunctionResult> FirebaseSalesRepo::cancelSale(cloud::Map cancellatio
     const QString appKey = apiKey_();
     if (appKey.isEmpty()) {
         logRecord("🚨 [cancelSale] Firebase no tiene una appkey configurada", corvane::log::kError);
-        co_return failure("No hay una appkey configurada para cancelar la venta");
+        co_return FunctionResult::failure("No hay una appkey configurada para cancelar la venta");
     }
     const QUrl url = EnvironmentConfig::updateSaleHttp();
     try {
         const std::optional<QString> token = co_await idToken_();
-        if (!token) co_return failure("La sesión expiró. Inicia sesión para cancelar la venta.");
-        if (token->isEmpty()) co_return failure("No se pudo validar la sesión para cancelar la venta.");
+        if (!token) co_return FunctionResult::failure("La sesión expiró. Inicia sesión para cancelar la venta.");
+        if (token->isEmpty()) co_return FunctionResult::failure("No se pudo validar la sesión para cancelar la venta.");
 
         // The key is a public client setting, but it is still kept out of the logs.
         if (corvane::log::debugEnabled())
@@ -175,12 +180,12 @@ QCoro::Task<FunctionResult> FirebaseSalesRepo::cancelSale(cloud::Map cancellatio
         if (!reply.replied()) {
             const std::string message = reply.errorText.toStdString();
             logRecord("🚨 [cancelSale] Error al cancelar venta mediante HTTP: " + message, corvane::log::kError, message);
-            co_return failure(message);
+            co_return FunctionResult::failure(message);
         }
         co_return judgeCancelReply(reply);
     } catch (const std::exception& e) {
         logRecord("🚨 [cancelSale] Error al cancelar venta mediante HTTP: " + std::string(e.what()), corvane::log::kError,
                   e.what());
-        co_return failure(e.what());
+        co_return FunctionResult::failure(e.what());
     }
 }

@@ -27,19 +27,6 @@ std::string framed(const std::vector<std::string>& lines) {
     return out + "\n" + bar;
 }
 
-cloud::Map failure(const std::string& message) {
-    cloud::Map m;
-    m.set("success", false);
-    m.set("message", message);
-    return m;
-}
-
-std::optional<std::string> messageOf(const cloud::Map& reply) {
-    const cloud::Value& m = reply.get("message");
-    if (m.isNull()) return std::nullopt;
-    return m.isString() ? m.asString() : m.toDisplayString();
-}
-
 std::string statusText(int status) { return std::to_string(status); }
 
 std::string bodyText(const FunctionReply& reply) {

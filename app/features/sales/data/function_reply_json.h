@@ -1,6 +1,6 @@
 #pragma once
 // Small helpers the function clients share: decoding a reply's body, indented JSON for the logs, the
-// framed log records, and building failure results.
+// framed log records.
 
 #include "cloud/value.h"
 #include "cloud/value_json.h"
@@ -27,11 +27,6 @@ std::string compact(const cloud::Map& m);
 
 // A record framed by two lines of 50 "━".
 std::string framed(const std::vector<std::string>& lines);
-
-// {"success": false, "message": message}.
-cloud::Map failure(const std::string& message);
-// The reply's "message" as text; none when missing or null.
-std::optional<std::string> messageOf(const cloud::Map& reply);
 
 std::string statusText(int status);
 std::string bodyText(const FunctionReply& reply);

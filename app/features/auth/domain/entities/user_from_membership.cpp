@@ -9,8 +9,6 @@ namespace {
 
 using corvane::text::trim;
 
-std::string displayText(const cloud::Value& v) { return v.isString() ? v.asString() : v.toDisplayString(); }
-
 // The texts of a list value (null elements dropped); none gives an empty list, another value is a failure.
 std::vector<std::string> textsOfList(const cloud::Value& v, const char* what, bool trimmed, bool dropEmpty) {
     std::vector<std::string> out;
@@ -18,7 +16,7 @@ std::vector<std::string> textsOfList(const cloud::Value& v, const char* what, bo
     if (!v.isList()) throw std::runtime_error(std::string("type '") + what + "' is not a list");
     for (const auto& e : v.asList()) {
         if (e.isNull()) continue;
-        std::string text = trimmed ? trim(displayText(e)) : displayText(e);
+        std::string text = trimmed ? trim(e.toDisplayString()) : e.toDisplayString();
         if (dropEmpty && text.empty()) continue;
         out.push_back(std::move(text));
     }
@@ -33,7 +31,7 @@ AppUser userFromMembership(const AppUser& base, const cloud::Map& record, const 
     auto text = [&](const cloud::Value& v) -> std::optional<std::string> {
         if (!reading.trimmed) return profiletext::textOf(v);
         if (v.isNull()) return std::nullopt;
-        std::string t = trim(displayText(v));
+        std::string t = trim(v.toDisplayString());
         if (t.empty()) return std::nullopt;
         return t;
     };

@@ -18,8 +18,6 @@ namespace {
 
 using corvane::text::trim;
 
-std::string textOf(const cloud::Value& v) { return v.isString() ? v.asString() : v.toDisplayString(); }
-
 std::string orNull(const std::optional<std::string>& s) { return s ? *s : "null"; }
 
 // The text of the exception being handled (what() of a standard exception).
@@ -35,7 +33,7 @@ std::string currentErrorText() {
 
 std::optional<std::string> asNonEmptyString(const cloud::Value& v) {
     if (v.isNull()) return std::nullopt;
-    std::string t = trim(textOf(v));
+    std::string t = trim(v.toDisplayString());
     if (t.empty()) return std::nullopt;
     return t;
 }
@@ -94,11 +92,11 @@ std::vector<std::string> AuthCubit::resolvedIds(const cloud::Value& value, const
     if (value.isList()) {
         for (const auto& e : value.asList()) {
             if (e.isNull()) continue;  // an absent element names no id
-            std::string t = trim(textOf(e));
+            std::string t = trim(e.toDisplayString());
             if (!t.empty()) ids.push_back(t);
         }
     } else if (!value.isNull()) {
-        std::string t = trim(textOf(value));
+        std::string t = trim(value.toDisplayString());
         if (!t.empty()) ids.push_back(t);
     }
     if (ids.empty() && fallback && !trim(*fallback).empty()) ids.push_back(trim(*fallback));

@@ -15,6 +15,7 @@
 #include "features/orders/presentation/pages/invoice_info_dialog.h"
 #include "features/organization/presentation/cubits/branch_cubit.h"
 #include "features/organization/presentation/cubits/organization_cubit.h"
+#include "features/pos/domain/sales_rules.h"
 #include "features/pos/presentation/dialogs/cancel_order_dialog.h"
 #include "features/pos/services/ticket_printing.h"
 #include "features/sales/presentation/cubits/sales_cubit.h"
@@ -282,9 +283,8 @@ std::vector<OrderCard*> OrdersPosPage::cardsOf(Column column) const {
 // ---- actions ------------------------------------------------------------------------------------
 
 QCoro::Task<std::optional<Caja>> OrdersPosPage::_loadActiveRegister() {
-    std::string id;
-    if (const auto& active = auth_->activeCash()) id = *active;
-    else if (const auto& user = auth_->currentUser(); user && user->cajaId) id = *user->cajaId;
+    const auto& user = auth_->currentUser();
+    const std::string id = salesrules::chargeRegisterId(auth_->activeCash(), user ? user->cajaId : std::nullopt);
     if (id.empty()) co_return std::nullopt;
     auto& scope = AppScope::of(this);
     if (auto* cajas = scope.get<CajaCubit>().as<CajaLoaded>())
@@ -337,8 +337,7 @@ QCoro::Task<void> OrdersPosPage::submitPayment(SaleOrder order, Caja caja, order
         FunctionResult result = co_await sales.createPayment(std::move(request));
         if (!self) co_return;
         if (!isSuccess(result)) {
-            const std::string message = result.get("message").stringOr("");
-            throw std::runtime_error(message.empty() ? "La función rechazó el pago." : message);
+            throw std::runtime_error(result.messageOr("La función rechazó el pago."));
         }
         const std::string label = caja.description && !caja.description->empty() ? *caja.description : caja.id;
         Sale receipt = ordersview::paymentReceipt(order, label, capture);
@@ -436,7 +435,7 @@ QCoro::Task<void> OrdersPosPage::_cancelOrderInBackground(std::string orderId, c
         auto call = sales.cancelSale(std::move(payload));
         result = co_await std::move(call);
     } catch (const std::exception& e) {
-        result = FunctionResult{{"success", false}, {"message", std::string(e.what())}};
+        result = FunctionResult::failure(e.what());
     }
     if (!self) co_return;
     if (isSuccess(result)) {
@@ -445,8 +444,7 @@ QCoro::Task<void> OrdersPosPage::_cancelOrderInBackground(std::string orderId, c
     }
     _hiddenOrderIds.erase(orderId);
     build();
-    const std::string message = result.get("message").stringOr("");
-    notify(q(message.empty() ? "No fue posible cancelar la orden." : message), viewkit::Notice::Error);
+    notify(q(result.messageOr("No fue posible cancelar la orden.")), viewkit::Notice::Error);
 }
 
 QCoro::Task<void> OrdersPosPage::_printKitchenOrder(SaleOrder order) {

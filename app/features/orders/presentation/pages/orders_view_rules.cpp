@@ -151,21 +151,9 @@ cloud::Map paymentRequest(const std::string& orgId, const SaleOrder& order, cons
 }
 
 Sale paymentReceipt(const SaleOrder& order, const std::string& registerLabel, const PaymentCapture& capture) {
-    Sale s;
-    s.id = order.id;
-    s.orgId = order.orgId;
-    s.branchId = order.branchId;
-    s.clientId = order.clientId;
-    s.orderNumber = order.orderNumber;
+    Sale s = Sale::fromOrder(order);
     s.cajaId = registerLabel;
     s.type = capture.method == "cash" ? "Efectivo" : capture.method;
-    s.products = order.products;
-    s.total = order.total;
-    s.tableOrCustomerName = order.tableOrCustomerName;
-    s.notes = order.notes;
-    s.timestamp = order.timestamp;
-    s.isTakeaway = order.isTakeaway;
-    s.isDriveThru = order.isDriveThru;
     s.totalPaid = order.totalPaid + capture.amount;
     if (capture.method == "cash") {
         s.cashReceived = capture.received.value_or(capture.amount);
@@ -176,36 +164,13 @@ Sale paymentReceipt(const SaleOrder& order, const std::string& registerLabel, co
     s.paymentStatus = balance > 0 ? "partial" : "paid";
     s.paymentMethod = capture.method;
     s.paymentForm = capture.paymentForm;
-    s.printKitchenOnly = false;
-    s.from = order.source;
-    s.changeRemaining = 0;
     return s;
 }
 
 Sale saleReceiptFromOrder(const SaleOrder& order) {
-    Sale s;
-    s.id = order.id;
-    s.orgId = order.orgId;
-    s.branchId = order.branchId;
-    s.clientId = order.clientId;
-    s.orderNumber = order.orderNumber;
-    s.products = order.products;
-    s.total = order.total;
-    s.totalPaid = order.totalPaid;
-    s.tableOrCustomerName = order.tableOrCustomerName;
-    s.notes = order.notes;
-    s.paymentStatus = order.paymentStatus;
-    s.paymentMethod = order.paymentMethod;
-    s.timestamp = order.timestamp;
-    s.isTakeaway = order.isTakeaway;
-    s.isDriveThru = order.isDriveThru;
-    const double outstanding = order.outstandingBalance();
-    if (order.paymentMethod) s.type = *order.paymentMethod;
-    else s.type = outstanding > 0 ? "Cuenta por cobrar" : order.source;
-    s.balance = outstanding;
-    s.printKitchenOnly = false;
-    s.from = order.source;
-    s.changeRemaining = 0;
+    Sale s = Sale::fromOrder(order);
+    // An order that owes and names no way of payment prints as an account to collect.
+    if (!order.paymentMethod && order.outstandingBalance() > 0) s.type = "Cuenta por cobrar";
     return s;
 }
 

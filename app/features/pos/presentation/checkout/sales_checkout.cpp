@@ -9,6 +9,7 @@
 #include "features/orders/domain/repos/orders_repo.h"
 #include "features/organization/presentation/cubits/branch_cubit.h"
 #include "features/organization/presentation/cubits/organization_cubit.h"
+#include "features/pos/domain/sales_rules.h"
 #include "features/pos/presentation/checkout/order_details_dialog.h"
 #include "features/pos/presentation/cubits/cart_cubit.h"
 #include "features/pos/presentation/payment/cash_count_dialogs.h"
@@ -92,19 +93,20 @@ std::optional<Caja> registerWithId(AppScope& scope, const std::optional<std::str
     return std::nullopt;
 }
 
-// The takeaway default after a sale: the user's own register's flag; on when it is unknown.
+// The takeaway default after a sale, from the user's own register.
 bool takeawayDefault(AppScope& scope) {
     const auto& user = scope.get<AuthCubit>().currentUser();
     if (!user) return true;
-    const std::optional<Caja> own = registerWithId(scope, user->cajaId);
-    return own ? own->llevarPorDefault.value_or(true) : true;
+    auto* cajas = scope.find<CajaCubit>();
+    const auto* loaded = cajas ? std::get_if<CajaLoaded>(&cajas->state()) : nullptr;
+    return salesrules::takeawayDefault(loaded ? loaded->cajas : std::vector<Caja>{}, user->cajaId);
 }
 
 std::optional<std::string> orNone(const std::string& s) { return s; }
 
-// The register a sale is charged to: the active cash register, else the user's own.
+// The register a sale is charged to.
 std::string registerIdFor(const AuthCubit& auth, const AppUser& user) {
-    return nonEmpty(auth.activeCash()) ? *auth.activeCash() : user.cajaId.value_or("");
+    return salesrules::chargeRegisterId(auth.activeCash(), user.cajaId);
 }
 
 // What every sale built from the cart carries; each way of charging fills in the rest.
@@ -137,10 +139,7 @@ void notice(QWidget* screen, const QString& text, viewkit::Notice kind,
 }
 
 QString messageOr(const FunctionResult& r, const QString& fallback) {
-    const cloud::Value& m = r.get("message");
-    if (m.isString() && !m.asString().empty()) return QString::fromStdString(m.asString());
-    if (!m.isNull() && !m.isString()) return QString::fromStdString(cloud::toJsonText(m));
-    return fallback;
+    return QString::fromStdString(r.messageOr(fallback.toStdString()));
 }
 
 // The dialog that says a sale was not created (built outside the coroutine that shows it).
@@ -180,19 +179,6 @@ SalesCheckout::SalesCheckout(QWidget* screen, SalesScreenHooks hooks, QObject* p
 }
 
 bool SalesCheckout::isBusy() { return g_busy; }
-
-double SalesCheckout::cashTotalFromBreakdown(const std::optional<CashBreakdown>& b, double dollarPrice) {
-    return b ? b->getTotalGeneralInPesos(dollarPrice) : 0.0;
-}
-
-double SalesCheckout::cartTotal() const {
-    double total = 0;
-    for (const CartLine& line : AppScope::of(screen_).get<CartCubit>().state().items)
-        total += line->unitPrice() * static_cast<double>(line->quantity);
-    return total;
-}
-
-double SalesCheckout::activeDollarPrice() const { return loadedDollarPrice(screen_); }
 
 bool SalesCheckout::hasActiveWarehouse() const {
     if (nonEmpty(AppScope::of(screen_).get<AuthCubit>().activeWarehouse())) return true;
@@ -234,11 +220,10 @@ QCoro::Task<void> SalesCheckout::payUnguarded() {
         table = details->tableOrCustomerName;
         notes = details->notes;
     }
-    const double total = cartTotal();
-    const double charged = total > 0 ? corvane::money::floorPesos(total) : 0.0;
+    const double charged = salesrules::chargedTotal(scope.get<CartCubit>().state().items);
 
     if (reg && !reg->requiresCashBreakdown()) {
-        const double price = activeDollarPrice();
+        const double price = loadedDollarPrice(screen_);
         std::optional<LightPaymentResult> result = co_await showLightPaymentModal(screen_, price, charged);
         if (!result || !shown()) co_return;
         LightSaleArgs args = LightSaleArgs::from(*result, isDriveThru, table, notes);
@@ -261,9 +246,10 @@ QCoro::Task<void> SalesCheckout::cashPath(bool isDriveThru, std::optional<std::s
     if (!paid || !screen) co_return;
     // Received and change in cents, valued as the dialogs valued the counts: the drawer nets exactly the
     // amount charged. Centavos of the change that no coin of the count makes are handed apart.
-    const double received = cashTotalFromBreakdown(paid, activeDollarPrice());
-    const double change = corvane::money::fromCents(
-        std::max<std::int64_t>(0, corvane::money::toCents(received) - corvane::money::toCents(charged)));
+    const std::int64_t receivedCents = paid->totalCents(loadedDollarPrice(screen_));
+    const double received = corvane::money::fromCents(receivedCents);
+    const double change =
+        corvane::money::fromCents(std::max<std::int64_t>(0, receivedCents - corvane::money::toCents(charged)));
     double changeOwed = 0;
     double changeGiven = 0;
     std::optional<CashBreakdown> changeCount;
@@ -298,7 +284,7 @@ QCoro::Task<void> SalesCheckout::cashPath(bool isDriveThru, std::optional<std::s
         corvane::log::debug("homePosPage", "📤 [Efectivo] Payload createSale:\n" + cloud::toJsonText(sale.toJson()));
     FunctionResult result = co_await sales.createSale(sale);
     if (corvane::log::debugEnabled())
-        corvane::log::debug("homePosPage", "📥 [Efectivo] Respuesta createSale:\n" + cloud::toJsonText(result));
+        corvane::log::debug("homePosPage", "📥 [Efectivo] Respuesta createSale:\n" + cloud::toJsonText(result.reply()));
     corvane::log::console("🧾 [homePosPage][Efectivo] id nueva venta: " + SalesCubit::createdSaleId(result, sale.id));
 
     if (isSuccess(result)) {
@@ -452,7 +438,7 @@ QCoro::Task<void> SalesCheckout::sendUnguarded() {
     Sale sale = saleFromCart(auth, cart, user, hooks);
     sale.cajaId = registerId;
     sale.type = "Pendiente";
-    const double total = cartTotal();
+    const double total = salesrules::cartTotal(cart.state().items);
     sale.total = total;
     sale.totalPaid = 0;
     sale.tableOrCustomerName = details->tableOrCustomerName;

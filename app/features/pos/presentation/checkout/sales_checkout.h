@@ -71,13 +71,6 @@ public:
     // Whether a sale, payment or kitchen order of this terminal is being handled now.
     static bool isBusy();
 
-    // The count valued as CashBreakdown values it (dollars at the price, to the cent); none gives 0.
-    static double cashTotalFromBreakdown(const std::optional<CashBreakdown>& breakdown, double dollarPrice);
-    // Sum of unit price x quantity of the cart's lines.
-    double cartTotal() const;
-    double activeDollarPrice() const;
-    bool hasActiveWarehouse() const;
-
 signals:
     // The terminal began or ended handling a sale (told by every checkout, whichever started it).
     void busyChanged(bool busy);
@@ -89,6 +82,8 @@ private:
     QCoro::Task<void> sendUnguarded();
     QCoro::Task<void> cashPath(bool isDriveThru, std::optional<std::string> table, std::optional<std::string> notes, double charged);
     bool shown() const { return !screen_.isNull() && screen_->isVisible(); }
+    // Whether the user has a warehouse to take the stock from; says so on the screen when not.
+    bool hasActiveWarehouse() const;
 
     QPointer<QWidget> screen_;
     SalesScreenHooks hooks_;

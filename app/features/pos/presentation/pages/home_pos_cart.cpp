@@ -3,13 +3,15 @@
 
 #include "app/app_scope.h"
 #include "common/form_palette.h"
-#include "common/money.h"
 #include "components/flow_layout.h"
 #include "components/label.h"
 #include "components/model_widget_list.h"
 #include "components/painted_icon.h"
+#include "features/pos/domain/sales_rules.h"
 #include "features/pos/presentation/cubits/cart_cubit.h"
+#include "features/pos/presentation/pages/home_pos_left_panel.h"
 #include "features/pos/presentation/pages/home_pos_page.h"
+#include "features/pos/presentation/pages/home_pos_slots.h"
 #include "features/pos/presentation/widgets/order_pos_item.h"
 #include "themes/app_style_sheet.h"
 #include "viewkit/list_model.h"
@@ -23,13 +25,13 @@
 
 #include <algorithm>
 
-namespace {
+using homepos::money;
 
-QString money(double pesos) { return QString::fromStdString(corvane::money::formatPesos(pesos)); }
+namespace {
 
 }  // namespace
 
-void HomePosPage::buildCartList() {
+void HomePosLeftPanel::buildCartList() {
     CartCubit& cart = AppScope::of(this).get<CartCubit>();
     auto* scroll = new QScrollArea;
     scroll->setObjectName("HomePosCartList");
@@ -59,7 +61,6 @@ void HomePosPage::buildCartList() {
     col->addWidget(cartEmpty_);
     col->addStretch(1);
     scroll->setWidget(content);
-    cartList_ = scroll;
     cartSlot_->addWidget(scroll);
 
     auto showEmpty = [this] { cartEmpty_->setVisible(cartModel_->rowCount() == 0); };
@@ -70,16 +71,16 @@ void HomePosPage::buildCartList() {
     showEmpty();
 }
 
-void HomePosPage::rebuildCart() {
+void HomePosLeftPanel::refreshCart() {
     if (cartRows_) cartRows_->refreshAll();
 }
 
-std::function<void()> HomePosPage::cartLineAction(const CartLine& line,
-                                                  std::function<void(CartCubit&, const CartLine&)> op,
-                                                  bool endsEditing) {
+std::function<void()> HomePosLeftPanel::cartLineAction(const CartLine& line,
+                                                       std::function<void(CartCubit&, const CartLine&)> op,
+                                                       bool endsEditing) {
     // The action finds its line by key when pressed: the cart replaces a line's object at each change,
     // and the entry outlives them. An operation on the line ends its editing.
-    QPointer<HomePosPage> self(this);
+    QPointer<HomePosLeftPanel> self(this);
     return [self, key = line->key(), op = std::move(op), endsEditing] {
         if (!self) return;
         CartCubit& cart = AppScope::of(self).get<CartCubit>();
@@ -88,17 +89,17 @@ std::function<void()> HomePosPage::cartLineAction(const CartLine& line,
         if (it == items.end()) return;
         const CartLine current = *it;
         op(cart, current);
-        if (endsEditing && self && self->editor_->editingItem() == current) self->cancelCartItemEdit();
+        if (endsEditing && self && self->page_.editor().editingItem() == current) self->page_.cancelCartItemEdit();
     };
 }
 
-OrderPosItemData HomePosPage::cartLineData(const CartLine& line) {
+OrderPosItemData HomePosLeftPanel::cartLineData(const CartLine& line) {
     OrderPosItemData data;
     data.imageUrl = QString::fromStdString(line->product.imageUrl);
     data.name = QString::fromStdString(line->product.name);
     data.quantityText = QString::number(line->quantity);
     data.unitPriceText = money(line->product.price);
-    data.totalText = money(lineTotal(*line));
+    data.totalText = money(salesrules::lineTotal(*line));
     data.onAdd = cartLineAction(
         line, [](CartCubit& c, const CartLine& l) { c.increaseQuantity(l); }, true);
     data.onSubtract = cartLineAction(
@@ -106,12 +107,12 @@ OrderPosItemData HomePosPage::cartLineData(const CartLine& line) {
     data.onDelete = cartLineAction(
         line, [](CartCubit& c, const CartLine& l) { c.removeFromCart(l); }, true);
     data.onTap = cartLineAction(
-        line, [this](CartCubit&, const CartLine& l) { editCartLine(l); }, false);
-    data.isEditing = editor_->editingItem() == line;
+        line, [this](CartCubit&, const CartLine& l) { page_.editCartLine(l); }, false);
+    data.isEditing = page_.editor().editingItem() == line;
     return data;
 }
 
-QWidget* HomePosPage::makeCartEntry(const CartLine& line) {
+QWidget* HomePosLeftPanel::makeCartEntry(const CartLine& line) {
     OrderPosItemData data = cartLineData(line);
     auto* entry = new QWidget;
     entry->setObjectName("HomePosCartEntry");
@@ -140,8 +141,9 @@ QWidget* HomePosPage::makeCartEntry(const CartLine& line) {
                 cartLineAction(
                     line, [option](CartCubit& c, const CartLine& l) { c.removeTopping(l, option); }, true));
         chipRow->addWidget(remove);
-        chipRow->addWidget(components::label(chipLabel(option), nullptr, nullptr, "HomePosOptionChipName"));
-        chipRow->addWidget(components::label(money(chipPrice(option)), nullptr, nullptr, "HomePosOptionChipPrice"));
+        chipRow->addWidget(components::label(salesrules::optionLabel(option), nullptr, nullptr, "HomePosOptionChipName"));
+        chipRow->addWidget(
+            components::label(money(salesrules::optionPrice(option)), nullptr, nullptr, "HomePosOptionChipPrice"));
         flow->addWidget(chip);
     }
     entryCol->addWidget(chips);

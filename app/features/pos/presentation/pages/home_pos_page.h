@@ -1,8 +1,10 @@
 #pragma once
-// The sales screen, the page "Inicio" of the terminal. Left: the header (greeting, branch and register
-// chips, drive-thru line, once-per-screen cash-limit alert), the live clock, the scanner slot, the chosen
-// customer, the cart lines and the summary with "Vaciar carrito". Right: the branch's open/close button
-// and, while the branch is open, the product area and the action bar; while it is not, the closed panel.
+// The sales screen, the page "Inicio" of the terminal. Left (HomePosLeftPanel): the header (greeting,
+// branch and register chips, drive-thru line), the live clock, the scanner slot, the chosen customer, the
+// cart lines and the summary with "Vaciar carrito". Right (HomePosRightPanel): the branch's open/close
+// button and, while the branch is open, the product area and the action bar; while it is not, the closed
+// panel. The page joins them: it listens to the state holders, runs the operations and shows the
+// once-per-screen cash-limit alert. Its rules (cart totals, the register charged) are salesrules'.
 //
 // The catalogue side, the scanner and the checkout ("Pagar", "Enviar Orden", the add button) are plugged
 // in through home_pos_page_sales.cpp; until they are, the product area is an empty slot and those buttons
@@ -32,24 +34,14 @@
 #include <QCoro/QCoroTask>
 #endif
 
-namespace viewkit {
-template <typename Item>
-class ListModel;
-}
-
 class ActionButton;
-class ModelWidgetList;
 class AuthCubit;
-class CartCubit;
-struct OrderPosItemData;
-class PosHeader;
-class QVBoxLayout;
+class HomePosLeftPanel;
+class HomePosRightPanel;
 class QToolButton;
 class RegisterOpenWatch;
 class SalesCatalogPanel;
-struct AppUser;
-struct CashBreakdown;
-struct CajaLoaded;
+struct ActionButtonOptions;
 struct SalesScreenHooks;
 
 class HomePosPage : public QWidget {
@@ -86,20 +78,10 @@ public:
     // "Vaciar carrito".
     void emptyCart();
 
-    // --- pure rules ------------------------------------------------------------------------------------
-    // What the cart charges: each line's unit price (with the line's own options) times its quantity.
-    static double cartTotal(const CartState& cart);
-    static std::int64_t unitCount(const CartState& cart);
-    // The count valued as CashBreakdown values it (dollars at the price, to the cent); none gives 0.
-    static double cashTotalFromBreakdown(const std::optional<CashBreakdown>& breakdown, double dollarPrice);
-    // The user's register among the loaded ones, else a placeholder with the user's ids ("Sin nombre").
-    static Caja userRegister(const CajaLoaded& loaded, const AppUser& user);
-    // "Precio"/"Total" texts of a cart line and the label of an option chip.
-    static double lineTotal(const CartPosItem& line);
-    static QString chipLabel(const Product& option);
-    static double chipPrice(const Product& option);
+    // Whether the loaded branch is open (the catalogue side and the scanner show only then).
+    bool branchOpen() const;
 
-    QWidget* productArea() const { return productArea_; }
+    QWidget* productArea() const;
     ActionButton* actionButton(const QString& label) const;
 
 protected:
@@ -124,30 +106,13 @@ private:
     // The cloud came back after it was lost: loads again what start() loaded.
     void reloadAfterReconnect();
     void listenToStateHolders();
-    QWidget* buildLeftColumn();
-    QWidget* buildRightColumn();
-    QWidget* buildActionBar();
-    void rebuildHeader();
-    void rebuildCustomerBar();
-    // The cart list (home_pos_cart.cpp): one entry per line, kept in step with the cart row by row.
-    void buildCartList();
-    QWidget* makeCartEntry(const CartLine& line);
-    OrderPosItemData cartLineData(const CartLine& line);
+    std::vector<ActionButtonOptions> actionOptions();
     void followCheckoutBusy();
-    std::function<void()> cartLineAction(const CartLine& line, std::function<void(CartCubit&, const CartLine&)> op,
-                                         bool endsEditing);
-    // Redraws the entries after the edited line changed.
+    // Redraws the cart entries after the edited line changed.
     void rebuildCart();
-    void rebuildSummary();
-    void rebuildBranchBar();
-    void rebuildBranchArea();
-    void rebuildScannerSlot();
     void updateActionBar();
     void watchRegisters();
     void maybeAlertCashLimit(const std::optional<Caja>& reg);
-    std::string cajaButtonRegisterId() const;
-    double dollarPrice() const;
-    bool branchOpen() const;
 
     AuthCubit* authCubit_ = nullptr;
     std::unique_ptr<OptionEditor> editor_;
@@ -159,27 +124,8 @@ private:
     bool isTakeaway_ = false;
     bool takeawayDefaultApplied_ = false;
 
-    QVBoxLayout* headerSlot_ = nullptr;
-    QWidget* header_ = nullptr;
-    QVBoxLayout* scannerSlot_ = nullptr;
-    QWidget* scanner_ = nullptr;
-    std::optional<bool> scannerShownOpen_;
-    QVBoxLayout* customerSlot_ = nullptr;
-    QWidget* customerBar_ = nullptr;
-    QVBoxLayout* cartSlot_ = nullptr;
-    QWidget* cartList_ = nullptr;
-    viewkit::ListModel<CartLine>* cartModel_ = nullptr;
-    ModelWidgetList* cartRows_ = nullptr;
-    QWidget* cartEmpty_ = nullptr;
-    QVBoxLayout* summarySlot_ = nullptr;
-    QWidget* summary_ = nullptr;
-    QVBoxLayout* branchBarSlot_ = nullptr;
-    QWidget* branchBar_ = nullptr;
-    QVBoxLayout* branchAreaSlot_ = nullptr;
-    QWidget* branchArea_ = nullptr;
-    std::optional<bool> branchAreaOpen_;
-    QWidget* productArea_ = nullptr;
-    std::vector<ActionButton*> actions_;
+    HomePosLeftPanel* left_ = nullptr;
+    HomePosRightPanel* right_ = nullptr;
     QToolButton* refresh_ = nullptr;
     RegisterOpenWatch* payWatch_ = nullptr;
     RegisterOpenWatch* cajaWatch_ = nullptr;

@@ -27,32 +27,12 @@ namespace {
 
 std::string lower(std::string_view s) { return corvane::text::foldCase(s); }
 
-// The receipt's record of an order.
+// The receipt's record of an order, with the register and the cash the order recorded.
 Sale saleForReceipt(const SaleOrder& o, const std::string& registerLabel) {
-    Sale s;
-    s.id = o.id;
-    s.orgId = o.orgId;
-    s.branchId = o.branchId;
-    s.orderNumber = o.orderNumber;
-    s.clientId = o.clientId;
-    s.products = o.products;
-    s.total = o.total;
-    s.totalPaid = o.totalPaid;
+    Sale s = Sale::fromOrder(o);
+    s.cajaId = registerLabel;
     s.cashReceived = o.cashReceived;
     s.cashChange = o.cashChange;
-    s.tableOrCustomerName = o.tableOrCustomerName;
-    s.notes = o.notes;
-    s.paymentStatus = o.paymentStatus;
-    s.paymentMethod = o.paymentMethod;
-    s.timestamp = o.timestamp;
-    s.isTakeaway = o.isTakeaway;
-    s.isDriveThru = o.isDriveThru;
-    s.cajaId = registerLabel;
-    s.type = o.paymentMethod.value_or(o.source);
-    s.balance = o.outstandingBalance();
-    s.from = o.source;
-    s.printKitchenOnly = false;
-    s.changeRemaining = 0;
     return s;
 }
 

@@ -41,6 +41,18 @@ std::int64_t CashBreakdown::pesoTotal() const {
     return total;
 }
 
+bool CashBreakdown::covers(const CashBreakdown& other) const {
+    for (const CashDenomination& d : kCashDenominations)
+        if (this->*d.count < other.*d.count) return false;
+    return true;
+}
+
+CashBreakdown CashBreakdown::minus(const CashBreakdown& other) const {
+    CashBreakdown left = *this;
+    for (const CashDenomination& d : kCashDenominations) left.*d.count -= other.*d.count;
+    return left;
+}
+
 std::int64_t CashBreakdown::dollarsInCents(double dollars, double dollarPrice) {
     if (dollars == 0) return 0;
     const double pesos = dollars * dollarPrice;

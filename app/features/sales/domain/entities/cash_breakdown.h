@@ -44,6 +44,11 @@ struct CashBreakdown {
     // The peso counts at face value only.
     std::int64_t pesoTotal() const;
 
+    // Whether each row holds at least as many as `other`'s (the drawer can hand `other` out as counted).
+    bool covers(const CashBreakdown& other) const;
+    // The counts less `other`'s, row by row.
+    CashBreakdown minus(const CashBreakdown& other) const;
+
     bool operator==(const CashBreakdown&) const = default;
 };
 

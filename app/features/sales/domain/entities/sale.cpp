@@ -1,6 +1,7 @@
 #include "features/sales/domain/entities/sale.h"
 
 #include "common/entity_json.h"
+#include "features/orders/domain/entities/sale_order.h"
 
 #include <QString>
 
@@ -13,6 +14,31 @@ cloud::Map SaleCreatedBy::toJson(const corvane::DateTime& timestamp) const {
 }
 
 static bool isBlank(const std::string& s) { return QString::fromStdString(s).trimmed().isEmpty(); }
+
+Sale Sale::fromOrder(const SaleOrder& order) {
+    Sale s;
+    s.id = order.id;
+    s.orgId = order.orgId;
+    s.branchId = order.branchId;
+    s.clientId = order.clientId;
+    s.orderNumber = order.orderNumber;
+    s.products = order.products;
+    s.total = order.total;
+    s.totalPaid = order.totalPaid;
+    s.tableOrCustomerName = order.tableOrCustomerName;
+    s.notes = order.notes;
+    s.paymentStatus = order.paymentStatus;
+    s.paymentMethod = order.paymentMethod;
+    s.timestamp = order.timestamp;
+    s.isTakeaway = order.isTakeaway;
+    s.isDriveThru = order.isDriveThru;
+    s.type = order.paymentMethod.value_or(order.source);
+    s.balance = order.outstandingBalance();
+    s.from = order.source;
+    s.printKitchenOnly = false;
+    s.changeRemaining = 0;
+    return s;
+}
 
 cloud::Map Sale::toJson() const {
     const std::string iso = corvane::toIsoString(timestamp);

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+struct SaleOrder;
+
 // Who created the sale.
 struct SaleCreatedBy {
     std::string name;    // the cashier's full name
@@ -64,6 +66,12 @@ struct Sale {
     double changeRemaining = 0;
     bool isDriveThru = false;
     std::optional<SaleCreatedBy> createdBy;
+
+    // The receipt's record of an order as it stands: its ids, number, customer, lines, totals, reference,
+    // notes, payment status and method, time and flags, from = its source, the balance it still owes, and
+    // type = its payment method, else its source. The register, the cash figures and the payment form are
+    // left to the caller (a payment's receipt shows the payment, a reprint the order).
+    static Sale fromOrder(const SaleOrder& order);
 
     cloud::Map toJson() const;
     Sale copyWith(const Changes& changes = {}) const;

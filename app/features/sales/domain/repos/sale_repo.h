@@ -1,13 +1,14 @@
 #pragma once
 // The sales, payments and cancellations, recorded only through the cloud functions. Every call answers
-// with a function result: a map whose "success" is true only when the call succeeded and whose "message"
-// is the text to show when it failed; on success it holds every key of the function's reply.
+// with a FunctionResult: ok() only when the call succeeded, the text to show when it failed, and on
+// success every key of the function's reply.
 //
 //   FunctionResult r = co_await repo.createSale(sale);
-//   if (!isSuccess(r)) showError(r.get("message").stringOr("..."));
+//   if (!r.ok()) showError(r.messageOr("..."));
 
 #include "cloud/value.h"
 #include "features/sales/domain/entities/sale.h"
+#include "services/functions_client_result.h"
 
 #include <QString>
 
@@ -17,11 +18,6 @@
 
 #include <functional>
 #include <optional>
-
-using FunctionResult = cloud::Map;
-
-// "success" holds the boolean true (the text "true" is not success).
-inline bool isSuccess(const FunctionResult& r) { return r.get("success") == cloud::Value(true); }
 
 class SaleRepo {
 public:

@@ -1,5 +1,6 @@
 #include "features/sales/presentation/cubits/sales_cubit.h"
 
+#include "cloud/value_text.h"
 #include "features/sales/data/function_reply_json.h"
 #include "platform/log.h"
 
@@ -10,13 +11,12 @@ namespace {
 const char* kLog = "SalesCubit";
 
 std::optional<std::string> usableId(const cloud::Value& v) {
-    if (v.isNull()) return std::nullopt;
-    std::string text = v.isString() ? v.asString() : v.toDisplayString();
-    if (text.empty() || text == "null") return std::nullopt;
+    std::optional<std::string> text = cloud::asText(v);
+    if (!text || text->empty() || *text == "null") return std::nullopt;
     return text;
 }
 
-cloud::Map withCreatedId(cloud::Map reply, const std::string& id) {
+FunctionResult withCreatedId(FunctionResult reply, const std::string& id) {
     reply.set("createdSaleId", id);
     return reply;
 }
@@ -49,7 +49,8 @@ QCoro::Task<FunctionResult> SalesCubit::createSale(Sale sale) {
         FunctionResult result = withCreatedId(reply, id);
         corvane::log::console("🧾 [SalesCubit] id nueva venta: " + id);
         if (corvane::log::debugEnabled())
-            corvane::log::debug(kLog, "📥 [createSale] Respuesta recibida en Cubit:\n" + salesjson::pretty(result) +
+            corvane::log::debug(kLog, "📥 [createSale] Respuesta recibida en Cubit:\n" +
+                                          salesjson::pretty(result.reply()) +
                                           "\n🧾 [createSale] id nueva venta: " + id);
         co_return result;
     } catch (const std::exception& e) {
@@ -58,7 +59,7 @@ QCoro::Task<FunctionResult> SalesCubit::createSale(Sale sale) {
     corvane::log::console("🚨 [SalesCubit] Error createSale: " + error);
     corvane::log::record(kLog, "🚨 [createSale] Error en Cubit: " + error, corvane::log::kError, error);
     if (self) publish(SaleError{});
-    co_return salesjson::failure(error);
+    co_return FunctionResult::failure(error);
 }
 
 QCoro::Task<FunctionResult> SalesCubit::createPayment(cloud::Map paymentRequest) {
@@ -82,5 +83,5 @@ QCoro::Task<FunctionResult> SalesCubit::post(RepoCall call, cloud::Map body) {
         error = e.what();
     }
     if (self) publish(SaleError{});
-    co_return salesjson::failure(error);
+    co_return FunctionResult::failure(error);
 }

@@ -1,0 +1,151 @@
+#include "features/pos/presentation/pages/home_pos_left_panel.h"
+
+#include "app/app_scope.h"
+#include "common/form_palette.h"
+#include "components/elided_label.h"
+#include "components/label.h"
+#include "components/painted_icon.h"
+#include "features/auth/presentation/cubits/auth_cubit.h"
+#include "features/cajas/presentation/cubits/caja_cubit.h"
+#include "features/organization/presentation/cubits/branch_cubit.h"
+#include "features/organization/presentation/cubits/organization_cubit.h"
+#include "features/pos/domain/sales_rules.h"
+#include "features/pos/presentation/cubits/cart_cubit.h"
+#include "features/pos/presentation/pages/home_pos_page.h"
+#include "features/pos/presentation/pages/home_pos_slots.h"
+#include "features/pos/presentation/payment/modal_card.h"
+#include "features/pos/presentation/widgets/live_clock.h"
+#include "features/pos/presentation/widgets/pos_header.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace fp = formpalette;
+using homepos::money;
+using homepos::replaceIn;
+
+HomePosLeftPanel::HomePosLeftPanel(HomePosPage& page, Hooks hooks, QWidget* parent)
+    : QWidget(parent), page_(page), hooks_(std::move(hooks)) {
+    setObjectName("HomePosLeftColumn");
+    setMinimumWidth(280);
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(8);
+    headerSlot_ = homepos::addSlot(col);
+    col->addWidget(new LiveClock(this));
+    scannerSlot_ = homepos::addSlot(col);
+    customerSlot_ = homepos::addSlot(col);
+    cartSlot_ = homepos::addSlot(col, 1);
+    buildCartList();
+    summarySlot_ = homepos::addSlot(col);
+}
+
+void HomePosLeftPanel::setWide(bool wide) {
+    if (header_) static_cast<PosHeader*>(header_)->setWide(wide);
+}
+
+void HomePosLeftPanel::rebuildHeader() {
+    AppScope& scope = AppScope::of(this);
+    const std::optional<AppUser>& user = scope.get<AuthCubit>().currentUser();
+    const auto* branch = std::get_if<BranchLoaded>(&scope.get<BranchCubit>().state());
+    const QString branchName = branch && !branch->branches.empty()
+                                   ? QString::fromStdString(branch->branches.front().name)
+                                   : QStringLiteral("Sin nombre");
+    QString registerName = "Sin nombre";
+    std::optional<Caja> reg;
+    const auto* registers = std::get_if<CajaLoaded>(&scope.get<CajaCubit>().state());
+    if (registers && user && user->cajaId) {
+        if (!registers->cajas.empty() && registers->cajas.front().description)
+            registerName = QString::fromStdString(*registers->cajas.front().description);
+        reg = salesrules::userRegister(registers->cajas, *user);
+    }
+    QWidget* extra = nullptr;
+    if (reg) {
+        extra = new QWidget;
+        auto* line = new QHBoxLayout(extra);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(6);
+        const bool drive = reg->isDriveThru.value_or(false);
+        line->addWidget(new PaintedIcon(IconKind::Car, 16, drive ? fp::kGreen400 : fp::kSlate400, extra));
+        auto* driveThru = components::label(QString("DriveThru: ") + (drive ? "Sí" : "No"), "posDriveThru", nullptr,
+                                            "PosHeaderDriveThru");
+        driveThru->setProperty("state", drive ? "on" : "off");
+        line->addWidget(driveThru);
+        line->addStretch(1);
+    }
+    auto* header = new PosHeader("Hola " + QString::fromStdString(user ? user->name : std::string()) + "!",
+                                 "Sucursal: " + branchName + " | Caja: " + registerName, extra);
+    header->setWide(PosHeader::wideScreen(window()->width()));
+    replaceIn(headerSlot_, header_, header);
+    if (hooks_.registerShown) hooks_.registerShown(reg);
+}
+
+void HomePosLeftPanel::rebuildScannerSlot() {
+    const bool open = page_.branchOpen();
+    if (scannerShownOpen_ == open) return;  // the scanner keeps its state while the branch stays open
+    scannerShownOpen_ = open;
+    const std::optional<AppUser>& user = AppScope::of(this).get<AuthCubit>().currentUser();
+    replaceIn(scannerSlot_, scanner_,
+              open && hooks_.makeScanner ? hooks_.makeScanner(user ? user->orgId : std::string()) : nullptr);
+}
+
+void HomePosLeftPanel::rebuildCustomerBar() {
+    const std::optional<Contact>& contact = page_.selectedContact();
+    if (!contact) {
+        replaceIn(customerSlot_, customerBar_, nullptr);
+        return;
+    }
+    auto* bar = new QFrame;
+    bar->setObjectName("HomePosCustomerBar");
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(10, 4, 4, 4);
+    row->setSpacing(8);
+    row->addWidget(new PaintedIcon(IconKind::Person, 18, fp::kBlue200, bar));
+    auto* name = new ElidedLabel("Cliente: " + QString::fromStdString(contact->name), bar);
+    name->setObjectName("HomePosCustomerName");
+    row->addWidget(name, 1);
+    auto* close = new QToolButton(bar);
+    close->setObjectName("HomePosCustomerClear");
+    close->setIcon(QIcon(PaintedIcon::pixmap(IconKind::Close, 16, Qt::white)));
+    close->setFixedSize(36, 36);
+    close->setAutoRaise(true);
+    close->setCursor(Qt::PointingHandCursor);
+    connect(close, &QToolButton::clicked, this, [this] { page_.setCustomer(std::nullopt); });
+    row->addWidget(close);
+    replaceIn(customerSlot_, customerBar_, bar);
+}
+
+void HomePosLeftPanel::rebuildSummary() {
+    AppScope& scope = AppScope::of(this);
+    const CartState& cart = scope.get<CartCubit>().state();
+    auto* box = new QFrame;
+    box->setObjectName("HomePosSummary");
+    auto* col = new QVBoxLayout(box);
+    col->setContentsMargins(14, 12, 14, 12);
+    col->setSpacing(6);
+    col->addWidget(components::label("Productos en carrito: " + QString::number(salesrules::unitCount(cart.items)),
+                                     "posSummaryText", nullptr, "HomePosUnitCount"));
+    auto* totalRow = new QHBoxLayout;
+    totalRow->addWidget(components::label("Total:", "posSummaryTotalLabel"));
+    totalRow->addStretch(1);
+    totalRow->addWidget(
+        components::label(money(salesrules::cartTotal(cart.items)), "posSummaryTotal", nullptr, "HomePosTotal"));
+    col->addLayout(totalRow);
+    // No made-up price while the organisation has not loaded: the payment dialogs take no dollars then.
+    const bool priced = std::holds_alternative<OrganizationLoaded>(scope.get<OrganizationCubit>().state());
+    auto* dollar = components::label(priced ? "Dólar: " + money(loadedDollarPrice(this)) : QStringLiteral("Dólar: —"),
+                                     "posDollarChip", nullptr, "HomePosDollar");
+    col->addWidget(dollar, 0, Qt::AlignLeft);
+    auto* empty = new QPushButton("Vaciar carrito", box);
+    empty->setObjectName("HomePosEmptyCart");
+    empty->setIcon(QIcon(PaintedIcon::pixmap(IconKind::Trash, 18, Qt::white)));
+    empty->setMinimumHeight(46);
+    empty->setCursor(Qt::PointingHandCursor);
+    connect(empty, &QPushButton::clicked, this, [this] { page_.emptyCart(); });
+    col->addWidget(empty);
+    replaceIn(summarySlot_, summary_, box);
+}
