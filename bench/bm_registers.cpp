@@ -3,7 +3,7 @@
 // movements through the index on register and time, so the two should stay close (goal: at most 2x).
 #include "cloud/firestore.h"
 #include "localcloud/store/document_store.h"
-#include "registers/register_details/register_details_widget.h"
+#include "features/cajas/presentation/pages/register_details_widget.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

@@ -13,7 +13,7 @@
 #include "features/pos/presentation/dialogs/cancel_order_dialog.h"
 #include "features/pos/presentation/payment/cash_count_dialogs.h"
 #include "features/pos/presentation/payment/light_payment_modal.h"
-#include "registers/register_details/transfer_dialog.h"
+#include "features/cajas/presentation/dialogs/transfer_dialog.h"
 #include "services/windows_update_dialog.h"
 #include "services/windows_update_service.h"
 #include "support/app_style.h"

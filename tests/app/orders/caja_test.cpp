@@ -1,5 +1,5 @@
 #include "features/cajas/domain/entities/caja.h"
-#include "registers/register_ledger.h"
+#include "features/cajas/domain/register_ledger.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The money and reading rules of the register panel: amounts typed by the cashier, the theoretical cash
 // in whole cents, the session's movements, the transfer's breakdown and the texts of a movement row.
 #include "common/money.h"
-#include "registers/register_ledger.h"
+#include "features/cajas/domain/register_ledger.h"
 
 #include <gtest/gtest.h>
 

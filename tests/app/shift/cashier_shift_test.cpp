@@ -12,7 +12,7 @@
 #include "features/pos/services/printer_config_service.h"
 #include "platform/preferences.h"
 #include "platform/printing/recording_raw_printer.h"
-#include "registers/register_details/register_details_widget.h"
+#include "features/cajas/presentation/pages/register_details_widget.h"
 #include "services/environment_config.h"
 #include "services/functions_client.h"
 #include "support/event_loop.h"

@@ -10,7 +10,7 @@
 #include "features/sales/data/firebase_invoice_repo.h"
 #include "features/sales/data/firebase_sale_repo.h"
 #include "features/sales/presentation/cubits/sales_cubit.h"
-#include "registers/register_ledger.h"
+#include "features/cajas/domain/register_ledger.h"
 #include "services/functions_client.h"
 #include "services/register_orchestrator.h"
 

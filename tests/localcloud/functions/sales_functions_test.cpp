@@ -6,7 +6,7 @@
 #include "features/cajas/data/firebase_register_repo.h"
 #include "features/orders/domain/entities/sale_order.h"
 #include "platform/clock.h"
-#include "registers/register_ledger.h"
+#include "features/cajas/domain/register_ledger.h"
 
 using testcloud::Json;
 

@@ -1,4 +1,4 @@
-#include "registers/register_ledger.h"
+#include "features/cajas/domain/register_ledger.h"
 
 #include "common/date_time.h"
 #include "common/money.h"

@@ -1,4 +1,4 @@
-#include "registers/panel_widgets.h"
+#include "features/cajas/presentation/widgets/panel_widgets.h"
 
 #include "themes/app_style_sheet.h"
 #include "viewkit/progress.h"
