@@ -35,6 +35,12 @@ std::optional<std::string> optText(const cloud::Map& m, std::string_view key) {
     return v.toDisplayString();
 }
 
+std::optional<std::string> looseText(const cloud::Map& m, std::string_view key) {
+    const cloud::Value& v = m.get(key);
+    if (!v.isString()) return std::nullopt;
+    return v.asString();
+}
+
 std::optional<std::string> strictOptText(const cloud::Map& m, std::string_view key) {
     const cloud::Value& v = m.get(key);
     if (v.isNull()) return std::nullopt;
@@ -127,6 +133,14 @@ corvane::DateTime requiredDateTime(const cloud::Map& m, std::string_view key) {
     const cloud::Value& v = m.get(key);
     if (v.isTimestamp()) return corvane::DateTime::fromTimestamp(v.asTimestamp());
     return corvane::parseIsoDateTimeOrThrow(requiredText(m, key));
+}
+
+std::optional<corvane::DateTime> looseDateTime(const cloud::Map& m, std::string_view key) {
+    const cloud::Value& v = m.get(key);
+    if (v.isTimestamp()) return corvane::DateTime::fromTimestamp(v.asTimestamp());
+    if (v.isString()) return corvane::parseIsoDateTime(v.asString());
+    if (v.isInt()) return corvane::DateTime{v.asInt() * 1000, false};
+    return std::nullopt;
 }
 
 const cloud::Map& requiredMap(const cloud::Map& m, std::string_view key) {

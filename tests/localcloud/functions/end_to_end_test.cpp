@@ -78,12 +78,12 @@ protected:
     }
 
     double theoreticalCash(const std::string& registerId) {
-        auto session = registers::openSessionOf(cloud_.docs("register-sessions", {{"registerId", cloud::Op::Eq, registerId}}));
+        auto session = registers::openSessionOf(registers::sessionsOf(cloud_.docs("register-sessions", {{"registerId", cloud::Op::Eq, registerId}})));
         if (!session) return -1;
         return registers::theoreticalCash(
-            *session, registers::scopeToSession(registers::transactionsNewestFirst(cloud_.docs(
-                                                    "register-transactions", {{"registerId", cloud::Op::Eq, registerId}})),
-                                                session->get("openedAt")));
+            *session, registers::scopeToSession(registers::transactionsNewestFirst(registers::movementsOf(cloud_.docs(
+                                                    "register-transactions", {{"registerId", cloud::Op::Eq, registerId}}))),
+                                                session->openedAt));
     }
     Caja register_(const std::string& id) {
         testsupport::await(cajas_->fetchCajasByCajaId(id));

@@ -36,11 +36,12 @@ protected:
         return SaleOrder::fromJson(*data);
     }
     double theoreticalCash(const std::string& registerId) {
-        auto session = registers::openSessionOf(cloud_.docs("register-sessions", {{"registerId", cloud::Op::Eq, registerId}}));
+        auto session = registers::openSessionOf(registers::sessionsOf(cloud_.docs("register-sessions", {{"registerId", cloud::Op::Eq, registerId}})));
         if (!session) return 0;
         auto rows = registers::scopeToSession(
-            registers::transactionsNewestFirst(cloud_.docs("register-transactions", {{"registerId", cloud::Op::Eq, registerId}})),
-            session->get("openedAt"));
+            registers::transactionsNewestFirst(
+                registers::movementsOf(cloud_.docs("register-transactions", {{"registerId", cloud::Op::Eq, registerId}}))),
+            session->openedAt);
         return registers::theoreticalCash(*session, rows);
     }
 
@@ -166,7 +167,7 @@ TEST_F(SalesFunctions, RegisterSessionRules) {
     const Caja caja = FirebaseCajasRepo::cajaFromSnapshot({"registers/caja-1", *cloud_.store->get("registers/caja-1")});
     ASSERT_TRUE(caja.cashBreakdown.has_value());
     EXPECT_EQ(caja.cashBreakdown->dollar1, 2);
-    EXPECT_FALSE(registers::openSessionOf(cloud_.docs("register-sessions", {{"registerId", cloud::Op::Eq, "caja-1"}})));
+    EXPECT_FALSE(registers::openSessionOf(registers::sessionsOf(cloud_.docs("register-sessions", {{"registerId", cloud::Op::Eq, "caja-1"}}))));
 }
 
 TEST_F(SalesFunctions, InvoiceOnlyForPaidOrdersAndOnlyOnce) {

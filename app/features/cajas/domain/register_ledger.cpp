@@ -1,6 +1,6 @@
 #include "features/cajas/domain/register_ledger.h"
 
-#include "common/date_time.h"
+#include "cloud/firestore.h"
 #include "common/money.h"
 #include "common/text.h"
 #include "features/sales/domain/entities/cash_breakdown.h"
@@ -12,55 +12,54 @@
 
 namespace registers {
 
-using cloud::Map;
-using cloud::Value;
-
-std::optional<QDateTime> toDate(const Value& value) {
-    if (value.isTimestamp()) return value.asTimestamp().toDateTime();
-    if (value.isString()) {
-        if (auto parsed = corvane::parseIsoDateTime(value.asString())) return parsed->toQDateTime();
-        return std::nullopt;
+namespace {
+// The entity of each document, the document's id in "id" where the document's id is the key.
+template <typename Entity>
+std::vector<Entity> readAll(const std::vector<cloud::DocumentSnapshot>& docs, bool documentId) {
+    std::vector<Entity> out;
+    out.reserve(docs.size());
+    for (const auto& doc : docs) {
+        Entity e = Entity::fromJson(doc.data());
+        if (documentId) e.id = doc.id();
+        out.push_back(std::move(e));
     }
-    if (value.isInt()) return QDateTime::fromMSecsSinceEpoch(value.asInt(), Qt::LocalTime);
-    return std::nullopt;
-}
-
-std::optional<Map> openSessionOf(const std::vector<cloud::DocumentSnapshot>& sessions) {
-    for (const auto& doc : sessions) {
-        const Value& status = doc.get("status");
-        const std::string s = corvane::text::foldCase(status.isString() ? status.asString() : status.toDisplayString());
-        if (s == "open" || s == "opened") return doc.data();
-    }
-    return std::nullopt;
-}
-
-std::vector<Map> transactionsNewestFirst(const std::vector<cloud::DocumentSnapshot>& transactions) {
-    struct Row {
-        std::optional<QDateTime> time;
-        Map data;
-    };
-    std::vector<Row> rows;
-    rows.reserve(transactions.size());
-    for (const auto& doc : transactions) rows.push_back({toDate(doc.get("timestamp")), doc.data()});
-    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
-        if (!a.time) return false;
-        if (!b.time) return true;
-        return *a.time > *b.time;
-    });
-    std::vector<Map> out;
-    out.reserve(rows.size());
-    for (auto& r : rows) out.push_back(std::move(r.data));
     return out;
 }
 
-std::vector<Map> scopeToSession(std::vector<Map> transactions, const Value& openedAt) {
-    const auto opened = toDate(openedAt);
-    if (!opened) return transactions;
-    std::erase_if(transactions, [&](const Map& t) {
-        const auto time = toDate(t.get("timestamp"));
-        return time && *time < *opened;
+bool blank(const std::string& s) { return QString::fromStdString(s).trimmed().isEmpty(); }
+}  // namespace
+
+std::vector<RegisterSession> sessionsOf(const std::vector<cloud::DocumentSnapshot>& docs) {
+    return readAll<RegisterSession>(docs, false);
+}
+std::vector<RegisterMovement> movementsOf(const std::vector<cloud::DocumentSnapshot>& docs) {
+    return readAll<RegisterMovement>(docs, true);
+}
+std::vector<RegisterTransfer> transfersOf(const std::vector<cloud::DocumentSnapshot>& docs) {
+    return readAll<RegisterTransfer>(docs, true);
+}
+
+std::optional<RegisterSession> openSessionOf(const std::vector<RegisterSession>& sessions) {
+    for (const auto& s : sessions)
+        if (s.isOpen()) return s;
+    return std::nullopt;
+}
+
+std::vector<RegisterMovement> transactionsNewestFirst(std::vector<RegisterMovement> movements) {
+    std::stable_sort(movements.begin(), movements.end(), [](const RegisterMovement& a, const RegisterMovement& b) {
+        if (!a.timestamp) return false;
+        if (!b.timestamp) return true;
+        return a.timestamp->toMillis() > b.timestamp->toMillis();
     });
-    return transactions;
+    return movements;
+}
+
+std::vector<RegisterMovement> scopeToSession(std::vector<RegisterMovement> movements,
+                                             const std::optional<corvane::DateTime>& openedAt) {
+    if (!openedAt) return movements;
+    const std::int64_t opened = openedAt->toMillis();
+    std::erase_if(movements, [&](const RegisterMovement& m) { return m.timestamp && m.timestamp->toMillis() < opened; });
+    return movements;
 }
 
 bool isIncome(const std::string& type) {
@@ -68,30 +67,27 @@ bool isIncome(const std::string& type) {
     return t == "income" || t == "deposit" || t == "sale";
 }
 
-double transactionsTotal(const std::vector<Map>& transactions) {
+double transactionsTotal(const std::vector<RegisterMovement>& movements) {
     double total = 0;
-    for (const auto& t : transactions) {
-        const double amount = t.get("amount").numberOr(0);
-        total += isIncome(t.get("type").stringOr("")) ? amount : -amount;
-    }
+    for (const auto& m : movements) total += isIncome(m.type) ? m.amount : -m.amount;
     return total;
 }
 
-double theoreticalCash(const Map& session, const std::vector<Map>& scopedTransactions) {
-    return session.get("baseCashMXN").numberOr(0) + transactionsTotal(scopedTransactions);
+double theoreticalCash(const RegisterSession& session, const std::vector<RegisterMovement>& scoped) {
+    return session.baseCashMXN + transactionsTotal(scoped);
 }
 
-std::int64_t transactionsTotalCents(const std::vector<Map>& transactions) {
+std::int64_t transactionsTotalCents(const std::vector<RegisterMovement>& movements) {
     std::int64_t total = 0;
-    for (const auto& t : transactions) {
-        const std::int64_t amount = corvane::money::toCents(t.get("amount").numberOr(0));
-        total += isIncome(t.get("type").stringOr("")) ? amount : -amount;
+    for (const auto& m : movements) {
+        const std::int64_t amount = corvane::money::toCents(m.amount);
+        total += isIncome(m.type) ? amount : -amount;
     }
     return total;
 }
 
-std::int64_t theoreticalCashCents(const Map& session, const std::vector<Map>& scopedTransactions) {
-    return corvane::money::toCents(session.get("baseCashMXN").numberOr(0)) + transactionsTotalCents(scopedTransactions);
+std::int64_t theoreticalCashCents(const RegisterSession& session, const std::vector<RegisterMovement>& scoped) {
+    return corvane::money::toCents(session.baseCashMXN) + transactionsTotalCents(scoped);
 }
 
 std::optional<double> parseAmount(const QString& entry) {
@@ -105,11 +101,11 @@ std::optional<double> parseAmount(const QString& entry) {
     return value;
 }
 
-Map breakdownForCents(std::int64_t cents) {
+cloud::Map breakdownForCents(std::int64_t cents) {
     // Whole pesos, halves away from zero.
     std::int64_t remaining = cents >= 0 ? (cents + 50) / 100 : -((-cents + 50) / 100);
     if (remaining < 0) remaining = 0;
-    Map out;
+    cloud::Map out;
     for (const CashDenomination& d : kCashDenominations) {
         if (d.isDollar()) continue;
         out.set(d.key, remaining / d.pesos);
@@ -128,25 +124,15 @@ std::string formatDateTime(const std::optional<QDateTime>& time) {
     return QString::asprintf("%02d/%02d/%d %02d:%02d", d.day(), d.month(), d.year(), t.hour(), t.minute()).toStdString();
 }
 
-namespace {
-// A value read as text; none for a missing or null value.
-std::optional<std::string> textOf(const Value& v) {
-    if (v.isNull()) return std::nullopt;
-    return v.isString() ? v.asString() : v.toDisplayString();
+std::string formatTime(const std::optional<corvane::DateTime>& time) {
+    return formatDateTime(time ? std::optional<QDateTime>(time->toQDateTime()) : std::nullopt);
 }
-bool blank(const std::string& s) { return QString::fromStdString(s).trimmed().isEmpty(); }
-}  // namespace
 
-std::string openedByLabel(const Value& openedBy) {
-    if (openedBy.isNull()) return "Desconocido";
-    if (openedBy.isMap()) {
-        for (const char* key : {"name", "employeeId"}) {
-            const auto text = textOf(openedBy.asMap().get(key));
-            if (text && !blank(*text)) return *text;
-        }
-        return "Desconocido";
-    }
-    const QString text = QString::fromStdString(*textOf(openedBy)).trimmed();
+std::string openedByLabel(const RegisterSession& session) {
+    for (const auto& text : {session.openedByName, session.openedByEmployeeId})
+        if (text && !blank(*text)) return *text;
+    if (!session.openedByText) return "Desconocido";
+    const QString text = QString::fromStdString(*session.openedByText).trimmed();
     return text.isEmpty() ? "Desconocido" : text.toStdString();
 }
 
@@ -162,20 +148,28 @@ std::string shortId(const std::string& id) {
     return s.size() > 5 ? s.right(5).toStdString() : id;
 }
 
-MovementRow movementRow(const Map& t) {
-    const std::string type = t.get("type").stringOr("");
-    const std::string category = textOf(t.get("category")).value_or("Movimiento");
-    const bool inflow = isIncome(type);
+std::string openerLine(const RegisterSession& session) {
+    return "Abierta por " + openedByLabel(session) + " · " + formatTime(session.openedAt);
+}
+
+std::string pendingTransferText(const RegisterTransfer& transfer) {
+    std::string text = money(transfer.amount) + " MXN";
+    if (const std::string origin = transfer.originLabel(); !origin.empty()) text += " · Origen: " + origin;
+    return text;
+}
+
+MovementRow movementRow(const RegisterMovement& m) {
+    const std::string category = m.category.value_or("Movimiento");
+    const bool inflow = isIncome(m.type);
     MovementRow row;
-    const bool transfer = corvane::text::containsIgnoringCase(type, "transfer") ||
+    const bool transfer = corvane::text::containsIgnoringCase(m.type, "transfer") ||
                           corvane::text::containsIgnoringCase(category, "transfer");
     row.kind = transfer ? MovementKind::Transfer : inflow ? MovementKind::Inflow : MovementKind::Outflow;
-    std::optional<std::string> ref = textOf(t.get("saleId"));
-    if (!ref) ref = textOf(t.get("referenceId"));
+    const std::optional<std::string>& ref = m.saleId ? m.saleId : m.referenceId;
     const std::string label = categoryLabel(category);
     row.title = ref && !ref->empty() ? "Venta #" + shortId(*ref) : label;
-    row.subtitle = label + " · " + formatDateTime(toDate(t.get("timestamp")));
-    row.amount = (inflow ? "+" : "-") + money(t.get("amount").numberOr(0));
+    row.subtitle = label + " · " + formatTime(m.timestamp);
+    row.amount = (inflow ? "+" : "-") + money(m.amount);
     return row;
 }
 

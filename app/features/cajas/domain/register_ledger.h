@@ -1,14 +1,16 @@
 #pragma once
-// How the terminal reads a register's session and cash movements (documents the register function writes):
+// How the terminal reads a register's sessions and cash movements (documents the register function writes):
 // the open session, the movements of that session newest first, and the theoretical cash.
 //
-//   auto session = registers::openSessionOf(sessionSnapshot.docs());          // none: the register is closed
-//   auto rows = registers::scopeToSession(registers::transactionsNewestFirst(txSnapshot.docs()),
-//                                         session ? session->get("openedAt") : cloud::Value());
-//   double cash = registers::theoreticalCash(*session, rows);
+//   auto session = registers::openSessionOf(sessions);                      // none: the register is closed
+//   auto rows = registers::scopeToSession(registers::transactionsNewestFirst(movements),
+//                                         session ? session->openedAt : std::nullopt);
+//   std::int64_t cents = registers::theoreticalCashCents(*session, rows);
 
 #include "cloud/firestore.h"
-#include "cloud/value.h"
+#include "features/cajas/domain/entities/register_movement.h"
+#include "features/cajas/domain/entities/register_session.h"
+#include "features/cajas/domain/entities/register_transfer.h"
 
 #include <QDateTime>
 #include <QString>
@@ -20,36 +22,39 @@
 
 namespace registers {
 
-// A time value: a cloud timestamp (local), ISO-8601 text, an integer of milliseconds since the epoch;
-// anything else (a fractional number too) gives none.
-std::optional<QDateTime> toDate(const cloud::Value& value);
+// The documents as entities. Sessions keep their stored "id"; movements and transfers take the document's.
+std::vector<RegisterSession> sessionsOf(const std::vector<cloud::DocumentSnapshot>& docs);
+std::vector<RegisterMovement> movementsOf(const std::vector<cloud::DocumentSnapshot>& docs);
+std::vector<RegisterTransfer> transfersOf(const std::vector<cloud::DocumentSnapshot>& docs);
 
-// The first session, in delivery order, whose "status" read as lower-case text is "open" or "opened".
-std::optional<cloud::Map> openSessionOf(const std::vector<cloud::DocumentSnapshot>& sessions);
+// The first session, in delivery order, that is open.
+std::optional<RegisterSession> openSessionOf(const std::vector<RegisterSession>& sessions);
 
-// The movements' data sorted by "timestamp", newest first; an unreadable time sorts after all others.
-std::vector<cloud::Map> transactionsNewestFirst(const std::vector<cloud::DocumentSnapshot>& transactions);
+// The movements sorted by time, newest first; a movement without a readable time sorts after all others.
+// Times compare to the millisecond.
+std::vector<RegisterMovement> transactionsNewestFirst(std::vector<RegisterMovement> movements);
 
 // The movements of the session that opened at `openedAt`: those with no readable time or a time not
-// earlier than it. When `openedAt` is not readable, every movement stays.
-std::vector<cloud::Map> scopeToSession(std::vector<cloud::Map> transactions, const cloud::Value& openedAt);
+// earlier than it. Without an opening time every movement stays.
+std::vector<RegisterMovement> scopeToSession(std::vector<RegisterMovement> movements,
+                                             const std::optional<corvane::DateTime>& openedAt);
 
 // "income", "deposit" and "sale" (any case) bring cash in; every other type takes it out.
 bool isIncome(const std::string& type);
 
 // The signed sum of the movements' amounts.
-double transactionsTotal(const std::vector<cloud::Map>& transactions);
+double transactionsTotal(const std::vector<RegisterMovement>& movements);
 
-// The session's "baseCashMXN" plus the signed movements; no lower bound.
-double theoreticalCash(const cloud::Map& session, const std::vector<cloud::Map>& scopedTransactions);
+// The session's opening pesos plus the signed movements; no lower bound.
+double theoreticalCash(const RegisterSession& session, const std::vector<RegisterMovement>& scoped);
 
 // What may be transferred: the theoretical cash, raised to 0 when negative.
 inline double availableAmount(double theoretical) { return theoretical < 0 ? 0.0 : theoretical; }
 
 // The same sums in whole cents: each amount goes to cents before it is added, so that the figure shown,
 // the "TODO" amount and the check against it are one value (0.7 + 0.1 is 80 cents, not 0.7999...).
-std::int64_t transactionsTotalCents(const std::vector<cloud::Map>& transactions);
-std::int64_t theoreticalCashCents(const cloud::Map& session, const std::vector<cloud::Map>& scopedTransactions);
+std::int64_t transactionsTotalCents(const std::vector<RegisterMovement>& movements);
+std::int64_t theoreticalCashCents(const RegisterSession& session, const std::vector<RegisterMovement>& scoped);
 inline std::int64_t availableCents(std::int64_t theoreticalCents) { return theoreticalCents < 0 ? 0 : theoreticalCents; }
 
 // An amount typed by the cashier: trimmed, "," read as ".", then a plain decimal ("5", "5.", ".5",
@@ -61,11 +66,16 @@ std::optional<double> parseAmount(const QString& entry);
 cloud::Map breakdownForCents(std::int64_t cents);
 
 // Texts of the register panel.
-std::string money(double amount);                  // "$1234.50", "$-3.00"
+std::string money(double amount);                                  // "$1234.50", "$-3.00"
 std::string formatDateTime(const std::optional<QDateTime>& time);  // "05/03/2025 09:07", "—" for none
-std::string openedByLabel(const cloud::Value& openedBy);           // name, else employee id, else "Desconocido"
-std::string categoryLabel(const std::string& category);           // "sale" -> "Venta", "" -> "Movimiento"
-std::string shortId(const std::string& id);                        // the last five characters
+std::string formatTime(const std::optional<corvane::DateTime>& time);  // the same for an entity's time
+std::string openedByLabel(const RegisterSession& session);  // name, else employee id, else "Desconocido"
+std::string categoryLabel(const std::string& category);     // "sale" -> "Venta", "" -> "Movimiento"
+std::string shortId(const std::string& id);                 // the last five characters
+// "Abierta por Ana · 05/03/2025 09:07"
+std::string openerLine(const RegisterSession& session);
+// "$250.00 MXN · Origen: Caja 1"; without an origin only the amount.
+std::string pendingTransferText(const RegisterTransfer& transfer);
 
 // How the panel shows one movement.
 enum class MovementKind { Transfer, Inflow, Outflow };
@@ -75,6 +85,6 @@ struct MovementRow {
     std::string subtitle;  // category label, " · ", date and time
     std::string amount;    // "+$10.00" / "-$10.00"
 };
-MovementRow movementRow(const cloud::Map& transaction);
+MovementRow movementRow(const RegisterMovement& movement);
 
 }  // namespace registers
