@@ -9,6 +9,8 @@
 #include "viewkit/responsive.h"
 
 #include <QBoxLayout>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QScrollArea>
@@ -37,8 +39,9 @@ const char* kindName(registers::MovementKind kind) {
     return "outflow";
 }
 
-// One movement: a badge in the kind's colour, the title and subtitle, the signed amount.
-QWidget* movementRow(const RegisterMovement& movement, QWidget* parent) {
+// One movement: a badge in the kind's colour, the title and subtitle, the signed amount; a rule above it
+// when it is not the first.
+QWidget* movementRow(const RegisterMovement& movement, bool divided, QWidget* parent) {
     const registers::MovementRow row = registers::movementRow(movement);
     const QString glyph = row.kind == registers::MovementKind::Transfer ? QStringLiteral("⇄")
                           : row.kind == registers::MovementKind::Inflow ? QStringLiteral("↓")
@@ -46,6 +49,7 @@ QWidget* movementRow(const RegisterMovement& movement, QWidget* parent) {
     auto* w = new QFrame(parent);
     w->setObjectName("MovementRow");
     w->setProperty("kind", kindName(row.kind));
+    w->setProperty("divided", divided);
     auto* r = new QHBoxLayout(w);
     r->setContentsMargins(18, 10, 18, 10);
     r->setSpacing(14);
@@ -105,7 +109,7 @@ RegisterOpenView::RegisterOpenView(RegisterPanelFeed& feed, Actions actions, QWi
     setLook(scroll, "registerMovementList");
     // The rows follow the session's movements row by row: a new movement adds its row, the others stay.
     model_ = new viewkit::ListModel<RegisterMovement>([](const RegisterMovement& m) { return m.id; }, nullptr, this);
-    rows_ = new ModelWidgetList(model_, [this](int row) { return movementRow(model_->at(row), rows_); }, nullptr, 0);
+    rows_ = new ModelWidgetList(model_, [this](int row) { return movementRow(model_->at(row), row > 0, rows_); }, nullptr, 0);
     rows_->setObjectName("RegisterMovementRows");
     // After the list has followed a change (it connected first), the rules between rows follow it too.
     connect(model_, &QAbstractItemModel::rowsInserted, this, [this] { markDividers(); });
@@ -163,11 +167,15 @@ RegisterOpenView::RegisterOpenView(RegisterPanelFeed& feed, Actions actions, QWi
 void RegisterOpenView::setTransferring(bool transferring) { transferButton_->setBusy(transferring); }
 
 void RegisterOpenView::markDividers() {
-    // A rule above every row but the first.
+    // A rule above every row but the first: a row that moved to or from the top gains or loses it, and
+    // its height follows.
     for (int row = 0; row < rows_->count(); ++row) {
         QWidget* w = rows_->widgetAt(row);
         if (w->property("divided") == QVariant(row > 0)) continue;
         w->setProperty("divided", row > 0);
         restyle(w);
+        // A frame takes its border's width from the style only when told its style changed.
+        QEvent changed(QEvent::StyleChange);
+        QCoreApplication::sendEvent(w, &changed);
     }
 }
