@@ -9,11 +9,11 @@
 // lives there.
 
 #include "common/confirm_dialog.h"
+#include "features/cajas/presentation/dialogs/transfer_dialog.h"
 #include "features/pos/presentation/checkout/order_details_dialog.h"
 #include "features/pos/presentation/dialogs/cancel_order_dialog.h"
 #include "features/pos/presentation/payment/cash_count_dialogs.h"
 #include "features/pos/presentation/payment/light_payment_modal.h"
-#include "features/cajas/presentation/dialogs/transfer_dialog.h"
 #include "services/windows_update_dialog.h"
 #include "services/windows_update_service.h"
 #include "support/app_style.h"

@@ -105,5 +105,6 @@ TEST(RegisterLedger, OpenSessionScopeAndTheoreticalCash) {
     EXPECT_EQ(scoped.back().type, "INCOME");   // unreadable time last
     EXPECT_DOUBLE_EQ(registers::theoreticalCash(*session, scoped), 500 + 100 - 30 + 20 - 50);
     EXPECT_DOUBLE_EQ(registers::availableAmount(-20), 0.0);
-    EXPECT_FALSE(registers::openSessionOf(registers::sessionsOf({{"register-sessions/c", Map{{"status", "closed"}}}})).has_value());
+    EXPECT_FALSE(registers::openSessionOf(registers::sessionsOf({{"register-sessions/c", Map{{"status", "closed"}}}}))
+                     .has_value());
 }

@@ -26,17 +26,23 @@ TEST(RegisterEntities, SessionFieldsOfEveryKind) {
     const Case cases[] = {
         {"empty document", Map{}, false, std::nullopt, false, "Desconocido", 0},
         {"open, stamped, named",
-         Map{{"status", "open"}, {"openedAt", kOpened}, {"openedBy", Map{{"name", "Ana"}}}, {"baseCashMXN", 500}},
-         true, kOpened.toMillis(), true, "Ana", 500},
+         Map{{"status", "open"}, {"openedAt", kOpened}, {"openedBy", Map{{"name", "Ana"}}}, {"baseCashMXN", 500}}, true,
+         kOpened.toMillis(), true, "Ana", 500},
         {"capitals, ISO text time, employee only",
-         Map{{"status", "OPENED"}, {"openedAt", "2025-03-05T09:07:00"}, {"openedBy", Map{{"name", " "}, {"employeeId", "E7"}}},
+         Map{{"status", "OPENED"},
+             {"openedAt", "2025-03-05T09:07:00"},
+             {"openedBy", Map{{"name", " "}, {"employeeId", "E7"}}},
              {"baseCashMXN", 12.5}},
          true, QDateTime(QDate(2025, 3, 5), QTime(9, 7)).toMSecsSinceEpoch(), false, "E7", 12.5},
         {"whole milliseconds, plain opener",
          Map{{"status", "Open"}, {"openedAt", std::int64_t{1'741'165'620'000}}, {"openedBy", "  Luis "}}, true,
          1'741'165'620'000, false, "Luis", 0},
         {"wrong kinds take the defaults",
-         Map{{"status", true}, {"openedAt", 1.5}, {"openedBy", Value()}, {"baseCashMXN", "500"}, {"baseCashUSD", Map{}}},
+         Map{{"status", true},
+             {"openedAt", 1.5},
+             {"openedBy", Value()},
+             {"baseCashMXN", "500"},
+             {"baseCashUSD", Map{}}},
          false, std::nullopt, false, "Desconocido", 0},
         {"unparsable time, closed", Map{{"status", "closed"}, {"openedAt", "ayer"}}, false, std::nullopt, false,
          "Desconocido", 0},
@@ -64,13 +70,14 @@ TEST(RegisterEntities, MovementFieldsOfEveryKind) {
     };
     const Case cases[] = {
         {"empty document", Map{}, "", std::nullopt, 0, std::nullopt, false},
-        {"a sale", Map{{"type", "sale"}, {"category", "sale"}, {"amount", 10}, {"saleId", "ORD-1"}, {"timestamp", kOpened}},
+        {"a sale",
+         Map{{"type", "sale"}, {"category", "sale"}, {"amount", 10}, {"saleId", "ORD-1"}, {"timestamp", kOpened}},
          "sale", "sale", 10, "ORD-1", true},
         // Only a stored text is a type; any value is a category or a sale id by its text form.
-        {"numbers where texts go", Map{{"type", 3}, {"category", 7}, {"saleId", 42}, {"amount", 2.5}}, "", "7", 2.5, "42",
-         false},
-        {"an amount stored as text counts as none", Map{{"type", "income"}, {"amount", "100"}}, "income", std::nullopt, 0,
-         std::nullopt, false},
+        {"numbers where texts go", Map{{"type", 3}, {"category", 7}, {"saleId", 42}, {"amount", 2.5}}, "", "7", 2.5,
+         "42", false},
+        {"an amount stored as text counts as none", Map{{"type", "income"}, {"amount", "100"}}, "income", std::nullopt,
+         0, std::nullopt, false},
         {"a fractional time is no time", Map{{"timestamp", 1.5}}, "", std::nullopt, 0, std::nullopt, false},
         {"an ISO text time", Map{{"timestamp", "2025-03-05T09:07:00Z"}}, "", std::nullopt, 0, std::nullopt, true},
     };
@@ -91,12 +98,14 @@ TEST(RegisterEntities, TransferOriginAndBannerText) {
         const char* banner;
     };
     const Case cases[] = {
-        {"the origin register's name", Map{{"amount", 250}, {"fromRegister", Map{{"id", "caja-1"}, {"name", "Caja 1"}}}, {"originCajaId", "caja-1"}},
+        {"the origin register's name",
+         Map{{"amount", 250}, {"fromRegister", Map{{"id", "caja-1"}, {"name", "Caja 1"}}}, {"originCajaId", "caja-1"}},
          "$250.00 MXN · Origen: Caja 1"},
-        {"the origin id without a copied register", Map{{"amount", 0.8}, {"originCajaId", "caja-9"}}, "$0.80 MXN · Origen: caja-9"},
+        {"the origin id without a copied register", Map{{"amount", 0.8}, {"originCajaId", "caja-9"}},
+         "$0.80 MXN · Origen: caja-9"},
         // A copied register without a name names no origin, even with an origin id.
-        {"a copied register without a name", Map{{"amount", 5}, {"fromRegister", Map{{"id", "x"}}}, {"originCajaId", "caja-9"}},
-         "$5.00 MXN"},
+        {"a copied register without a name",
+         Map{{"amount", 5}, {"fromRegister", Map{{"id", "x"}}}, {"originCajaId", "caja-9"}}, "$5.00 MXN"},
         {"a copied register that is not a map", Map{{"amount", 5}, {"fromRegister", "Caja 3"}, {"originCajaId", 7}},
          "$5.00 MXN · Origen: 7"},
         {"no amount, no origin", Map{{"amount", "mucho"}}, "$0.00 MXN"},
@@ -130,7 +139,8 @@ TEST(RegisterEntities, TheOpenSessionIsTheFirstOpenOneDelivered) {
     for (const auto& c : cases) {
         std::vector<RegisterSession> sessions;
         for (std::size_t i = 0; i < c.statuses.size(); ++i)
-            sessions.push_back(RegisterSession::fromJson(Map{{"id", "s" + std::to_string(i)}, {"status", c.statuses[i]}}));
+            sessions.push_back(
+                RegisterSession::fromJson(Map{{"id", "s" + std::to_string(i)}, {"status", c.statuses[i]}}));
         const auto open = registers::openSessionOf(sessions);
         EXPECT_EQ(open ? std::optional(open->id) : std::nullopt, c.openId) << c.name;
     }

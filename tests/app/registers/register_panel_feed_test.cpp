@@ -16,7 +16,8 @@ const cloud::Timestamp kOpened = cloud::Timestamp::fromMillis(1'741'165'620'000)
 cloud::Timestamp at(int seconds) { return cloud::Timestamp{kOpened.micros + seconds * 1'000'000LL}; }
 
 Map session(const char* status, cloud::Value openedAt = kOpened, double base = 100) {
-    return Map{{"id", "s1"}, {"registerId", "caja-1"}, {"status", status}, {"openedAt", openedAt}, {"baseCashMXN", base}};
+    return Map{
+        {"id", "s1"}, {"registerId", "caja-1"}, {"status", status}, {"openedAt", openedAt}, {"baseCashMXN", base}};
 }
 Map movement(const char* type, double amount, cloud::Value time, const char* sessionId = "s1",
              const char* registerId = "caja-1") {
@@ -64,7 +65,10 @@ TEST_F(RegisterPanelFeedTest, SessionDecidesTheState) {
     };
     const Case cases[] = {
         {"no session", {}, "closed", 0},
-        {"another register's open session", {{"register-sessions/x", Map{{"registerId", "caja-2"}, {"status", "open"}}}}, "closed", 0},
+        {"another register's open session",
+         {{"register-sessions/x", Map{{"registerId", "caja-2"}, {"status", "open"}}}},
+         "closed",
+         0},
         {"only a closed session", {{"register-sessions/s0", session("closed")}}, "closed", 0},
         {"an open session in capitals", {{"register-sessions/s1", session("OPENED", kOpened, 250)}}, "open", 25000},
     };
@@ -122,8 +126,8 @@ TEST_F(RegisterPanelFeedTest, WithoutAStoredOpeningTimeTheWholeHistoryIsRead) {
     // Text times are scoped on the terminal; no time keeps every movement.
     const Case cases[] = {
         {"no opening time", cloud::Value(), 10000 + 99900 + 5000},
-        {"an opening time as text", QDateTime::fromMSecsSinceEpoch(kOpened.toMillis()).toString(Qt::ISODate).toStdString(),
-         10000 + 5000},
+        {"an opening time as text",
+         QDateTime::fromMSecsSinceEpoch(kOpened.toMillis()).toString(Qt::ISODate).toStdString(), 10000 + 5000},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -138,14 +142,19 @@ TEST_F(RegisterPanelFeedTest, WithoutAStoredOpeningTimeTheWholeHistoryIsRead) {
 }
 
 TEST_F(RegisterPanelFeedTest, OpeningAndClosingFollowTheStoreAndThePendingTransferRidesAlong) {
-    store->bulkSet({{"register-transfers/tr1", Map{{"destinationCajaId", "caja-1"}, {"status", "pending"}, {"amount", 80},
-                                                   {"fromRegister", Map{{"name", "Caja 2"}}}}},
-                    {"register-transfers/done", Map{{"destinationCajaId", "caja-1"}, {"status", "posted"}, {"amount", 1}}}});
+    store->bulkSet(
+        {{"register-transfers/tr1", Map{{"destinationCajaId", "caja-1"},
+                                        {"status", "pending"},
+                                        {"amount", 80},
+                                        {"fromRegister", Map{{"name", "Caja 2"}}}}},
+         {"register-transfers/done", Map{{"destinationCajaId", "caja-1"}, {"status", "posted"}, {"amount", 1}}}});
     follow();
-    ASSERT_TRUE(testsupport::spinUntil([&] {
-        const auto* closed = feed->as<RegisterPanelClosed>();
-        return closed && closed->pending;
-    }, 5s));
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            const auto* closed = feed->as<RegisterPanelClosed>();
+            return closed && closed->pending;
+        },
+        5s));
     EXPECT_EQ(feed->as<RegisterPanelClosed>()->pending->id, "tr1");
 
     put("register-sessions/s1", session("open"));

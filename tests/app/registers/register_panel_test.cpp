@@ -1,8 +1,8 @@
 // The register panel, the cash count and the transfers to a hub, driven offscreen on the real local cloud:
 // the store, the auth provider and the register function behind its HTTP server.
+#include "features/cajas/presentation/dialogs/transfer_dialog.h"
 #include "features/cajas/presentation/pages/cash_close_widget.h"
 #include "features/cajas/presentation/pages/register_details_widget.h"
-#include "features/cajas/presentation/dialogs/transfer_dialog.h"
 #include "support/app_style.h"
 #include "support/clipping.h"
 #include "support/dialogs.h"

@@ -3,9 +3,9 @@
 #include "common/money.h"
 #include "features/cajas/domain/register_ledger.h"
 
-#include <gtest/gtest.h>
-
 #include <QDateTime>
+
+#include <gtest/gtest.h>
 
 using cloud::Map;
 using cloud::Value;

@@ -58,7 +58,8 @@ std::vector<RegisterMovement> scopeToSession(std::vector<RegisterMovement> movem
                                              const std::optional<corvane::DateTime>& openedAt) {
     if (!openedAt) return movements;
     const std::int64_t opened = openedAt->toMillis();
-    std::erase_if(movements, [&](const RegisterMovement& m) { return m.timestamp && m.timestamp->toMillis() < opened; });
+    std::erase_if(movements,
+                  [&](const RegisterMovement& m) { return m.timestamp && m.timestamp->toMillis() < opened; });
     return movements;
 }
 
@@ -121,7 +122,8 @@ std::string formatDateTime(const std::optional<QDateTime>& time) {
     const QDateTime local = time->toLocalTime();
     const QDate d = local.date();
     const QTime t = local.time();
-    return QString::asprintf("%02d/%02d/%d %02d:%02d", d.day(), d.month(), d.year(), t.hour(), t.minute()).toStdString();
+    return QString::asprintf("%02d/%02d/%d %02d:%02d", d.day(), d.month(), d.year(), t.hour(), t.minute())
+        .toStdString();
 }
 
 std::string formatTime(const std::optional<corvane::DateTime>& time) {

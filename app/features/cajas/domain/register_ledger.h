@@ -55,7 +55,9 @@ inline double availableAmount(double theoretical) { return theoretical < 0 ? 0.0
 // the "TODO" amount and the check against it are one value (0.7 + 0.1 is 80 cents, not 0.7999...).
 std::int64_t transactionsTotalCents(const std::vector<RegisterMovement>& movements);
 std::int64_t theoreticalCashCents(const RegisterSession& session, const std::vector<RegisterMovement>& scoped);
-inline std::int64_t availableCents(std::int64_t theoreticalCents) { return theoreticalCents < 0 ? 0 : theoreticalCents; }
+inline std::int64_t availableCents(std::int64_t theoreticalCents) {
+    return theoreticalCents < 0 ? 0 : theoreticalCents;
+}
 
 // An amount typed by the cashier: trimmed, "," read as ".", then a plain decimal ("5", "5.", ".5",
 // "12.30", a leading sign); none for anything else (blank, a lone ".", exponents, "nan").
@@ -66,12 +68,12 @@ std::optional<double> parseAmount(const QString& entry);
 cloud::Map breakdownForCents(std::int64_t cents);
 
 // Texts of the register panel.
-std::string money(double amount);                                  // "$1234.50", "$-3.00"
-std::string formatDateTime(const std::optional<QDateTime>& time);  // "05/03/2025 09:07", "—" for none
+std::string money(double amount);                                      // "$1234.50", "$-3.00"
+std::string formatDateTime(const std::optional<QDateTime>& time);      // "05/03/2025 09:07", "—" for none
 std::string formatTime(const std::optional<corvane::DateTime>& time);  // the same for an entity's time
-std::string openedByLabel(const RegisterSession& session);  // name, else employee id, else "Desconocido"
-std::string categoryLabel(const std::string& category);     // "sale" -> "Venta", "" -> "Movimiento"
-std::string shortId(const std::string& id);                 // the last five characters
+std::string openedByLabel(const RegisterSession& session);             // name, else employee id, else "Desconocido"
+std::string categoryLabel(const std::string& category);                // "sale" -> "Venta", "" -> "Movimiento"
+std::string shortId(const std::string& id);                            // the last five characters
 // "Abierta por Ana · 05/03/2025 09:07"
 std::string openerLine(const RegisterSession& session);
 // "$250.00 MXN · Origen: Caja 1"; without an origin only the amount.

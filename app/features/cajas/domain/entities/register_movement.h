@@ -12,8 +12,8 @@
 #include <string>
 
 struct RegisterMovement {
-    std::string id;         // the document's id (the readers set it); keys the panel's rows
-    std::string type;       // a stored text, else empty: "income", "deposit" and "sale" bring cash in
+    std::string id;                          // the document's id (the readers set it); keys the panel's rows
+    std::string type;                        // a stored text, else empty: "income", "deposit" and "sale" bring cash in
     std::optional<std::string> category;     // text form
     double amount = 0;                       // a number, else 0
     std::optional<std::string> saleId;       // text form

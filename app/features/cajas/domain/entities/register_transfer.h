@@ -18,9 +18,9 @@ struct RegisterTransfer {
         bool operator==(const Origin&) const = default;
     };
 
-    std::string id;  // the document's id (the readers set it)
-    std::string status;                      // text form
-    double amount = 0;                       // a number, else 0
+    std::string id;                                // the document's id (the readers set it)
+    std::string status;                            // text form
+    double amount = 0;                             // a number, else 0
     std::optional<std::string> originCajaId;       // text form
     std::optional<std::string> destinationCajaId;  // text form
     std::optional<Origin> fromRegister;            // only when stored as a map

@@ -28,13 +28,14 @@ public:
     // Each watch delivers the whole result on every change (or an error) until the registration is removed;
     // it may throw when the database cannot be reached at all.
     // The register's sessions, in the order the store delivers them.
-    virtual cloud::ListenerRegistration watchSessions(const std::string& registerId, ListListener<RegisterSession> onList,
-                                                      ErrorListener onError) = 0;
+    virtual cloud::ListenerRegistration watchSessions(const std::string& registerId,
+                                                      ListListener<RegisterSession> onList, ErrorListener onError) = 0;
     // The register's movements; with `since`, only those stamped at or after it (read from the index on
     // register and time), without it every movement the register ever had.
     virtual cloud::ListenerRegistration watchMovements(const std::string& registerId,
                                                        std::optional<cloud::Timestamp> since,
-                                                       ListListener<RegisterMovement> onList, ErrorListener onError) = 0;
+                                                       ListListener<RegisterMovement> onList,
+                                                       ErrorListener onError) = 0;
     // The register's movements recorded for one session (those a time query cannot see: no stored time,
     // or a time stored as text).
     virtual cloud::ListenerRegistration watchSessionMovements(const std::string& registerId,

@@ -39,7 +39,9 @@ std::string keyOf(const RegisterSession& s) {
 }  // namespace
 
 RegisterPanelFeed::RegisterPanelFeed(RegisterLedgerRepo& repo, std::string registerId, QObject* parent)
-    : Cubit(RegisterPanelLoading{}, parent), repo_(repo), registerId_(std::move(registerId)),
+    : Cubit(RegisterPanelLoading{}, parent),
+      repo_(repo),
+      registerId_(std::move(registerId)),
       live_(std::make_unique<Live>()) {}
 
 RegisterPanelFeed::~RegisterPanelFeed() = default;
@@ -87,8 +89,10 @@ void RegisterPanelFeed::onSessions(const std::vector<RegisterSession>& sessions)
     live_->sessionKnown = true;
     live_->sessionFailed = false;
     live_->session = registers::openSessionOf(sessions);
-    if (live_->session) followMovements(*live_->session);
-    else stopMovements();
+    if (live_->session)
+        followMovements(*live_->session);
+    else
+        stopMovements();
     publishView();
 }
 
@@ -170,8 +174,10 @@ void RegisterPanelFeed::onMovementsFailed() {
 }
 
 void RegisterPanelFeed::onTransfers(std::vector<RegisterTransfer> transfers) {
-    if (transfers.empty()) live_->pending.reset();
-    else live_->pending = std::move(transfers.front());
+    if (transfers.empty())
+        live_->pending.reset();
+    else
+        live_->pending = std::move(transfers.front());
     if (live_->sessionKnown && !live_->sessionFailed) publishView();
 }
 

@@ -31,4 +31,5 @@ struct RegisterPanelOpen {
     std::optional<RegisterTransfer> pending;
 };
 
-using RegisterPanelState = std::variant<RegisterPanelLoading, RegisterPanelFailed, RegisterPanelClosed, RegisterPanelOpen>;
+using RegisterPanelState =
+    std::variant<RegisterPanelLoading, RegisterPanelFailed, RegisterPanelClosed, RegisterPanelOpen>;

@@ -1,14 +1,14 @@
 #include "features/cajas/presentation/dialogs/transfer_dialog.h"
 
 #include "common/money.h"
-#include "components/pos_numpad_widget.h"
 #include "common/outside_tap.h"
-#include "viewkit/progress.h"
-#include "features/cajas/presentation/widgets/panel_widgets.h"
+#include "components/pos_numpad_widget.h"
 #include "features/cajas/domain/register_ledger.h"
+#include "features/cajas/presentation/widgets/panel_widgets.h"
 #include "themes/app_style_sheet.h"
 #include "viewkit/dialog.h"
 #include "viewkit/frame.h"
+#include "viewkit/progress.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -2,8 +2,8 @@
 
 #include "common/money.h"
 #include "common/painted_icon.h"
-#include "features/sales/domain/entities/cash_breakdown.h"
 #include "features/cajas/presentation/widgets/panel_widgets.h"
+#include "features/sales/domain/entities/cash_breakdown.h"
 #include "services/register_orchestrator.h"
 #include "themes/app_style_sheet.h"
 #include "viewkit/dialog.h"

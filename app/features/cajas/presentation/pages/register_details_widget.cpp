@@ -49,8 +49,10 @@ QCoro::Task<std::optional<QString>> runOperation(Operation operation, cloud::Map
     std::optional<QString> error;
     try {
         RegisterOrchestrator orchestrator;
-        if (operation == Operation::transfer) co_await orchestrator.transfer(std::move(payload));
-        else co_await orchestrator.update(std::move(payload));
+        if (operation == Operation::transfer)
+            co_await orchestrator.transfer(std::move(payload));
+        else
+            co_await orchestrator.update(std::move(payload));
     } catch (const RegisterOrchestratorException& e) {
         error = QString::fromStdString(e.message);
     } catch (const std::exception& e) {
@@ -62,7 +64,9 @@ QCoro::Task<std::optional<QString>> runOperation(Operation operation, cloud::Map
 }  // namespace
 
 RegisterDetailsWidget::RegisterDetailsWidget(RegisterDetailsConfig config, QWidget* parent)
-    : QWidget(parent), config_(std::move(config)), repo_(std::make_unique<FirebaseRegisterLedgerRepo>()),
+    : QWidget(parent),
+      config_(std::move(config)),
+      repo_(std::make_unique<FirebaseRegisterLedgerRepo>()),
       feed_(std::make_unique<RegisterPanelFeed>(*repo_, config_.registerId)) {
     static_assert(kWideBreakpoint == RegisterClosedView::kWideBreakpoint);
     setObjectName("RegisterDetailsWidget");
@@ -70,8 +74,8 @@ RegisterDetailsWidget::RegisterDetailsWidget(RegisterDetailsConfig config, QWidg
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(registers::makeTitleBar(QStringLiteral("Panel de caja"), QStringLiteral("RegisterDetails"),
-                                              [this] { _goBack(); }, this));
+    column->addWidget(registers::makeTitleBar(
+        QStringLiteral("Panel de caja"), QStringLiteral("RegisterDetails"), [this] { _goBack(); }, this));
 
     stack_ = new QStackedWidget(this);
     column->addWidget(stack_, 1);
@@ -82,8 +86,8 @@ RegisterDetailsWidget::RegisterDetailsWidget(RegisterDetailsConfig config, QWidg
     ll->addWidget(new viewkit::CircularProgressIndicator(48, registers::kBlue, loading), 0, Qt::AlignCenter);
     stack_->addWidget(loading);
 
-    auto* error = label(QStringLiteral("No se pudo consultar el estado de la caja."), nullptr, stack_,
-                        "RegisterSessionError");
+    auto* error =
+        label(QStringLiteral("No se pudo consultar el estado de la caja."), nullptr, stack_, "RegisterSessionError");
     error->setAlignment(Qt::AlignCenter);
     stack_->addWidget(error);
 
@@ -173,15 +177,16 @@ void RegisterDetailsWidget::_openRegister() {
     opening_ = true;
     closedView_->setOpening(true);
 
-    cloud::Map payload{{"action", "open"},
-                       {"orgId", config_.orgId},
-                       {"branchId", config_.branchId},
-                       {"registerId", config_.registerId},
-                       {"createdBy", cloud::Map{{"employeeId", config_.employeeId}}},
-                       {"baseCashMXN", corvane::money::roundToCents(*amount)},
-                       {"baseCashUSD", config_.baseCashUSD},
-                       {"exchangeRateUsed", config_.exchangeRate.value_or(1.0)},
-                       {"deviceLocation", cloud::Map{{"latitude", config_.latitude}, {"longitude", config_.longitude}}}};
+    cloud::Map payload{
+        {"action", "open"},
+        {"orgId", config_.orgId},
+        {"branchId", config_.branchId},
+        {"registerId", config_.registerId},
+        {"createdBy", cloud::Map{{"employeeId", config_.employeeId}}},
+        {"baseCashMXN", corvane::money::roundToCents(*amount)},
+        {"baseCashUSD", config_.baseCashUSD},
+        {"exchangeRateUsed", config_.exchangeRate.value_or(1.0)},
+        {"deviceLocation", cloud::Map{{"latitude", config_.latitude}, {"longitude", config_.longitude}}}};
     [](QPointer<RegisterDetailsWidget> self, cloud::Map payload) -> QCoro::Task<void> {
         const std::optional<QString> error = co_await runOperation(Operation::update, std::move(payload));
         if (!self) co_return;
@@ -221,7 +226,8 @@ void RegisterDetailsWidget::_openTransferDialog() {
     TransferDialog::HubLoader loader = [repo = repo_.get(), orgId = config_.orgId, registerId = config_.registerId] {
         return repo->hubRegisters(orgId, registerId);
     };
-    [](QPointer<RegisterDetailsWidget> self, std::int64_t available, TransferDialog::HubLoader loader) -> QCoro::Task<void> {
+    [](QPointer<RegisterDetailsWidget> self, std::int64_t available,
+       TransferDialog::HubLoader loader) -> QCoro::Task<void> {
         auto* dialog = new TransferDialog(available, std::move(loader), self);
         const std::optional<TransferRequest> request = co_await viewkit::showDialog<TransferRequest>(dialog);
         if (!self || !request) co_return;
@@ -244,8 +250,9 @@ void RegisterDetailsWidget::startTransfer(const TransferRequest& request) {
                        {"notes", "Corte parcial acumulado hacia caja concentradora"},
                        {"cashBreakdown", registers::breakdownForCents(cents)},
                        {"createdBy", cloud::Map{{"employeeId", config_.employeeId}}}};
-    const QString done = q("✅ Transferencia de " + money(fromCents(cents)) + " MXN sometida a " + request.hubDescription +
-                           ". Queda pendiente de autorización; el saldo se actualizará cuando sea aprobada.");
+    const QString done =
+        q("✅ Transferencia de " + money(fromCents(cents)) + " MXN sometida a " + request.hubDescription +
+          ". Queda pendiente de autorización; el saldo se actualizará cuando sea aprobada.");
     [](QPointer<RegisterDetailsWidget> self, cloud::Map payload, QString done) -> QCoro::Task<void> {
         const std::optional<QString> error = co_await runOperation(Operation::transfer, std::move(payload));
         if (!self) co_return;

@@ -24,9 +24,11 @@ PendingTransferBanner::PendingTransferBanner(std::function<void()> onApprove, st
     amount_ = label({}, nullptr, this, "PendingTransferAmount");
     text->addWidget(amount_);
     row->addLayout(text, 1);
-    approve_ = new registers::BusyButton(QStringLiteral("✓"), QStringLiteral("Aprobar"), registers::Tone::Green, false, this);
+    approve_ =
+        new registers::BusyButton(QStringLiteral("✓"), QStringLiteral("Aprobar"), registers::Tone::Green, false, this);
     approve_->setObjectName("PendingTransferApprove");
-    reject_ = new registers::BusyButton(QStringLiteral("✕"), QStringLiteral("Rechazar"), registers::Tone::Red, false, this);
+    reject_ =
+        new registers::BusyButton(QStringLiteral("✕"), QStringLiteral("Rechazar"), registers::Tone::Red, false, this);
     reject_->setObjectName("PendingTransferReject");
     connect(approve_, &QPushButton::clicked, this, [onApprove = std::move(onApprove)] { onApprove(); });
     connect(reject_, &QPushButton::clicked, this, [onReject = std::move(onReject)] { onReject(); });

@@ -66,7 +66,8 @@ RegisterClosedView::RegisterClosedView(std::function<void()> onOpen, std::functi
     auto* closedText = label(QStringLiteral("La caja está cerrada"), "registerClosedTitle", summary);
     closedText->setAlignment(Qt::AlignCenter);
     sum->addWidget(closedText);
-    auto* hint = label(QStringLiteral("Captura el fondo inicial para comenzar la jornada."), "registerCaption", summary);
+    auto* hint =
+        label(QStringLiteral("Captura el fondo inicial para comenzar la jornada."), "registerCaption", summary);
     hint->setAlignment(Qt::AlignCenter);
     hint->setWordWrap(true);
     sum->addWidget(hint);

@@ -109,7 +109,8 @@ RegisterOpenView::RegisterOpenView(RegisterPanelFeed& feed, Actions actions, QWi
     setLook(scroll, "registerMovementList");
     // The rows follow the session's movements row by row: a new movement adds its row, the others stay.
     model_ = new viewkit::ListModel<RegisterMovement>([](const RegisterMovement& m) { return m.id; }, nullptr, this);
-    rows_ = new ModelWidgetList(model_, [this](int row) { return movementRow(model_->at(row), row > 0, rows_); }, nullptr, 0);
+    rows_ = new ModelWidgetList(
+        model_, [this](int row) { return movementRow(model_->at(row), row > 0, rows_); }, nullptr, 0);
     rows_->setObjectName("RegisterMovementRows");
     // After the list has followed a change (it connected first), the rules between rows follow it too.
     connect(model_, &QAbstractItemModel::rowsInserted, this, [this] { markDividers(); });
@@ -135,16 +136,16 @@ RegisterOpenView::RegisterOpenView(RegisterPanelFeed& feed, Actions actions, QWi
     auto* fl = new QBoxLayout(QBoxLayout::LeftToRight, footer);
     fl->setContentsMargins(0, 0, 0, 0);
     fl->setSpacing(12);
-    auto* back = new registers::BusyButton(QStringLiteral("←"), QStringLiteral("Regresar"), registers::Tone::Grey, true,
-                                           footer);
+    auto* back =
+        new registers::BusyButton(QStringLiteral("←"), QStringLiteral("Regresar"), registers::Tone::Grey, true, footer);
     back->setObjectName("RegisterOpenBack");
     connect(back, &QPushButton::clicked, this, [f = std::move(actions.back)] { f(); });
     transferButton_ = new registers::BusyButton(QStringLiteral("⇄"), QStringLiteral("Transferencia"),
                                                 registers::Tone::Blue, false, footer);
     transferButton_->setObjectName("RegisterTransferButton");
     connect(transferButton_, &QPushButton::clicked, this, [f = std::move(actions.transfer)] { f(); });
-    auto* count = new registers::BusyButton(QStringLiteral("▦"), QStringLiteral("Arqueo y cierre"), registers::Tone::Ink,
-                                            false, footer);
+    auto* count = new registers::BusyButton(QStringLiteral("▦"), QStringLiteral("Arqueo y cierre"),
+                                            registers::Tone::Ink, false, footer);
     count->setObjectName("RegisterCashCloseButton");
     connect(count, &QPushButton::clicked, this, [f = std::move(actions.cashClose)] { f(); });
     fl->addWidget(back, 1);
