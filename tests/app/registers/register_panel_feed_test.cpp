@@ -191,4 +191,92 @@ TEST_F(RegisterPanelFeedTest, ClosingTheFeedEndsItsQueries) {
     EXPECT_TRUE(feed->is<RegisterPanelOpen>());
 }
 
+// The real repository with failures put in its way: a query that cannot start, or one that breaks later.
+class BreakableRepo : public RegisterLedgerRepo {
+public:
+    explicit BreakableRepo(cloud::Firestore& db) : real(db) {}
+    cloud::ListenerRegistration watchSessions(const std::string& id, ListListener<RegisterSession> onList,
+                                              ErrorListener onError) override {
+        if (refuse == "sessions") throw cloud::Exception("unavailable", "no database");
+        return real.watchSessions(id, std::move(onList), std::move(onError));
+    }
+    cloud::ListenerRegistration watchMovements(const std::string& id, std::optional<cloud::Timestamp> since,
+                                               ListListener<RegisterMovement> onList, ErrorListener onError) override {
+        if (refuse == "movements") throw cloud::Exception("unavailable", "no database");
+        breakMovements = onError;
+        return real.watchMovements(id, since, std::move(onList), std::move(onError));
+    }
+    cloud::ListenerRegistration watchSessionMovements(const std::string& id, const std::string& sessionId,
+                                                      ListListener<RegisterMovement> onList,
+                                                      ErrorListener onError) override {
+        return real.watchSessionMovements(id, sessionId, std::move(onList), std::move(onError));
+    }
+    cloud::ListenerRegistration watchPendingTransfers(const std::string& id, ListListener<RegisterTransfer> onList,
+                                                      ErrorListener onError) override {
+        breakTransfers = onError;
+        return real.watchPendingTransfers(id, std::move(onList), std::move(onError));
+    }
+    QCoro::Task<std::vector<cloud::Map>> hubRegisters(std::string orgId, std::string exceptId) override {
+        return real.hubRegisters(std::move(orgId), std::move(exceptId));
+    }
+
+    FirebaseRegisterLedgerRepo real;
+    std::string refuse;
+    ErrorListener breakMovements, breakTransfers;
+};
+
+TEST_F(RegisterPanelFeedTest, FailuresShowInPlaceOfWhatTheyAffect) {
+    struct Case {
+        const char* name;
+        const char* refuse;    // a query that cannot start
+        const char* breakOne;  // a query that breaks once listed
+        const char* view;
+        const char* movements;  // "failed", "listed" or "-"
+        std::size_t rows;
+        bool pending;
+    };
+    const Case cases[] = {
+        {"sessions cannot be read", "sessions", "", "failed", "-", 0, false},
+        {"movements cannot be read", "movements", "", "open", "failed", 0, true},
+        // The rows last listed stay behind the failure.
+        {"movements break later", "", "movements", "open", "failed", 1, true},
+        {"transfers break: no banner", "", "transfers", "open", "listed", 1, false},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        store->bulkSet({{"register-sessions/s1", session("open")},
+                        {"register-transactions/t1", movement("sale", 10, at(1))},
+                        {"register-transfers/tr1", Map{{"destinationCajaId", "caja-1"}, {"status", "pending"}, {"amount", 5}}}});
+        BreakableRepo breakable(*db);
+        breakable.refuse = c.refuse;
+        RegisterPanelFeed subject(breakable, "caja-1");
+        subject.start();
+        auto pendingShown = [&] {
+            const auto* open = subject.as<RegisterPanelOpen>();
+            return open && open->pending.has_value();
+        };
+        ASSERT_TRUE(testsupport::spinUntil([&] {
+            if (!subject.figuresKnown()) return false;
+            const auto* open = subject.as<RegisterPanelOpen>();
+            return !open || open->movementsState != RegisterPanelOpen::Movements::Listed || pendingShown();
+        }, 5s)) << c.name;
+        if (std::string(c.breakOne) == "movements") breakable.breakMovements();
+        if (std::string(c.breakOne) == "transfers") breakable.breakTransfers();
+        const auto* open = subject.as<RegisterPanelOpen>();
+        EXPECT_EQ(std::string(c.view), subject.is<RegisterPanelFailed>() ? "failed" : open ? "open" : "closed") << c.name;
+        if (open) {
+            using M = RegisterPanelOpen::Movements;
+            EXPECT_EQ(std::string(c.movements), open->movementsState == M::Failed ? "failed" : "listed") << c.name;
+            EXPECT_EQ(open->movements.size(), c.rows) << c.name;
+            if (c.rows) {
+                EXPECT_EQ(open->theoreticalCents, 11000) << c.name;
+            }
+            if (std::string(c.refuse).empty()) {
+                EXPECT_EQ(open->pending.has_value(), c.pending) << c.name;
+            }
+        }
+        TearDown();
+    }
+}
+
 }  // namespace

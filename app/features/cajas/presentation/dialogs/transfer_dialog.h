@@ -17,6 +17,8 @@
 #include <functional>
 
 class QComboBox;
+class QLabel;
+class QLineEdit;
 class QStackedWidget;
 
 class TransferDialog : public QDialog {
