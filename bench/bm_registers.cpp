@@ -2,8 +2,8 @@
 // and 20 in the open session, beside a register that has only the 20. The panel reads the session's
 // movements through the index on register and time, so the two should stay close (goal: at most 2x).
 #include "cloud/firestore.h"
+#include "features/cajas/presentation/pages/register_details_widget.h"
 #include "localcloud/store/document_store.h"
-#include "registers/register_details/register_details_widget.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

@@ -33,6 +33,12 @@ std::string text(const cloud::Map& m, std::string_view key) { return optText(m, 
 
 std::optional<std::string> optText(const cloud::Map& m, std::string_view key) { return cloud::asText(m.get(key)); }
 
+std::optional<std::string> looseText(const cloud::Map& m, std::string_view key) {
+    const cloud::Value& v = m.get(key);
+    if (!v.isString()) return std::nullopt;
+    return v.asString();
+}
+
 std::optional<std::string> strictOptText(const cloud::Map& m, std::string_view key) {
     const cloud::Value& v = m.get(key);
     if (v.isNull()) return std::nullopt;
@@ -125,6 +131,14 @@ corvane::DateTime requiredDateTime(const cloud::Map& m, std::string_view key) {
     const cloud::Value& v = m.get(key);
     if (v.isTimestamp()) return corvane::DateTime::fromTimestamp(v.asTimestamp());
     return corvane::parseIsoDateTimeOrThrow(requiredText(m, key));
+}
+
+std::optional<corvane::DateTime> looseDateTime(const cloud::Map& m, std::string_view key) {
+    const cloud::Value& v = m.get(key);
+    if (v.isTimestamp()) return corvane::DateTime::fromTimestamp(v.asTimestamp());
+    if (v.isString()) return corvane::parseIsoDateTime(v.asString());
+    if (v.isInt()) return corvane::DateTime{v.asInt() * 1000, false};
+    return std::nullopt;
 }
 
 const cloud::Map& requiredMap(const cloud::Map& m, std::string_view key) {

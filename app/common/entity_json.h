@@ -31,6 +31,8 @@ namespace entityjson {
 std::string text(const cloud::Map& m, std::string_view key);
 // Missing or null: nothing; otherwise the value's text form.
 std::optional<std::string> optText(const cloud::Map& m, std::string_view key);
+// A stored text: its value; anything else: nothing.
+std::optional<std::string> looseText(const cloud::Map& m, std::string_view key);
 // Must be text when present: missing or null give nothing, another kind fails.
 std::optional<std::string> strictOptText(const cloud::Map& m, std::string_view key);
 // Must be text: missing, null or another kind fails.
@@ -64,6 +66,10 @@ std::int64_t integer(const cloud::Map& m, std::string_view key, std::int64_t fal
 corvane::DateTime timestampOrNow(const cloud::Map& m, std::string_view key);
 // A cloud timestamp or ISO-8601 text; missing, null or another kind fails (FormatError when unparsable).
 corvane::DateTime requiredDateTime(const cloud::Map& m, std::string_view key);
+
+// A cloud timestamp (local), ISO-8601 text or an integer of milliseconds since the epoch (local): that time;
+// anything else (unparsable text, a fractional number) gives nothing.
+std::optional<corvane::DateTime> looseDateTime(const cloud::Map& m, std::string_view key);
 
 // The map under key: must be a map (another kind fails).
 const cloud::Map& requiredMap(const cloud::Map& m, std::string_view key);

@@ -40,6 +40,7 @@ std::string show(const std::optional<T>& v) {
     else
         return Value(*v).toDisplayString();
 }
+std::string show(const std::optional<corvane::DateTime>& t) { return t ? std::to_string(t->micros) + "us" : "none"; }
 std::string show(const std::string& s) { return "\"" + s + "\""; }
 std::string show(bool b) { return b ? "true" : "false"; }
 std::string show(double d) { return Value(d).toDisplayString(); }
@@ -66,22 +67,45 @@ struct Row {
 TEST(EntityJsonRules, EachKindAgainstEachRule) {
     using namespace entityjson;
     const std::vector<Row> table = {
-        //                                                    missing  null    true      7       2.5      "x"    ts   list           map
-        {"text", RULE(text(m, "f")), {"\"\"", "\"\"", "\"true\"", "\"7\"", "\"2.5\"", "\"x\"", "\"Timestamp(seconds=1700000000, nanoseconds=0)\"", "\"[a, null, 3]\"", "\"{k: 1}\""}},
-        {"optText", RULE(optText(m, "f")), {"none", "none", "\"true\"", "\"7\"", "\"2.5\"", "\"x\"", "\"Timestamp(seconds=1700000000, nanoseconds=0)\"", "\"[a, null, 3]\"", "\"{k: 1}\""}},
+        //                                                    missing  null    true      7       2.5      "x"    ts list
+        //                                                    map
+        {"text",
+         RULE(text(m, "f")),
+         {"\"\"", "\"\"", "\"true\"", "\"7\"", "\"2.5\"", "\"x\"", "\"Timestamp(seconds=1700000000, nanoseconds=0)\"",
+          "\"[a, null, 3]\"", "\"{k: 1}\""}},
+        {"optText",
+         RULE(optText(m, "f")),
+         {"none", "none", "\"true\"", "\"7\"", "\"2.5\"", "\"x\"", "\"Timestamp(seconds=1700000000, nanoseconds=0)\"",
+          "\"[a, null, 3]\"", "\"{k: 1}\""}},
+        {"looseText",
+         RULE(looseText(m, "f")),
+         {"none", "none", "none", "none", "none", "\"x\"", "none", "none", "none"}},
         {"strictOptText", RULE(strictOptText(m, "f")), {"none", "none", "!", "!", "!", "\"x\"", "!", "!", "!"}},
         {"requiredText", RULE(requiredText(m, "f")), {"!", "!", "!", "!", "!", "\"x\"", "!", "!", "!"}},
         {"number", RULE(number(m, "f", -1)), {"-1.0", "-1.0", "!", "7.0", "2.5", "!", "!", "!", "!"}},
         {"optNumber", RULE(optNumber(m, "f")), {"none", "none", "!", "7.0", "2.5", "!", "!", "!", "!"}},
         {"requiredNumber", RULE(requiredNumber(m, "f")), {"!", "!", "!", "7.0", "2.5", "!", "!", "!", "!"}},
-        {"looseNumber", RULE(looseNumber(m, "f")), {"none", "none", "none", "7.0", "2.5", "none", "none", "none", "none"}},
-        {"flag", RULE(flag(m, "f", true)), {"true", "true", "true", "false", "false", "false", "false", "false", "false"}},
-        {"optFlag", RULE(optFlag(m, "f")), {"none", "none", "true", "false", "false", "false", "false", "false", "false"}},
+        {"looseNumber",
+         RULE(looseNumber(m, "f")),
+         {"none", "none", "none", "7.0", "2.5", "none", "none", "none", "none"}},
+        {"flag",
+         RULE(flag(m, "f", true)),
+         {"true", "true", "true", "false", "false", "false", "false", "false", "false"}},
+        {"optFlag",
+         RULE(optFlag(m, "f")),
+         {"none", "none", "true", "false", "false", "false", "false", "false", "false"}},
         {"strictFlag", RULE(strictFlag(m, "f", true)), {"true", "true", "true", "!", "!", "!", "!", "!", "!"}},
         {"strictOptFlag", RULE(strictOptFlag(m, "f")), {"none", "none", "true", "!", "!", "!", "!", "!", "!"}},
-        {"looseFlag", RULE(looseFlag(m, "f")), {"none", "none", "true", "none", "none", "none", "none", "none", "none"}},
-        {"isTrue", RULE(isTrue(m, "f")), {"false", "false", "true", "false", "false", "false", "false", "false", "false"}},
+        {"looseFlag",
+         RULE(looseFlag(m, "f")),
+         {"none", "none", "true", "none", "none", "none", "none", "none", "none"}},
+        {"isTrue",
+         RULE(isTrue(m, "f")),
+         {"false", "false", "true", "false", "false", "false", "false", "false", "false"}},
         {"integer", RULE(integer(m, "f", 1)), {"1", "1", "!", "7", "!", "!", "!", "!", "!"}},
+        {"looseDateTime",
+         RULE(looseDateTime(m, "f")),
+         {"none", "none", "none", "7000us", "none", "none", "1700000000000000us", "none", "none"}},
         {"requiredMap", RULE(requiredMap(m, "f")), {"!", "!", "!", "!", "!", "!", "!", "!", "{k: 1}"}},
         {"optMap", RULE(optMap(m, "f")), {"none", "none", "!", "!", "!", "!", "!", "!", "{k: 1}"}},
         {"mapOrEmpty", RULE(mapOrEmpty(m, "f")), {"{}", "{}", "{}", "{}", "{}", "{}", "{}", "{}", "{k: 1}"}},
@@ -122,6 +146,9 @@ TEST(EntityJsonRules, FlagsStoredAsTextAndTimesAsTextOrTimestamps) {
     EXPECT_THROW(requiredDateTime(Map{{"t", 5}}, "t"), EntityReadError);
     EXPECT_THROW(requiredDateTime(Map{{"t", "ayer"}}, "t"), corvane::FormatError);
     EXPECT_THROW(timestampOrNow(Map{{"t", 5}}, "t"), corvane::FormatError);
+    // The lenient time reads the same text and gives nothing where the strict one fails.
+    EXPECT_EQ(looseDateTime(Map{{"t", "2025-03-01T19:45:00.000Z"}}, "t"), fromText);
+    EXPECT_EQ(looseDateTime(Map{{"t", "ayer"}}, "t"), std::nullopt);
 }
 
 TEST(EntityJsonRules, ListsOfMapsAndOptionalsWrite) {

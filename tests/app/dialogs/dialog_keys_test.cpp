@@ -10,6 +10,7 @@
 
 #include "components/confirm_dialog.h"
 #include "components/message_dialog.h"
+#include "features/cajas/presentation/dialogs/transfer_dialog.h"
 #include "features/contacts/presentation/pages/invoice_options_dialog.h"
 #include "features/orders/presentation/pages/invoice_info_dialog.h"
 #include "features/pos/presentation/checkout/order_details_dialog.h"
@@ -18,7 +19,6 @@
 #include "features/pos/presentation/payment/light_payment_modal.h"
 #include "features/settings/presentation/dialogs/raw_profile_dialog.h"
 #include "features/settings/presentation/pages/printer_form_dialog.h"
-#include "registers/register_details/transfer_dialog.h"
 #include "services/windows_update_dialog.h"
 #include "services/windows_update_service.h"
 #include "support/app_style.h"

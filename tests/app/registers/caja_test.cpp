@@ -1,5 +1,5 @@
 #include "features/cajas/domain/entities/caja.h"
-#include "registers/register_ledger.h"
+#include "features/cajas/domain/register_ledger.h"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +89,7 @@ TEST(RegisterLedger, OpenSessionScopeAndTheoreticalCash) {
         {"register-sessions/a", Map{{"status", "closed"}}},
         {"register-sessions/b", Map{{"status", "Opened"}, {"openedAt", opened}, {"baseCashMXN", 500.0}}},
     };
-    auto session = registers::openSessionOf(sessions);
+    auto session = registers::openSessionOf(registers::sessionsOf(sessions));
     ASSERT_TRUE(session.has_value());
     const std::vector<cloud::DocumentSnapshot> rows{
         {"register-transactions/1", Map{{"type", "sale"}, {"amount", 100.0}, {"timestamp", at(5)}}},
@@ -98,11 +98,13 @@ TEST(RegisterLedger, OpenSessionScopeAndTheoreticalCash) {
         {"register-transactions/4", Map{{"type", "INCOME"}, {"amount", 20}, {"timestamp", "garbage"}}},
         {"register-transactions/5", Map{{"type", "transfer_out"}, {"amount", 50.0}, {"timestamp", at(7)}}},
     };
-    auto scoped = registers::scopeToSession(registers::transactionsNewestFirst(rows), session->get("openedAt"));
+    auto scoped =
+        registers::scopeToSession(registers::transactionsNewestFirst(registers::movementsOf(rows)), session->openedAt);
     ASSERT_EQ(scoped.size(), 4u);
-    EXPECT_EQ(scoped.front().get("type").asString(), "refund");  // newest first
-    EXPECT_EQ(scoped.back().get("type").asString(), "INCOME");   // unreadable time last
+    EXPECT_EQ(scoped.front().type, "refund");  // newest first
+    EXPECT_EQ(scoped.back().type, "INCOME");   // unreadable time last
     EXPECT_DOUBLE_EQ(registers::theoreticalCash(*session, scoped), 500 + 100 - 30 + 20 - 50);
     EXPECT_DOUBLE_EQ(registers::availableAmount(-20), 0.0);
-    EXPECT_FALSE(registers::openSessionOf({{"register-sessions/c", Map{{"status", "closed"}}}}).has_value());
+    EXPECT_FALSE(registers::openSessionOf(registers::sessionsOf({{"register-sessions/c", Map{{"status", "closed"}}}}))
+                     .has_value());
 }

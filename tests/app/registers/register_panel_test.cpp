@@ -1,8 +1,8 @@
 // The register panel, the cash count and the transfers to a hub, driven offscreen on the real local cloud:
 // the store, the auth provider and the register function behind its HTTP server.
-#include "registers/register_close/cash_close_widget.h"
-#include "registers/register_details/register_details_widget.h"
-#include "registers/register_details/transfer_dialog.h"
+#include "features/cajas/presentation/dialogs/transfer_dialog.h"
+#include "features/cajas/presentation/pages/cash_close_widget.h"
+#include "features/cajas/presentation/pages/register_details_widget.h"
 #include "support/app_style.h"
 #include "support/clipping.h"
 #include "support/dialogs.h"
@@ -166,6 +166,34 @@ TEST_F(RegisterPanel, OpensWithTheOpeningCashAndFollowsTheSessionAndItsSales) {
     EXPECT_EQ(eye->toolTip(), "Mostrar saldos");
     EXPECT_EQ(rows[0]->findChild<QLabel*>("MovementAmount")->text(), "+$178.00");
     eye->click();
+}
+
+// A new movement adds its row at the top; the rows already shown stay the same widgets, and the one that
+// was first gains its rule and the height that goes with it.
+TEST_F(RegisterPanel, NewMovementsArriveRowByRow) {
+    openViaFunction("caja-1", 100, cloud_.cashier);
+    cashSale("1700000000701");
+    auto* panel = openPanel("caja-1", cloud_.cashier);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return panel->findChildren<QFrame*>("MovementRow").size() == 1; }, 10s));
+    QFrame* first = panel->findChildren<QFrame*>("MovementRow")[0];
+    EXPECT_FALSE(first->property("divided").toBool());
+    const int plainHeight = first->height();
+
+    testsupport::spinFor(5ms);  // the next sale is strictly newer
+    cashSale("1700000000702");
+    ASSERT_TRUE(testsupport::spinUntil([&] { return panel->theoreticalCents() == 10000 + 2 * 17800; }, 10s));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return panel->findChildren<QFrame*>("MovementRow").size() == 2; }, 10s));
+    auto* rows = panel->findChild<QWidget*>("RegisterMovementRows");
+    ASSERT_NE(rows, nullptr);
+    testsupport::spinFor(50ms);  // the layout settles
+    QList<QFrame*> ordered = panel->findChildren<QFrame*>("MovementRow");
+    std::sort(ordered.begin(), ordered.end(), [](QFrame* a, QFrame* b) { return a->y() < b->y(); });
+    EXPECT_EQ(ordered[1], first);  // kept, now second
+    EXPECT_FALSE(ordered[0]->property("divided").toBool());
+    EXPECT_TRUE(first->property("divided").toBool());
+    EXPECT_EQ(ordered[0]->height(), plainHeight);
+    EXPECT_EQ(first->height(), plainHeight + 1);  // the rule above it
+    EXPECT_EQ(first->y(), ordered[0]->y() + plainHeight);
 }
 
 TEST_F(RegisterPanel, MovementsOfEarlierSessionsStayOut) {

@@ -1,16 +1,25 @@
 // The money and reading rules of the register panel: amounts typed by the cashier, the theoretical cash
 // in whole cents, the session's movements, the transfer's breakdown and the texts of a movement row.
 #include "common/money.h"
-#include "registers/register_ledger.h"
-
-#include <gtest/gtest.h>
+#include "features/cajas/domain/register_ledger.h"
 
 #include <QDateTime>
+
+#include <gtest/gtest.h>
 
 using cloud::Map;
 using cloud::Value;
 
 namespace {
+
+// The documents as the panel reads them: the rules run on the entities read from these maps.
+RegisterSession session(const Map& data) { return RegisterSession::fromJson(data); }
+std::vector<RegisterMovement> movements(const std::vector<Map>& rows) {
+    std::vector<RegisterMovement> out;
+    for (const auto& r : rows) out.push_back(RegisterMovement::fromJson(r));
+    return out;
+}
+std::string openedBy(const Value& v) { return registers::openedByLabel(session(Map{{"openedBy", v}})); }
 
 TEST(RegisterRules, AmountParsing) {
     struct Case {
@@ -30,7 +39,7 @@ TEST(RegisterRules, AmountParsing) {
 }
 
 TEST(RegisterRules, TheoreticalCashByKindInCents) {
-    const Map session{{"baseCashMXN", 500}, {"openedAt", Value()}};
+    const RegisterSession open = session(Map{{"baseCashMXN", 500}, {"openedAt", Value()}});
     struct Case {
         const char* name;
         std::vector<Map> rows;
@@ -52,7 +61,7 @@ TEST(RegisterRules, TheoreticalCashByKindInCents) {
          80},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(registers::theoreticalCashCents(session, c.rows), c.cents) << c.name;
+        EXPECT_EQ(registers::theoreticalCashCents(open, movements(c.rows)), c.cents) << c.name;
     }
     EXPECT_EQ(registers::availableCents(-2000), 0);
     EXPECT_EQ(registers::availableCents(80), 80);
@@ -72,17 +81,18 @@ TEST(RegisterRules, SessionScopingKeepsUnreadableTimes) {
         {"register-transactions/iso", Map{{"id", "iso"}, {"timestamp", opened.addSecs(30).toString(Qt::ISODate).toStdString()}}},
         {"register-transactions/millis", Map{{"id", "millis"}, {"timestamp", opened.addSecs(-3600).toMSecsSinceEpoch()}}},
     };
-    auto ids = [](const std::vector<Map>& rows) {
+    auto ids = [](const std::vector<RegisterMovement>& rows) {
         std::vector<std::string> out;
-        for (const auto& r : rows) out.push_back(r.get("id").asString());
+        for (const auto& r : rows) out.push_back(r.id);
         return out;
     };
-    const auto sorted = registers::transactionsNewestFirst(docs);
-    EXPECT_EQ(ids(registers::scopeToSession(sorted, openedAt)),
+    auto openedFrom = [](const Value& v) { return session(Map{{"openedAt", v}}).openedAt; };
+    const auto sorted = registers::transactionsNewestFirst(registers::movementsOf(docs));
+    EXPECT_EQ(ids(registers::scopeToSession(sorted, openedFrom(openedAt))),
               (std::vector<std::string>{"later", "iso", "exact", "none", "garbled", "fraction"}));
     // Without a readable opening time every movement stays.
-    EXPECT_EQ(registers::scopeToSession(sorted, Value("no es fecha")).size(), docs.size());
-    EXPECT_EQ(registers::scopeToSession(sorted, Value()).size(), docs.size());
+    EXPECT_EQ(registers::scopeToSession(sorted, openedFrom(Value("no es fecha"))).size(), docs.size());
+    EXPECT_EQ(registers::scopeToSession(sorted, openedFrom(Value())).size(), docs.size());
 }
 
 TEST(RegisterRules, TransferBreakdown) {
@@ -122,21 +132,21 @@ TEST(RegisterRules, MovementRows) {
         {Map{{"amount", 1}}, registers::MovementKind::Outflow, "Movimiento", "-$1.00"},
     };
     for (const auto& c : cases) {
-        const auto row = registers::movementRow(c.row);
+        const auto row = registers::movementRow(RegisterMovement::fromJson(c.row));
         EXPECT_EQ(row.kind, c.kind) << c.title;
         EXPECT_EQ(row.title, c.title);
         EXPECT_EQ(row.amount, c.amount) << c.title;
     }
-    EXPECT_EQ(registers::movementRow(Map{{"category", "sale"}}).subtitle, "Venta · —");
+    EXPECT_EQ(registers::movementRow(RegisterMovement::fromJson(Map{{"category", "sale"}})).subtitle, "Venta · —");
 }
 
 TEST(RegisterRules, LabelsAndFormats) {
-    EXPECT_EQ(registers::openedByLabel(Value("  Ana  ")), "Ana");
-    EXPECT_EQ(registers::openedByLabel(Value(Map{{"name", ""}, {"employeeId", "E7"}})), "E7");
-    EXPECT_EQ(registers::openedByLabel(Value(Map{{"name", " Luis "}})), " Luis ");
-    EXPECT_EQ(registers::openedByLabel(Value(Map{})), "Desconocido");
-    EXPECT_EQ(registers::openedByLabel(Value()), "Desconocido");
-    EXPECT_EQ(registers::openedByLabel(Value("   ")), "Desconocido");
+    EXPECT_EQ(openedBy(Value("  Ana  ")), "Ana");
+    EXPECT_EQ(openedBy(Value(Map{{"name", ""}, {"employeeId", "E7"}})), "E7");
+    EXPECT_EQ(openedBy(Value(Map{{"name", " Luis "}})), " Luis ");
+    EXPECT_EQ(openedBy(Value(Map{})), "Desconocido");
+    EXPECT_EQ(openedBy(Value()), "Desconocido");
+    EXPECT_EQ(openedBy(Value("   ")), "Desconocido");
     EXPECT_EQ(registers::categoryLabel("SALE"), "Venta");
     EXPECT_EQ(registers::categoryLabel(""), "Movimiento");
     EXPECT_EQ(registers::money(-3), "$-3.00");

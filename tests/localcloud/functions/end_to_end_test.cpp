@@ -1,18 +1,17 @@
 // A shift at the counter on the real local cloud: the terminal's own clients (sales state holder, register
 // operations call, order and register state holders) against the store, the auth provider and the functions
 // served over 127.0.0.1, with the live order list and the register readers checked after every step.
-#include "support/test_cloud.h"
-
 #include "features/cajas/data/firebase_register_repo.h"
+#include "features/cajas/domain/register_ledger.h"
 #include "features/cajas/presentation/cubits/caja_cubit.h"
 #include "features/orders/data/firebase_order_repo.h"
 #include "features/orders/presentation/cubits/order_cubit.h"
 #include "features/sales/data/firebase_invoice_repo.h"
 #include "features/sales/data/firebase_sale_repo.h"
 #include "features/sales/presentation/cubits/sales_cubit.h"
-#include "registers/register_ledger.h"
 #include "services/functions_client.h"
 #include "services/register_orchestrator.h"
+#include "support/test_cloud.h"
 
 #include <QProcess>
 
@@ -78,12 +77,14 @@ protected:
     }
 
     double theoreticalCash(const std::string& registerId) {
-        auto session = registers::openSessionOf(cloud_.docs("register-sessions", {{"registerId", cloud::Op::Eq, registerId}}));
+        auto session = registers::openSessionOf(
+            registers::sessionsOf(cloud_.docs("register-sessions", {{"registerId", cloud::Op::Eq, registerId}})));
         if (!session) return -1;
         return registers::theoreticalCash(
-            *session, registers::scopeToSession(registers::transactionsNewestFirst(cloud_.docs(
-                                                    "register-transactions", {{"registerId", cloud::Op::Eq, registerId}})),
-                                                session->get("openedAt")));
+            *session,
+            registers::scopeToSession(registers::transactionsNewestFirst(registers::movementsOf(cloud_.docs(
+                                          "register-transactions", {{"registerId", cloud::Op::Eq, registerId}}))),
+                                      session->openedAt));
     }
     Caja register_(const std::string& id) {
         testsupport::await(cajas_->fetchCajasByCajaId(id));

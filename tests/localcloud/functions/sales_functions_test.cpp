@@ -1,12 +1,11 @@
 // The sale, payment, cancellation, invoice and register functions over the real local cloud: the documents
 // they write read back through the terminal's own readers, repeats and refusals write nothing.
 #include "cloud/value_json.h"
-#include "support/test_cloud.h"
-
 #include "features/cajas/data/firebase_register_repo.h"
+#include "features/cajas/domain/register_ledger.h"
 #include "features/orders/domain/entities/sale_order.h"
 #include "platform/clock.h"
-#include "registers/register_ledger.h"
+#include "support/test_cloud.h"
 
 using testcloud::Json;
 
@@ -36,11 +35,13 @@ protected:
         return SaleOrder::fromJson(*data);
     }
     double theoreticalCash(const std::string& registerId) {
-        auto session = registers::openSessionOf(cloud_.docs("register-sessions", {{"registerId", cloud::Op::Eq, registerId}}));
+        auto session = registers::openSessionOf(
+            registers::sessionsOf(cloud_.docs("register-sessions", {{"registerId", cloud::Op::Eq, registerId}})));
         if (!session) return 0;
-        auto rows = registers::scopeToSession(
-            registers::transactionsNewestFirst(cloud_.docs("register-transactions", {{"registerId", cloud::Op::Eq, registerId}})),
-            session->get("openedAt"));
+        auto rows =
+            registers::scopeToSession(registers::transactionsNewestFirst(registers::movementsOf(cloud_.docs(
+                                          "register-transactions", {{"registerId", cloud::Op::Eq, registerId}}))),
+                                      session->openedAt);
         return registers::theoreticalCash(*session, rows);
     }
 
@@ -166,7 +167,8 @@ TEST_F(SalesFunctions, RegisterSessionRules) {
     const Caja caja = FirebaseCajasRepo::cajaFromSnapshot({"registers/caja-1", *cloud_.store->get("registers/caja-1")});
     ASSERT_TRUE(caja.cashBreakdown.has_value());
     EXPECT_EQ(caja.cashBreakdown->dollar1, 2);
-    EXPECT_FALSE(registers::openSessionOf(cloud_.docs("register-sessions", {{"registerId", cloud::Op::Eq, "caja-1"}})));
+    EXPECT_FALSE(registers::openSessionOf(
+        registers::sessionsOf(cloud_.docs("register-sessions", {{"registerId", cloud::Op::Eq, "caja-1"}}))));
 }
 
 TEST_F(SalesFunctions, InvoiceOnlyForPaidOrdersAndOnlyOnce) {

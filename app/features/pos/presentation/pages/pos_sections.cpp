@@ -1,8 +1,8 @@
 #include "features/pos/presentation/pages/pos_sections.h"
 
+#include "features/cajas/presentation/pages/register_details_widget.h"
 #include "features/orders/presentation/pages/orders_pos_page.h"
 #include "features/pos/presentation/pages/pos_menu_page.h"
-#include "registers/register_details/register_details_widget.h"
 #include "features/settings/presentation/pages/settings_pos.h"
 #include "viewkit/navigator.h"
 

@@ -8,12 +8,13 @@
 //
 //   navigator->push(new RegisterDetailsWidget({.registerId = "caja-1", .orgId = ..., .exchangeRate = 17.5}));
 //
-// The movements are read with an indexed query on the register and the session's opening time, so that a
-// register with a year of movements opens as fast as a new one.
+// Its live data come from RegisterPanelFeed (sessions, movements, pending transfers); the panel shows its
+// state in four views: the header, the banner, the closed view and the open view.
 
-#include "cloud/value.h"
+#include "features/cajas/domain/entities/register_transfer.h"
+#include "features/cajas/presentation/cubits/register_panel_states.h"
+#include "viewkit/cubit.h"
 
-#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -21,13 +22,14 @@
 #include <string>
 #include <vector>
 
-class QLabel;
-class QLineEdit;
-class QPushButton;
+class PendingTransferBanner;
 class QStackedWidget;
-class QToolButton;
 class QVBoxLayout;
-class QBoxLayout;
+class RegisterClosedView;
+class RegisterHeader;
+class RegisterLedgerRepo;
+class RegisterOpenView;
+class RegisterPanelFeed;
 
 struct RegisterDetailsConfig {
     std::string registerId;
@@ -61,7 +63,7 @@ public:
 
     // What is shown now ("loading", "error", "closed", "open"), the figures as computed (tests, benchmarks).
     QString currentView() const;
-    std::int64_t theoreticalCents() const { return theoreticalCents_; }
+    std::int64_t theoreticalCents() const;
     std::int64_t availableCents() const;
     bool figuresShown() const;  // the session is known and, when open, its movements have arrived
 
@@ -69,78 +71,32 @@ public:
     void startTransfer(const TransferRequest& request);
 
 private:
-    struct Live;
-
-    void buildChrome();
-    QWidget* buildHeader();
-    QWidget* buildBanner();
-    QWidget* buildClosedView();
-    QWidget* buildOpenView();
-
-    void onSessions(std::optional<cloud::Map> session);
-    void onSessionsError();
-    void onTransactions(std::vector<cloud::Map> rows);
-    void onTransactionsError();
-    void onPendingTransfers(std::vector<cloud::Map> transfers);
-    void subscribeTransactions();
-    void showView(const QString& which);
-    void refreshHeader();
-    void refreshMovements();
+    void apply(const RegisterPanelState& state);
+    void place(QWidget* view, QVBoxLayout* column);
     void refreshBanner();
-    void refreshOpeningDisplay();
-    void arrangeOpening(bool wide);
 
     void _openRegister();
     void _openCashClose();
     void _openTransferDialog();
-    void _approveTransfer();
-    void _rejectTransfer();
     void decideTransfer(bool approve);
     void _showMessage(const QString& text, bool isError = false);
     void _goBack();
 
     RegisterDetailsConfig config_;
-    std::unique_ptr<Live> live_;
+    // The feed goes before its repository.
+    std::unique_ptr<RegisterLedgerRepo> repo_;
+    std::unique_ptr<RegisterPanelFeed> feed_;
+    viewkit::Subscription subscription_;
 
-    // Page state.
-    std::optional<cloud::Map> session_;
-    bool sessionKnown_ = false;
-    std::vector<cloud::Map> scoped_;
-    bool transactionsKnown_ = false;
-    bool transactionsFailed_ = false;
-    std::optional<cloud::Map> pending_;
+    std::optional<RegisterTransfer> pending_;
     bool placed_ = false;  // the banner and the header stand in a view
     bool opening_ = false;
-    bool hidden_ = false;
     bool transferring_ = false;
     std::string deciding_;
-    std::int64_t theoreticalCents_ = 0;
 
-    // Widgets.
     QStackedWidget* stack_ = nullptr;
-    QWidget* closedView_ = nullptr;
-    QVBoxLayout* closedColumn_ = nullptr;
-    QWidget* openView_ = nullptr;
-    QVBoxLayout* openColumn_ = nullptr;
-    QWidget* header_ = nullptr;
-    QLabel* statusChip_ = nullptr;
-    QLabel* cashFigure_ = nullptr;
-    QLabel* dollarFigure_ = nullptr;
-    QToolButton* eye_ = nullptr;
-    QWidget* openerLine_ = nullptr;
-    QLabel* openerLabel_ = nullptr;
-    QWidget* banner_ = nullptr;
-    QLabel* bannerAmount_ = nullptr;
-    QPushButton* approve_ = nullptr;
-    QPushButton* reject_ = nullptr;
-    QLineEdit* openingEntry_ = nullptr;
-    QLabel* openingDisplay_ = nullptr;
-    QWidget* openingPad_ = nullptr;
-    QPushButton* openButton_ = nullptr;
-    QWidget* capturePanel_ = nullptr;
-    QWidget* summaryPanel_ = nullptr;
-    QBoxLayout* openingLayout_ = nullptr;
-    QStackedWidget* movements_ = nullptr;
-    QVBoxLayout* movementRows_ = nullptr;
-    QPushButton* transferButton_ = nullptr;
+    RegisterClosedView* closedView_ = nullptr;
+    RegisterOpenView* openView_ = nullptr;
+    RegisterHeader* header_ = nullptr;
+    PendingTransferBanner* banner_ = nullptr;
 };

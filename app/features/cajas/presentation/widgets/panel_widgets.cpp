@@ -1,4 +1,4 @@
-#include "registers/panel_widgets.h"
+#include "features/cajas/presentation/widgets/panel_widgets.h"
 
 #include "components/title_bar.h"
 

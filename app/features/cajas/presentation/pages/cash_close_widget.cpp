@@ -1,10 +1,10 @@
-#include "registers/register_close/cash_close_widget.h"
+#include "features/cajas/presentation/pages/cash_close_widget.h"
 
 #include "common/money.h"
 #include "components/message_dialog.h"
 #include "components/painted_icon.h"
+#include "features/cajas/presentation/widgets/panel_widgets.h"
 #include "features/sales/domain/entities/cash_breakdown.h"
-#include "registers/panel_widgets.h"
 #include "services/register_orchestrator.h"
 #include "themes/app_style_sheet.h"
 #include "viewkit/navigator.h"

@@ -5,7 +5,7 @@
 //
 //   auto request = co_await viewkit::showDialog<TransferRequest>(new TransferDialog(availableCents, loader, this));
 
-#include "registers/register_details/register_details_widget.h"
+#include "features/cajas/presentation/pages/register_details_widget.h"
 
 #include <QDialog>
 
@@ -17,6 +17,8 @@
 #include <functional>
 
 class QComboBox;
+class QLabel;
+class QLineEdit;
 class QStackedWidget;
 
 class TransferDialog : public QDialog {
