@@ -100,3 +100,41 @@ TEST_F(CajaRepo, EachDenominationMustCoverItself) {
     testsupport::await(cubit_.subtractCashFromCaja(all, "caja-1"));
     EXPECT_TRUE(cubit_.is<CajaError>());
 }
+
+// A screen that goes while its register change is being written (the settings page closed mid-save) takes
+// its state holder with it, and often the repository too: once the write is done, nothing reaches them.
+TEST_F(CajaRepo, AChangeFinishingAfterItsCubitWentReadsNothingMore) {
+    struct CountingRepo : FirebaseCajasRepo {
+        using FirebaseCajasRepo::FirebaseCajasRepo;
+        QCoro::Task<Caja> getCajaByCajaId(std::string cajaId) override {
+            ++reads;
+            return FirebaseCajasRepo::getCajaByCajaId(std::move(cajaId));
+        }
+        int reads = 0;
+    };
+    CashBreakdown one5;
+    one5.coin5 = 1;
+    struct Case {
+        const char* name;
+        std::function<QCoro::Task<void>(CajaCubit&)> change;
+        std::function<bool()> written;
+    };
+    const std::vector<Case> cases{
+        {"field update", [](CajaCubit& c) { return c.updateCaja("caja-1", Map{{"llevarPorDefault", true}}); },
+         [&] { return store_->get("registers/caja-1")->get("llevarPorDefault") == Value(true); }},
+        {"change taken out", [&](CajaCubit& c) { return c.subtractCashFromCaja(one5, "caja-1"); },
+         [&] {
+             return CashBreakdown::fromJson(store_->get("registers/caja-1")->get("cashBreakdown").asMap()).coin5 == 1;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CountingRepo repo(db_);
+        auto cubit = std::make_unique<CajaCubit>(repo);
+        auto running = c.change(*cubit);
+        cubit.reset();
+        ASSERT_TRUE(testsupport::spinUntil(c.written));
+        testsupport::await(std::move(running));
+        EXPECT_EQ(repo.reads, 0);
+    }
+}
