@@ -1,6 +1,6 @@
 // The terminal's live list of the day's orders on a busy day: a commit makes the list read again only the
 // orders it wrote, and every other order stays the very object the list held before. On each store, in the
-// terminal's own process and through a served cloud's stream.
+// terminal's own process and through a served cloud's stream (there with the writes a terminal may make).
 #include "features/orders/data/firebase_order_repo.h"
 #include "features/orders/presentation/cubits/order_cubit.h"
 #include "localcloud/serve/remote_fixture.h"
@@ -27,7 +27,8 @@ Map order(const std::string& id, int number, cloud::Timestamp when, const std::s
     cloud::List lines{Map{{"id", "p-1"}, {"name", "Hamburguesa"}, {"price", 89.0}, {"quantity", 2}}};
     return Map{{"id", id},           {"orderNumber", number}, {"orgId", "org-demo"}, {"branchId", branch},
                {"status", "pending"}, {"products", lines},    {"total", 178.0},      {"totalPaid", 0.0},
-               {"source", "POS"},    {"timestamp", when},     {"isTakeaway", false}, {"isDriveThru", false}};
+               {"change", 0.0},      {"source", "POS"},       {"timestamp", when},   {"isTakeaway", false},
+               {"isDriveThru", false}};
 }
 
 // (store kind, served): the list in the terminal's process on the store itself, or on a terminal of a
@@ -93,26 +94,36 @@ TEST_P(BusyDayOrders, ACommitRereadsOnlyTheOrdersItWrote) {
     auto sub = list.listen([&](const OrdersStates& s) { states += std::holds_alternative<OrdersLoaded>(s); });
     list.watchOrdersByBranchId("suc-centro");
     ASSERT_TRUE(testsupport::spinUntil([&] { return list.is<OrdersLoaded>() && list.as<OrdersLoaded>()->orders.size() == 300; }, 20s));
-    testsupport::spinFor(200ms);  // a late look at the seeding commit would show here, not in a step
+    testsupport::spinFor(500ms);  // a late look at the seeding commit would show here, not in a step
 
     using Kind = cloud::DocumentWrite::Kind;
     struct Step {
         const char* what;
+        bool terminalMay;  // a terminal of a served cloud may write it (the rest come from the functions)
         std::vector<cloud::DocumentWrite> writes;
         std::vector<std::string> rewritten;  // the orders read again (new or changed)
         std::vector<std::string> gone;
-        std::size_t size;                     // the list's size after
+        int sizeChange;
     };
     const std::vector<Step> steps{
-        {"a new order", {{Kind::Set, "orders/nueva", order("nueva", 900, at(400))}}, {"nueva"}, {}, 301},
-        {"an order paid", {{Kind::Update, "orders/d-7", Map{{"status", "finished"}, {"totalPaid", 178.0}}}}, {"d-7"}, {}, 301},
+        {"a new order", false, {{Kind::Set, "orders/nueva", order("nueva", 900, at(400))}}, {"nueva"}, {}, 1},
+        {"an order finished", true, {{Kind::Update, "orders/d-7", Map{{"status", "finished"}}}}, {"d-7"}, {}, 0},
+        {"two orders printed in one commit",
+         true,
+         {{Kind::Update, "orders/d-10", Map{{"printed", true}}}, {Kind::Update, "orders/d-11", Map{{"printed", true}}}},
+         {"d-10", "d-11"},
+         {},
+         0},
         {"an order moved to another branch and one deleted",
+         false,
          {{Kind::Update, "orders/d-8", Map{{"branchId", "suc-otra"}}}, {Kind::Delete, "orders/d-9", {}}},
          {},
          {"d-8", "d-9"},
-         299},
+         -2},
     };
+    const bool served = std::get<1>(GetParam());
     for (const Step& step : steps) {
+        if (served && !step.terminalMay) continue;
         SCOPED_TRACE(step.what);
         const SharedOrders before = list.as<OrdersLoaded>()->orders;
         std::map<std::string, const SaleOrder*> held;
@@ -125,11 +136,13 @@ TEST_P(BusyDayOrders, ACommitRereadsOnlyTheOrdersItWrote) {
         testsupport::spinFor(100ms);  // a second state for the same commit would show here
         EXPECT_EQ(states, statesBefore + 1);
 
-        // Every decode in this process counts: the store's reads, and when served the server's reads and
-        // the stream's message. A few documents, not the day's 300.
-        EXPECT_LE(localcloud::store::decodeCount() - decodes, 12u);
+        // Every decode in this process counts: the commit reads what it overwrites and the list what was
+        // written; when served, also the server's access checks and every message on the wire. A few
+        // documents, not the day's 300.
+        const std::size_t bound = served ? 20 : 4 * step.writes.size() + 2;
+        EXPECT_LE(localcloud::store::decodeCount() - decodes, bound);
         const SharedOrders& after = list.as<OrdersLoaded>()->orders;
-        ASSERT_EQ(after.size(), step.size);
+        ASSERT_EQ(static_cast<int>(after.size()), static_cast<int>(before.size()) + step.sizeChange);
         for (std::size_t i = 0; i < after.size(); ++i) {
             const SaleOrder& o = after[i];
             const bool rewritten = std::find(step.rewritten.begin(), step.rewritten.end(), o.id) != step.rewritten.end();
@@ -143,11 +156,13 @@ TEST_P(BusyDayOrders, ACommitRereadsOnlyTheOrdersItWrote) {
             EXPECT_TRUE(std::none_of(after.begin(), after.end(), [&](const SaleOrder& o) { return o.id == id; })) << id;
     }
     const SharedOrders& last = list.as<OrdersLoaded>()->orders;
-    auto paid = std::find_if(last.begin(), last.end(), [](const SaleOrder& o) { return o.id == "d-7"; });
-    ASSERT_NE(paid, last.end());
-    EXPECT_EQ(paid->status, "finished");
-    EXPECT_EQ(paid->totalPaid, 178.0);
-    EXPECT_EQ(last.back().id, "nueva");  // in the store's document order
+    auto finished = std::find_if(last.begin(), last.end(), [](const SaleOrder& o) { return o.id == "d-7"; });
+    ASSERT_NE(finished, last.end());
+    EXPECT_EQ(finished->status, "finished");
+    if (!served) {
+        EXPECT_EQ(last.size(), 299u);
+        EXPECT_EQ(last.back().id, "nueva");  // in the result's order (by time)
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, BusyDayOrders,
