@@ -271,9 +271,9 @@ bool comesBefore(const std::vector<OrderBy>& order, const DocumentSnapshot& a, c
 }
 
 void insertInOrder(const std::vector<OrderBy>& order, std::vector<DocumentSnapshot>& docs, DocumentSnapshot doc) {
-    auto at = std::upper_bound(docs.begin(), docs.end(), doc, [&order](const DocumentSnapshot& a, const DocumentSnapshot& b) {
-        return comesBefore(order, a, b);
-    });
+    auto at = std::upper_bound(
+        docs.begin(), docs.end(), doc,
+        [&order](const DocumentSnapshot& a, const DocumentSnapshot& b) { return comesBefore(order, a, b); });
     docs.insert(at, std::move(doc));
 }
 

@@ -70,7 +70,8 @@ void SqliteDocumentStore::Impl::open() {
     try {
         const auto version = db.pragmaInt("PRAGMA user_version");
         if (version > kSchemaVersion)
-            throw Exception("failed-precondition", "The document store " + db.path() + " was written by a newer version");
+            throw Exception("failed-precondition",
+                            "The document store " + db.path() + " was written by a newer version");
         db.exec(kSchema);
         if (version < kSchemaVersion) db.exec(("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
         db.exec("COMMIT");

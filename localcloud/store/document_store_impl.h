@@ -31,7 +31,7 @@ struct SqliteDocumentStore::Impl {
     store::Connection db;
     std::mutex readMutex;
     store::Connection reader;
-    std::mutex seqMutex;           // lastSeenSeq, advanced by writers and by the poll
+    std::mutex seqMutex;  // lastSeenSeq, advanced by writers and by the poll
     std::int64_t lastSeenSeq = 0;
     std::int64_t dataVersion = 0;  // of `reader`, under readMutex
 

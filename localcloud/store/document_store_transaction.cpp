@@ -61,7 +61,8 @@ void SqliteDocumentStore::Impl::applyOne(const DocumentWrite& w, std::int64_t se
         return;
     }
     const std::string text = store::encodeDocument(*after);
-    if (text.size() > kMaxDocumentBytes) throw Exception("invalid-argument", "Document " + w.path + " is larger than 1 MiB");
+    if (text.size() > kMaxDocumentBytes)
+        throw Exception("invalid-argument", "Document " + w.path + " is larger than 1 MiB");
     const auto newEntries = store::entriesOf(*after);
     if (old) {
         if (old->text == text) return;  // nothing changes
@@ -69,7 +70,8 @@ void SqliteDocumentStore::Impl::applyOne(const DocumentWrite& w, std::int64_t se
         st.bind(1, old->id).bind(2, text).bind(3, seq).run();
         store::updateIndexRows(db, grp, old->id, store::entriesOf(old->data), newEntries);
     } else {
-        Statement& st = db.prepare("INSERT INTO documents(path, collection, grp, data, seq) VALUES(?1, ?2, ?3, ?4, ?5)");
+        Statement& st =
+            db.prepare("INSERT INTO documents(path, collection, grp, data, seq) VALUES(?1, ?2, ?3, ?4, ?5)");
         st.bind(1, w.path).bind(2, collection).bind(3, grp).bind(4, text).bind(5, seq).run();
         store::updateIndexRows(db, grp, sqlite3_last_insert_rowid(db.handle()), {}, newEntries);
     }
@@ -85,7 +87,8 @@ std::int64_t SqliteDocumentStore::Impl::applyAll(const std::vector<DocumentWrite
     db.prepare("UPDATE meta SET value = ?1 WHERE key = 'seq'").bind(1, seq).run();
     for (const auto& c : touched.collections) {
         Statement& st = db.prepare(
-            "INSERT INTO changes(collection, seq) VALUES(?1, ?2) ON CONFLICT(collection) DO UPDATE SET seq = excluded.seq");
+            "INSERT INTO changes(collection, seq) VALUES(?1, ?2) ON CONFLICT(collection) DO UPDATE SET seq = "
+            "excluded.seq");
         st.bind(1, c).bind(2, seq).run();
     }
     return prev;
@@ -154,7 +157,8 @@ void SqliteDocumentStore::runTransaction(
             outOfTime = true;
             break;
         }
-        const auto wait = std::min<std::chrono::milliseconds>(remaining, options.attemptWait * (1LL << std::min(attempt, 20)));
+        const auto wait =
+            std::min<std::chrono::milliseconds>(remaining, options.attemptWait * (1LL << std::min(attempt, 20)));
         db.setBusyTimeout(static_cast<int>(std::max<std::int64_t>(1, wait.count())));
         const int rc = db.tryExec("BEGIN IMMEDIATE");
         db.setBusyTimeout(static_cast<int>(impl_->options.busyTimeout.count()));
@@ -184,7 +188,8 @@ void SqliteDocumentStore::runTransaction(
         return;
     }
     if (outOfTime || clock::now() >= deadline)
-        throw Exception("deadline-exceeded", "Transaction did not finish within " + std::to_string(options.timeout.count()) +
+        throw Exception("deadline-exceeded", "Transaction did not finish within " +
+                                                 std::to_string(options.timeout.count()) +
                                                  " ms: the store stayed locked by another writer");
     throw Exception("aborted", "Transaction failed after " + std::to_string(attempts) +
                                    " attempts: the store stayed locked by another writer");

@@ -33,10 +33,12 @@ std::optional<std::pair<int, IndexValue>> indexForm(const Value& v) {
 // older files hold for other fields are never sought and do no harm. A query on a new field that must be
 // fast adds the field here (and rebuilds its rows: documents written before do not have them).
 bool indexedField(std::string_view field) {
-    static const std::set<std::string_view> kFields{
-        "branchId",     "createdAt", "destinationCajaId", "employeeId", "id",        "isActive", "orderRef",
-        "orgId",        "originCajaId", "productId",       "registerId", "saleId",    "sessionId", "sku",
-        "status",       "timestamp",    "type"};
+    static const std::set<std::string_view> kFields{"branchId",   "createdAt",  "destinationCajaId",
+                                                    "employeeId", "id",         "isActive",
+                                                    "orderRef",   "orgId",      "originCajaId",
+                                                    "productId",  "registerId", "saleId",
+                                                    "sessionId",  "sku",        "status",
+                                                    "timestamp",  "type"};
     return kFields.count(field) > 0;
 }
 
@@ -57,8 +59,8 @@ void collectEntries(const Map& data, const std::string& prefix, std::vector<Inde
 
 void deleteEntries(Connection& db, const std::string& grp, std::int64_t doc, const std::vector<IndexEntry>& entries) {
     for (const auto& e : entries) {
-        Statement& st =
-            db.prepare("DELETE FROM field_index WHERE grp = ?1 AND field = ?2 AND kind = ?3 AND value = ?4 AND doc = ?5");
+        Statement& st = db.prepare(
+            "DELETE FROM field_index WHERE grp = ?1 AND field = ?2 AND kind = ?3 AND value = ?4 AND doc = ?5");
         st.bind(1, grp).bind(2, e.field).bind(3, std::int64_t(e.kind));
         bindIndexValue(st, 4, e.value);
         st.bind(5, doc);
@@ -87,9 +89,12 @@ std::vector<IndexEntry> entriesOf(const Map& data) {
 }
 
 void bindIndexValue(Statement& st, int index, const IndexValue& v) {
-    if (const auto* i = std::get_if<std::int64_t>(&v)) st.bind(index, *i);
-    else if (const auto* d = std::get_if<double>(&v)) st.bind(index, *d);
-    else st.bind(index, std::get<std::string>(v));
+    if (const auto* i = std::get_if<std::int64_t>(&v))
+        st.bind(index, *i);
+    else if (const auto* d = std::get_if<double>(&v))
+        st.bind(index, *d);
+    else
+        st.bind(index, std::get<std::string>(v));
 }
 
 void updateIndexRows(Connection& db, const std::string& grp, std::int64_t doc, const std::vector<IndexEntry>& before,

@@ -11,13 +11,15 @@ namespace localcloud::store {
 
 using cloud::DocumentSnapshot;
 using cloud::Exception;
-using cloud::QuerySpec;
 using cloud::Map;
+using cloud::QuerySpec;
 using cloud::Value;
 
 namespace {
 
-bool isRange(cloud::Op op) { return op == cloud::Op::Lt || op == cloud::Op::Le || op == cloud::Op::Gt || op == cloud::Op::Ge; }
+bool isRange(cloud::Op op) {
+    return op == cloud::Op::Lt || op == cloud::Op::Le || op == cloud::Op::Gt || op == cloud::Op::Ge;
+}
 
 const char* sqlOperator(cloud::Op op) {
     switch (op) {
@@ -33,7 +35,8 @@ const char* sqlOperator(cloud::Op op) {
 
 Plan makePlan(const QuerySpec& querySpec) {
     Plan plan;
-    const std::string grp = querySpec.collectionGroup ? querySpec.collectionPath : cloud::lastSegment(querySpec.collectionPath);
+    const std::string grp =
+        querySpec.collectionGroup ? querySpec.collectionPath : cloud::lastSegment(querySpec.collectionPath);
     const std::string collectionCondition = querySpec.collectionGroup ? "" : " AND d.collection = ?";
 
     // The range field: the first range filter's field; every range filter on it bounds the seek.
@@ -57,7 +60,7 @@ Plan makePlan(const QuerySpec& querySpec) {
 
     if (!rangeFilter && eqs.empty() && !in) {
         plan.sql = querySpec.collectionGroup ? "SELECT d.path, d.data FROM documents d WHERE d.grp = ?"
-                                        : "SELECT d.path, d.data FROM documents d WHERE d.collection = ?";
+                                             : "SELECT d.path, d.data FROM documents d WHERE d.collection = ?";
         plan.runs.push_back({querySpec.collectionPath});
         return plan;
     }
@@ -121,7 +124,8 @@ Plan makePlan(const QuerySpec& querySpec) {
     } else {
         std::vector<Value> distinct;
         for (const auto& v : in->value.asList())
-            if (std::none_of(distinct.begin(), distinct.end(), [&](const Value& d) { return d == v; })) distinct.push_back(v);
+            if (std::none_of(distinct.begin(), distinct.end(), [&](const Value& d) { return d == v; }))
+                distinct.push_back(v);
         for (const auto& v : distinct) plan.runs.push_back(assemble(*in, v));
     }
     plan.sql = std::move(sql);

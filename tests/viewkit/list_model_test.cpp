@@ -148,7 +148,7 @@ TEST(ListModel, SyncingBuildsOnlyNewAndRefusedRows) {
     struct Case {
         const char* name;
         std::vector<std::string> keys;
-        std::set<std::string> refused;   // kept rows `stillRight` refuses
+        std::set<std::string> refused;      // kept rows `stillRight` refuses
         std::map<std::string, int> values;  // what a built row holds (0 when not listed)
         std::vector<std::string> built;
         int inserted, removed, moved, changed;

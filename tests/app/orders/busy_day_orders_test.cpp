@@ -25,9 +25,18 @@ cloud::Timestamp at(int minute) {
 
 Map order(const std::string& id, int number, cloud::Timestamp when, const std::string& branch = "suc-centro") {
     cloud::List lines{Map{{"id", "p-1"}, {"name", "Hamburguesa"}, {"price", 89.0}, {"quantity", 2}}};
-    return Map{{"id", id},           {"orderNumber", number}, {"orgId", "org-demo"}, {"branchId", branch},
-               {"status", "pending"}, {"products", lines},    {"total", 178.0},      {"totalPaid", 0.0},
-               {"change", 0.0},      {"source", "POS"},       {"timestamp", when},   {"isTakeaway", false},
+    return Map{{"id", id},
+               {"orderNumber", number},
+               {"orgId", "org-demo"},
+               {"branchId", branch},
+               {"status", "pending"},
+               {"products", lines},
+               {"total", 178.0},
+               {"totalPaid", 0.0},
+               {"change", 0.0},
+               {"source", "POS"},
+               {"timestamp", when},
+               {"isTakeaway", false},
                {"isDriveThru", false}};
 }
 
@@ -58,7 +67,8 @@ protected:
         }
         // The seeded order of the branch is today's: the day here is kDay, so it is not in the list.
         std::vector<std::pair<std::string, Map>> day;
-        for (int i = 0; i < 300; ++i) day.emplace_back("orders/d-" + std::to_string(i), order("d-" + std::to_string(i), 100 + i, at(i)));
+        for (int i = 0; i < 300; ++i)
+            day.emplace_back("orders/d-" + std::to_string(i), order("d-" + std::to_string(i), 100 + i, at(i)));
         cloud_->bulkSet(day);
     }
 
@@ -71,9 +81,12 @@ protected:
         testsupport::await(w.runTransaction([&w, writes](cloud::Transaction& tx) -> cloud::Value {
             for (const auto& x : writes) {
                 const cloud::DocumentReference ref = w.doc(x.path);
-                if (x.kind == cloud::DocumentWrite::Kind::Set) tx.set(ref, x.data);
-                else if (x.kind == cloud::DocumentWrite::Kind::Update) tx.update(ref, x.data);
-                else tx.remove(ref);
+                if (x.kind == cloud::DocumentWrite::Kind::Set)
+                    tx.set(ref, x.data);
+                else if (x.kind == cloud::DocumentWrite::Kind::Update)
+                    tx.update(ref, x.data);
+                else
+                    tx.remove(ref);
             }
             return true;
         }));
@@ -93,7 +106,8 @@ TEST_P(BusyDayOrders, ACommitRereadsOnlyTheOrdersItWrote) {
     int states = 0;
     auto sub = list.listen([&](const OrdersStates& s) { states += std::holds_alternative<OrdersLoaded>(s); });
     list.watchOrdersByBranchId("suc-centro");
-    ASSERT_TRUE(testsupport::spinUntil([&] { return list.is<OrdersLoaded>() && list.as<OrdersLoaded>()->orders.size() == 300; }, 20s));
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] { return list.is<OrdersLoaded>() && list.as<OrdersLoaded>()->orders.size() == 300; }, 20s));
     testsupport::spinFor(500ms);  // a late look at the seeding commit would show here, not in a step
 
     using Kind = cloud::DocumentWrite::Kind;
@@ -145,7 +159,8 @@ TEST_P(BusyDayOrders, ACommitRereadsOnlyTheOrdersItWrote) {
         ASSERT_EQ(static_cast<int>(after.size()), static_cast<int>(before.size()) + step.sizeChange);
         for (std::size_t i = 0; i < after.size(); ++i) {
             const SaleOrder& o = after[i];
-            const bool rewritten = std::find(step.rewritten.begin(), step.rewritten.end(), o.id) != step.rewritten.end();
+            const bool rewritten =
+                std::find(step.rewritten.begin(), step.rewritten.end(), o.id) != step.rewritten.end();
             if (rewritten) {
                 EXPECT_NE(after.shared(i).get(), held[o.id]) << o.id;
             } else {

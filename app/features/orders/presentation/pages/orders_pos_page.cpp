@@ -154,7 +154,8 @@ OrdersPosPage::OrdersPosPage(QWidget* parent) : QWidget(parent) {
     viewkit::listen(this, *orders_, [this](const OrdersStates&) { build(); });
     // These change what every card shows: all rows are built again.
     viewkit::listen(this, *organization_, [this](const OrganizationState& s) {
-        if (auto* loaded = std::get_if<OrganizationLoaded>(&s)) (void)preloadOrganizationLogo(loaded->organization.logoUrl);
+        if (auto* loaded = std::get_if<OrganizationLoaded>(&s))
+            (void)preloadOrganizationLogo(loaded->organization.logoUrl);
         ++generation_;
         build();
     });
@@ -280,7 +281,8 @@ void OrdersPosPage::buildColumns() {
     const std::array<const std::vector<const SaleOrder*>*, 3> lists{&split.inProgress, &split.toPay, &split.paid};
     std::unordered_map<const SaleOrder*, const std::shared_ptr<const SaleOrder>*> sharedOf;
     sharedOf.reserve(loaded->orders.size());
-    for (std::size_t i = 0; i < loaded->orders.size(); ++i) sharedOf.emplace(&loaded->orders[i], &loaded->orders.shared(i));
+    for (std::size_t i = 0; i < loaded->orders.size(); ++i)
+        sharedOf.emplace(&loaded->orders[i], &loaded->orders.shared(i));
     const double price = dollarPrice();
     for (int c = 0; c < 3; ++c) {
         const std::vector<const SaleOrder*>& list = *lists[c];

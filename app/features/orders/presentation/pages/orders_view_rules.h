@@ -6,8 +6,8 @@
 #include "cloud/value.h"
 #include "features/catalog/domain/entities/branch_inventory.h"
 #include "features/catalog/domain/entities/category.h"
-#include "features/orders/domain/entities/shared_orders.h"
 #include "features/orders/domain/entities/sale_order.h"
+#include "features/orders/domain/entities/shared_orders.h"
 #include "features/sales/domain/entities/sale.h"
 
 #include <QDateTime>

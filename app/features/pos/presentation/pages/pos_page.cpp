@@ -89,7 +89,8 @@ int PosPage::openOrderCount(const OrdersStates& state) {
     if (!loaded) return 0;
     // Run at every snapshot over the whole day: plain text is compared without making a QString of it.
     auto closed = [](const std::string& status) {
-        const bool ascii = std::all_of(status.begin(), status.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        const bool ascii =
+            std::all_of(status.begin(), status.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
         if (!ascii) {
             const QString lower = QString::fromStdString(status).toLower();
             return lower == QLatin1String("completed") || lower == QLatin1String("finished");
