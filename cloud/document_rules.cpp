@@ -242,6 +242,41 @@ std::vector<OrderBy> effectiveOrder(const QuerySpec& querySpec) {
     return {};
 }
 
+namespace {
+
+// The sort of a result: by the order fields' values (looked up beforehand), ties by path in the direction
+// of the last order field.
+bool ordered(const std::vector<OrderBy>& order, const Value* const* keysA, const std::string& pathA,
+             const Value* const* keysB, const std::string& pathB) {
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const auto c = compareValues(*keysA[i], *keysB[i]);
+        if (c != 0) return order[i].descending ? c > 0 : c < 0;
+    }
+    const int c = comparePaths(pathA, pathB);
+    const bool lastDescending = !order.empty() && order.back().descending;
+    return lastDescending ? c > 0 : c < 0;
+}
+
+}  // namespace
+
+bool comesBefore(const std::vector<OrderBy>& order, const DocumentSnapshot& a, const DocumentSnapshot& b) {
+    std::vector<const Value*> ka, kb;
+    ka.reserve(order.size());
+    kb.reserve(order.size());
+    for (const auto& o : order) {
+        ka.push_back(findField(a.data(), o.field));
+        kb.push_back(findField(b.data(), o.field));
+    }
+    return ordered(order, ka.data(), a.path(), kb.data(), b.path());
+}
+
+void insertInOrder(const std::vector<OrderBy>& order, std::vector<DocumentSnapshot>& docs, DocumentSnapshot doc) {
+    auto at = std::upper_bound(
+        docs.begin(), docs.end(), doc,
+        [&order](const DocumentSnapshot& a, const DocumentSnapshot& b) { return comesBefore(order, a, b); });
+    docs.insert(at, std::move(doc));
+}
+
 void orderAndLimit(const QuerySpec& querySpec, std::vector<DocumentSnapshot>& docs) {
     const auto order = effectiveOrder(querySpec);
     // The order values of every document, looked up once.
@@ -264,14 +299,8 @@ void orderAndLimit(const QuerySpec& querySpec, std::vector<DocumentSnapshot>& do
         }
         if (complete) keyed.push_back(std::move(k));
     }
-    const bool lastDescending = !order.empty() && order.back().descending;
     std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
-        for (std::size_t i = 0; i < order.size(); ++i) {
-            const auto c = compareValues(*a.keys[i], *b.keys[i]);
-            if (c != 0) return order[i].descending ? c > 0 : c < 0;
-        }
-        const int c = comparePaths(docs[a.index].path(), docs[b.index].path());
-        return lastDescending ? c > 0 : c < 0;
+        return ordered(order, a.keys.data(), docs[a.index].path(), b.keys.data(), docs[b.index].path());
     });
     std::size_t n = keyed.size();
     if (querySpec.limit) n = std::min(n, static_cast<std::size_t>(*querySpec.limit));

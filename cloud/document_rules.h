@@ -46,6 +46,11 @@ bool matchesFilters(const QuerySpec& querySpec, const Map& data);
 std::vector<OrderBy> effectiveOrder(const QuerySpec& querySpec);
 // Drops documents lacking an order field, sorts by the effective order and applies the limit.
 void orderAndLimit(const QuerySpec& querySpec, std::vector<DocumentSnapshot>& docs);
+// Whether `a` stands before `b` in a result sorted by `order` (the effective order; both documents have
+// every order field): what orderAndLimit sorts by, for placing one document in a sorted result.
+bool comesBefore(const std::vector<OrderBy>& order, const DocumentSnapshot& a, const DocumentSnapshot& b);
+// Puts a document into a result sorted by `order` (without a limit), at its place.
+void insertInOrder(const std::vector<OrderBy>& order, std::vector<DocumentSnapshot>& docs, DocumentSnapshot doc);
 
 // What changed from one result of a query to the next: removals first, then additions and modifications in
 // the new result's order. orderChanged tells whether the paths' order differs.

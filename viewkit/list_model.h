@@ -68,12 +68,26 @@ public:
     // Brings the rows to `next`: rows whose key is gone are removed, rows that moved are moved, new keys
     // are inserted where they stand, and kept rows whose item differs are reported changed.
     void setItems(std::vector<Item> next) {
+        std::vector<Key> keys;
+        keys.reserve(next.size());
+        for (const Item& item : next) keys.push_back(keyOf_(item));
+        syncRows(keys, nullptr, [&next](std::size_t i) { return std::move(next[i]); });
+    }
+
+    // The same, for a list most of whose rows are already right: the rows come to the keys `keys` in that
+    // order, and an item is built (make(i) for keys[i]) only for a new key or a kept row that `stillRight`
+    // refuses; the other rows stay as they are, unbuilt and uncompared. No `stillRight`: every row is built.
+    void syncRows(const std::vector<Key>& keys, const std::function<bool(const Item&)>& stillRight,
+                  const std::function<Item(std::size_t)>& make) {
         std::unordered_set<Key> wanted;
-        wanted.reserve(next.size());
-        for (const Item& item : next) {
-            if (!wanted.insert(keyOf_(item)).second) {
+        wanted.reserve(keys.size());
+        for (const Key& key : keys) {
+            if (!wanted.insert(key).second) {
+                std::vector<Item> all;
+                all.reserve(keys.size());
+                for (std::size_t i = 0; i < keys.size(); ++i) all.push_back(make(i));
                 beginResetModel();
-                items_ = std::move(next);
+                items_ = std::move(all);
                 endResetModel();
                 return;
             }
@@ -88,13 +102,13 @@ public:
             if (changedFrom >= 0) emit dataChanged(index(changedFrom), index(end - 1));
             changedFrom = -1;
         };
-        for (std::size_t i = 0; i < next.size(); ++i) {
+        for (std::size_t i = 0; i < keys.size(); ++i) {
             const int row = static_cast<int>(i);
-            const Key key = keyOf_(next[i]);
+            const Key& key = keys[i];
             if (!present.count(key)) {
                 flushChanged(row);
                 beginInsertRows(QModelIndex(), row, row);
-                items_.insert(items_.begin() + row, std::move(next[i]));
+                items_.insert(items_.begin() + row, make(i));
                 endInsertRows();
                 continue;
             }
@@ -108,8 +122,12 @@ public:
                 items_.insert(items_.begin() + row, std::move(moved));
                 endMoveRows();
             }
-            const bool changed = differs(items_[i], next[i]);
-            items_[i] = std::move(next[i]);
+            bool changed = false;
+            if (!stillRight || !stillRight(items_[i])) {
+                Item next = make(i);
+                changed = differs(items_[i], next);
+                items_[i] = std::move(next);
+            }
             if (changed) {
                 if (changedFrom < 0) changedFrom = row;
             } else {

@@ -86,8 +86,12 @@ std::optional<cloud::QuerySnapshot> applyQueryEvent(const cloud::QuerySpec& quer
             for (const auto& d : docs) delivered.push_back({ChangeType::Added, d});
         }
     } else {
-        // Only the changes: applied to the result by path, which then takes the query's order.
-        docs = result.docs;
+        // Only the changes, applied to the sorted result delivered last: a written document leaves it and goes
+        // back in at its place; the others stay where they are (a result with a limit is sorted again whole).
+        const std::vector<cloud::OrderBy> sortedBy = cloud::effectiveOrder(querySpec);
+        const bool inPlace = !querySpec.limit;
+        docs = std::move(result.docs);
+        std::vector<DocumentSnapshot> placed;
         for (const auto& c : changes) {
             auto it =
                 std::find_if(docs.begin(), docs.end(), [&](const DocumentSnapshot& d) { return d.path() == c.path; });
@@ -99,13 +103,23 @@ std::optional<cloud::QuerySnapshot> applyQueryEvent(const cloud::QuerySpec& quer
             }
             DocumentSnapshot snap(c.path, *c.data);
             delivered.push_back({it == docs.end() ? ChangeType::Added : ChangeType::Modified, snap});
-            if (it == docs.end())
-                docs.push_back(std::move(snap));
-            else
+            if (it != docs.end() && !inPlace) {
                 *it = std::move(snap);
+                continue;
+            }
+            if (it != docs.end()) docs.erase(it);
+            placed.push_back(std::move(snap));
         }
-        if (delivered.empty()) return std::nullopt;
-        cloud::orderAndLimit(querySpec, docs);
+        if (inPlace) {
+            for (auto& d : placed) cloud::insertInOrder(sortedBy, docs, std::move(d));
+        } else {
+            for (auto& d : placed) docs.push_back(std::move(d));
+            cloud::orderAndLimit(querySpec, docs);
+        }
+        if (delivered.empty()) {
+            result.docs = std::move(docs);
+            return std::nullopt;
+        }
         if (const Value& size = event.get("size");
             size.isInt() && size.asInt() != static_cast<std::int64_t>(docs.size()))
             corvane::log::record("LocalCloud.client",

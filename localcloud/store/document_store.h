@@ -15,7 +15,7 @@
 // File layout (schema version 1):
 //   documents(id, path UNIQUE, collection, grp, data, seq)   data: typed JSON (document_codec.h)
 //   field_index(grp, field, kind, value, doc)                 one row per scalar field that queries filter
-//                                                             on (document_store.cpp, indexedField); queries
+//                                                             on (field_index.cpp, indexedField); queries
 //                                                             seek it instead of scanning a collection
 //   changes(collection, seq), meta('seq')                    the change counter listeners poll
 // Opening never repairs or replaces a file it cannot read: a damaged file fails with "data-loss".

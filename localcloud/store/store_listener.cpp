@@ -3,7 +3,6 @@
 #include "cloud/document_rules.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 namespace localcloud {
 
@@ -105,45 +104,48 @@ void StoreListener::deliverQuery(std::vector<cloud::DocumentSnapshot> docs) {
 
 void StoreListener::deliverChangedDocuments(const std::set<std::string>& paths, const GetOne& get) {
     const std::vector<cloud::OrderBy> order = cloud::effectiveOrder(querySpec);
-    std::vector<cloud::DocumentSnapshot> docs = lastDocs;
+    auto before = [&order](const cloud::DocumentSnapshot& a, const cloud::DocumentSnapshot& b) {
+        return cloud::comesBefore(order, a, b);
+    };
+    // The result delivered last is sorted: the written documents leave it and go back in at their place,
+    // the rest stay where they are (a busy day's result is not sorted again at every commit).
     std::vector<cloud::DocumentChange> changes;
+    std::vector<cloud::DocumentSnapshot> placed;
     for (const auto& path : paths) {
         std::optional<cloud::Map> data = get(path);
         // In the result: it exists, passes the filters and has every field the result is ordered by.
         bool belongs = data && cloud::matchesFilters(querySpec, *data);
         for (std::size_t i = 0; belongs && i < order.size(); ++i)
             belongs = cloud::findField(*data, order[i].field) != nullptr;
-        auto it =
-            std::find_if(docs.begin(), docs.end(), [&](const cloud::DocumentSnapshot& d) { return d.path() == path; });
-        if (it == docs.end()) {
+        auto it = std::find_if(lastDocs.begin(), lastDocs.end(),
+                               [&](const cloud::DocumentSnapshot& d) { return d.path() == path; });
+        if (it == lastDocs.end()) {
             if (!belongs) continue;
-            docs.emplace_back(path, std::move(data));
-            changes.push_back({cloud::ChangeType::Added, docs.back()});
+            placed.emplace_back(path, std::move(data));
+            changes.push_back({cloud::ChangeType::Added, placed.back()});
         } else if (!belongs) {
             changes.push_back({cloud::ChangeType::Removed, *it});
-            docs.erase(it);
+            lastDocs.erase(it);
         } else if (!(it->data() == *data)) {
-            *it = cloud::DocumentSnapshot(path, std::move(data));
-            changes.push_back({cloud::ChangeType::Modified, *it});
+            placed.emplace_back(path, std::move(data));
+            changes.push_back({cloud::ChangeType::Modified, placed.back()});
+            lastDocs.erase(it);
         }
     }
     if (changes.empty()) return;
-    cloud::orderAndLimit(querySpec, docs);
+    for (auto& d : placed) cloud::insertInOrder(order, lastDocs, std::move(d));
     // As a whole re-run reports them: removals first, then the rest in the result's order.
-    std::unordered_map<std::string, std::size_t> position;
-    for (const auto& c : changes)
-        if (c.type != cloud::ChangeType::Removed) position.emplace(c.doc.path(), 0);
-    for (std::size_t i = 0; i < docs.size(); ++i)
-        if (auto p = position.find(docs[i].path()); p != position.end()) p->second = i;
+    auto position = [&](const cloud::DocumentChange& c) {
+        return std::lower_bound(lastDocs.begin(), lastDocs.end(), c.doc, before) - lastDocs.begin();
+    };
     std::stable_sort(
         changes.begin(), changes.end(), [&](const cloud::DocumentChange& a, const cloud::DocumentChange& b) {
             const bool ra = a.type == cloud::ChangeType::Removed, rb = b.type == cloud::ChangeType::Removed;
             if (ra != rb) return ra;
             if (ra) return false;
-            return position[a.doc.path()] < position[b.doc.path()];
+            return position(a) < position(b);
         });
-    lastDocs = docs;
-    if (active && onQuery) onQuery(cloud::QuerySnapshot(std::move(docs), std::move(changes)));
+    if (active && onQuery) onQuery(cloud::QuerySnapshot(lastDocs, std::move(changes)));
 }
 
 }  // namespace localcloud

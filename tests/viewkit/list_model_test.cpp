@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
 #include <variant>
 
 namespace {
@@ -138,6 +140,49 @@ TEST(ListModel, RandomUpdatesKeepTheModelConsistentAndNeverReset) {
     }
     EXPECT_EQ(spies.reset.count(), 0);
     EXPECT_EQ(spies.layout.count(), 0);
+}
+
+// Syncing to keys builds only the rows that are new or refused as they stand; the rest are neither built
+// nor compared, and the signals stay row-level.
+TEST(ListModel, SyncingBuildsOnlyNewAndRefusedRows) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> keys;
+        std::set<std::string> refused;      // kept rows `stillRight` refuses
+        std::map<std::string, int> values;  // what a built row holds (0 when not listed)
+        std::vector<std::string> built;
+        int inserted, removed, moved, changed;
+    };
+    const std::vector<Case> cases = {
+        {"nothing refused", {"a", "b", "c"}, {}, {}, {}, 0, 0, 0, 0},
+        {"one refused and different", {"a", "b", "c"}, {"b"}, {{"b", 7}}, {"b"}, 0, 0, 0, 1},
+        {"one refused but equal", {"a", "b", "c"}, {"b"}, {}, {"b"}, 0, 0, 0, 0},
+        {"a new key and a gone one", {"a", "x", "c"}, {}, {}, {"x"}, 1, 1, 0, 0},
+        {"moved, not rebuilt", {"c", "a", "b"}, {}, {}, {}, 0, 0, 1, 0},
+        {"moved and refused", {"c", "a", "b"}, {"c"}, {{"c", 2}}, {"c"}, 0, 0, 1, 1},
+    };
+    for (const Case& c : cases) {
+        auto model = makeModel();
+        QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        model->setItems(rows({"a", "b", "c"}));
+        Spies spies(*model);
+        std::vector<std::string> built;
+        model->syncRows(
+            c.keys, [&](const Row& r) { return !c.refused.count(r.id); },
+            [&](std::size_t i) {
+                built.push_back(c.keys[i]);
+                auto v = c.values.find(c.keys[i]);
+                return Row{c.keys[i], v == c.values.end() ? 0 : v->second};
+            });
+        EXPECT_EQ(idsOf(*model), c.keys) << c.name;
+        EXPECT_EQ(built, c.built) << c.name;
+        for (const auto& [id, value] : c.values) EXPECT_EQ(model->at(model->rowOf(id)).value, value) << c.name;
+        EXPECT_EQ(spies.inserted.count(), c.inserted) << c.name;
+        EXPECT_EQ(spies.removed.count(), c.removed) << c.name;
+        EXPECT_EQ(spies.moved.count(), c.moved) << c.name;
+        EXPECT_EQ(spies.changed.count(), c.changed) << c.name;
+        EXPECT_EQ(spies.reset.count(), 0) << c.name;
+    }
 }
 
 TEST(ListModel, ARepeatedKeyShowsTheListWithOneReset) {

@@ -30,6 +30,14 @@ TEST(PosShellRules, OpenOrdersCountCancelledAndPendingOnes) {
     }
     EXPECT_EQ(PosPage::openOrderCount(OrdersLoaded{orders}), 6);
     EXPECT_EQ(PosPage::openOrderCount(OrdersLoading{}), 0);
+    // Letter case of any kind, and text beyond ASCII (never one of the two words).
+    std::vector<SaleOrder> more;
+    for (const char* s : {"COMPLETED", "fInIsHeD", "finished ", "terminé", "Ｆinished"}) {
+        SaleOrder o;
+        o.status = s;
+        more.push_back(o);
+    }
+    EXPECT_EQ(PosPage::openOrderCount(OrdersLoaded{more}), 3);
 }
 
 TEST(PosShellRules, ConfigurationNoticeNamesWhatIsMissing) {

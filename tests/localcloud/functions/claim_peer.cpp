@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
     };
     auto registration = repo.watchOrdersByBranchId(
         branch,
-        [&](std::vector<SaleOrder> orders) {
+        [&](const SharedOrders& orders) {
             for (const auto& o : orders)
                 if (tried.insert(o.id).second) claim(o.id);
         },

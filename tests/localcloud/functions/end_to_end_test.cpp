@@ -32,22 +32,22 @@ protected:
     }
 
     // The live list once it satisfies `pred`.
-    const std::vector<SaleOrder>& listWhere(const std::function<bool(const std::vector<SaleOrder>&)>& pred) {
+    const SharedOrders& listWhere(const std::function<bool(const SharedOrders&)>& pred) {
         EXPECT_TRUE(testsupport::spinUntil([&] {
             auto* loaded = orders_->as<OrdersLoaded>();
             return loaded && pred(loaded->orders);
         }, 10s)) << "live list never matched";
-        static const std::vector<SaleOrder> none;
+        static const SharedOrders none;
         auto* loaded = orders_->as<OrdersLoaded>();
         return loaded ? loaded->orders : none;
     }
-    const SaleOrder* find(const std::vector<SaleOrder>& list, const std::string& id) {
+    const SaleOrder* find(const SharedOrders& list, const std::string& id) {
         for (const auto& o : list)
             if (o.id == id) return &o;
         return nullptr;
     }
     const SaleOrder& orderWhere(const std::string& id, const std::function<bool(const SaleOrder&)>& pred) {
-        const auto& list = listWhere([&](const std::vector<SaleOrder>& l) {
+        const auto& list = listWhere([&](const SharedOrders& l) {
             auto* o = find(l, id);
             return o && pred(*o);
         });

@@ -44,19 +44,19 @@ void FirebaseOrderRepo::KnownOrders::apply(const cloud::QuerySnapshot& snapshot)
         unreadable.erase(path);
         if (change.type == cloud::ChangeType::Removed) continue;
         try {
-            byPath.emplace(path, SaleOrder::fromJson(change.doc.data()));
+            byPath.emplace(path, std::make_shared<const SaleOrder>(SaleOrder::fromJson(change.doc.data())));
         } catch (const std::exception& e) {
             unreadable.emplace(path, e.what());
         }
     }
 }
 
-std::vector<SaleOrder> FirebaseOrderRepo::KnownOrders::inOrder(const cloud::QuerySnapshot& snapshot) const {
-    std::vector<SaleOrder> orders;
+SharedOrders FirebaseOrderRepo::KnownOrders::inOrder(const cloud::QuerySnapshot& snapshot) const {
+    std::vector<SharedOrders::Shared> orders;
     orders.reserve(snapshot.size());
     for (const auto& doc : snapshot.docs())
         if (auto it = byPath.find(doc.path()); it != byPath.end()) orders.push_back(it->second);
-    return orders;
+    return SharedOrders(std::move(orders));
 }
 
 QCoro::Task<bool> FirebaseOrderRepo::claimOrderForPrinting(std::string orderId) {

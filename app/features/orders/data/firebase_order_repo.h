@@ -23,12 +23,12 @@ public:
     cloud::TransactionOptions claimOptions{5, std::chrono::milliseconds(30000)};
 
     // The orders of one live list as read so far, by document path: a snapshot's changes are read, the
-    // rest kept.
+    // rest kept (the same shared orders).
     struct KnownOrders {
-        std::unordered_map<std::string, SaleOrder> byPath;
+        std::unordered_map<std::string, SharedOrders::Shared> byPath;
         std::map<std::string, std::string> unreadable;  // path -> why
         void apply(const cloud::QuerySnapshot& snapshot);
-        std::vector<SaleOrder> inOrder(const cloud::QuerySnapshot& snapshot) const;
+        SharedOrders inOrder(const cloud::QuerySnapshot& snapshot) const;
     };
 
 private:

@@ -50,7 +50,7 @@ QCoro::Task<void> run(QStringList servers, QString email, QString password, std:
     };
     auto* registration = new cloud::ListenerRegistration(repo->watchOrdersByBranchId(
         branch,
-        [=](std::vector<SaleOrder> orders) {
+        [=](const SharedOrders& orders) {
             if (!*ready) {
                 *ready = true;
                 std::printf("ready\n");

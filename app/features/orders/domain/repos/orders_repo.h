@@ -2,7 +2,7 @@
 // The day's orders of a branch, the print claim and the two writes the orders view makes.
 
 #include "cloud/firestore.h"
-#include "features/orders/domain/entities/sale_order.h"
+#include "features/orders/domain/entities/shared_orders.h"
 
 #ifndef Q_MOC_RUN
 #include <QCoro/QCoroTask>
@@ -14,12 +14,13 @@
 
 class OrdersRepo {
 public:
-    using ListListener = std::function<void(std::vector<SaleOrder>)>;
+    using ListListener = std::function<void(SharedOrders)>;
     using ErrorListener = std::function<void(const std::string& error)>;
 
     virtual ~OrdersRepo() = default;
 
-    // A live list of the branch's orders of the current local day: one list per snapshot, or one error for
+    // A live list of the branch's orders of the current local day: one list per snapshot (an order the
+    // snapshot did not change is the same shared object as in the list before), or one error for
     // a snapshot with an unreadable document (the next readable snapshot delivers a list again). The
     // deliveries stop when the returned registration is removed.
     virtual cloud::ListenerRegistration watchOrdersByBranchId(const std::string& branchId, ListListener onList,

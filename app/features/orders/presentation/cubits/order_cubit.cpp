@@ -16,7 +16,7 @@ void OrderCubit::watchOrdersByBranchId(const std::string& branchId) {
     QPointer<OrderCubit> self(this);
     subscription_ = repo_.watchOrdersByBranchId(
         branchId,
-        [self](std::vector<SaleOrder> orders) {
+        [self](SharedOrders orders) {
             if (self) self->publish(OrdersLoaded{std::move(orders)});
         },
         [self](const std::string& error) {

@@ -1,16 +1,15 @@
 #pragma once
 // States of the day's order list.
 
-#include "features/orders/domain/entities/sale_order.h"
+#include "features/orders/domain/entities/shared_orders.h"
 
 #include <string>
 #include <variant>
-#include <vector>
 
 struct OrdersInitial {};
 struct OrdersLoading {};
 struct OrdersLoaded {
-    std::vector<SaleOrder> orders;  // the latest snapshot, in the database's document order
+    SharedOrders orders;  // the latest snapshot, in the database's document order (shared, read-only)
 };
 struct OrdersError {
     std::string message;

@@ -151,13 +151,25 @@ OrdersPosPage::OrdersPosPage(QWidget* parent) : QWidget(parent) {
     contacts_ = &scope.get<ContactCubit>();
 
     viewkit::listen(this, *orders_, [this](const OrdersStates&) { build(); });
+    // These change what every card shows: all rows are built again.
     viewkit::listen(this, *organization_, [this](const OrganizationState& s) {
-        if (auto* loaded = std::get_if<OrganizationLoaded>(&s)) (void)preloadOrganizationLogo(loaded->organization.logoUrl);
+        if (auto* loaded = std::get_if<OrganizationLoaded>(&s))
+            (void)preloadOrganizationLogo(loaded->organization.logoUrl);
+        ++generation_;
         build();
     });
-    viewkit::listen(this, *categories_, [this](const CategoryStates&) { build(); });
-    viewkit::listen(this, *inventory_, [this](const BranchInventoryState&) { build(); });
-    viewkit::listen(this, *contacts_, [this](const ContactState&) { build(); });
+    viewkit::listen(this, *categories_, [this](const CategoryStates&) {
+        ++generation_;
+        build();
+    });
+    viewkit::listen(this, *inventory_, [this](const BranchInventoryState&) {
+        ++generation_;
+        build();
+    });
+    viewkit::listen(this, *contacts_, [this](const ContactState&) {
+        ++generation_;
+        build();
+    });
 
     initState();
     build();
@@ -266,13 +278,33 @@ void OrdersPosPage::buildColumns() {
     const std::vector<std::string> hidden(_hiddenOrderIds.begin(), _hiddenOrderIds.end());
     const ordersview::Columns split = ordersview::splitColumns(loaded->orders, corvane::Clock::now(), hidden);
     const std::array<const std::vector<const SaleOrder*>*, 3> lists{&split.inProgress, &split.toPay, &split.paid};
+    std::unordered_map<const SaleOrder*, const std::shared_ptr<const SaleOrder>*> sharedOf;
+    sharedOf.reserve(loaded->orders.size());
+    for (std::size_t i = 0; i < loaded->orders.size(); ++i)
+        sharedOf.emplace(&loaded->orders[i], &loaded->orders.shared(i));
     const double price = dollarPrice();
     for (int c = 0; c < 3; ++c) {
-        std::vector<OrderCardModel> models;
-        models.reserve(lists[c]->size());
-        for (const SaleOrder* o : *lists[c]) models.push_back(modelFor(*o, static_cast<Column>(c), price));
-        views_[c].count->setText(QString::number(models.size()));
-        views_[c].model->setItems(std::move(models));
+        const std::vector<const SaleOrder*>& list = *lists[c];
+        std::vector<std::string> keys;
+        keys.reserve(list.size());
+        for (const SaleOrder* o : list) keys.push_back(o->id);
+        std::unordered_map<std::string, BuiltRow> built;
+        built.reserve(list.size());
+        for (const SaleOrder* o : list)
+            built.emplace(o->id, BuiltRow{*sharedOf.at(o), _expandedOrderIds.count(o->id) > 0,
+                                          _payingOrderIds.count(o->id) > 0, generation_});
+        auto& before = builtRows_[c];
+        auto stillRight = [&](const OrderCardModel& m) {
+            const auto was = before.find(m.order.id);
+            if (was == before.end()) return false;
+            const BuiltRow& now = built.at(m.order.id);
+            return was->second.order == now.order && was->second.expanded == now.expanded &&
+                   was->second.paying == now.paying && was->second.generation == now.generation;
+        };
+        views_[c].count->setText(QString::number(list.size()));
+        views_[c].model->syncRows(keys, stillRight,
+                                  [&](std::size_t i) { return modelFor(*list[i], static_cast<Column>(c), price); });
+        before = std::move(built);
     }
 }
 

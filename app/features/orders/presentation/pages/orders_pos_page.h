@@ -17,6 +17,7 @@
 #endif
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <set>
@@ -96,6 +97,17 @@ private:
     BranchInventoryCubit* inventory_ = nullptr;
     ContactCubit* contacts_ = nullptr;
     std::optional<std::vector<ordersview::ContactName>> contactNames_;  // while the contacts are loaded
+
+    // What each shown row of a column was built from: a later list rebuilds only the rows whose order,
+    // flags or page-wide inputs changed; the other rows stay, unbuilt and uncompared.
+    struct BuiltRow {
+        std::shared_ptr<const SaleOrder> order;
+        bool expanded = false;
+        bool paying = false;
+        std::uint64_t generation = 0;
+    };
+    std::array<std::unordered_map<std::string, BuiltRow>, 3> builtRows_;
+    std::uint64_t generation_ = 0;  // advanced when what every card shows changes (price, customers, catalogue)
 
     std::set<std::string> _expandedOrderIds;
     std::set<std::string> _hiddenOrderIds;

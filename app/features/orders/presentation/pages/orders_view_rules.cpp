@@ -34,8 +34,10 @@ std::optional<Column> columnOf(const SaleOrder& order) {
     return std::nullopt;
 }
 
-Columns splitColumns(const std::vector<SaleOrder>& orders, const QDateTime& now,
-                     const std::vector<std::string>& hiddenIds) {
+namespace {
+
+template <typename Orders>
+Columns splitInto(const Orders& orders, const QDateTime& now, const std::vector<std::string>& hiddenIds) {
     const QDate day = now.toLocalTime().date();
     const std::int64_t first = QDateTime(day, QTime(0, 0, 0, 0), Qt::LocalTime).toMSecsSinceEpoch() * 1000;
     const std::int64_t last = QDateTime(day, QTime(23, 59, 59, 999), Qt::LocalTime).toMSecsSinceEpoch() * 1000;
@@ -58,6 +60,17 @@ Columns splitColumns(const std::vector<SaleOrder>& orders, const QDateTime& now,
     std::stable_sort(c.toPay.begin(), c.toPay.end(), older);
     std::stable_sort(c.paid.begin(), c.paid.end(), [&](const SaleOrder* a, const SaleOrder* b) { return older(b, a); });
     return c;
+}
+
+}  // namespace
+
+Columns splitColumns(const std::vector<SaleOrder>& orders, const QDateTime& now,
+                     const std::vector<std::string>& hiddenIds) {
+    return splitInto(orders, now, hiddenIds);
+}
+
+Columns splitColumns(const SharedOrders& orders, const QDateTime& now, const std::vector<std::string>& hiddenIds) {
+    return splitInto(orders, now, hiddenIds);
 }
 
 std::string orderNumberText(const SaleOrder& order) {

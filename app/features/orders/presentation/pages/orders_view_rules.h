@@ -7,6 +7,7 @@
 #include "features/catalog/domain/entities/branch_inventory.h"
 #include "features/catalog/domain/entities/category.h"
 #include "features/orders/domain/entities/sale_order.h"
+#include "features/orders/domain/entities/shared_orders.h"
 #include "features/sales/domain/entities/sale.h"
 
 #include <QDateTime>
@@ -36,6 +37,7 @@ struct Columns {
 };
 Columns splitColumns(const std::vector<SaleOrder>& orders, const QDateTime& now,
                      const std::vector<std::string>& hiddenIds);
+Columns splitColumns(const SharedOrders& orders, const QDateTime& now, const std::vector<std::string>& hiddenIds);
 
 // "#" and the order number, or "#" and the last four characters of the id (the whole id when shorter).
 std::string orderNumberText(const SaleOrder& order);

@@ -133,7 +133,7 @@ QCoro::Task<void> PosAutoPrinting::onOrderStateChanged(OrdersStates state) {
     if (!shown()) co_return;
     const auto* loaded = std::get_if<OrdersLoaded>(&state);
     if (!loaded) co_return;
-    const std::vector<SaleOrder> orders = loaded->orders;
+    const SharedOrders orders = loaded->orders;  // shared: the orders stay while the state moves on
     for (const SaleOrder& order : orders) {
         if (!*alive || !shown()) co_return;
         const std::string status = lower(order.status);

@@ -23,6 +23,9 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <string_view>
+
 namespace {
 
 struct Entry {
@@ -83,11 +86,24 @@ const QStringList& PosPage::entryNames() {
 int PosPage::openOrderCount(const OrdersStates& state) {
     const auto* loaded = std::get_if<OrdersLoaded>(&state);
     if (!loaded) return 0;
+    // Run at every snapshot over the whole day: plain text is compared without making a QString of it.
+    auto closed = [](const std::string& status) {
+        const bool ascii =
+            std::all_of(status.begin(), status.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        if (!ascii) {
+            const QString lower = QString::fromStdString(status).toLower();
+            return lower == QLatin1String("completed") || lower == QLatin1String("finished");
+        }
+        auto is = [&status](std::string_view word) {
+            return status.size() == word.size() &&
+                   std::equal(status.begin(), status.end(), word.begin(),
+                              [](char a, char b) { return (a >= 'A' && a <= 'Z' ? char(a - 'A' + 'a') : a) == b; });
+        };
+        return is("completed") || is("finished");
+    };
     int n = 0;
-    for (const auto& order : loaded->orders) {
-        const QString status = QString::fromStdString(order.status).toLower();
-        if (status != "completed" && status != "finished") ++n;
-    }
+    for (const auto& order : loaded->orders)
+        if (!closed(order.status)) ++n;
     return n;
 }
 
