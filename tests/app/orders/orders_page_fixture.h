@@ -15,13 +15,17 @@
 #include "services/functions_client.h"
 #include "services/register_orchestrator.h"
 #include "viewkit/navigator.h"
+#include "viewkit/dialog.h"
 #include "viewkit/snack_bar.h"
 
 #include "support/app_style.h"
 #include "support/screens.h"
 
+#include <QDialog>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -209,3 +213,35 @@ protected:
     corvane::printing::RecordingRawPrinter spooler_{{"Caja", "Cocina"}};
     int saleSeq_ = 0;
 };
+
+// A card's button by its name.
+inline QToolButton* button(QWidget* card, const char* name) { return card ? card->findChild<QToolButton*>(name) : nullptr; }
+
+// The sum of the register movements whose `key` names the order.
+inline double sumOfRows(testcloud::LocalCloud& cloud, const std::string& key, const std::string& orderId) {
+    double total = 0;
+    for (const auto& row : cloud.docs("register-transactions", {{key, cloud::Op::Eq, orderId}}))
+        total += row.get("amount").numberOr(0);
+    return total;
+}
+
+// The open dialog called `name`, once it shows (none after ten seconds).
+template <typename T = QDialog>
+T* openDialogNamed(const char* name) {
+    T* found = nullptr;
+    testsupport::spinUntil([&] {
+        for (QDialog* d : viewkit::openDialogs())
+            if (d->objectName() == name && d->isVisible()) found = dynamic_cast<T*>(d);
+        return found != nullptr;
+    }, 10s);
+    return found;
+}
+
+// Types `count` with key events into a count dialog's field for the denomination `key`.
+inline void typeCount(QWidget* dialog, const char* key, const char* count) {
+    auto* field = dialog->findChild<QLineEdit*>(QString("CountField_") + key);
+    ASSERT_TRUE(field) << key;
+    field->selectAll();
+    QTest::keyClicks(field, count);
+}
+

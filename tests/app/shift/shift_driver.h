@@ -16,6 +16,7 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
 #include <chrono>
 #include <functional>
@@ -141,5 +142,13 @@ private:
     QStringList notices_;
     int grabs_ = 0;
 };
+
+template <typename T>
+T* ShiftDriver::visible(QWidget* in, const QString& name) const {
+    if (!in) return nullptr;
+    for (T* w : in->findChildren<T*>(name))
+        if (w->isVisible()) return w;
+    return nullptr;
+}
 
 }  // namespace shift
