@@ -39,9 +39,14 @@ void BM_CheckoutToReceipt(benchmark::State& state) {
     auto& db = cloud->firestore();
     busyday::fillDay(*cloud->store(), static_cast<int>(state.range(0)));
     testsupport::await(db.collection("registers").doc("caja-1").update(cloud::Map{{"requireCashBreakdown", false}}));
-    testsupport::await(db.collection("register-sessions").doc("bench-session").set(
-        cloud::Map{{"registerId", "caja-1"}, {"orgId", "org-demo"}, {"branchId", "suc-centro"}, {"status", "open"},
-                   {"baseCashMXN", 0.0}, {"openedAt", cloud::Timestamp::now()}}));
+    testsupport::await(db.collection("register-sessions")
+                           .doc("bench-session")
+                           .set(cloud::Map{{"registerId", "caja-1"},
+                                           {"orgId", "org-demo"},
+                                           {"branchId", "suc-centro"},
+                                           {"status", "open"},
+                                           {"baseCashMXN", 0.0},
+                                           {"openedAt", cloud::Timestamp::now()}}));
 
     corvane::printing::RecordingRawPrinter printer(QStringList{"EPSON_TM"});
     corvane::printing::ScopedRawPrinter usePrinter(printer);
@@ -101,7 +106,8 @@ void BM_CheckoutToReceipt(benchmark::State& state) {
                 break;
             }
         }
-        state.counters["modal_ms"] = benchmark::Counter(static_cast<double>(opening) / 1e6 / std::max<double>(1, static_cast<double>(state.iterations())));
+        state.counters["modal_ms"] = benchmark::Counter(static_cast<double>(opening) / 1e6 /
+                                                        std::max<double>(1, static_cast<double>(state.iterations())));
         scope.closeAll();
     }
     EnvironmentConfig::setFunctionsBaseUrl({});

@@ -262,8 +262,10 @@ void BM_OrderToKitchenTicket(benchmark::State& state) {
         }
     }
     PrinterConfigService::resetForTests();
-    if (oldData.isEmpty()) qunsetenv("CORVANE_DATA_DIR");
-    else qputenv("CORVANE_DATA_DIR", oldData);
+    if (oldData.isEmpty())
+        qunsetenv("CORVANE_DATA_DIR");
+    else
+        qputenv("CORVANE_DATA_DIR", oldData);
 }
 BENCHMARK(BM_OrderToKitchenTicket)->Unit(benchmark::kMillisecond)->Arg(300)->Iterations(60);
 

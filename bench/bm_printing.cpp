@@ -58,7 +58,8 @@ void BM_ReceiptEncode(benchmark::State& state) {
     o.organizationName = "Tacos del Centro";
     const std::optional<std::string> location("Calle 5 de Mayo 12"), name("Sucursal Centro"), phone("55 1234 5678");
     for (auto _ : state) {
-        QByteArray bytes = printing::buildReceiptTicket(sale, location, name, phone, "Ana López", o, "v1.0.9 (build 9)");
+        QByteArray bytes =
+            printing::buildReceiptTicket(sale, location, name, phone, "Ana López", o, "v1.0.9 (build 9)");
         benchmark::DoNotOptimize(bytes.data());
     }
 }

@@ -25,20 +25,29 @@ struct PanelStore {
         db = std::make_unique<cloud::Firestore>(store);
         const cloud::Timestamp opened = cloud::Timestamp::now();
         std::vector<std::pair<std::string, cloud::Map>> docs;
-        docs.push_back({"register-sessions/s1", cloud::Map{{"id", "s1"}, {"registerId", "caja-1"}, {"status", "open"},
-                                                           {"openedAt", opened}, {"baseCashMXN", 500.0},
+        docs.push_back({"register-sessions/s1", cloud::Map{{"id", "s1"},
+                                                           {"registerId", "caja-1"},
+                                                           {"status", "open"},
+                                                           {"openedAt", opened},
+                                                           {"baseCashMXN", 500.0},
                                                            {"openedBy", cloud::Map{{"name", "Ana"}}}}});
         auto movement = [&](int i, cloud::Timestamp at) {
             const std::string id = "t" + std::to_string(i);
-            return std::pair<std::string, cloud::Map>{
-                "register-transactions/" + id,
-                cloud::Map{{"id", id}, {"registerId", "caja-1"}, {"sessionId", at < opened ? "old" : "s1"},
-                           {"type", "sale"}, {"category", "sale"}, {"saleId", "ORD-" + std::to_string(100000 + i)},
-                           {"amount", 10.5}, {"timestamp", at}}};
+            return std::pair<std::string, cloud::Map>{"register-transactions/" + id,
+                                                      cloud::Map{{"id", id},
+                                                                 {"registerId", "caja-1"},
+                                                                 {"sessionId", at < opened ? "old" : "s1"},
+                                                                 {"type", "sale"},
+                                                                 {"category", "sale"},
+                                                                 {"saleId", "ORD-" + std::to_string(100000 + i)},
+                                                                 {"amount", 10.5},
+                                                                 {"timestamp", at}}};
         };
         for (int i = 0; i < pastMovements; ++i)
-            docs.push_back(movement(i, cloud::Timestamp{opened.micros - std::int64_t(pastMovements - i) * 600'000'000}));
-        for (int i = 0; i < 20; ++i) docs.push_back(movement(pastMovements + i, cloud::Timestamp{opened.micros + (i + 1) * 1000}));
+            docs.push_back(
+                movement(i, cloud::Timestamp{opened.micros - std::int64_t(pastMovements - i) * 600'000'000}));
+        for (int i = 0; i < 20; ++i)
+            docs.push_back(movement(pastMovements + i, cloud::Timestamp{opened.micros + (i + 1) * 1000}));
         store->bulkSet(docs);
     }
 };
@@ -55,7 +64,8 @@ void openPanel(benchmark::State& state, PanelStore& s) {
         panel->resize(1280, 656);
         panel->show();
         QDeadlineTimer deadline(20000);
-        while (!panel->figuresShown() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        while (!panel->figuresShown() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         if (panel->theoreticalCents() != 50000 + 20 * 1050) state.SkipWithError("wrong figures");
     }
     cloud::Firestore::setInstance(nullptr);

@@ -194,7 +194,8 @@ void BM_DecodeOrderDocumentFirstRead(benchmark::State& state) {
 BENCHMARK(BM_DecodeOrderDocumentFirstRead)->Unit(benchmark::kMicrosecond);
 
 void BM_CopyOrderDocument(benchmark::State& state) {
-    const Map decoded = localcloud::store::decodeDocument(localcloud::store::encodeDocument(order(7, "suc-00", kDayStart)));
+    const Map decoded =
+        localcloud::store::decodeDocument(localcloud::store::encodeDocument(order(7, "suc-00", kDayStart)));
     for (auto _ : state) {
         Map m = decoded;
         benchmark::DoNotOptimize(m);
@@ -213,8 +214,10 @@ void BM_DayOrdersQueryRemote(benchmark::State& state) {
         localcloud::AuthProvider provider(f.path.toStdString(), secret.toStdString());
         const std::string uid = provider.createAccount("bench@corvane.test", "secreto-bench").uid;
         f.store->bulkSet({{"users/" + uid, Map{{"employeerId", "EMP-B"}, {"active", true}}},
-                          {"user-memberships/EMP-B_suc-00",
-                           Map{{"employeeId", "EMP-B"}, {"orgId", "org-demo"}, {"branchId", "suc-00"}, {"roles", List{"cashier"}}}}});
+                          {"user-memberships/EMP-B_suc-00", Map{{"employeeId", "EMP-B"},
+                                                                {"orgId", "org-demo"},
+                                                                {"branchId", "suc-00"},
+                                                                {"roles", List{"cashier"}}}}});
     }
     localcloud::ServeOptions options;
     options.storeFile = f.path;
@@ -258,13 +261,14 @@ void BM_RawSqliteIndexedRead(benchmark::State& state) {
     }
     // The same rows, by hand: seek the day's timestamps, check the branch, fetch the document text.
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(raw,
-                       "SELECT d.data FROM field_index r "
-                       "CROSS JOIN field_index b ON b.grp = r.grp AND b.field = 'branchId' AND b.kind = 4 "
-                       "  AND b.value = ?1 AND b.doc = r.doc "
-                       "CROSS JOIN documents d ON d.id = r.doc "
-                       "WHERE r.grp = 'orders' AND r.field = 'timestamp' AND r.kind = 3 AND r.value >= ?2 AND r.value <= ?3",
-                       -1, &st, nullptr);
+    sqlite3_prepare_v2(
+        raw,
+        "SELECT d.data FROM field_index r "
+        "CROSS JOIN field_index b ON b.grp = r.grp AND b.field = 'branchId' AND b.kind = 4 "
+        "  AND b.value = ?1 AND b.doc = r.doc "
+        "CROSS JOIN documents d ON d.id = r.doc "
+        "WHERE r.grp = 'orders' AND r.field = 'timestamp' AND r.kind = 3 AND r.value >= ?2 AND r.value <= ?3",
+        -1, &st, nullptr);
     std::size_t rows = 0;
     for (auto _ : state) {
         sqlite3_reset(st);

@@ -10,17 +10,20 @@ namespace {
 std::unique_ptr<App> g_app;
 
 bool sameOptions(const corvane::CloudOptions& a, const corvane::CloudOptions& b) {
-    return a.apiKey == b.apiKey && a.appId == b.appId && a.messagingSenderId == b.messagingSenderId && a.projectId == b.projectId &&
-           a.authDomain == b.authDomain && a.storageBucket == b.storageBucket && a.measurementId == b.measurementId;
+    return a.apiKey == b.apiKey && a.appId == b.appId && a.messagingSenderId == b.messagingSenderId &&
+           a.projectId == b.projectId && a.authDomain == b.authDomain && a.storageBucket == b.storageBucket &&
+           a.measurementId == b.measurementId;
 }
 
 }  // namespace
 
 App& App::initializeApp(const corvane::CloudOptions& options) {
-    if (options.projectId.trimmed().isEmpty()) throw Exception("invalid-argument", "The project id of the cloud app is empty.", "core");
+    if (options.projectId.trimmed().isEmpty())
+        throw Exception("invalid-argument", "The project id of the cloud app is empty.", "core");
     if (g_app) {
         if (!sameOptions(g_app->options_, options))
-            throw Exception("duplicate-app", "The default cloud app was already initialised with other options.", "core");
+            throw Exception("duplicate-app", "The default cloud app was already initialised with other options.",
+                            "core");
         return *g_app;
     }
     g_app.reset(new App(options));

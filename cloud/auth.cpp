@@ -46,10 +46,12 @@ bool writeSession(const QString& path, const Session& s) {
     const QString tmp = path + QStringLiteral(".tmp");
     QFile::remove(tmp);
     QFile f(tmp);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) return false;
+    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return false;
     const nlohmann::json j = {{"uid", s.uid}, {"email", s.email}, {"refreshToken", s.refreshToken}};
     const std::string text = j.dump();
-    const bool ok = f.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size()) && f.flush();
+    const bool ok =
+        f.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size()) && f.flush();
     f.close();
     if (!ok) {
         QFile::remove(tmp);
@@ -85,7 +87,8 @@ struct Auth::Private {
 };
 
 Auth::Auth(std::shared_ptr<AuthBackend> backend, QObject* parent)
-    : Auth(std::move(backend), QDir(corvane::InstallationSettings::dataDir()).filePath(QStringLiteral("auth-session.json")), parent) {}
+    : Auth(std::move(backend),
+           QDir(corvane::InstallationSettings::dataDir()).filePath(QStringLiteral("auth-session.json")), parent) {}
 
 Auth::Auth(std::shared_ptr<AuthBackend> backend, QString sessionFile, QObject* parent)
     : QObject(parent), backend_(std::move(backend)), d_(std::make_unique<Private>()) {
@@ -98,7 +101,8 @@ Auth::~Auth() {
 }
 
 Auth& Auth::instance() {
-    if (!g_instance) throw Exception("failed-precondition", "The authentication client has not been initialised.", "firebase_auth");
+    if (!g_instance)
+        throw Exception("failed-precondition", "The authentication client has not been initialised.", "firebase_auth");
     return *g_instance;
 }
 
@@ -158,7 +162,8 @@ void Auth::refuseSession() {
 
 QCoro::Task<QString> Auth::getIdToken(bool forceRefresh) {
     if (!d_->session) throw AuthException("no-current-user", "No user is signed in.");
-    if (!forceRefresh && !d_->idToken.empty() && d_->idTokenExpiresAtMs - corvane::Clock::nowMillis() > kRefreshMarginMs)
+    if (!forceRefresh && !d_->idToken.empty() &&
+        d_->idTokenExpiresAtMs - corvane::Clock::nowMillis() > kRefreshMarginMs)
         co_return QString::fromStdString(d_->idToken);
 
     const std::string uid = d_->session->uid;

@@ -26,7 +26,8 @@ namespace cloud {
 
 class AuthException : public Exception {
 public:
-    AuthException(std::string code, std::string message) : Exception(std::move(code), std::move(message), "firebase_auth") {}
+    AuthException(std::string code, std::string message)
+        : Exception(std::move(code), std::move(message), "firebase_auth") {}
 };
 
 struct User {

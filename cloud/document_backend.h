@@ -68,7 +68,8 @@ public:
     // also when another process on the same store made it. After an error no further callback runs.
     virtual ListenerRegistration listenDocument(const std::string& path, DocumentListener onNext,
                                                 ErrorListener onError) = 0;
-    virtual ListenerRegistration listenQuery(const QuerySpec& querySpec, QueryListener onNext, ErrorListener onError) = 0;
+    virtual ListenerRegistration listenQuery(const QuerySpec& querySpec, QueryListener onNext,
+                                             ErrorListener onError) = 0;
 };
 
 }  // namespace cloud

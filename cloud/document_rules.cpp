@@ -1,16 +1,15 @@
 #include "cloud/document_rules.h"
 
-#include <unordered_map>
-#include <unordered_set>
-
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace cloud {
 
 namespace {
 
-constexpr std::int64_t kMinTimestampMicros = -62135596800LL * 1000000;       // 0001-01-01T00:00:00Z
+constexpr std::int64_t kMinTimestampMicros = -62135596800LL * 1000000;           // 0001-01-01T00:00:00Z
 constexpr std::int64_t kMaxTimestampMicros = 253402300799LL * 1000000 + 999999;  // 9999-12-31T23:59:59.999999Z
 constexpr int kMaxDepth = 20;
 
@@ -28,7 +27,8 @@ void validateValue(const Value& v, int depth, const std::string& where) {
         }
         case Value::Type::List:
             for (const auto& e : v.asList()) {
-                if (e.isList()) throw Exception("invalid-argument", "Nested arrays are not supported at \"" + where + "\"");
+                if (e.isList())
+                    throw Exception("invalid-argument", "Nested arrays are not supported at \"" + where + "\"");
                 validateValue(e, depth, where);
             }
             break;
@@ -154,7 +154,8 @@ void validateFieldPath(std::string_view fieldPath) {
         const auto dot = fieldPath.find('.', start);
         const auto name = fieldPath.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
         if (name.empty())
-            throw Exception("invalid-argument", "Invalid field path \"" + std::string(fieldPath) + "\": empty field name");
+            throw Exception("invalid-argument",
+                            "Invalid field path \"" + std::string(fieldPath) + "\": empty field name");
         if (dot == std::string_view::npos) break;
         start = dot + 1;
     }
@@ -196,7 +197,8 @@ std::optional<Map> applyWrite(const std::optional<Map>& before, const DocumentWr
                 std::size_t start = 0;
                 while (true) {  // each name of a dotted key follows the data rules too
                     const auto dot = k.find('.', start);
-                    if (isReservedKey(std::string_view(k).substr(start, dot == std::string::npos ? std::string::npos : dot - start)))
+                    if (isReservedKey(std::string_view(k).substr(
+                            start, dot == std::string::npos ? std::string::npos : dot - start)))
                         throw Exception("invalid-argument", "Reserved field name in \"" + k + "\"");
                     if (dot == std::string::npos) break;
                     start = dot + 1;
@@ -217,8 +219,9 @@ void validateQuery(const QuerySpec& querySpec) {
         validateFieldPath(f.field);
         if (f.op == Op::In) {
             if (!f.value.isList() || f.value.asList().empty())
-                throw Exception("invalid-argument", "Invalid query: 'in' filters need a non-empty list of values (field \"" +
-                                                        f.field + "\")");
+                throw Exception(
+                    "invalid-argument",
+                    "Invalid query: 'in' filters need a non-empty list of values (field \"" + f.field + "\")");
         } else if (isRange(f.op)) {
             if (f.value.isNull() || isNaN(f.value))
                 throw Exception("invalid-argument",
@@ -226,7 +229,8 @@ void validateQuery(const QuerySpec& querySpec) {
         }
     }
     for (const auto& o : querySpec.orderBy) validateFieldPath(o.field);
-    if (querySpec.limit && *querySpec.limit <= 0) throw Exception("invalid-argument", "Invalid query: limit must be positive");
+    if (querySpec.limit && *querySpec.limit <= 0)
+        throw Exception("invalid-argument", "Invalid query: limit must be positive");
 }
 
 bool matchesFilters(const QuerySpec& querySpec, const Map& data) {
@@ -311,7 +315,7 @@ void orderAndLimit(const QuerySpec& querySpec, std::vector<DocumentSnapshot>& do
 }
 
 std::vector<DocumentChange> diffSnapshots(const std::vector<DocumentSnapshot>& before,
-                                                 const std::vector<DocumentSnapshot>& after, bool& orderChanged) {
+                                          const std::vector<DocumentSnapshot>& after, bool& orderChanged) {
     std::vector<DocumentChange> changes;
     std::unordered_map<std::string, const DocumentSnapshot*> old;
     for (const auto& d : before) old.emplace(d.path(), &d);
@@ -321,8 +325,10 @@ std::vector<DocumentChange> diffSnapshots(const std::vector<DocumentSnapshot>& b
         if (!now.count(d.path())) changes.push_back({ChangeType::Removed, d});
     for (const auto& d : after) {
         auto it = old.find(d.path());
-        if (it == old.end()) changes.push_back({ChangeType::Added, d});
-        else if (!(it->second->data() == d.data())) changes.push_back({ChangeType::Modified, d});
+        if (it == old.end())
+            changes.push_back({ChangeType::Added, d});
+        else if (!(it->second->data() == d.data()))
+            changes.push_back({ChangeType::Modified, d});
     }
     orderChanged = before.size() != after.size();
     for (std::size_t i = 0; !orderChanged && i < after.size(); ++i) orderChanged = before[i].path() != after[i].path();

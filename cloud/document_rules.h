@@ -54,7 +54,7 @@ void insertInOrder(const std::vector<OrderBy>& order, std::vector<DocumentSnapsh
 
 // What changed from one result of a query to the next: removals first, then additions and modifications in
 // the new result's order. orderChanged tells whether the paths' order differs.
-std::vector<DocumentChange> diffSnapshots(const std::vector<DocumentSnapshot>& before, const std::vector<DocumentSnapshot>& after,
-                                          bool& orderChanged);
+std::vector<DocumentChange> diffSnapshots(const std::vector<DocumentSnapshot>& before,
+                                          const std::vector<DocumentSnapshot>& after, bool& orderChanged);
 
 }  // namespace cloud

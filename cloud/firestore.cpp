@@ -26,7 +26,8 @@ void validatePath(const std::string& path, bool wantDocument) {
     const auto segments = splitPath(path);
     for (const auto& s : segments) {
         if (s.empty())
-            throw Exception("invalid-argument", std::string("Invalid ") + what + " path \"" + path + "\": empty segment");
+            throw Exception("invalid-argument",
+                            std::string("Invalid ") + what + " path \"" + path + "\": empty segment");
         if (s == "." || s == "..")
             throw Exception("invalid-argument", std::string("Invalid ") + what + " path \"" + path + "\": \"" +
                                                     std::string(s) + "\" is not an id");
@@ -107,7 +108,8 @@ static QuerySpec collectionSpec(std::string path) {
     return querySpec;
 }
 
-CollectionReference::CollectionReference(Firestore* db, std::string path) : Query(db, collectionSpec(std::move(path))) {}
+CollectionReference::CollectionReference(Firestore* db, std::string path)
+    : Query(db, collectionSpec(std::move(path))) {}
 
 std::string CollectionReference::id() const { return lastSegment(path()); }
 
@@ -156,7 +158,8 @@ QCoro::Task<DocumentSnapshot> DocumentReference::get() const {
 QCoro::Task<void> DocumentReference::set(Map data, SetOptions options) const {
     Firestore* db = db_;
     std::vector<DocumentWrite> writes;
-    writes.push_back(DocumentWrite{options.merge ? DocumentWrite::Kind::Merge : DocumentWrite::Kind::Set, path_, std::move(data)});
+    writes.push_back(
+        DocumentWrite{options.merge ? DocumentWrite::Kind::Merge : DocumentWrite::Kind::Set, path_, std::move(data)});
     QCoro::Task<void> done = db->commitWrites(std::move(writes));
     co_await done;
 }
@@ -195,8 +198,8 @@ public:
         return DocumentSnapshot(ref.path(), reader_.get(ref.path()));
     }
     void set(const DocumentReference& ref, Map data, SetOptions options) override {
-        writes_.push_back(DocumentWrite{options.merge ? DocumentWrite::Kind::Merge : DocumentWrite::Kind::Set, ref.path(),
-                                        std::move(data)});
+        writes_.push_back(DocumentWrite{options.merge ? DocumentWrite::Kind::Merge : DocumentWrite::Kind::Set,
+                                        ref.path(), std::move(data)});
     }
     void update(const DocumentReference& ref, Map fields) override {
         writes_.push_back(DocumentWrite{DocumentWrite::Kind::Update, ref.path(), std::move(fields)});

@@ -50,7 +50,7 @@ enum class Op { Eq, In, Lt, Le, Gt, Ge };
 struct Filter {
     std::string field;  // a field path, dots for nested maps ("state.unrestricted")
     Op op;
-    Value value;        // for Op::In, a List
+    Value value;  // for Op::In, a List
 };
 
 struct OrderBy {
@@ -144,7 +144,9 @@ class Query {
 public:
     Query(Firestore* db, QuerySpec querySpec) : db_(db), spec_(std::move(querySpec)) {}
     Query where(std::string field, Op op, Value value) const;
-    Query whereIn(std::string field, List values) const { return where(std::move(field), Op::In, Value(std::move(values))); }
+    Query whereIn(std::string field, List values) const {
+        return where(std::move(field), Op::In, Value(std::move(values)));
+    }
     Query orderBy(std::string field, bool descending = false) const;
     Query limit(int n) const;
 

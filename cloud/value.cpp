@@ -1,4 +1,5 @@
 #include "cloud/value.h"
+
 #include "cloud/value_json.h"
 
 #include <QDateTime>
@@ -22,13 +23,9 @@ Timestamp Timestamp::now() {
 
 Timestamp Timestamp::fromDateTime(const QDateTime& dt) { return fromMillis(dt.toMSecsSinceEpoch()); }
 
-std::int64_t Timestamp::seconds() const {
-    return micros >= 0 ? micros / 1000000 : -((-micros + 999999) / 1000000);
-}
+std::int64_t Timestamp::seconds() const { return micros >= 0 ? micros / 1000000 : -((-micros + 999999) / 1000000); }
 
-std::int32_t Timestamp::nanoseconds() const {
-    return static_cast<std::int32_t>((micros - seconds() * 1000000) * 1000);
-}
+std::int32_t Timestamp::nanoseconds() const { return static_cast<std::int32_t>((micros - seconds() * 1000000) * 1000); }
 
 QDateTime Timestamp::toDateTime() const { return QDateTime::fromMSecsSinceEpoch(toMillis()); }
 

@@ -115,8 +115,8 @@ public:
     Value(Map m);
     // An optional writes its value, or null when empty.
     template <typename T>
-        requires std::is_constructible_v<Value, const T&>
-    Value(const std::optional<T>& o) : Value(o ? Value(*o) : Value()) {}
+    requires std::is_constructible_v<Value, const T&> Value(const std::optional<T>& o)
+        : Value(o ? Value(*o) : Value()) {}
     Value(const Value& other);
     Value(Value&& other) noexcept = default;
     Value& operator=(const Value& other);

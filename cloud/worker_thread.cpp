@@ -41,7 +41,8 @@ WorkerThread::~WorkerThread() {
     QThread* thread = thread_.get();
     if (QCoreApplication::instance() && !QCoreApplication::closingDown()) {
         // Queued after every job posted so far: those still run, then the loop ends.
-        QMetaObject::invokeMethod(context_, [thread] { thread->quit(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            context_, [thread] { thread->quit(); }, Qt::QueuedConnection);
     } else {
         // The application is going away and no longer delivers what is posted: stop at once.
         thread->quit();

@@ -27,12 +27,9 @@ QCoro::Task<QVariant> awaitReply(std::shared_ptr<ReplyState> state, QString chan
     ReplyAwaiter awaiter{state.get()};
     MethodReply r = co_await awaiter;
     switch (r.kind) {
-    case MethodReply::Kind::Success:
-        co_return r.value;
-    case MethodReply::Kind::Error:
-        throw PlatformException(r.errorCode, r.errorMessage);
-    case MethodReply::Kind::NotImplemented:
-        break;
+        case MethodReply::Kind::Success: co_return r.value;
+        case MethodReply::Kind::Error: throw PlatformException(r.errorCode, r.errorMessage);
+        case MethodReply::Kind::NotImplemented: break;
     }
     throw MissingPluginException("No implementation found for method " + method.toStdString() + " on channel " +
                                  channel.toStdString());
@@ -44,7 +41,8 @@ void Binding::install(EngineApi* api) { g_api = api; }
 EngineApi* Binding::api() { return g_api; }
 
 EngineApi& Binding::ensureInitialized() {
-    if (!g_api) throw std::logic_error("the engine binding is not initialised: the module was not started by an engine");
+    if (!g_api)
+        throw std::logic_error("the engine binding is not initialised: the module was not started by an engine");
     return *g_api;
 }
 

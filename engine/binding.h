@@ -23,7 +23,8 @@ class PlatformException : public std::runtime_error {
 public:
     PlatformException(QString code, QString message)
         : std::runtime_error("PlatformException(" + code.toStdString() + ", " + message.toStdString() + ")"),
-          code_(std::move(code)), message_(std::move(message)) {}
+          code_(std::move(code)),
+          message_(std::move(message)) {}
     const QString& code() const { return code_; }
     const QString& message() const { return message_; }
 

@@ -19,8 +19,8 @@ struct MethodCall {
 struct MethodReply {
     enum class Kind { Success, Error, NotImplemented };
     Kind kind = Kind::NotImplemented;
-    QVariant value;       // Success
-    QString errorCode;    // Error
+    QVariant value;     // Success
+    QString errorCode;  // Error
     QString errorMessage;
     QVariant errorDetails;
 };

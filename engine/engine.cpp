@@ -29,7 +29,8 @@ QWidget* PluginRegistrar::view() const { return engine_->view(); }
 
 ModulePreload::ModulePreload(const Project& project) {
     QString dir = project.dataDir;
-    if (QDir::isRelativePath(dir)) dir = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section('/', 0, -2) + '/' + dir;
+    if (QDir::isRelativePath(dir))
+        dir = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section('/', 0, -2) + '/' + dir;
     const QByteArray path = QFile::encodeName(QDir::cleanPath(dir + QStringLiteral("/app.so")));
     // The handle is never closed: the engine keeps the module loaded for the rest of the process anyway.
     thread_ = std::jthread([path] { (void)dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL); });
@@ -93,7 +94,8 @@ void Engine::invokeMethod(const QString& channel, const MethodCall& call, ReplyC
     QPointer<Engine> self(this);
     auto deliver = [self, reply](const MethodReply& r) {
         if (!self || !reply) return;
-        QMetaObject::invokeMethod(self.data(), [reply, r] { reply(r); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            self.data(), [reply, r] { reply(r); }, Qt::QueuedConnection);
     };
     QMetaObject::invokeMethod(
         this,

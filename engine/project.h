@@ -11,7 +11,7 @@
 namespace engine {
 
 struct Project {
-    QString dataDir;             // as given ("data"); resolved against the executable's folder when relative
+    QString dataDir;  // as given ("data"); resolved against the executable's folder when relative
     QStringList entrypointArguments;
 
     explicit Project(QString dir = QStringLiteral("data"), QStringList args = {})
@@ -19,7 +19,8 @@ struct Project {
 
     QString resolvedDataDir() const {
         if (QDir::isAbsolutePath(dataDir)) return QDir::cleanPath(dataDir);
-        const QString base = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
+        const QString base =
+            QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
         return QDir::cleanPath(base + '/' + dataDir);
     }
     QString modulePath() const { return resolvedDataDir() + QStringLiteral("/app.so"); }

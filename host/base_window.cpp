@@ -30,8 +30,8 @@ bool BaseWindow::createNativeWindow(const QString& title, QPoint origin, QSize s
         void* hwnd = reinterpret_cast<void*>(winId());
         const unsigned dpi = corvane::win::monitorDpiNearest(origin.x(), origin.y());
         corvane::win::enableNonClientDpiScaling(hwnd);
-        corvane::win::placeWindow(
-            hwnd, corvane::win::scaleToDpi({origin.x(), origin.y(), size.width(), size.height()}, dpi));
+        corvane::win::placeWindow(hwnd,
+                                  corvane::win::scaleToDpi({origin.x(), origin.y(), size.width(), size.height()}, dpi));
         corvane::win::applySystemTheme(hwnd);
     }
 #endif

@@ -26,7 +26,8 @@ FontConfigurationPreload::FontConfigurationPreload() {
     // Looked up rather than linked: fontconfig is there when Qt's platform code brought it in, and the
     // program needs nothing of it otherwise. Its initialisation is safe to race with Qt's.
     using Init = int (*)();
-    if (auto init = reinterpret_cast<Init>(dlsym(RTLD_DEFAULT, "FcInit"))) thread_ = std::jthread([init] { (void)init(); });
+    if (auto init = reinterpret_cast<Init>(dlsym(RTLD_DEFAULT, "FcInit")))
+        thread_ = std::jthread([init] { (void)init(); });
 #endif
 }
 

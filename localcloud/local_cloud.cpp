@@ -46,7 +46,8 @@ void LocalCloud::writeFirstManifest(const QString& releasesDir) {
 QCoro::Task<std::unique_ptr<LocalCloud>> LocalCloud::start(LocalCloudOptions options) {
     std::unique_ptr<LocalCloud> lc(new LocalCloud());
     const QString dataDir = options.dataDir.isEmpty() ? corvane::InstallationSettings::dataDir() : options.dataDir;
-    lc->storeFile_ = options.storeFile.isEmpty() ? QDir(dataDir).filePath(QStringLiteral("localcloud/store.sqlite")) : options.storeFile;
+    lc->storeFile_ = options.storeFile.isEmpty() ? QDir(dataDir).filePath(QStringLiteral("localcloud/store.sqlite"))
+                                                 : options.storeFile;
     QDir().mkpath(QFileInfo(lc->storeFile_).absolutePath());
 
     // The store first: it lays out a new file; the auth tables join it afterwards.

@@ -35,15 +35,15 @@ namespace localcloud {
 class SqliteDocumentStore;
 
 struct LocalCloudOptions {
-    QString dataDir;              // secret, releases and the auth client's session file live here
-    QString storeFile;            // empty: <dataDir>/localcloud/store.sqlite
+    QString dataDir;    // secret, releases and the auth client's session file live here
+    QString storeFile;  // empty: <dataDir>/localcloud/store.sqlite
     bool seedWhenEmpty = true;
     bool withHubUser = false;
     std::ostream* seedOutput = &std::cout;  // where generated passwords are printed, once
-    quint16 port = 0;             // 0: any free port
-    QString certificateFile;      // PEM; with privateKeyFile the server speaks HTTPS
+    quint16 port = 0;                       // 0: any free port
+    QString certificateFile;                // PEM; with privateKeyFile the server speaks HTTPS
     QString privateKeyFile;
-    bool installInstances = true; // make this the process's Firestore and Auth instances
+    bool installInstances = true;  // make this the process's Firestore and Auth instances
     bool writeFirstManifest = true;
 };
 

@@ -15,8 +15,7 @@ void releaseProcessInstances(const cloud::Firestore* db, const cloud::Auth* auth
     // Firestore::instance() throws when unset; compare through a guarded read.
     try {
         if (&cloud::Firestore::instance() == db) cloud::Firestore::setInstance(nullptr);
-    } catch (const cloud::Exception&) {
-    }
+    } catch (const cloud::Exception&) {}
 }
 
 }  // namespace localcloud

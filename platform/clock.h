@@ -10,8 +10,8 @@ namespace corvane {
 
 class Clock {
 public:
-    static QDateTime now();                // local time
-    static std::int64_t nowMillis();       // milliseconds since the epoch
+    static QDateTime now();           // local time
+    static std::int64_t nowMillis();  // milliseconds since the epoch
     // Replaces the source of "now" (nullptr restores the system clock).
     static void setSource(std::function<QDateTime()> source);
 };
@@ -19,7 +19,9 @@ public:
 // Pins "now" for the lifetime of the object.
 class ScopedClock {
 public:
-    explicit ScopedClock(QDateTime fixed) { Clock::setSource([fixed] { return fixed; }); }
+    explicit ScopedClock(QDateTime fixed) {
+        Clock::setSource([fixed] { return fixed; });
+    }
     explicit ScopedClock(std::function<QDateTime()> source) { Clock::setSource(std::move(source)); }
     ~ScopedClock() { Clock::setSource(nullptr); }
     ScopedClock(const ScopedClock&) = delete;

@@ -92,7 +92,8 @@ InstallationSettings InstallationSettings::load() {
         r.value("google", "authorizationEndpoint", QStringLiteral("https://accounts.google.com/o/oauth2/v2/auth"));
     s.google.tokenEndpoint = r.value("google", "tokenEndpoint", QStringLiteral("https://oauth2.googleapis.com/token"));
 
-    s.localStoreFile = r.value("localcloud", "storeFile", QDir(dataDir()).filePath(QStringLiteral("localcloud/store.sqlite")));
+    s.localStoreFile =
+        r.value("localcloud", "storeFile", QDir(dataDir()).filePath(QStringLiteral("localcloud/store.sqlite")));
     s.localCertificateFile = r.value("localcloud", "certificateFile");
     s.localPrivateKeyFile = r.value("localcloud", "privateKeyFile");
     s.cloudServerUrl = r.value("localcloud", "serverUrl");
@@ -111,6 +112,8 @@ void InstallationSettings::reset() {
     g_current.reset();
 }
 
-QString InstallationSettings::functionUrl(const QString& name) const { return functionsBaseUrl + QLatin1Char('/') + name; }
+QString InstallationSettings::functionUrl(const QString& name) const {
+    return functionsBaseUrl + QLatin1Char('/') + name;
+}
 
 }  // namespace corvane

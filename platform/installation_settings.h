@@ -58,20 +58,20 @@ public:
     static void reset();
 
     CloudOptions cloud;
-    QString functionsBaseUrl;             // without a trailing slash
+    QString functionsBaseUrl;  // without a trailing slash
     // With a served cloud of several servers: every server's functions address, in the order of
     // serverUrl (function calls move along it when a server stops answering). Empty otherwise.
     QStringList functionsBaseUrls;
-    QString functionsRegion;              // "us-central1" unless set
+    QString functionsRegion;  // "us-central1" unless set
     QString releaseManifestUrl;
     GoogleOAuthSettings google;
-    QString localStoreFile;               // the local cloud's store; <data folder>/localcloud/store.sqlite
-    QString localCertificateFile;         // PEM; when both are set the local server speaks HTTPS
+    QString localStoreFile;        // the local cloud's store; <data folder>/localcloud/store.sqlite
+    QString localCertificateFile;  // PEM; when both are set the local server speaks HTTPS
     QString localPrivateKeyFile;
     // The served cloud's address(es), comma-separated ("https://cloud.example:8443"); empty: the terminal
     // runs the embedded local cloud.
     QString cloudServerUrl;
-    QString cloudCaFile;                  // PEM certificates the terminal trusts for it, besides the system's
+    QString cloudCaFile;  // PEM certificates the terminal trusts for it, besides the system's
 
     // "<functionsBaseUrl>/<name>".
     QString functionUrl(const QString& name) const;

@@ -25,8 +25,8 @@ struct Record {
     bool isConsoleLine = true;  // false: a named log record
     std::string name;           // record name (empty for console lines)
     std::string message;
-    int level = 0;              // 0 for console lines
-    std::string error;          // the error attached to a record, if any
+    int level = 0;      // 0 for console lines
+    std::string error;  // the error attached to a record, if any
 };
 
 void console(const std::string& line);
@@ -47,7 +47,7 @@ public:
 
     std::vector<Record> records() const;
     std::vector<std::string> consoleLines() const;
-    bool containsLine(const std::string& needle) const;  // some console line contains needle
+    bool containsLine(const std::string& needle) const;       // some console line contains needle
     const Record* findRecord(const std::string& name) const;  // first named record with that name
     void clear();
     void add(Record r);  // called by the writers above

@@ -1,6 +1,5 @@
-#include "platform/token_store.h"
-
 #include "platform/log.h"
+#include "platform/token_store.h"
 
 #include <QDir>
 #include <QFile>
@@ -123,9 +122,9 @@ bool EncryptedFileTokenStore::saveAll(const std::string& key, const std::map<std
     nlohmann::json json = nlohmann::json::object();
     for (const auto& [k, v] : entries) json[k] = v;
     std::string plain = json.dump();
-    QByteArray out(static_cast<qsizetype>(kMagicSize + crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES +
-                                          plain.size()),
-                   '\0');
+    QByteArray out(
+        static_cast<qsizetype>(kMagicSize + crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + plain.size()),
+        '\0');
     std::memcpy(out.data(), kMagic, kMagicSize);
     auto* nonce = reinterpret_cast<unsigned char*>(out.data() + kMagicSize);
     randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);

@@ -18,7 +18,8 @@ void wipe(std::string& s) {
 
 class SealedFileTokenStore : public TokenStore {
 public:
-    SealedFileTokenStore(QString filePath, Sealer sealer) : filePath_(std::move(filePath)), sealer_(std::move(sealer)) {}
+    SealedFileTokenStore(QString filePath, Sealer sealer)
+        : filePath_(std::move(filePath)), sealer_(std::move(sealer)) {}
 
     std::optional<std::string> read(const std::string& key) override {
         std::lock_guard lock(mutex_);

@@ -1,9 +1,8 @@
 // The desktop's Secret Service (GNOME Keyring, KWallet's bridge, ...) through libsecret.
 #ifdef CORVANE_HAVE_LIBSECRET
 
-#include "platform/token_store_backends.h"
-
 #include "platform/log.h"
+#include "platform/token_store_backends.h"
 
 // glib names a struct member "signals", which Qt defines as a keyword.
 #pragma push_macro("signals")
@@ -12,7 +11,6 @@
 #pragma pop_macro("signals")
 
 #include <dlfcn.h>
-
 #include <type_traits>
 
 namespace corvane::detail {
@@ -60,10 +58,18 @@ const SecretLibrary* loadSecret() {
 const SecretLibrary& lib() { return *loadSecret(); }
 
 const SecretSchema* schema() {
-    static const SecretSchema s = {"com.corvane.pos.TokenStore",
-                                   SECRET_SCHEMA_NONE,
-                                   {{"entry", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-                                   0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    static const SecretSchema s = {
+        "com.corvane.pos.TokenStore",
+        SECRET_SCHEMA_NONE,
+        {{"entry", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+        0,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr};
     return &s;
 }
 
@@ -90,7 +96,7 @@ public:
     bool write(const std::string& key, const std::string& value) override {
         GError* error = nullptr;
         const bool ok = lib().secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, "Corvane POS sign-in",
-                                                   value.c_str(), nullptr, &error, "entry", key.c_str(), nullptr);
+                                                         value.c_str(), nullptr, &error, "entry", key.c_str(), nullptr);
         if (error) {
             warn("The Secret Service refused to keep a value", error);
             return false;

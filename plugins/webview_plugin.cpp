@@ -69,38 +69,38 @@ bool webViewModuleLoaded() { return windows(false) != nullptr; }
 bool loadWebViewModule() { return windows(true) != nullptr; }
 
 void webViewPluginRegisterWithRegistrar(engine::PluginRegistrar* registrar) {
-    registrar->setMethodCallHandler(kWebViewChannel, [](const engine::MethodCall& call,
-                                                        std::unique_ptr<engine::MethodResult> result) {
-        if (call.method == QLatin1String("clearSession")) {
-            // Nothing to forget when no window was ever opened: the module is not loaded for this.
-            if (auto* w = windows(false)) w->clearSession();
-            result->success();
-            return;
-        }
-        if (call.method != QLatin1String("openAuthWindow")) {
-            result->notImplemented();
-            return;
-        }
-        const QVariantMap args = call.arguments.toMap();
-        const QUrl url(args.value(QStringLiteral("url")).toString(), QUrl::StrictMode);
-        const QString scheme = args.value(QStringLiteral("callbackScheme")).toString();
-        if (!url.isValid() || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")) ||
-            scheme.isEmpty()) {
-            result->error("Bad arguments", "Expected an http(s) address and a callback scheme");
-            return;
-        }
-        WebViewWindows* w = windows(true);
-        if (!w) {
-            result->error("no-webview", "This build has no web view");
-            return;
-        }
-        auto answer = std::shared_ptr<engine::MethodResult>(std::move(result));
-        w->openAuthWindow(url, scheme, args.value(QStringLiteral("title"), QStringLiteral("Authenticate")).toString(),
-                          args.value(QStringLiteral("width"), 1280).toInt(),
-                          args.value(QStringLiteral("height"), 720).toInt(),
-                          args.value(QStringLiteral("titleBarHeight"), 40).toInt(),
-                          [answer](const QVariantMap& reply) { answer->success(reply); });
-    });
+    registrar->setMethodCallHandler(
+        kWebViewChannel, [](const engine::MethodCall& call, std::unique_ptr<engine::MethodResult> result) {
+            if (call.method == QLatin1String("clearSession")) {
+                // Nothing to forget when no window was ever opened: the module is not loaded for this.
+                if (auto* w = windows(false)) w->clearSession();
+                result->success();
+                return;
+            }
+            if (call.method != QLatin1String("openAuthWindow")) {
+                result->notImplemented();
+                return;
+            }
+            const QVariantMap args = call.arguments.toMap();
+            const QUrl url(args.value(QStringLiteral("url")).toString(), QUrl::StrictMode);
+            const QString scheme = args.value(QStringLiteral("callbackScheme")).toString();
+            if (!url.isValid() || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")) ||
+                scheme.isEmpty()) {
+                result->error("Bad arguments", "Expected an http(s) address and a callback scheme");
+                return;
+            }
+            WebViewWindows* w = windows(true);
+            if (!w) {
+                result->error("no-webview", "This build has no web view");
+                return;
+            }
+            auto answer = std::shared_ptr<engine::MethodResult>(std::move(result));
+            w->openAuthWindow(
+                url, scheme, args.value(QStringLiteral("title"), QStringLiteral("Authenticate")).toString(),
+                args.value(QStringLiteral("width"), 1280).toInt(), args.value(QStringLiteral("height"), 720).toInt(),
+                args.value(QStringLiteral("titleBarHeight"), 40).toInt(),
+                [answer](const QVariantMap& reply) { answer->success(reply); });
+        });
 }
 
 }  // namespace plugins

@@ -6,8 +6,8 @@
 //   "openAuthWindow" {"url", "callbackScheme", "title", "width", "height", "titleBarHeight"}
 //        -> {"redirect": "<url>"} once the callback is reached (the window closes),
 //           {"cancelled": true} when the user closes the window first;
-//        error "no-webview" when the web-view module (built only where Qt WebEngine is) cannot be loaded. A window still open from an earlier call is
-//        closed first (its call answers "cancelled").
+//        error "no-webview" when the web-view module (built only where Qt WebEngine is) cannot be loaded. A window
+//        still open from an earlier call is closed first (its call answers "cancelled").
 //   "clearSession" {} -> null: closes the window and forgets the profile's cookies, storage and cache.
 
 class QString;

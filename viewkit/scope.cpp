@@ -1,6 +1,5 @@
 #include "viewkit/scope.h"
 
-
 #include <algorithm>
 
 namespace viewkit {

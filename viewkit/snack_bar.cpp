@@ -101,7 +101,8 @@ void SnackBarHost::place() {
     if (!current_) return;
     const int margin = 0;
     const int width = window_->width() - 2 * margin;
-    const int height = current_->heightForWidth(width) > 0 ? current_->heightForWidth(width) : current_->sizeHint().height();
+    const int height =
+        current_->heightForWidth(width) > 0 ? current_->heightForWidth(width) : current_->sizeHint().height();
     current_->setGeometry(margin, window_->height() - height - margin, width, height);
 }
 

@@ -46,7 +46,7 @@ struct SnackBar {
     QString actionLabel;             // empty: no action
     std::function<void()> onAction;  // run when the action is used
     QString objectName = QStringLiteral("SnackBar");
-    QWidget* content = nullptr;      // optional custom content in place of the message label (owned)
+    QWidget* content = nullptr;  // optional custom content in place of the message label (owned)
 };
 
 // The notices of one window. Made on first use for a top-level window, as a child of it.

@@ -2,7 +2,8 @@
 // the root view's tables. A repository or state holder joins by adding its line (and its include).
 //
 //   repository:    scope.put<CajasRepo>(std::make_unique<FirebaseCajasRepo>());
-//   state holder:  scope.provide<CajaCubit>([](AppScope& s) { return std::make_unique<CajaCubit>(s.get<CajasRepo>()); });
+//   state holder:  scope.provide<CajaCubit>([](AppScope& s) { return std::make_unique<CajaCubit>(s.get<CajasRepo>());
+//   });
 
 #include "app/app_registry.h"
 
@@ -25,18 +26,18 @@
 #include "features/contacts/presentation/cubits/contact_cubit.h"
 #include "features/orders/data/firebase_order_repo.h"
 #include "features/orders/presentation/cubits/order_cubit.h"
-#include "features/pos/data/firebase_printer_config_repo.h"
-#include "features/pos/presentation/cubits/cart_cubit.h"
-#include "features/pos/presentation/cubits/printer_config_cubit.h"
-#include "features/search/data/firebase_search_repo.h"
-#include "features/search/presentation/cubits/search_cubit.h"
-#include "features/sales/data/firebase_invoice_repo.h"
-#include "features/sales/data/firebase_sale_repo.h"
-#include "features/sales/presentation/cubits/sales_cubit.h"
 #include "features/organization/data/firebase_branch_repo.h"
 #include "features/organization/data/firebase_organization_repo.h"
 #include "features/organization/presentation/cubits/branch_cubit.h"
 #include "features/organization/presentation/cubits/organization_cubit.h"
+#include "features/pos/data/firebase_printer_config_repo.h"
+#include "features/pos/presentation/cubits/cart_cubit.h"
+#include "features/pos/presentation/cubits/printer_config_cubit.h"
+#include "features/sales/data/firebase_invoice_repo.h"
+#include "features/sales/data/firebase_sale_repo.h"
+#include "features/sales/presentation/cubits/sales_cubit.h"
+#include "features/search/data/firebase_search_repo.h"
+#include "features/search/presentation/cubits/search_cubit.h"
 
 #include <memory>
 
@@ -54,7 +55,7 @@ void registerRepositories(AppScope& scope) {
     scope.put<ProductRequestRepo>(std::make_unique<FirebaseProductRequestRepo>(db));    // 10
     scope.put<ContactRepo>(std::make_unique<FirebaseContactRepo>(db));                  // 11
     scope.put<InvoiceRepo>(std::make_unique<FirebaseInvoiceRepo>());                    // 12
-    scope.put<PrinterConfigRepo>(std::make_unique<FirebasePrinterConfigRepo>(db));       // 13
+    scope.put<PrinterConfigRepo>(std::make_unique<FirebasePrinterConfigRepo>(db));      // 13
 }
 
 void registerStateHolders(AppScope& scope) {
@@ -66,19 +67,20 @@ void registerStateHolders(AppScope& scope) {
             cloud::Auth* auth = &cloud::Auth::instance();
             AuthCubit* raw = cubit.get();
             // Queued: the refusal may come in the middle of another step of the session.
-            QObject::connect(auth, &cloud::Auth::sessionRefused, raw, [raw] { raw->sessionEnded(); }, Qt::QueuedConnection);
+            QObject::connect(
+                auth, &cloud::Auth::sessionRefused, raw, [raw] { raw->sessionEnded(); }, Qt::QueuedConnection);
         }
         (void)cubit->checkAuth();
         return cubit;
     });
-    scope.provide<RestaurantCubit>([](AppScope&) { return std::make_unique<RestaurantCubit>(); });  // 2
-    scope.provide<CartCubit>([](AppScope&) { return std::make_unique<CartCubit>(); });  // 3
-    scope.provide<CartKioskCubit>([](AppScope&) { return std::make_unique<CartKioskCubit>(); });  // 4
+    scope.provide<RestaurantCubit>([](AppScope&) { return std::make_unique<RestaurantCubit>(); });           // 2
+    scope.provide<CartCubit>([](AppScope&) { return std::make_unique<CartCubit>(); });                       // 3
+    scope.provide<CartKioskCubit>([](AppScope&) { return std::make_unique<CartKioskCubit>(); });             // 4
     scope.provide<SalesCubit>([](AppScope& s) { return std::make_unique<SalesCubit>(s.get<SaleRepo>()); });  // 5
-    scope.provide<CajaCubit>([](AppScope& s) { return std::make_unique<CajaCubit>(s.get<CajasRepo>()); });  // 6
+    scope.provide<CajaCubit>([](AppScope& s) { return std::make_unique<CajaCubit>(s.get<CajasRepo>()); });   // 6
     scope.provide<CatalogCubit>([](AppScope&) { return std::make_unique<CatalogCubit>(); });  // 7, its own repository
     scope.provide<OrderCubit>([](AppScope& s) { return std::make_unique<OrderCubit>(s.get<OrdersRepo>()); });  // 8
-    scope.provide<ContactCubit>(  // 9
+    scope.provide<ContactCubit>(                                                                               // 9
         [](AppScope& s) { return std::make_unique<ContactCubit>(s.get<ContactRepo>(), s.get<InvoiceRepo>()); });
     scope.provide<OrganizationCubit>(  // 10
         [](AppScope& s) { return std::make_unique<OrganizationCubit>(s.get<OrganizationRepo>()); });
@@ -86,11 +88,13 @@ void registerStateHolders(AppScope& scope) {
         [](AppScope&) { return std::make_unique<BranchCubit>(cloud::Firestore::instance()); });
     scope.provide<BranchInventoryCubit>(
         [](AppScope& s) { return std::make_unique<BranchInventoryCubit>(s.get<BranchInventoryRepo>()); });  // 12
-    scope.provide<CategoryCubit>([](AppScope& s) { return std::make_unique<CategoryCubit>(s.get<CategoryRepo>()); });  // 13
-    scope.provide<ProductRequestCubit>([](AppScope& s) {  // 14
+    scope.provide<CategoryCubit>(
+        [](AppScope& s) { return std::make_unique<CategoryCubit>(s.get<CategoryRepo>()); });  // 13
+    scope.provide<ProductRequestCubit>([](AppScope& s) {                                      // 14
         return std::make_unique<ProductRequestCubit>(s.get<ProductRequestRepo>(), s.get<BranchInventoryRepo>());
     });
-    scope.provide<SearchCubit>([](AppScope&) { return std::make_unique<SearchCubit>(); });  // 15, made without its repository
-    scope.provide<PrinterConfigCubit>(  // 16
+    scope.provide<SearchCubit>(
+        [](AppScope&) { return std::make_unique<SearchCubit>(); });  // 15, made without its repository
+    scope.provide<PrinterConfigCubit>(                               // 16
         [](AppScope& s) { return std::make_unique<PrinterConfigCubit>(s.get<PrinterConfigRepo>()); });
 }

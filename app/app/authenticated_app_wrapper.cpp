@@ -9,14 +9,16 @@
 
 #include <QVBoxLayout>
 
-AuthenticatedAppWrapper::AuthenticatedAppWrapper(AppUser user, QWidget* parent) : QWidget(parent), user_(std::move(user)) {
+AuthenticatedAppWrapper::AuthenticatedAppWrapper(AppUser user, QWidget* parent)
+    : QWidget(parent), user_(std::move(user)) {
     setObjectName("AuthenticatedAppWrapper");
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     dashboard_ = makeDashboardPage(user_);
     l->addWidget(dashboard_);
     // Mounted once the builder has put it in the tree (the scope is found above it).
-    QMetaObject::invokeMethod(this, [this] { mount(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { mount(); }, Qt::QueuedConnection);
 }
 
 void AuthenticatedAppWrapper::mount() {

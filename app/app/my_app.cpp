@@ -87,16 +87,19 @@ void MyApp::build() {
         if (auto* e = std::get_if<AuthError>(&s))
             viewkit::showSnackBar(this, {.message = QString::fromStdString(e->message)});
     });
-    navigator_->setHome(new viewkit::BlocBuilder<AuthState>(auth, [this](const AuthState& s, QWidget* current) {
-        if (std::holds_alternative<Unauthenticated>(s)) {
-            // Pages pushed during the session go, so the sign-in page is what shows.
-            viewkit::addPostFrameCallback(this, [] {
-                auto* nav = navigationService().navigatorKey.currentState();
-                if (nav && nav->canPop()) navigationService().popToFirst();
-            });
-        }
-        return homeFor(s, current);
-    }, navigator_->homeParent()));
+    navigator_->setHome(new viewkit::BlocBuilder<AuthState>(
+        auth,
+        [this](const AuthState& s, QWidget* current) {
+            if (std::holds_alternative<Unauthenticated>(s)) {
+                // Pages pushed during the session go, so the sign-in page is what shows.
+                viewkit::addPostFrameCallback(this, [] {
+                    auto* nav = navigationService().navigatorKey.currentState();
+                    if (nav && nav->canPop()) navigationService().popToFirst();
+                });
+            }
+            return homeFor(s, current);
+        },
+        navigator_->homeParent()));
 }
 
 void MyApp::paintEvent(QPaintEvent* e) {
@@ -126,7 +129,8 @@ QWidget* MyApp::homeFor(const AuthState& state, QWidget* current) {
                 page->setProperty("uid", QString::fromStdString(s.user.uid));
                 return page;
             } else if constexpr (std::is_same_v<T, Authenticated>) {
-                if (auto* wrapper = dynamic_cast<AuthenticatedAppWrapper*>(current); wrapper && isKind(current, "wrapper")) {
+                if (auto* wrapper = dynamic_cast<AuthenticatedAppWrapper*>(current);
+                    wrapper && isKind(current, "wrapper")) {
                     wrapper->setUser(s.user);
                     return wrapper;
                 }

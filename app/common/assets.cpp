@@ -12,8 +12,8 @@ QString path(const QString& name) {
     const QString configured = qEnvironmentVariable("CORVANE_PROJECT_DIR");
     if (!configured.isEmpty()) roots << configured;
     const QString appDir = QCoreApplication::applicationDirPath();
-    roots << appDir + "/data"           // bin/corvane-pos beside bin/data
-          << appDir + "/../bin/data";   // test programs in the build tree
+    roots << appDir + "/data"          // bin/corvane-pos beside bin/data
+          << appDir + "/../bin/data";  // test programs in the build tree
     for (const QString& root : roots) {
         const QFileInfo f(QDir(root).filePath(name));
         if (f.isFile()) return f.absoluteFilePath();

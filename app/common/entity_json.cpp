@@ -25,8 +25,8 @@ const char* kindName(const cloud::Value& v) {
 }  // namespace
 
 void wrongKind(const cloud::Value& v, std::string_view key, std::string_view wanted) {
-    throw EntityReadError(std::string("type '") + kindName(v) + "' is not a subtype of type '" +
-                          std::string(wanted) + "' (field \"" + std::string(key) + "\")");
+    throw EntityReadError(std::string("type '") + kindName(v) + "' is not a subtype of type '" + std::string(wanted) +
+                          "' (field \"" + std::string(key) + "\")");
 }
 
 std::string text(const cloud::Map& m, std::string_view key) { return optText(m, key).value_or(std::string()); }

@@ -9,19 +9,19 @@
 
 namespace formpalette {
 
-inline const QColor kBackground{0x1E, 0x28, 0x33};   // page ground
-inline const QColor kSurface{0x27, 0x33, 0x40};      // cards and side panels
-inline const QColor kField{0x31, 0x3E, 0x4C};        // filled text fields on dark pages
-inline const QColor kFieldLight{0xF1, 0xF3, 0xF6};   // filled text fields on light pages
-inline const QColor kFieldLine{0xD5, 0xDA, 0xE0};    // a field's underline on light pages
-inline const QColor kFieldLineDark{0x3E, 0x4C, 0x5B}; // and on dark pages
+inline const QColor kBackground{0x1E, 0x28, 0x33};     // page ground
+inline const QColor kSurface{0x27, 0x33, 0x40};        // cards and side panels
+inline const QColor kField{0x31, 0x3E, 0x4C};          // filled text fields on dark pages
+inline const QColor kFieldLight{0xF1, 0xF3, 0xF6};     // filled text fields on light pages
+inline const QColor kFieldLine{0xD5, 0xDA, 0xE0};      // a field's underline on light pages
+inline const QColor kFieldLineDark{0x3E, 0x4C, 0x5B};  // and on dark pages
 inline const QColor kText{0xFF, 0xFF, 0xFF};
 inline const QColor kMuted{0xA7, 0xB1, 0xBD};
 inline const QColor kTextDark{0x1F, 0x29, 0x33};
 inline const QColor kMutedDark{0x6B, 0x75, 0x80};
-inline const QColor kGold{0xF5, 0xC5, 0x42};         // bright end of the gradient, links, focus
-inline const QColor kGoldDeep{0xD9, 0xA2, 0x1B};     // deep end of the gradient
-inline const QColor kOnGold{0x1E, 0x28, 0x33};       // label on the gold button
+inline const QColor kGold{0xF5, 0xC5, 0x42};      // bright end of the gradient, links, focus
+inline const QColor kGoldDeep{0xD9, 0xA2, 0x1B};  // deep end of the gradient
+inline const QColor kOnGold{0x1E, 0x28, 0x33};    // label on the gold button
 inline const QColor kAmber{0xFF, 0xA0, 0x00};
 inline const QColor kBlue{0x1E, 0x88, 0xE5};
 
@@ -35,7 +35,7 @@ inline const QColor kBlack{0x00, 0x00, 0x00};
 
 // Dark screens (sales screen, menu page): grounds from deepest to lightest, then cool greys for texts
 // and outlines.
-inline const QColor kMenuGround{0x15, 0x1C, 0x24};   // the sales screen's side menu
+inline const QColor kMenuGround{0x15, 0x1C, 0x24};  // the sales screen's side menu
 inline const QColor kGroundDeep{0x11, 0x17, 0x1D};
 inline const QColor kGroundLow{0x23, 0x2D, 0x38};
 inline const QColor kGroundPanel{0x26, 0x31, 0x3D};
@@ -43,10 +43,10 @@ inline const QColor kGroundRaised{0x34, 0x41, 0x4F};
 inline const QColor kGroundHigh{0x3D, 0x4B, 0x5A};
 inline const QColor kGroundHigher{0x4A, 0x58, 0x68};
 inline const QColor kGroundTop{0x5A, 0x6B, 0x7D};
-inline const QColor kSlate400{0x90, 0x9A, 0xA4};     // muted icons on the sales screen
+inline const QColor kSlate400{0x90, 0x9A, 0xA4};  // muted icons on the sales screen
 inline const QColor kSlate500{0x78, 0x86, 0x94};
 inline const QColor kSlate600{0x6B, 0x77, 0x85};
-inline const QColor kSlate700{0x70, 0x78, 0x82};     // switched-off icons
+inline const QColor kSlate700{0x70, 0x78, 0x82};  // switched-off icons
 inline const QColor kDarkGoldenrod{0xB8, 0x86, 0x0B};
 inline const QColor kGoldBright{0xFF, 0xD7, 0x00};
 inline const QColor kSlate300{0xB0, 0xBA, 0xC4};     // disabled fills
@@ -67,7 +67,7 @@ inline const QColor kPageLight{0xF4, 0xF6, 0xF8};
 inline const QColor kPageLighter{0xF7, 0xF9, 0xFA};
 inline const QColor kPaneLight{0xF3, 0xF5, 0xF8};
 inline const QColor kHairline{0xDD, 0xE1, 0xE6};
-inline const QColor kPageGrey{0xF4, 0xF5, 0xF7};       // settings pages
+inline const QColor kPageGrey{0xF4, 0xF5, 0xF7};  // settings pages
 inline const QColor kPaneWhite{0xFA, 0xFB, 0xFC};
 inline const QColor kTileHover{0xF8, 0xFA, 0xFC};
 inline const QColor kTilePressed{0xEE, 0xF2, 0xF6};
@@ -76,10 +76,10 @@ inline const QColor kBlueTint{0xE8, 0xF0, 0xFB};
 inline const QColor kRedTint{0xFD, 0xEC, 0xEA};
 inline const QColor kHoverLight{0xF6, 0xF7, 0xF9};
 inline const QColor kHoverPale{0xEE, 0xF1, 0xF4};
-inline const QColor kAmberPale{0xFF, 0xF4, 0xD6};      // notice ground
-inline const QColor kAmberDark{0xB2, 0x6A, 0x00};      // notice icon
-inline const QColor kUmber{0x5D, 0x40, 0x00};          // notice text
-inline const QColor kBurntAmber{0xB4, 0x53, 0x09};     // warning text on light panes
+inline const QColor kAmberPale{0xFF, 0xF4, 0xD6};   // notice ground
+inline const QColor kAmberDark{0xB2, 0x6A, 0x00};   // notice icon
+inline const QColor kUmber{0x5D, 0x40, 0x00};       // notice text
+inline const QColor kBurntAmber{0xB4, 0x53, 0x09};  // warning text on light panes
 
 // Material tones.
 inline const QColor kGrey50{0xFA, 0xFA, 0xFA};
@@ -132,7 +132,7 @@ inline const QColor kAmber300{0xFF, 0xD5, 0x4F};
 inline const QColor kAmber500{0xFF, 0xC1, 0x07};
 inline const QColor kAmber600{0xFF, 0xB3, 0x00};
 inline const QColor kAmber800{0xFF, 0x8F, 0x00};
-inline const QColor kOchre{0x8D, 0x6E, 0x00};           // text on amber notices
+inline const QColor kOchre{0x8D, 0x6E, 0x00};  // text on amber notices
 inline const QColor kOrange200{0xFF, 0xCC, 0x80};
 inline const QColor kOrange400{0xFF, 0xA7, 0x26};
 inline const QColor kOrange500{0xFF, 0x98, 0x00};

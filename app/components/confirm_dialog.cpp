@@ -38,13 +38,14 @@ QDialog* makeConfirmDialog(QWidget* parent, const QString& title, const QString&
     row->addWidget(cancel);
     row->addWidget(accept);
     col->addLayout(row);
-    QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { viewkit::closeDialog(dialog, std::any(false)); });
+    QObject::connect(cancel, &QPushButton::clicked, dialog,
+                     [dialog] { viewkit::closeDialog(dialog, std::any(false)); });
     QObject::connect(accept, &QPushButton::clicked, dialog, [dialog] { viewkit::closeDialog(dialog, std::any(true)); });
     return dialog;
 }
 
-QCoro::Task<bool> askConfirmation(QWidget* parent, QString title, QString text, QString cancelLabel, QString acceptLabel,
-                                  QColor acceptColour) {
+QCoro::Task<bool> askConfirmation(QWidget* parent, QString title, QString text, QString cancelLabel,
+                                  QString acceptLabel, QColor acceptColour) {
     QDialog* dialog = makeConfirmDialog(parent, title, text, cancelLabel, acceptLabel, acceptColour);
     std::optional<bool> answer = co_await viewkit::showDialog<bool>(dialog);
     co_return answer.value_or(false);

@@ -2,8 +2,8 @@
 // A question with two answers, awaited: "yes" only from the confirming button; the other button, Escape
 // and closing the dialog all answer no.
 //
-//   bool yes = co_await askConfirmation(this, "Cerrar sucursal", "¿Estás seguro...?", "Cancelar", "Cerrar Sucursal", kRed);
-//   if (!self) co_return;
+//   bool yes = co_await askConfirmation(this, "Cerrar sucursal", "¿Estás seguro...?", "Cancelar", "Cerrar Sucursal",
+//   kRed); if (!self) co_return;
 
 #include <QColor>
 #include <QString>

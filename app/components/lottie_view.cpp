@@ -2,11 +2,10 @@
 
 #include "platform/log.h"
 
-#include <rlottie.h>
-
 #include <QPainter>
 
 #include <cmath>
+#include <rlottie.h>
 
 LottieView::LottieView(const QString& file, QSize size, QWidget* parent) : QWidget(parent) {
     setFixedSize(size);

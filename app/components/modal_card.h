@@ -19,7 +19,10 @@ public:
 
     QFrame* card() const { return card_; }
     // The card takes this height when the window allows (else its content's height, within the limits).
-    void setPreferredCardHeight(int h) { preferredHeight_ = h; placeCard(); }
+    void setPreferredCardHeight(int h) {
+        preferredHeight_ = h;
+        placeCard();
+    }
     bool barrierDismissible() const { return dismissible_; }
     // The window and the opener's window as one picture (for a look by eye).
     QPixmap grabWithOpener() const;

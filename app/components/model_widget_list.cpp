@@ -21,7 +21,8 @@ ModelWidgetList::ModelWidgetList(QAbstractItemModel* model, Make make, QWidget* 
         grid_->setSpacing(spacing);
         for (int c = 0; c < columns_; ++c) grid_->setColumnStretch(c, 1);
     }
-    connect(model_, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int a, int b) { insert(a, b); });
+    connect(model_, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int a, int b) { insert(a, b); });
     connect(model_, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex&, int a, int b) { remove(a, b); });
     connect(model_, &QAbstractItemModel::rowsMoved, this,
             [this](const QModelIndex&, int a, int b, const QModelIndex&, int to) { move(a, b, to); });
@@ -89,7 +90,8 @@ void ModelWidgetList::refreshAll() {
 
 void ModelWidgetList::reset() {
     if (!rows_.empty()) remove(0, count() - 1);
-    if (const int n = model_->rowCount(); n > 0) insert(0, n - 1);
+    if (const int n = model_->rowCount(); n > 0)
+        insert(0, n - 1);
     else if (grid_)
         placeFrom(0);
 }

@@ -86,7 +86,8 @@ QFrame* divider(QWidget* parent) {
 
 }  // namespace
 
-MyDrawer::MyDrawer(std::function<void()> closeMenu, QWidget* parent) : QWidget(parent), closeMenu_(std::move(closeMenu)) {
+MyDrawer::MyDrawer(std::function<void()> closeMenu, QWidget* parent)
+    : QWidget(parent), closeMenu_(std::move(closeMenu)) {
     setObjectName("MyDrawer");
     setFixedWidth(290);
     setAutoFillBackground(true);
@@ -137,7 +138,7 @@ MyDrawer::MyDrawer(std::function<void()> closeMenu, QWidget* parent) : QWidget(p
     col->addWidget(new viewkit::BlocBuilder<BranchState>(branches, [](const BranchState& s, QWidget*) -> QWidget* {
         const auto* loaded = std::get_if<BranchLoaded>(&s);
         const QString name = loaded && !loaded->branches.empty() ? QString::fromStdString(loaded->branches.front().name)
-                                                                  : QStringLiteral("Sin Sucursal");
+                                                                 : QStringLiteral("Sin Sucursal");
         return centred(name, "DrawerBranchName");
     }));
     col->addSpacing(10);
@@ -151,13 +152,17 @@ MyDrawer::MyDrawer(std::function<void()> closeMenu, QWidget* parent) : QWidget(p
         col->addWidget(t);
         return t;
     };
-    tile("I N I C I O ", IconKind::Home, [this] { run(nullptr); }, "DrawerTileInicio");
+    tile(
+        "I N I C I O ", IconKind::Home, [this] { run(nullptr); }, "DrawerTileInicio");
     tile("K I O S K O  ·  EN DESARROLLO", IconKind::Kiosk, nullptr, "DrawerTileKiosko");
-    tile("P O S", IconKind::PointOfSale, [this] { run([this] { openPos(); }); }, "DrawerTilePos");
-    tile("A J U S T E S", IconKind::Settings, [this] { run([this] { openSettings(); }); }, "DrawerTileAjustes");
+    tile(
+        "P O S", IconKind::PointOfSale, [this] { run([this] { openPos(); }); }, "DrawerTilePos");
+    tile(
+        "A J U S T E S", IconKind::Settings, [this] { run([this] { openSettings(); }); }, "DrawerTileAjustes");
     col->addSpacing(6);
     col->addWidget(divider(this));
-    tile("L O G O U T", IconKind::Logout, [this] { run([this] { logout(); }); }, "DrawerTileLogout");
+    tile(
+        "L O G O U T", IconKind::Logout, [this] { run([this] { logout(); }); }, "DrawerTileLogout");
     col->addStretch(1);
 }
 

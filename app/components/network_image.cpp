@@ -61,8 +61,10 @@ NetworkImage::NetworkImage(const QString& url, QSize box, QWidget* fallback, Fit
     auto& waiting = d.waiting[url];
     waiting.push_back([self](bool ok, const QByteArray& bytes) {
         if (!self) return;
-        if (ok) self->showPicture(bytes);
-        else self->fail();
+        if (ok)
+            self->showPicture(bytes);
+        else
+            self->fail();
     });
     if (waiting.size() > 1) return;  // already on its way
     QNetworkRequest request(address);
@@ -84,7 +86,8 @@ void NetworkImage::showPicture(const QByteArray& bytes) {
     if (!image.loadFromData(bytes) || image.isNull()) return fail();
     const auto mode = fit_ == Cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio;
     QPixmap pm = QPixmap::fromImage(image.scaled(box_, mode, Qt::SmoothTransformation));
-    if (fit_ == Cover) pm = pm.copy((pm.width() - box_.width()) / 2, (pm.height() - box_.height()) / 2, box_.width(), box_.height());
+    if (fit_ == Cover)
+        pm = pm.copy((pm.width() - box_.width()) / 2, (pm.height() - box_.height()) / 2, box_.width(), box_.height());
     picture_->setPixmap(pm);
     stack_->setCurrentWidget(picture_);
     loaded_ = true;

@@ -5,11 +5,49 @@
 #include <QWidget>
 
 enum class IconKind {
-    Briefcase, Business, Person, ArrowForward, LockOpen, Logout, Login, Tag, Heart,
+    Briefcase,
+    Business,
+    Person,
+    ArrowForward,
+    LockOpen,
+    Logout,
+    Login,
+    Tag,
+    Heart,
     // The terminal's icons (painted_icon_terminal.cpp).
-    Home, Store, PointOfSale, Kiosk, Settings, Menu, Info, Rocket, List, Clock, Discount, Bell, FastFood,
-    Refresh, Car, Lock, Dinner, Money, Delivery, PersonAdd, Trash, Close, Add, Remove, Phone, Mail, Verified,
-    Search, People, Backspace, Return, ErrorMark, Back
+    Home,
+    Store,
+    PointOfSale,
+    Kiosk,
+    Settings,
+    Menu,
+    Info,
+    Rocket,
+    List,
+    Clock,
+    Discount,
+    Bell,
+    FastFood,
+    Refresh,
+    Car,
+    Lock,
+    Dinner,
+    Money,
+    Delivery,
+    PersonAdd,
+    Trash,
+    Close,
+    Add,
+    Remove,
+    Phone,
+    Mail,
+    Verified,
+    Search,
+    People,
+    Backspace,
+    Return,
+    ErrorMark,
+    Back
 };
 
 class PaintedIcon : public QWidget {

@@ -12,21 +12,17 @@
 
 std::optional<QString> numpadEdit(const QString& text, NumpadKey key, bool allowDecimal, QChar digit) {
     switch (key) {
-        case NumpadKey::Digit:
-            return text + digit;
-        case NumpadKey::DoubleZero:
-            return text + QStringLiteral("00");
+        case NumpadKey::Digit: return text + digit;
+        case NumpadKey::DoubleZero: return text + QStringLiteral("00");
         case NumpadKey::Dot:
             if (!allowDecimal || text.contains('.')) return std::nullopt;
             return text + '.';
         case NumpadKey::Backspace:
             if (text.isEmpty()) return std::nullopt;
             return text.left(text.size() - 1);
-        case NumpadKey::Clear:
-            return QString();
+        case NumpadKey::Clear: return QString();
         case NumpadKey::Action:
-        case NumpadKey::Submit:
-            return std::nullopt;
+        case NumpadKey::Submit: return std::nullopt;
     }
     return std::nullopt;
 }
@@ -70,23 +66,31 @@ PosNumpadWidget::PosNumpadWidget(PosNumpadOptions options, QWidget* parent) : QW
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c) {
             const QChar d = QLatin1Char(rows[r][c][0]);
-            key(r, c, QString("NumpadKey_") + d, QString(d), digitColours, [this, d] { press(NumpadKey::Digit, d); }, true);
+            key(
+                r, c, QString("NumpadKey_") + d, QString(d), digitColours, [this, d] { press(NumpadKey::Digit, d); },
+                true);
         }
-    auto* back = key(0, 3, "NumpadKey_Backspace", "", amberColours, [this] { press(NumpadKey::Backspace); }, true);
+    auto* back = key(
+        0, 3, "NumpadKey_Backspace", "", amberColours, [this] { press(NumpadKey::Backspace); }, true);
     back->setIcon(QIcon(PaintedIcon::pixmap(IconKind::Backspace, o_.fontSize, kDarkOrange)));
     back->setIconSize(QSize(o_.fontSize, o_.fontSize));
-    key(1, 3, "NumpadKey_C", "C", amberColours, [this] { press(NumpadKey::Clear); }, true);
+    key(
+        1, 3, "NumpadKey_C", "C", amberColours, [this] { press(NumpadKey::Clear); }, true);
     const QString actionLabel = o_.actionLabel.isEmpty() ? QStringLiteral("Acción") : o_.actionLabel;
-    auto* action = key(2, 3, "NumpadKey_Action", actionLabel, primaryColours, [this] { press(NumpadKey::Action); },
-                       static_cast<bool>(o_.onAction));
+    auto* action = key(
+        2, 3, "NumpadKey_Action", actionLabel, primaryColours, [this] { press(NumpadKey::Action); },
+        static_cast<bool>(o_.onAction));
     // A word longer than a key's width steps down so that it stays whole.
-    if (actionLabel.size() > 4)
-        keyFont(action, o_.fontSize * 7 / 10);
-    key(3, 0, "NumpadKey_0", "0", digitColours, [this] { press(NumpadKey::Digit, '0'); }, true);
-    key(3, 1, "NumpadKey_Dot", ".", digitColours, [this] { press(NumpadKey::Dot); }, o_.allowDecimal);
-    key(3, 2, "NumpadKey_00", "00", digitColours, [this] { press(NumpadKey::DoubleZero); }, true);
-    auto* submit = key(3, 3, "NumpadKey_Submit", "", primaryColours, [this] { press(NumpadKey::Submit); },
-                       static_cast<bool>(o_.onSubmit));
+    if (actionLabel.size() > 4) keyFont(action, o_.fontSize * 7 / 10);
+    key(
+        3, 0, "NumpadKey_0", "0", digitColours, [this] { press(NumpadKey::Digit, '0'); }, true);
+    key(
+        3, 1, "NumpadKey_Dot", ".", digitColours, [this] { press(NumpadKey::Dot); }, o_.allowDecimal);
+    key(
+        3, 2, "NumpadKey_00", "00", digitColours, [this] { press(NumpadKey::DoubleZero); }, true);
+    auto* submit = key(
+        3, 3, "NumpadKey_Submit", "", primaryColours, [this] { press(NumpadKey::Submit); },
+        static_cast<bool>(o_.onSubmit));
     auto* submitContent = new QVBoxLayout(submit);
     submitContent->setContentsMargins(0, 6, 0, 6);
     submitContent->setSpacing(0);

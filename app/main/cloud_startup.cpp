@@ -18,8 +18,8 @@ QCoro::Task<void> initializeCloudApp() {
             unusable = e.message();
         }
         if (unusable)
-            throw ServedCloudUnusable("No se puede usar la nube configurada (serverUrl = " + settings.cloudServerUrl.toStdString() +
-                                      "): " + *unusable);
+            throw ServedCloudUnusable("No se puede usar la nube configurada (serverUrl = " +
+                                      settings.cloudServerUrl.toStdString() + "): " + *unusable);
         co_return;
     }
     co_await localcloud::LocalCloud::initializeDefaultApp();

@@ -84,7 +84,8 @@ QCoro::Task<void> appMain(StartupSteps steps) {
             storeFailure = currentErrorText();
         }
         if (storeFailure)
-            record(kAppInit, "⚠️ No se pudo configurar Firestore: " + *storeFailure, corvane::log::kWarning, *storeFailure);
+            record(kAppInit, "⚠️ No se pudo configurar Firestore: " + *storeFailure, corvane::log::kWarning,
+                   *storeFailure);
     } catch (const ServedCloudUnusable& e) {
         cloudFailure = unusableCloud = e.what();
     } catch (...) {
@@ -105,12 +106,9 @@ std::vector<PlatformRegistration> platformRegistrations() {
     // The module-side halves, in their fixed order. On this platform they need no set-up of their own
     // yet; a facility that does registers it in its entry.
     return {
-        {"secure storage", [] {}},
-        {"web authentication window", [] {}},
-        {"package info", [] {}},
-        {"known folders", [] {}},
-        {"preferences", [] {}},
-        {"URL launcher", [] {}},
+        {"secure storage", [] {}}, {"web authentication window", [] {}},
+        {"package info", [] {}},   {"known folders", [] {}},
+        {"preferences", [] {}},    {"URL launcher", [] {}},
     };
 }
 

@@ -20,12 +20,12 @@
 class QWidget;
 
 struct StartupSteps {
-    std::function<void()> setupWindow;                          // raises at once when it cannot send
-    std::function<QCoro::Task<void>()> initializeCloudApp;      // step 3
-    std::function<QCoro::Task<void>()> configureEnvironment;    // step 4
-    std::function<QCoro::Task<void>()> clearPersistence;        // step 5, first half
-    std::function<void()> disablePersistence;                   // step 5, second half (settings)
-    std::function<void()> showRootView;                         // step 6
+    std::function<void()> setupWindow;                        // raises at once when it cannot send
+    std::function<QCoro::Task<void>()> initializeCloudApp;    // step 3
+    std::function<QCoro::Task<void>()> configureEnvironment;  // step 4
+    std::function<QCoro::Task<void>()> clearPersistence;      // step 5, first half
+    std::function<void()> disablePersistence;                 // step 5, second half (settings)
+    std::function<void()> showRootView;                       // step 6
     // Instead of step 6 when the installation names a served cloud that cannot be used: tells why and
     // ends the program (never a terminal running a private cloud of its own).
     std::function<void(const std::string&)> stopStartup;

@@ -23,8 +23,10 @@ QCoro::Task<std::optional<Product>> BarcodeService::findProductBySku(std::string
     std::string failure;
     try {
         cloud::Firestore& store = db ? *db : cloud::Firestore::instance();
-        const cloud::Query query =
-            store.collection("products").where("orgId", cloud::Op::Eq, orgId).where("sku", cloud::Op::Eq, code).limit(1);
+        const cloud::Query query = store.collection("products")
+                                       .where("orgId", cloud::Op::Eq, orgId)
+                                       .where("sku", cloud::Op::Eq, code)
+                                       .limit(1);
         const cloud::QuerySnapshot snap = co_await query.get();
         if (snap.docs().empty()) co_return std::nullopt;
         co_return Product::fromJson(snap.docs().front().data());

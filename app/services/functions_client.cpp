@@ -1,15 +1,14 @@
-#include "cloud/value_json.h"
 #include "services/functions_client.h"
 
+#include "cloud/value_json.h"
 #include "platform/installation_settings.h"
 
+#include <QCoro/QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStringDecoder>
 #include <QUuid>
-
-#include <QCoro/QCoroNetworkReply>
 
 #include <memory>
 
@@ -90,13 +89,10 @@ QCoro::Task<FunctionReply> postOnce(QUrl url, QByteArray jsonBody, QString idTok
         result.outcome = FunctionReply::Outcome::Failed;
         result.errorText = reply->errorString();
         switch (reply->error()) {
-        case QNetworkReply::ConnectionRefusedError:
-        case QNetworkReply::HostNotFoundError:
-        case QNetworkReply::SslHandshakeFailedError:
-            result.unsent = true;
-            break;
-        default:
-            break;
+            case QNetworkReply::ConnectionRefusedError:
+            case QNetworkReply::HostNotFoundError:
+            case QNetworkReply::SslHandshakeFailedError: result.unsent = true; break;
+            default: break;
         }
         co_return result;
     }

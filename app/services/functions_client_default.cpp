@@ -1,6 +1,5 @@
-#include "services/functions_client.h"
-
 #include "cloud/auth.h"
+#include "services/functions_client.h"
 
 QCoro::Task<std::optional<QString>> FunctionsClient::currentIdToken() {
     try {

@@ -44,10 +44,10 @@ QCoro::Task<void> RegisterOrchestrator::_updateWithHttp(cloud::Map payload) {
 
 cloud::Map RegisterOrchestrator::_decodeResponse(const QByteArray& body) {
     try {
-        cloud::Value decoded = cloud::parseJsonText(std::string_view(body.constData(), static_cast<size_t>(body.size())));
+        cloud::Value decoded =
+            cloud::parseJsonText(std::string_view(body.constData(), static_cast<size_t>(body.size())));
         if (decoded.isMap()) return decoded.asMap();
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     throw RegisterOrchestratorException(kInvalidReply);
 }
 

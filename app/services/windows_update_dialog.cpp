@@ -26,9 +26,12 @@ class WindowsUpdateDialog : public QDialog {
 public:
     WindowsUpdateDialog(WindowsRelease release, QWidget* parent) : QDialog(parent), release_(std::move(release)) {
         setObjectName("WindowsUpdateDialog");
-        setWindowTitle(release_.mandatory ? QStringLiteral("Actualización requerida") : QStringLiteral("Actualización disponible"));
-        if (release_.mandatory) setWindowFlag(Qt::WindowCloseButtonHint, false);
-        else dismissOnOutsideTap(this);
+        setWindowTitle(release_.mandatory ? QStringLiteral("Actualización requerida")
+                                          : QStringLiteral("Actualización disponible"));
+        if (release_.mandatory)
+            setWindowFlag(Qt::WindowCloseButtonHint, false);
+        else
+            dismissOnOutsideTap(this);
         viewkit::setDismissible(this, !release_.mandatory);
         setMinimumWidth(460);
         auto* col = new QVBoxLayout(this);
@@ -87,7 +90,8 @@ private:
     void downloadClicked() {
         std::string failure;
         try {
-            if (!opener()(release_.downloadUrl)) throw std::runtime_error("Bad state: No se pudo abrir el enlace de descarga.");
+            if (!opener()(release_.downloadUrl))
+                throw std::runtime_error("Bad state: No se pudo abrir el enlace de descarga.");
         } catch (const std::exception& e) {
             failure = e.what();
         }

@@ -54,9 +54,11 @@ WindowsRelease WindowsRelease::fromJson(const cloud::Map& json, const QString& r
     const cloud::Value& download = json.get("downloadUrl");
     if (!download.isString() || QString::fromStdString(download.asString()).trimmed().isEmpty())
         throw UpdateCheckException("La publicación no contiene el enlace de descarga.");
-    r.downloadUrl = checkedDownloadUrl(_normalizeDownloadUrl(QString::fromStdString(download.asString()).trimmed()), releaseHost);
+    r.downloadUrl =
+        checkedDownloadUrl(_normalizeDownloadUrl(QString::fromStdString(download.asString()).trimmed()), releaseHost);
     const cloud::Value& mandatory = json.get("mandatory");
-    if (!mandatory.isNull() && !mandatory.isBool()) throw UpdateCheckException("El indicador mandatory debe ser booleano.");
+    if (!mandatory.isNull() && !mandatory.isBool())
+        throw UpdateCheckException("El indicador mandatory debe ser booleano.");
     r.mandatory = mandatory.boolOr(false);
     r.releaseDate = textForm(json.get("releaseDate"));
     r.changelog = textForm(json.get("changelog"));
@@ -106,15 +108,17 @@ QCoro::Task<std::optional<WindowsRelease>> WindowsUpdateService::checkForUpdate(
     const bool finished = co_await qCoro(reply.get()).waitForFinished(timeout_);
     if (!finished) {
         reply->abort();
-        throw UpdateCheckException(QStringLiteral("TimeoutException after %1 ms: Future not completed").arg(timeout_.count()).toStdString());
+        throw UpdateCheckException(
+            QStringLiteral("TimeoutException after %1 ms: Future not completed").arg(timeout_.count()).toStdString());
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) throw UpdateCheckException(reply->errorString().toStdString());
     if (status.toInt() != 200)
-        throw UpdateCheckException(QStringLiteral("ClientException: La consulta de actualizaciones respondió HTTP %1., uri=%2")
-                                       .arg(status.toInt())
-                                       .arg(manifest.toString())
-                                       .toStdString());
+        throw UpdateCheckException(
+            QStringLiteral("ClientException: La consulta de actualizaciones respondió HTTP %1., uri=%2")
+                .arg(status.toInt())
+                .arg(manifest.toString())
+                .toStdString());
     const QByteArray body = reply->readAll();
     cloud::Value decoded;
     try {

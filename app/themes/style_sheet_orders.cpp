@@ -132,8 +132,8 @@ QDialog#InvoiceOptionsDialog QPushButton#invoiceOptionsGenerate { background: @g
 }  // namespace
 
 QString orders() {
-    return withPalette(kCancelDialog) + withPalette(kOrderCard) + withPalette(kOrdersView) + withPalette(kContactPicker) +
-           withPalette(kInvoicePage);
+    return withPalette(kCancelDialog) + withPalette(kOrderCard) + withPalette(kOrdersView) +
+           withPalette(kContactPicker) + withPalette(kInvoicePage);
 }
 
 }  // namespace stylesheet

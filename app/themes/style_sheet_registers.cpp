@@ -1,7 +1,6 @@
 // The looks of the register panel, the transfer dialog and the cash count.
-#include "themes/style_sheet_rules.h"
-
 #include "common/form_palette.h"
+#include "themes/style_sheet_rules.h"
 
 namespace stylesheet {
 
@@ -110,9 +109,11 @@ QPushButton[look="busyButton"][outlined="true"][tone="%1"]:disabled { color: @co
 )");
     for (const auto& t : tones) {
         const QString c = t.colour.name();
-        s += QStringLiteral("QPushButton[look=\"busyButton\"][outlined=\"false\"][tone=\"%1\"] { background: %2; }\n"
-                            "QPushButton[look=\"busyButton\"][outlined=\"false\"][tone=\"%1\"]:hover { background: %3; }\n"
-                            "QPushButton[look=\"busyButton\"][outlined=\"true\"][tone=\"%1\"] { color: %2; border: 2px solid %2; }\n")
+        s += QStringLiteral(
+                 "QPushButton[look=\"busyButton\"][outlined=\"false\"][tone=\"%1\"] { background: %2; }\n"
+                 "QPushButton[look=\"busyButton\"][outlined=\"false\"][tone=\"%1\"]:hover { background: %3; }\n"
+                 "QPushButton[look=\"busyButton\"][outlined=\"true\"][tone=\"%1\"] { color: %2; border: 2px solid %2; "
+                 "}\n")
                  .arg(t.name, c, t.colour.darker(112).name());
         s += disabled.arg(t.name);
     }
@@ -124,13 +125,15 @@ QString movementKinds() {
     static const struct {
         const char* kind;
         QColor colour;
-    } kinds[] = {{"transfer", formpalette::kBlue800}, {"inflow", formpalette::kGreen800}, {"outflow", formpalette::kRed800}};
+    } kinds[] = {
+        {"transfer", formpalette::kBlue800}, {"inflow", formpalette::kGreen800}, {"outflow", formpalette::kRed800}};
     QString s;
     for (const auto& k : kinds) {
-        s += QStringLiteral("#MovementRow[kind=\"%1\"] QLabel#MovementBadge { font-size: 20px; font-weight: 700; color: %2;"
-                            " background: %3; border-radius: 20px; border: none; }\n"
-                            "#MovementRow[kind=\"%1\"] QLabel#MovementAmount { font-size: 17px; font-weight: 700; color: %2;"
-                            " border: none; }\n")
+        s += QStringLiteral(
+                 "#MovementRow[kind=\"%1\"] QLabel#MovementBadge { font-size: 20px; font-weight: 700; color: %2;"
+                 " background: %3; border-radius: 20px; border: none; }\n"
+                 "#MovementRow[kind=\"%1\"] QLabel#MovementAmount { font-size: 17px; font-weight: 700; color: %2;"
+                 " border: none; }\n")
                  .arg(k.kind, k.colour.name(), k.colour.lighter(185).name());
     }
     return s;

@@ -15,11 +15,11 @@ QString withPalette(const char* rules);
 // The palette colour of that name; an invalid colour for an unknown name.
 QColor paletteColour(const QString& name);
 
-QString forms();       // sign-in, sign-up, onboarding
-QString shell();       // dashboard, drawer, dialogs and widgets every screen shares
-QString sales();       // POS shell, sales screen, options, payment dialogs, menu page
-QString orders();      // orders view, cancel dialog, contact pickers, invoice page
-QString registers();   // register panel, transfer dialog, cash close
-QString settings();    // "Ajustes", printer pages, update dialog
+QString forms();      // sign-in, sign-up, onboarding
+QString shell();      // dashboard, drawer, dialogs and widgets every screen shares
+QString sales();      // POS shell, sales screen, options, payment dialogs, menu page
+QString orders();     // orders view, cancel dialog, contact pickers, invoice page
+QString registers();  // register panel, transfer dialog, cash close
+QString settings();   // "Ajustes", printer pages, update dialog
 
 }  // namespace stylesheet

@@ -247,8 +247,7 @@ QPushButton[look="refKey"]:pressed, QPushButton[look="refKeyWord"]:pressed { bac
 
 QString sales() {
     return withPalette(kMenuPage) + withPalette(kSalesScreen) + withPalette(kPosShell) + withPalette(kOptions) +
-           withPalette(kPayment) + withPalette(kCashCount) +
-           withPalette(kOrderDetails);
+           withPalette(kPayment) + withPalette(kCashCount) + withPalette(kOrderDetails);
 }
 
 }  // namespace stylesheet

@@ -67,7 +67,8 @@ bool looksLikeEmail(const std::string& e) {
 }
 
 std::size_t codePoints(const std::string& s) {
-    return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](unsigned char c) { return (c & 0xC0) != 0x80; }));
+    return static_cast<std::size_t>(
+        std::count_if(s.begin(), s.end(), [](unsigned char c) { return (c & 0xC0) != 0x80; }));
 }
 
 std::int64_t nowSeconds() { return corvane::Clock::nowMillis() / 1000; }
@@ -143,7 +144,8 @@ std::string AuthProvider::normalizeEmail(const std::string& email) {
     while (b < e && std::isspace(static_cast<unsigned char>(email[b]))) ++b;
     while (e > b && std::isspace(static_cast<unsigned char>(email[e - 1]))) --e;
     std::string out = email.substr(b, e - b);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return out;
 }
 
@@ -208,7 +210,8 @@ std::string AuthProvider::makeIdToken(const AccountInfo& account) const {
     return jwt::signHs256(claims, secret_);
 }
 
-cloud::TokenReply AuthProvider::issueTokens(const AccountInfo& account, bool newRefreshToken, const std::string& refreshToken) {
+cloud::TokenReply AuthProvider::issueTokens(const AccountInfo& account, bool newRefreshToken,
+                                            const std::string& refreshToken) {
     cloud::TokenReply r;
     r.uid = account.uid;
     r.email = account.email;
@@ -231,9 +234,11 @@ void AuthProvider::checkThrottle(const std::string& email) {
     std::lock_guard lock(throttleMutex_);
     auto it = failures_.find(email);
     if (it == failures_.end()) return;
-    const std::int64_t cutoff = corvane::Clock::nowMillis() - std::chrono::duration_cast<std::chrono::milliseconds>(options_.failureWindow).count();
+    const std::int64_t cutoff = corvane::Clock::nowMillis() -
+                                std::chrono::duration_cast<std::chrono::milliseconds>(options_.failureWindow).count();
     auto& times = it->second;
-    times.erase(std::remove_if(times.begin(), times.end(), [cutoff](std::int64_t t) { return t <= cutoff; }), times.end());
+    times.erase(std::remove_if(times.begin(), times.end(), [cutoff](std::int64_t t) { return t <= cutoff; }),
+                times.end());
     if (times.empty()) {
         failures_.erase(it);
         return;
@@ -333,7 +338,9 @@ std::optional<IdTokenClaims> AuthProvider::verifyIdToken(const std::string& toke
     const auto claims = jwt::verifyHs256(token, secret_, why);
     if (!claims) return std::nullopt;
     const auto& c = *claims;
-    auto text = [&c](const char* k) { return c.contains(k) && c[k].is_string() ? c[k].get<std::string>() : std::string(); };
+    auto text = [&c](const char* k) {
+        return c.contains(k) && c[k].is_string() ? c[k].get<std::string>() : std::string();
+    };
     auto integer = [&c](const char* k) -> std::optional<std::int64_t> {
         if (!c.contains(k) || !c[k].is_number_integer()) return std::nullopt;
         return c[k].get<std::int64_t>();
@@ -360,7 +367,8 @@ void AuthProvider::revokeAllLocked(const std::string& uid, std::int64_t now) {
              {std::to_string(now), uid});
 }
 
-AccountInfo AuthProvider::createAccount(const std::string& rawEmail, const std::string& password, std::string* generatedPassword) {
+AccountInfo AuthProvider::createAccount(const std::string& rawEmail, const std::string& password,
+                                        std::string* generatedPassword) {
     std::string pw = password;
     if (pw.empty()) {
         pw = generatePassword();

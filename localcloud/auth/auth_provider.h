@@ -35,7 +35,7 @@ namespace localcloud {
 struct IdTokenClaims {
     std::string uid;
     std::string email;
-    std::int64_t issuedAt = 0;   // seconds since the epoch
+    std::int64_t issuedAt = 0;  // seconds since the epoch
     std::int64_t expiresAt = 0;
 };
 
@@ -49,9 +49,9 @@ struct AccountInfo {
 
 struct AuthProviderOptions {
     std::string issuer = "corvane-stand-in";
-    std::string audience = "corvane";   // the project id
+    std::string audience = "corvane";  // the project id
     std::int64_t idTokenLifetimeSeconds = 3600;
-    int maxFailedSignIns = 5;           // per e-mail within the window, then "too-many-requests"
+    int maxFailedSignIns = 5;  // per e-mail within the window, then "too-many-requests"
     std::chrono::seconds failureWindow{15 * 60};
 };
 
@@ -79,7 +79,8 @@ public:
 
     // Administration (the corvane-cloud command and the seed).
     // Creates an account; an empty password draws a generated one, returned in `generatedPassword`.
-    AccountInfo createAccount(const std::string& email, const std::string& password, std::string* generatedPassword = nullptr);
+    AccountInfo createAccount(const std::string& email, const std::string& password,
+                              std::string* generatedPassword = nullptr);
     void setDisabled(const std::string& email, bool disabled);
     // Sets a new generated password (16 characters [A-Za-z0-9]) and returns it; ends every session.
     std::string resetPassword(const std::string& email);
@@ -97,7 +98,8 @@ public:
     const AuthProviderOptions& options() const { return options_; }
 
 private:
-    cloud::TokenReply issueTokens(const AccountInfo& account, bool newRefreshToken, const std::string& refreshToken = {});
+    cloud::TokenReply issueTokens(const AccountInfo& account, bool newRefreshToken,
+                                  const std::string& refreshToken = {});
     std::string makeIdToken(const AccountInfo& account) const;
     void checkThrottle(const std::string& email);
     void recordFailure(const std::string& email);

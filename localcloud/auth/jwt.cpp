@@ -30,13 +30,14 @@ std::string base64UrlEncode(std::string_view bytes) {
 
 std::optional<std::string> base64UrlDecode(std::string_view text) {
     for (char c : text) {
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+        const bool ok =
+            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
         if (!ok) return std::nullopt;
     }
     if (text.size() % 4 == 1) return std::nullopt;
-    auto r = QByteArray::fromBase64Encoding(QByteArray(text.data(), static_cast<qsizetype>(text.size())),
-                                            QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals |
-                                                QByteArray::AbortOnBase64DecodingErrors);
+    auto r = QByteArray::fromBase64Encoding(
+        QByteArray(text.data(), static_cast<qsizetype>(text.size())),
+        QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals | QByteArray::AbortOnBase64DecodingErrors);
     if (!r) return std::nullopt;
     return r.decoded.toStdString();
 }
@@ -65,7 +66,8 @@ std::optional<nlohmann::json> verifyHs256(std::string_view token, std::string_vi
 
     if (signature->size() != crypto_auth_hmacsha256_BYTES) return fail(why, "signature"), std::nullopt;
     const std::string expected = hmac(token.substr(0, dot2), secret);
-    if (sodium_memcmp(expected.data(), signature->data(), expected.size()) != 0) return fail(why, "signature"), std::nullopt;
+    if (sodium_memcmp(expected.data(), signature->data(), expected.size()) != 0)
+        return fail(why, "signature"), std::nullopt;
 
     auto claims = nlohmann::json::parse(*payload, nullptr, false);
     if (!claims.is_object()) return fail(why, "malformed"), std::nullopt;

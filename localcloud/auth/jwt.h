@@ -1,7 +1,6 @@
 #pragma once
 // Compact JSON Web Tokens signed with HMAC-SHA256, the ID tokens of the local auth provider.
 
-
 #include <nlohmann/json.hpp>
 
 #include <optional>

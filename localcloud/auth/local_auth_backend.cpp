@@ -6,13 +6,15 @@ namespace localcloud {
 
 QCoro::Task<cloud::TokenReply> LocalAuthBackend::signUp(std::string email, std::string password) {
     auto p = provider_;
-    return tokenReplyOffThread([p, email = std::move(email), password = std::move(password)] { return p->signUp(email, password); });
+    return tokenReplyOffThread(
+        [p, email = std::move(email), password = std::move(password)] { return p->signUp(email, password); });
 }
 
 QCoro::Task<cloud::TokenReply> LocalAuthBackend::signInWithPassword(std::string email, std::string password) {
     auto p = provider_;
-    return tokenReplyOffThread(
-        [p, email = std::move(email), password = std::move(password)] { return p->signInWithPassword(email, password); });
+    return tokenReplyOffThread([p, email = std::move(email), password = std::move(password)] {
+        return p->signInWithPassword(email, password);
+    });
 }
 
 QCoro::Task<cloud::TokenReply> LocalAuthBackend::signInWithCredential(cloud::OAuthCredential credential) {

@@ -1,10 +1,9 @@
 #include "localcloud/auth/off_thread.h"
 
+#include <QCoro/QCoroFuture>
 #include <QFuture>
 #include <QPromise>
 #include <QThreadPool>
-
-#include <QCoro/QCoroFuture>
 
 #include <exception>
 #include <optional>

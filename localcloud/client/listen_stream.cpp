@@ -47,9 +47,9 @@ struct ListenStream::Listener {
     bool isQuery = false;
     std::string path;
     cloud::QuerySpec querySpec;
-    bool delivered = false;        // a document listener's last delivery
+    bool delivered = false;  // a document listener's last delivery
     std::optional<Map> lastDoc;
-    QueryResult result;            // a query listener's last delivery
+    QueryResult result;  // a query listener's last delivery
 };
 
 namespace {

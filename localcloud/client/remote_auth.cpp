@@ -1,12 +1,12 @@
 // The servers a terminal uses, the tokens it sends, and the auth backend over the network.
-#include "localcloud/client/remote_cloud.h"
-
 #include "localcloud/auth/off_thread.h"
 #include "localcloud/client/cloud_link.h"
+#include "localcloud/client/remote_cloud.h"
 #include "localcloud/net/http_client.h"
 #include "platform/clock.h"
 
 #include <QRegularExpression>
+
 #include <nlohmann/json.hpp>
 
 namespace localcloud {
@@ -15,7 +15,8 @@ namespace localcloud {
 
 QStringList ServerList::split(const QString& setting) {
     QStringList out;
-    for (const QString& part : setting.split(QRegularExpression(QStringLiteral("[,\\s]+")), Qt::SkipEmptyParts)) out << part.trimmed();
+    for (const QString& part : setting.split(QRegularExpression(QStringLiteral("[,\\s]+")), Qt::SkipEmptyParts))
+        out << part.trimmed();
     return out;
 }
 
@@ -24,7 +25,8 @@ ServerList::ServerList(const QStringList& addresses) {
         QUrl url(a.trimmed());
         QString why;
         if (!net::isAllowedCloudAddress(url, &why))
-            throw cloud::Exception("invalid-argument", "Dirección de la nube rechazada (" + a.toStdString() + "): " + why.toStdString());
+            throw cloud::Exception("invalid-argument",
+                                   "Dirección de la nube rechazada (" + a.toStdString() + "): " + why.toStdString());
         // Only the origin counts.
         QUrl origin;
         origin.setScheme(url.scheme().toLower());
@@ -88,7 +90,8 @@ std::function<cloud::TokenReply()> withNetworkFailures(std::function<cloud::Toke
 }
 
 // The sign-in's call off the caller's thread; its tokens are kept for the document calls.
-QCoro::Task<cloud::TokenReply> signInOffThread(std::function<cloud::TokenReply()> call, std::shared_ptr<TokenCache> tokens) {
+QCoro::Task<cloud::TokenReply> signInOffThread(std::function<cloud::TokenReply()> call,
+                                               std::shared_ptr<TokenCache> tokens) {
     QCoro::Task<cloud::TokenReply> task = tokenReplyOffThread(withNetworkFailures(std::move(call)));
     cloud::TokenReply reply = co_await std::move(task);
     tokens->store(reply);
@@ -115,7 +118,8 @@ void TokenCache::clear() {
 
 std::optional<std::string> TokenCache::freshIdToken() {
     std::lock_guard lock(mutex_);
-    if (refreshToken_.empty() || (!idToken_.empty() && expiresAtMs_ - corvane::Clock::nowMillis() > 60000)) return idToken_;
+    if (refreshToken_.empty() || (!idToken_.empty() && expiresAtMs_ - corvane::Clock::nowMillis() > 60000))
+        return idToken_;
     return std::nullopt;
 }
 
@@ -142,8 +146,8 @@ std::string TokenCache::refreshNow(CloudLink& link) {
     }
     if (refresh.empty()) return {};
     try {
-        const cloud::TokenReply r =
-            tokenReplyFrom(postJson(link, QStringLiteral("/auth/token"), {{"grant_type", "refresh_token"}, {"refresh_token", refresh}}));
+        const cloud::TokenReply r = tokenReplyFrom(postJson(
+            link, QStringLiteral("/auth/token"), {{"grant_type", "refresh_token"}, {"refresh_token", refresh}}));
         store(r);
         return r.idToken;
     } catch (const cloud::AuthException& e) {
@@ -166,43 +170,50 @@ RemoteAuthBackend::RemoteAuthBackend(std::shared_ptr<CloudLink> link, std::share
 
 QCoro::Task<cloud::TokenReply> RemoteAuthBackend::signUp(std::string email, std::string password) {
     auto s = link_;
-    return signInOffThread([s, email = std::move(email), password = std::move(password)] {
-                            return tokenReplyFrom(postJson(*s, QStringLiteral("/auth/signUp"), {{"email", email}, {"password", password}}, Resend::OnlyUnsent));
-                        },
-                        tokens_);
+    return signInOffThread(
+        [s, email = std::move(email), password = std::move(password)] {
+            return tokenReplyFrom(postJson(*s, QStringLiteral("/auth/signUp"),
+                                           {{"email", email}, {"password", password}}, Resend::OnlyUnsent));
+        },
+        tokens_);
 }
 
 QCoro::Task<cloud::TokenReply> RemoteAuthBackend::signInWithPassword(std::string email, std::string password) {
     auto s = link_;
-    return signInOffThread([s, email = std::move(email), password = std::move(password)] {
-                            return tokenReplyFrom(
-                                postJson(*s, QStringLiteral("/auth/signInWithPassword"), {{"email", email}, {"password", password}}));
-                        },
-                        tokens_);
+    return signInOffThread(
+        [s, email = std::move(email), password = std::move(password)] {
+            return tokenReplyFrom(
+                postJson(*s, QStringLiteral("/auth/signInWithPassword"), {{"email", email}, {"password", password}}));
+        },
+        tokens_);
 }
 
 QCoro::Task<cloud::TokenReply> RemoteAuthBackend::signInWithCredential(cloud::OAuthCredential) {
-    throw cloud::AuthException("operation-not-allowed", "El inicio de sesión con Google no está disponible en esta nube.");
+    throw cloud::AuthException("operation-not-allowed",
+                               "El inicio de sesión con Google no está disponible en esta nube.");
     co_return cloud::TokenReply{};
 }
 
 QCoro::Task<cloud::TokenReply> RemoteAuthBackend::refreshIdToken(std::string refreshToken) {
     auto s = link_;
-    return signInOffThread([s, refreshToken = std::move(refreshToken)] {
-                            return tokenReplyFrom(postJson(*s, QStringLiteral("/auth/token"),
-                                                           {{"grant_type", "refresh_token"}, {"refresh_token", refreshToken}}));
-                        },
-                        tokens_);
+    return signInOffThread(
+        [s, refreshToken = std::move(refreshToken)] {
+            return tokenReplyFrom(postJson(*s, QStringLiteral("/auth/token"),
+                                           {{"grant_type", "refresh_token"}, {"refresh_token", refreshToken}}));
+        },
+        tokens_);
 }
 
 QCoro::Task<void> RemoteAuthBackend::signOut(std::string refreshToken) {
     tokens_->clear();
     auto s = link_;
-    QCoro::Task<cloud::TokenReply> call = tokenReplyOffThread(withNetworkFailures([s, refreshToken = std::move(refreshToken)] {
-        const auto r = postJson(*s, QStringLiteral("/auth/signOut"), {{"refresh_token", refreshToken}}, Resend::OnlyUnsent);
-        if (r.status != 200) tokenReplyFrom(r);
-        return cloud::TokenReply{};
-    }));
+    QCoro::Task<cloud::TokenReply> call =
+        tokenReplyOffThread(withNetworkFailures([s, refreshToken = std::move(refreshToken)] {
+            const auto r =
+                postJson(*s, QStringLiteral("/auth/signOut"), {{"refresh_token", refreshToken}}, Resend::OnlyUnsent);
+            if (r.status != 200) tokenReplyFrom(r);
+            return cloud::TokenReply{};
+        }));
     co_await std::move(call);
 }
 

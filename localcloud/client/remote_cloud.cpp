@@ -29,7 +29,8 @@ QPointer<RemoteCloud> g_running;
 void trustCertificates(const QString& file) {
 #if QT_CONFIG(ssl)
     const QList<QSslCertificate> certs = QSslCertificate::fromPath(file, QSsl::Pem);
-    if (certs.isEmpty()) throw cloud::Exception("invalid-argument", "No se pudo leer el certificado " + file.toStdString() + ".");
+    if (certs.isEmpty())
+        throw cloud::Exception("invalid-argument", "No se pudo leer el certificado " + file.toStdString() + ".");
     QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
     conf.addCaCertificates(certs);
     QSslConfiguration::setDefaultConfiguration(conf);
@@ -49,9 +50,10 @@ QCoro::Task<std::unique_ptr<RemoteCloud>> RemoteCloud::connect(RemoteCloudOption
     rc->link_ = std::make_shared<CloudLink>(rc->servers_);
     rc->documents_ = std::make_shared<RemoteDocumentBackend>(rc->link_, rc->tokens_);
     rc->firestore_ = std::make_unique<cloud::Firestore>(rc->documents_);
-    const QString sessionFile = options.sessionFile.isEmpty()
-                                    ? QDir(corvane::InstallationSettings::dataDir()).filePath(QStringLiteral("auth-session.json"))
-                                    : options.sessionFile;
+    const QString sessionFile =
+        options.sessionFile.isEmpty()
+            ? QDir(corvane::InstallationSettings::dataDir()).filePath(QStringLiteral("auth-session.json"))
+            : options.sessionFile;
     rc->auth_ = std::make_unique<cloud::Auth>(std::make_shared<RemoteAuthBackend>(rc->link_, rc->tokens_), sessionFile);
     // A session the server refuses during a document call ends in the auth client too (which tells the
     // application, so that the cashier is sent back to the sign-in page).
@@ -70,7 +72,8 @@ QCoro::Task<std::unique_ptr<RemoteCloud>> RemoteCloud::connect(RemoteCloudOption
         try {
             co_await auth->getIdToken();
         } catch (const std::exception& e) {
-            corvane::log::record("LocalCloud.client", "no token for the saved session", corvane::log::kWarning, e.what());
+            corvane::log::record("LocalCloud.client", "no token for the saved session", corvane::log::kWarning,
+                                 e.what());
         }
     }
     if (options.installInstances) {
@@ -95,7 +98,8 @@ QCoro::Task<RemoteCloud*> RemoteCloud::initializeDefaultApp() {
         settings.functionsBaseUrl = rc->functionsBaseUrl();
         // Function calls move to the next server as document calls do.
         settings.functionsBaseUrls.clear();
-        for (const QUrl& origin : rc->servers_->all()) settings.functionsBaseUrls << origin.toString() + QStringLiteral("/functions");
+        for (const QUrl& origin : rc->servers_->all())
+            settings.functionsBaseUrls << origin.toString() + QStringLiteral("/functions");
     }
     if (settings.releaseManifestUrl.isEmpty()) settings.releaseManifestUrl = rc->releaseManifestUrl();
     corvane::log::record("LocalCloud.client", "cloud at " + rc->servers_->current().toString().toStdString());

@@ -28,7 +28,6 @@
 #include <QUrl>
 
 #include <functional>
-
 #include <memory>
 #include <mutex>
 #include <optional>

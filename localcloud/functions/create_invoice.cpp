@@ -37,7 +37,8 @@ const QByteArray& stampKey() {
 
 std::string money2(std::int64_t cents) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%lld.%02lld", static_cast<long long>(cents / 100), static_cast<long long>(cents % 100));
+    std::snprintf(buf, sizeof buf, "%lld.%02lld", static_cast<long long>(cents / 100),
+                  static_cast<long long>(cents % 100));
     return buf;
 }
 
@@ -92,7 +93,8 @@ Reply createInvoiceHttp(const TxRunner& run, const Call& call) {
         if (contacts.empty()) fail(404, "Cliente no encontrado.");
         const auto& contact = contacts.front();
         const std::string taxId = twinText(contact, "taxId", "tax_id");
-        if (!contact.get("hasFiscalData").boolOr(false) || taxId.empty()) fail(409, "El cliente no tiene datos fiscales.");
+        if (!contact.get("hasFiscalData").boolOr(false) || taxId.empty())
+            fail(409, "El cliente no tiene datos fiscales.");
 
         const cloud::Timestamp now = serverNow();
         const std::int64_t total = centsOf(order->get("total").numberOr(0));
@@ -101,7 +103,8 @@ Reply createInvoiceHttp(const TxRunner& run, const Call& call) {
         const std::string invoiceId = "TEST-" + digits;
         const std::string uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString();
         const std::string iso = now.toDateTime().toString("yyyy-MM-ddTHH:mm:ss").toStdString();
-        const std::string signed_ = invoiceId + "|" + uuid + "|" + orderId + "|" + taxId + "|" + money2(total) + "|" + iso;
+        const std::string signed_ =
+            invoiceId + "|" + uuid + "|" + orderId + "|" + taxId + "|" + money2(total) + "|" + iso;
         const std::string signature =
             QMessageAuthenticationCode::hash(QByteArray::fromStdString(signed_), stampKey(), QCryptographicHash::Sha256)
                 .toBase64()
@@ -114,18 +117,19 @@ Reply createInvoiceHttp(const TxRunner& run, const Call& call) {
                  {"complementString", "||1.1|" + uuid + "|" + iso + "|TEST-STAMP||"},
                  {"test", true}};
         tx.set("invoices/" + invoiceId, Map{{"orderId", orderId},
-                                             {"orgId", orgId},
-                                             {"branchId", branchId},
-                                             {"contactId", contactId},
-                                             {"taxId", taxId},
-                                             {"paymentForm", paymentForm},
-                                             {"paymentMethod", paymentMethod},
-                                             {"invoiceUse", invoiceUse},
-                                             {"total", pesos(total)},
-                                             {"data", data},
-                                             {"createdAt", now},
-                                             {"test", true}});
-        tx.update("orders/" + orderId, Map{{"invoiceId", invoiceId}, {"invoiceUuid", uuid}, {"invoiceStatus", "valid"}});
+                                            {"orgId", orgId},
+                                            {"branchId", branchId},
+                                            {"contactId", contactId},
+                                            {"taxId", taxId},
+                                            {"paymentForm", paymentForm},
+                                            {"paymentMethod", paymentMethod},
+                                            {"invoiceUse", invoiceUse},
+                                            {"total", pesos(total)},
+                                            {"data", data},
+                                            {"createdAt", now},
+                                            {"test", true}});
+        tx.update("orders/" + orderId,
+                  Map{{"invoiceId", invoiceId}, {"invoiceUuid", uuid}, {"invoiceStatus", "valid"}});
         return Reply{200, Map{{"success", true}, {"data", data}}};
     });
 }

@@ -31,7 +31,8 @@ Reply createPaymentHttp(const TxRunner& run, const Call& call) {
                             (method == "card" && (form == "04" || form == "28"));
         if (!formOk) fail(400, "Forma de pago inválida.");
         const Value& cardType = body.get("cardType");
-        if (!cardType.isNull() && !(cardType.isString() && (cardType.asString() == "debit" || cardType.asString() == "credit")))
+        if (!cardType.isNull() &&
+            !(cardType.isString() && (cardType.asString() == "debit" || cardType.asString() == "credit")))
             fail(400, "Tipo de tarjeta inválido.");
         const Value& reference = body.get("referenceNumber");
         if (!reference.isNull() && !(reference.isString() && reference.asString().size() <= 64))
@@ -86,23 +87,22 @@ Reply createPaymentHttp(const TxRunner& run, const Call& call) {
         tx.update("orders/" + saleId, std::move(update));
 
         const std::string paymentId = randomId();
-        tx.set("order-payments/" + paymentId,
-               Map{{"orderId", saleId},
-                   {"orgId", orgId},
-                   {"branchId", branchId},
-                   {"registerId", registerId},
-                   {"paymentMethod", method},
-                   {"paymentForm", form},
-                   {"cardType", cardType},
-                   {"referenceNumber", reference},
-                   {"amount", pesos(amount)},
-                   {"cashReceived", pesos(method == "cash" ? *cashReceived : amount)},
-                   {"changeGiven", pesos(changeGiven)},
-                   {"createdBy", actor.createdBy()},
-                   {"createdAt", now}});
+        tx.set("order-payments/" + paymentId, Map{{"orderId", saleId},
+                                                  {"orgId", orgId},
+                                                  {"branchId", branchId},
+                                                  {"registerId", registerId},
+                                                  {"paymentMethod", method},
+                                                  {"paymentForm", form},
+                                                  {"cardType", cardType},
+                                                  {"referenceNumber", reference},
+                                                  {"amount", pesos(amount)},
+                                                  {"cashReceived", pesos(method == "cash" ? *cashReceived : amount)},
+                                                  {"changeGiven", pesos(changeGiven)},
+                                                  {"createdBy", actor.createdBy()},
+                                                  {"createdAt", now}});
         if (method == "cash") {
-            writeCashRow(tx, orgId, branchId, CashRow{registerId, session->id(), "sale", "venta", amount, "saleId", saleId},
-                         actor, now);
+            writeCashRow(tx, orgId, branchId,
+                         CashRow{registerId, session->id(), "sale", "venta", amount, "saleId", saleId}, actor, now);
             adjustRegisterBreakdown(tx, registerId, cashBreakdown, changeBreakdown, now);
         }
         return Reply{200, Map{{"success", true},

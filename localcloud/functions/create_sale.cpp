@@ -1,7 +1,6 @@
 // createSaleHttp: records a sale as a new order document of the day, with its order number, and, for a
 // sale paid in counted cash at creation, the cash movement in the register.
 #include "localcloud/functions/sales_functions.h"
-
 #include "platform/log.h"
 
 #include <QCryptographicHash>
@@ -47,7 +46,8 @@ Reply runGuarded(const TxRunner& run, const Call& call, bool registerShape, cons
             if (auto previous = tx.get(receiptPath)) {
                 if (previous->get("bodySha256").stringOr("") != bodyHash)
                     fail(409, "Esta operación ya fue registrada con otros datos.");
-                reply = Reply{static_cast<int>(previous->get("status").intOr(200)), previous->get("reply").isMap() ? previous->get("reply").asMap() : Map{}};
+                reply = Reply{static_cast<int>(previous->get("status").intOr(200)),
+                              previous->get("reply").isMap() ? previous->get("reply").asMap() : Map{}};
                 return;
             }
             reply = body(tx);
@@ -91,7 +91,8 @@ cloud::List validatedLines(const Map& sale) {
         if (!qty.isInt() || qty.asInt() < 1 || qty.asInt() > 99'999) fail(400, bad);
         const Value& product = line.get("product");
         if (!product.isNull() && !product.isMap()) fail(400, bad);
-        lines.push_back(Map{{"id", id}, {"name", name}, {"price", pesos(price)}, {"quantity", qty}, {"product", product}});
+        lines.push_back(
+            Map{{"id", id}, {"name", name}, {"price", pesos(price)}, {"quantity", qty}, {"product", product}});
     }
     return lines;
 }
@@ -226,20 +227,19 @@ Reply createSaleHttp(const TxRunner& run, const Call& call) {
             writeCashRow(tx, orgId, branchId,
                          CashRow{*cajaId, session->id(), "sale", "venta", total, "saleId", orderId}, actor, now);
             const std::string paymentId = randomId();
-            tx.set("order-payments/" + paymentId,
-                   Map{{"orderId", orderId},
-                       {"orgId", orgId},
-                       {"branchId", branchId},
-                       {"registerId", *cajaId},
-                       {"paymentMethod", "cash"},
-                       {"paymentForm", paymentForm ? Value(*paymentForm) : Value("01")},
-                       {"cardType", Value()},
-                       {"referenceNumber", Value()},
-                       {"amount", pesos(total)},
-                       {"cashReceived", pesos(*cashReceived)},
-                       {"changeGiven", pesos(cashChange.value_or(0))},
-                       {"createdBy", actor.createdBy()},
-                       {"createdAt", now}});
+            tx.set("order-payments/" + paymentId, Map{{"orderId", orderId},
+                                                      {"orgId", orgId},
+                                                      {"branchId", branchId},
+                                                      {"registerId", *cajaId},
+                                                      {"paymentMethod", "cash"},
+                                                      {"paymentForm", paymentForm ? Value(*paymentForm) : Value("01")},
+                                                      {"cardType", Value()},
+                                                      {"referenceNumber", Value()},
+                                                      {"amount", pesos(total)},
+                                                      {"cashReceived", pesos(*cashReceived)},
+                                                      {"changeGiven", pesos(cashChange.value_or(0))},
+                                                      {"createdBy", actor.createdBy()},
+                                                      {"createdAt", now}});
             adjustRegisterBreakdown(tx, *cajaId, cashBreakdown, changeBreakdown, now);
         }
 

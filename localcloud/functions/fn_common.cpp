@@ -16,14 +16,14 @@ void fail(int status, std::string message) { throw FnError(status, std::move(mes
 
 std::string statusCode(int status) {
     switch (status) {
-    case 400: return "INVALID_ARGUMENT";
-    case 401: return "UNAUTHENTICATED";
-    case 403: return "PERMISSION_DENIED";
-    case 404: return "NOT_FOUND";
-    case 405: return "METHOD_NOT_ALLOWED";
-    case 409: return "FAILED_PRECONDITION";
-    case 413: return "PAYLOAD_TOO_LARGE";
-    default: return "INTERNAL";
+        case 400: return "INVALID_ARGUMENT";
+        case 401: return "UNAUTHENTICATED";
+        case 403: return "PERMISSION_DENIED";
+        case 404: return "NOT_FOUND";
+        case 405: return "METHOD_NOT_ALLOWED";
+        case 409: return "FAILED_PRECONDITION";
+        case 413: return "PAYLOAD_TOO_LARGE";
+        default: return "INTERNAL";
     }
 }
 
@@ -72,7 +72,8 @@ std::int64_t requireCents(const Map& m, const std::string& key) {
     // The range is checked on the number as it arrived: turned into cents first, anything from about
     // 9.22e16 up would wrap to a negative amount and pass.
     const double d = v.toDouble();
-    if (!std::isfinite(d) || d < 0 || d > static_cast<double>(kMaxCents) / 100.0) fail(400, "Monto inválido: " + key + ".");
+    if (!std::isfinite(d) || d < 0 || d > static_cast<double>(kMaxCents) / 100.0)
+        fail(400, "Monto inválido: " + key + ".");
     const std::int64_t c = centsOf(d);
     if (c < 0 || c > kMaxCents) fail(400, "Monto inválido: " + key + ".");
     return c;

@@ -21,7 +21,8 @@ namespace localcloud::fn {
 // A refusal: the HTTP status and the sentence the cashier sees.
 class FnError : public std::runtime_error {
 public:
-    FnError(int status, std::string message) : std::runtime_error(message), status_(status), message_(std::move(message)) {}
+    FnError(int status, std::string message)
+        : std::runtime_error(message), status_(status), message_(std::move(message)) {}
     int status() const { return status_; }
     const std::string& message() const { return message_; }
 
@@ -137,10 +138,10 @@ std::int64_t availableCashCents(Tx& tx, const std::string& registerId, const clo
 struct CashRow {
     std::string registerId;
     std::string sessionId;
-    std::string type;      // "sale", "refund", "transfer_out", "income"
+    std::string type;  // "sale", "refund", "transfer_out", "income"
     std::string category;
     std::int64_t cents = 0;
-    std::string refKey;    // "saleId", "orderRef" or "transferId"
+    std::string refKey;  // "saleId", "orderRef" or "transferId"
     std::string refValue;
 };
 std::string writeCashRow(Tx& tx, const std::string& orgId, const std::string& branchId, const CashRow& row,

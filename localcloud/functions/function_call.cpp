@@ -27,9 +27,12 @@ bool nestedDeeperThan(const QByteArray& text, int limit) {
     bool inString = false, escaped = false;
     for (const char c : text) {
         if (inString) {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') inString = false;
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
             continue;
         }
         switch (c) {
@@ -77,7 +80,8 @@ QCoro::Task<FunctionReply> run(const FunctionEntry& entry, FunctionContext ctx, 
 
 std::string loggablePath(const QString& path) {
     std::string out;
-    for (QChar c : path.left(200)) out += (c.unicode() >= 0x21 && c.unicode() < 0x7f) ? static_cast<char>(c.unicode()) : '?';
+    for (QChar c : path.left(200))
+        out += (c.unicode() >= 0x21 && c.unicode() < 0x7f) ? static_cast<char>(c.unicode()) : '?';
     return out;
 }
 
@@ -89,8 +93,8 @@ std::optional<ReleaseFile> readReleaseFile(const QString& releasesDir, const QSt
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
     const bool json = name.endsWith(QStringLiteral(".json"));
-    return ReleaseFile{f.readAll(), json ? QByteArray("application/json; charset=utf-8")
-                                         : QByteArray("application/octet-stream")};
+    return ReleaseFile{f.readAll(),
+                       json ? QByteArray("application/json; charset=utf-8") : QByteArray("application/octet-stream")};
 }
 
 }  // namespace localcloud::functioncall

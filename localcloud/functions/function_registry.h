@@ -23,8 +23,8 @@
 #include "cloud/value_json.h"
 
 #include <QByteArray>
-
 #include <QCoro/QCoroTask>
+
 #include <nlohmann/json.hpp>
 
 #include <functional>
@@ -61,8 +61,8 @@ struct Caller {
 
 struct FunctionContext {
     Caller caller;
-    cloud::Firestore& db;    // the local store
-    AuthProvider& auth;      // e.g. findByUid(uid)->disabled
+    cloud::Firestore& db;                        // the local store
+    AuthProvider& auth;                          // e.g. findByUid(uid)->disabled
     std::map<std::string, std::string> headers;  // lower-cased names; never "authorization"
     ErrorStyle errorStyle = ErrorStyle::SuccessMessage;
 

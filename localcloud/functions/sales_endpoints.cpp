@@ -1,8 +1,8 @@
 #include "localcloud/functions/sales_endpoints.h"
 
 #include "cloud/document_backend.h"
-#include "cloud/value_json.h"
 #include "cloud/document_rules.h"
+#include "cloud/value_json.h"
 #include "localcloud/functions/sales_functions.h"
 
 #include <chrono>
@@ -21,7 +21,9 @@ public:
         if (auto it = pending_.find(path); it != pending_.end()) return it->second;
         return reader_.get(path);
     }
-    std::vector<cloud::DocumentSnapshot> query(const cloud::QuerySpec& querySpec) override { return backend_.query(querySpec); }
+    std::vector<cloud::DocumentSnapshot> query(const cloud::QuerySpec& querySpec) override {
+        return backend_.query(querySpec);
+    }
     void set(const std::string& path, cloud::Map data) override {
         cloud::validatePath(path, true);
         requireStorable(data);

@@ -57,16 +57,16 @@ Map openAction(Context& c) {
     if (openSession(c.tx, c.registerId)) fail(409, "La caja ya tiene una sesión abierta.");
     const std::string id = randomId();
     c.tx.set("register-sessions/" + id, Map{{"id", id},
-                                             {"orgId", c.orgId},
-                                             {"branchId", c.branchId},
-                                             {"registerId", c.registerId},
-                                             {"status", "open"},
-                                             {"openedAt", c.now},
-                                             {"openedBy", c.actor.createdBy()},
-                                             {"baseCashMXN", pesos(baseMXN)},
-                                             {"baseCashUSD", pesos(baseUSD)},
-                                             {"exchangeRateUsed", pesos(rate)},
-                                             {"deviceLocation", location}});
+                                            {"orgId", c.orgId},
+                                            {"branchId", c.branchId},
+                                            {"registerId", c.registerId},
+                                            {"status", "open"},
+                                            {"openedAt", c.now},
+                                            {"openedBy", c.actor.createdBy()},
+                                            {"baseCashMXN", pesos(baseMXN)},
+                                            {"baseCashUSD", pesos(baseUSD)},
+                                            {"exchangeRateUsed", pesos(rate)},
+                                            {"deviceLocation", location}});
     return Map{{"sessionId", id}};
 }
 
@@ -81,14 +81,14 @@ Map balanceAction(Context& c) {
     if (!session) fail(409, kNoSession);
     const std::string id = randomId();
     c.tx.set("register-balances/" + id, Map{{"id", id},
-                                             {"orgId", c.orgId},
-                                             {"branchId", c.branchId},
-                                             {"sessionId", session->id()},
-                                             {"registerId", c.registerId},
-                                             {"exchangeRateUsed", pesos(rate)},
-                                             {"reported", reported},
-                                             {"createdBy", c.actor.createdBy()},
-                                             {"createdAt", c.now}});
+                                            {"orgId", c.orgId},
+                                            {"branchId", c.branchId},
+                                            {"sessionId", session->id()},
+                                            {"registerId", c.registerId},
+                                            {"exchangeRateUsed", pesos(rate)},
+                                            {"reported", reported},
+                                            {"createdBy", c.actor.createdBy()},
+                                            {"createdAt", c.now}});
     return Map{{"balanceId", id}};
 }
 

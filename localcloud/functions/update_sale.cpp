@@ -69,9 +69,10 @@ Reply updateSaleHttp(const TxRunner& run, const Call& call) {
                 if (!isCashRegister(reg)) fail(409, noSession);
                 auto session = openSession(tx, *currentRegisterId);
                 if (!session) fail(409, noSession);
-                writeCashRow(tx, orgId, branchId,
-                             CashRow{*currentRegisterId, session->id(), "refund", "reembolso", refund, "orderRef", saleId},
-                             actor, now);
+                writeCashRow(
+                    tx, orgId, branchId,
+                    CashRow{*currentRegisterId, session->id(), "refund", "reembolso", refund, "orderRef", saleId},
+                    actor, now);
             }
         }
         tx.update("orders/" + saleId, Map{{"status", "cancelled"},

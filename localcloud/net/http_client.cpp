@@ -185,8 +185,8 @@ HttpResponse BlockingHttpClient::request(const QByteArray& method, const QString
         // failed means the server is gone (or slow): no second try, the request may have been applied.
         if (wasFresh) break;
     }
-    throw cloud::Exception("unavailable", "No se pudo conectar con la nube en " + origin_.toString().toStdString() + ": " +
-                                              error.toStdString());
+    throw cloud::Exception("unavailable", "No se pudo conectar con la nube en " + origin_.toString().toStdString() +
+                                              ": " + error.toStdString());
 }
 
 }  // namespace localcloud::net

@@ -46,7 +46,8 @@ public:
     // server closed meanwhile is retried once on a new one).
     HttpResponse request(const QByteArray& method, const QString& path, const QByteArray& body,
                          const QByteArray& contentType, const Headers& headers = {});
-    HttpResponse post(const QString& path, const QByteArray& body, const QByteArray& contentType, const Headers& headers = {}) {
+    HttpResponse post(const QString& path, const QByteArray& body, const QByteArray& contentType,
+                      const Headers& headers = {}) {
         return request("POST", path, body, contentType, headers);
     }
 

@@ -163,8 +163,10 @@ private:
         switch (state_) {
             case State::Head:
                 // An idle kept-alive connection just goes; a head that started but never finished gets 408.
-                if (buffer_.isEmpty()) abortNow();
-                else refuse(408, "La solicitud tardó demasiado.");
+                if (buffer_.isEmpty())
+                    abortNow();
+                else
+                    refuse(408, "La solicitud tardó demasiado.");
                 break;
             case State::Body: refuse(408, "La solicitud tardó demasiado."); break;
             default: break;
@@ -177,8 +179,10 @@ private:
             // Nothing more is read while a request is answered (no pipelining) or after a refusal; a
             // stream's client only listens. Bound what waits in the socket.
             if (state_ != State::Handling) socket_->readAll();
-            if (lingering_) linger_.start();
-            else if (socket_->bytesAvailable() > server_->limits().maxHeaderBytes) refuse(400, "Solicitud inválida.");
+            if (lingering_)
+                linger_.start();
+            else if (socket_->bytesAvailable() > server_->limits().maxHeaderBytes)
+                refuse(400, "Solicitud inválida.");
             return;
         }
         buffer_ += socket_->readAll();
@@ -390,7 +394,10 @@ bool keyMatchesCertificate(const QByteArray& certificatePem, const QByteArray& k
 // ---- HttpServer -----------------------------------------------------------------------------------
 
 HttpServer::HttpServer(HttpHandler handler, HttpLimits limits, QObject* parent)
-    : QTcpServer(parent), handler_(std::move(handler)), limits_(limits), tlsMaterial_(std::make_unique<TlsMaterial>()) {}
+    : QTcpServer(parent),
+      handler_(std::move(handler)),
+      limits_(limits),
+      tlsMaterial_(std::make_unique<TlsMaterial>()) {}
 
 HttpServer::~HttpServer() {
     close();
@@ -431,8 +438,8 @@ void HttpServer::useTls(const QString& certificateFile, const QString& privateKe
 
 quint16 HttpServer::start(const QHostAddress& address, quint16 port) {
     if (!listen(address, port))
-        throw cloud::Exception("unavailable", "El servidor no pudo escuchar en " + address.toString().toStdString() + ":" +
-                                                  std::to_string(port) + ": " + errorString().toStdString());
+        throw cloud::Exception("unavailable", "El servidor no pudo escuchar en " + address.toString().toStdString() +
+                                                  ":" + std::to_string(port) + ": " + errorString().toStdString());
     return serverPort();
 }
 
@@ -464,7 +471,8 @@ void HttpServer::incomingConnection(qintptr socketDescriptor) {
     const QString key = socket->peerAddress().toString();
     auto* c = new Connection(this, socket, key);
     connections_.push_back(c);
-    if (++perAddress_[key] > limits_.maxConnectionsPerAddress) c->refuse(503, "Demasiadas conexiones desde esta dirección.");
+    if (++perAddress_[key] > limits_.maxConnectionsPerAddress)
+        c->refuse(503, "Demasiadas conexiones desde esta dirección.");
 }
 
 void HttpServer::connectionClosed(Connection* c) {

@@ -53,9 +53,9 @@ struct HttpLimits {
 };
 
 struct HttpRequest {
-    QByteArray method;        // "GET", "POST", ...
-    QString path;             // decoded path, without the query
-    QByteArray query;         // the raw query text
+    QByteArray method;                         // "GET", "POST", ...
+    QString path;                              // decoded path, without the query
+    QByteArray query;                          // the raw query text
     std::map<QByteArray, QByteArray> headers;  // lower-cased names
     QByteArray body;
     QHostAddress peer;

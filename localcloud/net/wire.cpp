@@ -134,10 +134,14 @@ const std::string& text(const Map& m, const char* key) {
 
 Map querySpecToMap(const cloud::QuerySpec& q) {
     List filters;
-    for (const auto& f : q.filters) filters.emplace_back(Map{{"field", f.field}, {"op", opName(f.op)}, {"value", f.value}});
+    for (const auto& f : q.filters)
+        filters.emplace_back(Map{{"field", f.field}, {"op", opName(f.op)}, {"value", f.value}});
     List order;
     for (const auto& o : q.orderBy) order.emplace_back(Map{{"field", o.field}, {"desc", o.descending}});
-    Map m{{"collection", q.collectionPath}, {"group", q.collectionGroup}, {"filters", std::move(filters)}, {"orderBy", std::move(order)}};
+    Map m{{"collection", q.collectionPath},
+          {"group", q.collectionGroup},
+          {"filters", std::move(filters)},
+          {"orderBy", std::move(order)}};
     m.set("limit", q.limit ? Value(static_cast<std::int64_t>(*q.limit)) : Value());
     return m;
 }
@@ -170,16 +174,23 @@ cloud::QuerySpec querySpecFromMap(const Map& m) {
     return q;
 }
 
-Map writeToMap(const cloud::DocumentWrite& w) { return Map{{"kind", kindName(w.kind)}, {"path", w.path}, {"data", w.data}}; }
+Map writeToMap(const cloud::DocumentWrite& w) {
+    return Map{{"kind", kindName(w.kind)}, {"path", w.path}, {"data", w.data}};
+}
 
 cloud::DocumentWrite writeFromMap(const Map& m) {
     cloud::DocumentWrite w;
     const std::string& kind = text(m, "kind");
-    if (kind == "set") w.kind = cloud::DocumentWrite::Kind::Set;
-    else if (kind == "merge") w.kind = cloud::DocumentWrite::Kind::Merge;
-    else if (kind == "update") w.kind = cloud::DocumentWrite::Kind::Update;
-    else if (kind == "delete") w.kind = cloud::DocumentWrite::Kind::Delete;
-    else throw cloud::Exception("invalid-argument", "Escritura inválida.");
+    if (kind == "set")
+        w.kind = cloud::DocumentWrite::Kind::Set;
+    else if (kind == "merge")
+        w.kind = cloud::DocumentWrite::Kind::Merge;
+    else if (kind == "update")
+        w.kind = cloud::DocumentWrite::Kind::Update;
+    else if (kind == "delete")
+        w.kind = cloud::DocumentWrite::Kind::Delete;
+    else
+        throw cloud::Exception("invalid-argument", "Escritura inválida.");
     w.path = text(m, "path");
     cloud::validatePath(w.path, true);
     if (const Value* d = m.find("data"); d && d->isMap()) w.data = d->asMap();
@@ -189,7 +200,9 @@ cloud::DocumentWrite writeFromMap(const Map& m) {
 std::string versionOf(const std::optional<Map>& data) {
     if (!data) return {};
     const std::string encoded = store::encodeDocument(*data);
-    return QCryptographicHash::hash(QByteArray::fromStdString(encoded), QCryptographicHash::Sha256).toHex().toStdString();
+    return QCryptographicHash::hash(QByteArray::fromStdString(encoded), QCryptographicHash::Sha256)
+        .toHex()
+        .toStdString();
 }
 
 QByteArray errorBody(const std::string& code, const std::string& message) {

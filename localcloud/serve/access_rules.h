@@ -51,6 +51,7 @@ bool mayRead(const CallerScope& caller, const std::string& path, const cloud::Ma
 // Why the caller may not turn `before` into `after` (either missing for a create or a delete); nothing
 // when the write is allowed.
 std::optional<std::string> writeRefusal(const CallerScope& caller, const std::string& path,
-                                        const std::optional<cloud::Map>& before, const std::optional<cloud::Map>& after);
+                                        const std::optional<cloud::Map>& before,
+                                        const std::optional<cloud::Map>& after);
 
 }  // namespace localcloud::access

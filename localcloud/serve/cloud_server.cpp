@@ -88,7 +88,8 @@ std::unique_ptr<CloudServer> CloudServer::start(ServeOptions options) {
     d.provider = std::make_shared<AuthProvider>(options.storeFile.toStdString(), legacySecret.toStdString());
     d.documents = std::make_unique<DocumentService>(d.store, *d.provider, options.scopeCacheMillis);
     registerAllFunctions(d.registry);
-    d.releasesDir = options.releasesDir.isEmpty() ? QDir(storeDir).filePath(QStringLiteral("releases")) : options.releasesDir;
+    d.releasesDir =
+        options.releasesDir.isEmpty() ? QDir(storeDir).filePath(QStringLiteral("releases")) : options.releasesDir;
 
     DocumentService* documents = d.documents.get();
     d.addRoutes();
@@ -123,7 +124,9 @@ QString CloudServer::origin() const {
     QHostAddress a = d_->http->serverAddress();
     QString host = a == QHostAddress::Any || a == QHostAddress::AnyIPv4 ? QStringLiteral("127.0.0.1") : a.toString();
     if (a.protocol() == QAbstractSocket::IPv6Protocol && a != QHostAddress::Any) host = "[" + host + "]";
-    return QStringLiteral("%1://%2:%3").arg(d_->http->tls() ? QStringLiteral("https") : QStringLiteral("http"), host).arg(port());
+    return QStringLiteral("%1://%2:%3")
+        .arg(d_->http->tls() ? QStringLiteral("https") : QStringLiteral("http"), host)
+        .arg(port());
 }
 
 net::HttpServer& CloudServer::http() { return *d_->http; }

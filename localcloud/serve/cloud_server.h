@@ -37,16 +37,16 @@ class AuthProvider;
 
 struct ServeOptions {
     QHostAddress address = QHostAddress::LocalHost;
-    quint16 port = 0;                // 0: any free port
-    QString storeFile;               // the SQLite store file or a postgresql:// address (required); it holds
-                                     // the accounts and the signing secret too
-    QString secretFile;              // a signing secret kept in a file by older installations, taken into a
-                                     // store that has none yet; empty: jwt-secret.bin beside an SQLite store
-    QString releasesDir;             // empty: releases/ beside the store
-    QString certificateFile;         // PEM; required when address is not the loopback
+    quint16 port = 0;         // 0: any free port
+    QString storeFile;        // the SQLite store file or a postgresql:// address (required); it holds
+                              // the accounts and the signing secret too
+    QString secretFile;       // a signing secret kept in a file by older installations, taken into a
+                              // store that has none yet; empty: jwt-secret.bin beside an SQLite store
+    QString releasesDir;      // empty: releases/ beside the store
+    QString certificateFile;  // PEM; required when address is not the loopback
     QString privateKeyFile;
     net::HttpLimits limits;
-    bool seedWhenEmpty = false;      // write the demo installation into an empty store
+    bool seedWhenEmpty = false;  // write the demo installation into an empty store
     std::ostream* seedOutput = nullptr;
     // How long a caller's memberships are trusted before they are read again.
     int scopeCacheMillis = 2000;

@@ -75,6 +75,8 @@ QString FunctionsServer::origin() const {
 
 QString FunctionsServer::functionsBaseUrl() const { return origin() + QStringLiteral("/functions"); }
 
-QString FunctionsServer::releaseManifestUrl() const { return origin() + QStringLiteral("/corvane-releases/windows/latest.json"); }
+QString FunctionsServer::releaseManifestUrl() const {
+    return origin() + QStringLiteral("/corvane-releases/windows/latest.json");
+}
 
 }  // namespace localcloud

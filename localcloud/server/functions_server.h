@@ -49,9 +49,9 @@ public:
     void useTls(const QString& certificateFile, const QString& privateKeyFile);
 
     quint16 port() const { return port_; }
-    QString origin() const;                 // "http://127.0.0.1:<port>"
-    QString functionsBaseUrl() const;       // "<origin>/functions"
-    QString releaseManifestUrl() const;     // "<origin>/corvane-releases/windows/latest.json"
+    QString origin() const;              // "http://127.0.0.1:<port>"
+    QString functionsBaseUrl() const;    // "<origin>/functions"
+    QString releaseManifestUrl() const;  // "<origin>/corvane-releases/windows/latest.json"
 
     // Before start(): the HTTP layer's limits (body and head sizes, time-outs).
     net::HttpLimits& limits() { return limits_; }

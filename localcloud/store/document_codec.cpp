@@ -182,17 +182,20 @@ private:
         return true;
     }
 
-
     std::uint32_t hex4() {
         if (end_ - p_ < 4) corrupt("bad escape");
         std::uint32_t v = 0;
         for (int i = 0; i < 4; ++i) {
             const char c = *p_++;
             v <<= 4;
-            if (c >= '0' && c <= '9') v |= static_cast<std::uint32_t>(c - '0');
-            else if (c >= 'a' && c <= 'f') v |= static_cast<std::uint32_t>(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F') v |= static_cast<std::uint32_t>(c - 'A' + 10);
-            else corrupt("bad escape");
+            if (c >= '0' && c <= '9')
+                v |= static_cast<std::uint32_t>(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                v |= static_cast<std::uint32_t>(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                v |= static_cast<std::uint32_t>(c - 'A' + 10);
+            else
+                corrupt("bad escape");
         }
         return v;
     }
@@ -342,10 +345,14 @@ private:
             result = Value(*ts);
         } else if (key == "$double") {
             const std::string s = string();
-            if (s == "NaN") result = Value(std::nan(""));
-            else if (s == "Infinity") result = Value(HUGE_VAL);
-            else if (s == "-Infinity") result = Value(-HUGE_VAL);
-            else corrupt("bad real");
+            if (s == "NaN")
+                result = Value(std::nan(""));
+            else if (s == "Infinity")
+                result = Value(HUGE_VAL);
+            else if (s == "-Infinity")
+                result = Value(-HUGE_VAL);
+            else
+                corrupt("bad real");
         } else {
             corrupt("unknown wrapper");
         }

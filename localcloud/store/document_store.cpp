@@ -111,7 +111,7 @@ void refresh(SqliteDocumentStore& store, SqliteDocumentStore::Impl& impl, StoreL
 }  // namespace
 
 void SqliteDocumentStore::Impl::scheduleRefresh(const std::shared_ptr<StoreListener>& state,
-                                               const std::weak_ptr<SqliteDocumentStore>& weak) {
+                                                const std::weak_ptr<SqliteDocumentStore>& weak) {
     if (!state->active || state->queued.exchange(true)) return;
     QObject* receiver = state->receiver.data();
     if (!receiver) return;
@@ -144,7 +144,11 @@ cloud::ListenerRegistration SqliteDocumentStore::Impl::registerListener(const st
     }
     QTimer* timer = pollTimer;
     QMetaObject::invokeMethod(
-        timer, [timer] { if (!timer->isActive()) timer->start(); }, Qt::QueuedConnection);
+        timer,
+        [timer] {
+            if (!timer->isActive()) timer->start();
+        },
+        Qt::QueuedConnection);
     scheduleRefresh(state, self);
     std::weak_ptr<SqliteDocumentStore> weak = self;
     return cloud::ListenerRegistration([weak, state] {
@@ -194,8 +198,10 @@ SqliteDocumentStore::~SqliteDocumentStore() {
         impl_->listeners.clear();
     }
     if (impl_->notifier) {
-        if (impl_->notifier->thread() == QThread::currentThread()) delete impl_->notifier;
-        else impl_->notifier->deleteLater();
+        if (impl_->notifier->thread() == QThread::currentThread())
+            delete impl_->notifier;
+        else
+            impl_->notifier->deleteLater();
     }
 }
 

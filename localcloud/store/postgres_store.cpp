@@ -81,7 +81,9 @@ public:
     Result(const Result&) = delete;
     Result& operator=(const Result&) = delete;
     int rows() const { return PQntuples(r_); }
-    std::string text(int row, int col) const { return std::string(PQgetvalue(r_, row, col), static_cast<std::size_t>(PQgetlength(r_, row, col))); }
+    std::string text(int row, int col) const {
+        return std::string(PQgetvalue(r_, row, col), static_cast<std::size_t>(PQgetlength(r_, row, col)));
+    }
     bool null(int row, int col) const { return PQgetisnull(r_, row, col) != 0; }
 
 private:
@@ -110,7 +112,8 @@ public:
         std::vector<const char*> values;
         values.reserve(params.size());
         for (const auto& p : params) values.push_back(p.c_str());
-        PGresult* r = PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
+        PGresult* r = PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr,
+                                   nullptr, 0);
         const ExecStatusType st = PQresultStatus(r);
         if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
             const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
@@ -184,7 +187,8 @@ struct PostgresDocumentStore::Impl : std::enable_shared_from_this<PostgresDocume
     // ---- reading ----------------------------------------------------------------------------------
 
     std::optional<Map> read(Connection& c, const std::string& path, bool forUpdate) {
-        auto r = c.exec(forUpdate ? "SELECT data FROM documents WHERE path = $1 FOR UPDATE" : "SELECT data FROM documents WHERE path = $1",
+        auto r = c.exec(forUpdate ? "SELECT data FROM documents WHERE path = $1 FOR UPDATE"
+                                  : "SELECT data FROM documents WHERE path = $1",
                         {path});
         if (r->rows() == 0) return std::nullopt;
         return store::decodeDocument(r->text(0, 0));
@@ -192,16 +196,21 @@ struct PostgresDocumentStore::Impl : std::enable_shared_from_this<PostgresDocume
 
     std::pair<std::string, std::vector<std::string>> candidates(const QuerySpec& q) {
         std::vector<std::string> params{q.collectionPath};
-        std::string sql = std::string("SELECT path, data FROM documents WHERE ") + (q.collectionGroup ? "grp = $1" : "collection = $1");
+        std::string sql = std::string("SELECT path, data FROM documents WHERE ") +
+                          (q.collectionGroup ? "grp = $1" : "collection = $1");
         for (const auto& f : q.filters) {
             if (!plainFieldPath(f.field)) continue;
             if (f.op == cloud::Op::Eq && f.value.isString()) {
                 params.push_back(f.value.asString());
                 sql += " AND doc #>> " + jsonPath(f.field) + " = $" + std::to_string(params.size());
             } else if (f.value.isTimestamp() && f.op != cloud::Op::Eq && f.op != cloud::Op::In) {
-                const char* op = f.op == cloud::Op::Lt ? "<" : f.op == cloud::Op::Le ? "<=" : f.op == cloud::Op::Gt ? ">" : ">=";
+                const char* op = f.op == cloud::Op::Lt   ? "<"
+                                 : f.op == cloud::Op::Le ? "<="
+                                 : f.op == cloud::Op::Gt ? ">"
+                                                         : ">=";
                 params.push_back(store::formatTimestamp(f.value.asTimestamp()));
-                sql += " AND doc #>> " + jsonPath(f.field, "$ts") + " COLLATE \"C\" " + op + " $" + std::to_string(params.size());
+                sql += " AND doc #>> " + jsonPath(f.field, "$ts") + " COLLATE \"C\" " + op + " $" +
+                       std::to_string(params.size());
             }
         }
         return {sql, params};
@@ -262,9 +271,11 @@ struct PostgresDocumentStore::Impl : std::enable_shared_from_this<PostgresDocume
                 continue;
             }
             const std::string text = store::encodeDocument(*data);
-            c.exec("INSERT INTO documents (path, collection, grp, data, doc, seq) VALUES ($1, $2, $3, $4::text, $4::text::jsonb, nextval('documents_seq')) "
-                   "ON CONFLICT (path) DO UPDATE SET data = EXCLUDED.data, doc = EXCLUDED.doc, seq = EXCLUDED.seq",
-                   {path, collection, cloud::lastSegment(collection), text});
+            c.exec(
+                "INSERT INTO documents (path, collection, grp, data, doc, seq) VALUES ($1, $2, $3, $4::text, "
+                "$4::text::jsonb, nextval('documents_seq')) "
+                "ON CONFLICT (path) DO UPDATE SET data = EXCLUDED.data, doc = EXCLUDED.doc, seq = EXCLUDED.seq",
+                {path, collection, cloud::lastSegment(collection), text});
         }
         const bool notifyPaths = current.size() <= kMaxNotifiedPaths &&
                                  std::all_of(current.begin(), current.end(),
@@ -290,8 +301,7 @@ struct PostgresDocumentStore::Impl : std::enable_shared_from_this<PostgresDocume
                     if (c && c->ok()) {
                         try {
                             c->exec("ROLLBACK");
-                        } catch (const PgError&) {
-                        }
+                        } catch (const PgError&) {}
                     }
                 };
                 try {
@@ -306,7 +316,8 @@ struct PostgresDocumentStore::Impl : std::enable_shared_from_this<PostgresDocume
                     if (!e.retryable()) throw toException(e);
                     if (attempt >= options.maxAttempts)
                         throw Exception("aborted", "La transacción chocó con otra demasiadas veces.");
-                    if (deadline.hasExpired()) throw Exception("deadline-exceeded", "La transacción no terminó a tiempo.");
+                    if (deadline.hasExpired())
+                        throw Exception("deadline-exceeded", "La transacción no terminó a tiempo.");
                     again = true;
                 } catch (...) {
                     // The body's own failure (or a rule's) reaches the caller unchanged.
@@ -319,8 +330,9 @@ struct PostgresDocumentStore::Impl : std::enable_shared_from_this<PostgresDocume
                 return;
             }
             const auto left = std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime()));
-            const auto pause = std::min(left, std::chrono::milliseconds(wait.count() / 2 + QRandomGenerator::global()->bounded(
-                                                                                                 static_cast<int>(wait.count()) + 1)));
+            const auto pause = std::min(
+                left, std::chrono::milliseconds(
+                          wait.count() / 2 + QRandomGenerator::global()->bounded(static_cast<int>(wait.count()) + 1)));
             std::this_thread::sleep_for(pause);
             wait *= 2;
         }
@@ -505,7 +517,9 @@ std::optional<Map> PostgresDocumentStore::get(const std::string& path) {
     }
 }
 
-std::vector<DocumentSnapshot> PostgresDocumentStore::query(const QuerySpec& querySpec) { return d_->runQuery(querySpec); }
+std::vector<DocumentSnapshot> PostgresDocumentStore::query(const QuerySpec& querySpec) {
+    return d_->runQuery(querySpec);
+}
 
 void PostgresDocumentStore::commit(const std::vector<DocumentWrite>& writes) {
     cloud::TransactionOptions options;
@@ -514,12 +528,14 @@ void PostgresDocumentStore::commit(const std::vector<DocumentWrite>& writes) {
     d_->transact([&writes](cloud::TransactionReader&) { return writes; }, options);
 }
 
-void PostgresDocumentStore::runTransaction(const std::function<std::vector<DocumentWrite>(cloud::TransactionReader&)>& body,
-                                           const cloud::TransactionOptions& options) {
+void PostgresDocumentStore::runTransaction(
+    const std::function<std::vector<DocumentWrite>(cloud::TransactionReader&)>& body,
+    const cloud::TransactionOptions& options) {
     d_->transact(body, options);
 }
 
-cloud::ListenerRegistration PostgresDocumentStore::listenDocument(const std::string& path, cloud::DocumentListener onNext,
+cloud::ListenerRegistration PostgresDocumentStore::listenDocument(const std::string& path,
+                                                                  cloud::DocumentListener onNext,
                                                                   cloud::ErrorListener onError) {
     cloud::validatePath(path, true);
     return d_->add(StoreListener::forDocument(path, std::move(onNext), std::move(onError)));

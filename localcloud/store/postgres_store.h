@@ -33,7 +33,8 @@ std::shared_ptr<PostgresDocumentStore> openPostgresStore(const std::string& conn
 // Whether a store address names PostgreSQL ("postgresql://..." or "postgres://...").
 bool isPostgresAddress(const std::string& address);
 
-class PostgresDocumentStore : public cloud::DocumentBackend, public std::enable_shared_from_this<PostgresDocumentStore> {
+class PostgresDocumentStore : public cloud::DocumentBackend,
+                              public std::enable_shared_from_this<PostgresDocumentStore> {
 public:
     ~PostgresDocumentStore() override;
 

@@ -15,7 +15,9 @@ void throwSqliteError(int rc, const std::string& detail, const std::string& cont
             throw cloud::Exception("unavailable", context + ": the document store is locked by another writer");
         case SQLITE_FULL: throw cloud::Exception("resource-exhausted", context + ": the disk or the store is full");
         case SQLITE_CORRUPT:
-        case SQLITE_NOTADB: throw cloud::Exception("data-loss", context + ": the store file is damaged or not a store (" + detail + ")");
+        case SQLITE_NOTADB:
+            throw cloud::Exception("data-loss",
+                                   context + ": the store file is damaged or not a store (" + detail + ")");
         case SQLITE_CANTOPEN:
         case SQLITE_IOERR: throw cloud::Exception("unavailable", message);
         case SQLITE_READONLY:
@@ -83,14 +85,13 @@ bool Statement::step() {
 }
 
 void Statement::run() {
-    while (step()) {
-    }
+    while (step()) {}
 }
 
 Connection::Connection(const std::string& path) : path_(path) {
     createPrivateFile(path);
-    const int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
+    const int rc =
+        sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const std::string detail = db_ ? sqlite3_errmsg(db_) : "out of memory";
         sqlite3_close_v2(db_);
@@ -111,8 +112,8 @@ Statement& Connection::prepare(const std::string& sql) {
     auto it = cache_.find(sql);
     if (it != cache_.end()) return it->second->reset();
     sqlite3_stmt* stmt = nullptr;
-    const int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
-                                      nullptr);
+    const int rc =
+        sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
     if (rc != SQLITE_OK) fail(rc, "Document store");
     auto& slot = cache_[sql];
     slot = std::make_unique<Statement>(db_, stmt);

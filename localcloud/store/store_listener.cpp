@@ -15,8 +15,7 @@ std::shared_ptr<StoreListener> StoreListener::forDocument(const std::string& pat
     try {
         cloud::validatePath(path, true);
         l->collection = cloud::parentPath(path);
-    } catch (const cloud::Exception&) {
-    }
+    } catch (const cloud::Exception&) {}
     return l;
 }
 

@@ -88,7 +88,8 @@ cloud::List idList(const QString& text, const char* what) {
 
 // Runs a task to its end on a local event loop, rethrowing its failure.
 template <typename T>
-QCoro::Task<void> runTo(QCoro::Task<T> task, std::optional<T>* out, std::exception_ptr* error, bool* done, QEventLoop* loop) {
+QCoro::Task<void> runTo(QCoro::Task<T> task, std::optional<T>* out, std::exception_ptr* error, bool* done,
+                        QEventLoop* loop) {
     try {
         out->emplace(co_await std::move(task));
     } catch (...) {
@@ -110,18 +111,31 @@ T block(QCoro::Task<T> task) {
     return std::move(*out);
 }
 
-cloud::Map newUserDoc(const std::string& uid, const std::string& email, const std::string& name, const std::string& lastName) {
+cloud::Map newUserDoc(const std::string& uid, const std::string& email, const std::string& name,
+                      const std::string& lastName) {
     return cloud::Map{
-        {"uid", uid},           {"email", email},         {"name", name},
-        {"lastName", lastName}, {"orgId", ""},            {"branchId", cloud::Value()},
-        {"cajaId", cloud::Value()}, {"employeerId", ""},  {"active", true},
-        {"lastOrgUsed", cloud::Value()}, {"roles", cloud::List{}}, {"registers", cloud::Value()},
-        {"assignedWarehouses", cloud::List{}}, {"defaultWarehouseId", cloud::Value()}, {"defaultRegisterId", cloud::Value()},
-        {"warehouseNames", cloud::Map{}}, {"registerNames", cloud::Map{}},
+        {"uid", uid},
+        {"email", email},
+        {"name", name},
+        {"lastName", lastName},
+        {"orgId", ""},
+        {"branchId", cloud::Value()},
+        {"cajaId", cloud::Value()},
+        {"employeerId", ""},
+        {"active", true},
+        {"lastOrgUsed", cloud::Value()},
+        {"roles", cloud::List{}},
+        {"registers", cloud::Value()},
+        {"assignedWarehouses", cloud::List{}},
+        {"defaultWarehouseId", cloud::Value()},
+        {"defaultRegisterId", cloud::Value()},
+        {"warehouseNames", cloud::Map{}},
+        {"registerNames", cloud::Map{}},
     };
 }
 
-QCoro::Task<bool> ensureUserDoc(cloud::Firestore& db, std::string uid, std::string email, std::string name, std::string lastName) {
+QCoro::Task<bool> ensureUserDoc(cloud::Firestore& db, std::string uid, std::string email, std::string name,
+                                std::string lastName) {
     auto ref = db.doc("users/" + uid);
     const auto snap = co_await ref.get();
     if (snap.exists()) co_return false;
@@ -129,7 +143,8 @@ QCoro::Task<bool> ensureUserDoc(cloud::Firestore& db, std::string uid, std::stri
     co_return true;
 }
 
-QCoro::Task<bool> grant(cloud::Firestore& db, std::string uid, std::string email, cloud::Map membership, std::string employeeId) {
+QCoro::Task<bool> grant(cloud::Firestore& db, std::string uid, std::string email, cloud::Map membership,
+                        std::string employeeId) {
     auto user = db.doc("users/" + uid);
     const auto snap = co_await user.get();
     if (!snap.exists()) co_await user.set(newUserDoc(uid, email, "", ""));
@@ -180,7 +195,8 @@ int serve(const Args& args, const QString& store, const std::function<QString(co
         cloud::Firestore& db = server->firestore();
         localcloud::SeedOptions seed;
         seed.storeAddress = store.toStdString();
-        if (block(localcloud::storeIsEmpty(db))) block(localcloud::seedDemo(db, server->authProvider(), std::cout, seed));
+        if (block(localcloud::storeIsEmpty(db)))
+            block(localcloud::seedDemo(db, server->authProvider(), std::cout, seed));
     }
     // Tests and scripts read the address from this line.
     std::cout << "Sirviendo en " << server->origin().toStdString() << std::endl;
@@ -264,17 +280,21 @@ int main(int argc, char** argv) {
             o.storeAddress = args.store.toStdString();
             const auto result = block(localcloud::seedDemo(db, auth, std::cout, o));
             std::cout << "Datos de demostración escritos en " << args.store.toStdString() << "\n";
-            if (result.createdAccounts.empty()) std::cout << "Las cuentas de demostración ya existían; sus contraseñas no cambiaron.\n";
+            if (result.createdAccounts.empty())
+                std::cout << "Las cuentas de demostración ya existían; sus contraseñas no cambiaron.\n";
         } else if (args.command == "reset-password") {
             needEmail();
             const std::string pw = auth.resetPassword(email);
-            std::cout << "Nueva contraseña de " << localcloud::AuthProvider::normalizeEmail(email) << ": " << pw << "\n";
+            std::cout << "Nueva contraseña de " << localcloud::AuthProvider::normalizeEmail(email) << ": " << pw
+                      << "\n";
         } else if (args.command == "create-user") {
             needEmail();
             std::string pw;
             const auto account = auth.createAccount(email, "", &pw);
-            block(ensureUserDoc(db, account.uid, account.email, opt("--name").toStdString(), opt("--last-name").toStdString()));
-            std::cout << "Cuenta creada: " << account.email << " (uid " << account.uid << ")\nContraseña: " << pw << "\n";
+            block(ensureUserDoc(db, account.uid, account.email, opt("--name").toStdString(),
+                                opt("--last-name").toStdString()));
+            std::cout << "Cuenta creada: " << account.email << " (uid " << account.uid << ")\nContraseña: " << pw
+                      << "\n";
         } else if (args.command == "disable" || args.command == "enable") {
             needEmail();
             auth.setDisabled(email, args.command == "disable");
@@ -284,10 +304,12 @@ int main(int argc, char** argv) {
             needEmail();
             const auto account = auth.findByEmail(email);
             if (!account) throw std::invalid_argument("no account with that e-mail");
-            const QString emp = opt("--employee-id"), org = opt("--org"), branch = opt("--branch"), cash = opt("--cash");
+            const QString emp = opt("--employee-id"), org = opt("--org"), branch = opt("--branch"),
+                          cash = opt("--cash");
             for (const auto& [name, value] : std::vector<std::pair<const char*, QString>>{
                      {"--employee-id", emp}, {"--org", org}, {"--branch", branch}, {"--cash", cash}})
-                if (!isValidId(value)) throw std::invalid_argument(std::string(name) + " must be an id of [A-Za-z0-9_.-]");
+                if (!isValidId(value))
+                    throw std::invalid_argument(std::string(name) + " must be an id of [A-Za-z0-9_.-]");
             const std::string id = emp.toStdString() + "_" + branch.toStdString();
             cloud::Map membership{
                 {"id", id},
@@ -315,8 +337,8 @@ int main(int argc, char** argv) {
             o.employeeId = opt("--employee-id").toStdString();
             const auto r = block(localcloud::setupBranch(db, o));
             std::cout << "Sucursal " << r.branchId << " creada en " << r.orgId << " para " << account->email
-                      << " (empleado " << r.employeeId << "; cajas " << r.cashRegisterId << ", " << r.cardRegisterId << ", "
-                      << r.transferRegisterId << "; almacén " << r.warehouseId << ")\n";
+                      << " (empleado " << r.employeeId << "; cajas " << r.cashRegisterId << ", " << r.cardRegisterId
+                      << ", " << r.transferRegisterId << "; almacén " << r.warehouseId << ")\n";
         } else if (args.command == "require-cash-breakdown") {
             return requireCashBreakdown(db, args.positional);
         } else {

@@ -3,9 +3,9 @@
 #include "platform/printing/raw_printer_cups.h"
 
 #include <cups/cups.h>
-#include <dlfcn.h>
 
 #include <cerrno>
+#include <dlfcn.h>
 #include <memory>
 #include <type_traits>
 
@@ -126,7 +126,8 @@ http_t* connectTo(const QString& server, int port) {
     }
     const QByteArray host = server.isEmpty() ? QByteArray(cups().cupsServer()) : server.toUtf8();
     const int p = port > 0 ? port : cups().ippPort();
-    http_t* http = cups().httpConnect2(host.constData(), p, nullptr, AF_UNSPEC, cups().cupsEncryption(), 1, 30000, nullptr);
+    http_t* http =
+        cups().httpConnect2(host.constData(), p, nullptr, AF_UNSPEC, cups().cupsEncryption(), 1, 30000, nullptr);
     if (!http) setError(errno ? static_cast<std::uint32_t>(errno) : 1u);
     return http;
 }
@@ -179,7 +180,7 @@ bool CupsRawPrinter::startPagePrinter(Handle handle) {
     auto* job = static_cast<CupsJob*>(handle);
     // The whole ticket is one raw document of the job, passed to the printer untouched.
     const http_status_t st = cups().cupsStartDocument(job->http, job->printer.constData(), job->jobId,
-                                               job->title.constData(), CUPS_FORMAT_RAW, 1);
+                                                      job->title.constData(), CUPS_FORMAT_RAW, 1);
     if (st != HTTP_STATUS_CONTINUE) {
         setIppError();
         return false;

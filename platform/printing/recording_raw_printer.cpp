@@ -56,7 +56,10 @@ bool RecordingRawPrinter::startDocPrinter(Handle h, const QString& documentName,
     std::lock_guard lock(mutex_);
     calls_.push_back(QStringLiteral("StartDocPrinterW ") + documentName + QLatin1Char(' ') + dataType);
     Job* j = job(h);
-    if (!j) { lastError_ = 6; return false; }  // ERROR_INVALID_HANDLE
+    if (!j) {
+        lastError_ = 6;
+        return false;
+    }  // ERROR_INVALID_HANDLE
     if (failing(j, Step::StartDoc)) return false;
     documents_.push_back(Document{j->printer, documentName, dataType, {}, false});
     j->document = int(documents_.size()) - 1;
@@ -67,7 +70,10 @@ bool RecordingRawPrinter::startPagePrinter(Handle h) {
     std::lock_guard lock(mutex_);
     calls_.push_back(QStringLiteral("StartPagePrinter"));
     Job* j = job(h);
-    if (!j) { lastError_ = 6; return false; }
+    if (!j) {
+        lastError_ = 6;
+        return false;
+    }
     return !failing(j, Step::StartPage);
 }
 
@@ -76,7 +82,10 @@ bool RecordingRawPrinter::writePrinter(Handle h, const char* data, std::uint32_t
     calls_.push_back(QStringLiteral("WritePrinter %1").arg(length));
     *written = 0;
     Job* j = job(h);
-    if (!j) { lastError_ = 6; return false; }
+    if (!j) {
+        lastError_ = 6;
+        return false;
+    }
     if (failing(j, Step::Write)) return false;
     const std::uint32_t n = acceptLimit_ ? std::min(*acceptLimit_, length) : length;
     if (j->document >= 0) documents_[j->document].data.append(data, n);
@@ -88,7 +97,10 @@ bool RecordingRawPrinter::endPagePrinter(Handle h) {
     std::lock_guard lock(mutex_);
     calls_.push_back(QStringLiteral("EndPagePrinter"));
     Job* j = job(h);
-    if (!j) { lastError_ = 6; return false; }
+    if (!j) {
+        lastError_ = 6;
+        return false;
+    }
     return !failing(j, Step::EndPage);
 }
 
@@ -96,7 +108,10 @@ bool RecordingRawPrinter::endDocPrinter(Handle h) {
     std::lock_guard lock(mutex_);
     calls_.push_back(QStringLiteral("EndDocPrinter"));
     Job* j = job(h);
-    if (!j) { lastError_ = 6; return false; }
+    if (!j) {
+        lastError_ = 6;
+        return false;
+    }
     if (failing(j, Step::EndDoc)) return false;
     if (j->document >= 0) documents_[j->document].finished = true;
     return true;
@@ -106,7 +121,10 @@ bool RecordingRawPrinter::closePrinter(Handle h) {
     std::lock_guard lock(mutex_);
     calls_.push_back(QStringLiteral("ClosePrinter"));
     Job* j = job(h);
-    if (!j) { lastError_ = 6; return false; }
+    if (!j) {
+        lastError_ = 6;
+        return false;
+    }
     open_.erase(std::find(open_.begin(), open_.end(), j));
     const bool failed = failing(j, Step::Close);
     delete j;  // the handle is gone either way, as with the real spooler

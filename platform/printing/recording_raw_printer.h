@@ -50,17 +50,17 @@ public:
 
     // Set-up.
     void setPrinters(QStringList printers);
-    void failEnumeration(std::optional<QString> error);   // enumeratePrinters throws with this text
-    void failStep(Step step, std::uint32_t errorCode);    // every call of that step fails
+    void failEnumeration(std::optional<QString> error);  // enumeratePrinters throws with this text
+    void failStep(Step step, std::uint32_t errorCode);   // every call of that step fails
     void failStepOnPrinter(const QString& printer, Step step, std::uint32_t errorCode);
     void acceptAtMost(std::optional<std::uint32_t> bytes);  // WritePrinter reports a short write
 
     // What happened.
     std::vector<QString> calls() const;
-    std::vector<Document> documents() const;   // every started document, in order
-    QByteArray lastData() const;               // data of the last document (empty when none)
-    int openHandles() const;                   // opened and not yet closed
-    void clear();                              // forgets calls and documents, keeps the set-up
+    std::vector<Document> documents() const;  // every started document, in order
+    QByteArray lastData() const;              // data of the last document (empty when none)
+    int openHandles() const;                  // opened and not yet closed
+    void clear();                             // forgets calls and documents, keeps the set-up
 
 private:
     struct Job {

@@ -20,8 +20,7 @@ bool SpoolerRawPrinter::openPrinter(const QString& name, Handle* handle) {
     QStringList installed;
     try {
         installed = enumeratePrinters();
-    } catch (const PrinterEnumerationError&) {
-    }
+    } catch (const PrinterEnumerationError&) {}
     if (name.isEmpty() || !installed.contains(name)) {
         t_refused = win::kErrorInvalidPrinterName;
         return false;

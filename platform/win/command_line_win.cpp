@@ -2,6 +2,7 @@
 #include "platform/win/desktop.h"
 
 #include <windows.h>
+// The headers below need the types windows.h declares.
 #include <shellapi.h>
 
 namespace corvane::win {

@@ -1,11 +1,10 @@
 // The diagnostics console of a GUI program.
 #include "platform/win/desktop.h"
 
-#include <windows.h>
-
 #include <cstdio>
 #include <io.h>
 #include <iostream>
+#include <windows.h>
 
 namespace corvane::win {
 

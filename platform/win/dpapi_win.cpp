@@ -1,6 +1,7 @@
 #include "platform/win/dpapi.h"
 
 #include <windows.h>
+// The headers below need the types windows.h declares.
 #include <dpapi.h>
 
 namespace corvane::win {

@@ -40,7 +40,8 @@ void enableNonClientDpiScaling(void* window) {
     HMODULE user32 = LoadLibraryA("User32.dll");
     if (!user32) return;
     using EnableFn = BOOL(WINAPI*)(HWND);
-    if (auto fn = reinterpret_cast<EnableFn>(reinterpret_cast<void*>(GetProcAddress(user32, "EnableNonClientDpiScaling"))))
+    if (auto fn =
+            reinterpret_cast<EnableFn>(reinterpret_cast<void*>(GetProcAddress(user32, "EnableNonClientDpiScaling"))))
         fn(static_cast<HWND>(window));
     FreeLibrary(user32);
 }

@@ -1,11 +1,9 @@
-#include "platform/win/file_version.h"
-
 #include "platform/win/desktop.h"
-
-#include <windows.h>
+#include "platform/win/file_version.h"
 
 #include <cstdio>
 #include <vector>
+#include <windows.h>
 
 namespace corvane::win {
 

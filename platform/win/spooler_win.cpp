@@ -1,8 +1,7 @@
 // The Windows print spooler, called directly: winspool.drv is opened by name on first use and its
 // functions looked up once for the process.
-#include "platform/win/spooler.h"
-
 #include "platform/win/desktop.h"
+#include "platform/win/spooler.h"
 
 #include <windows.h>
 #include <winspool.h>
@@ -46,8 +45,8 @@ const Functions& functions() {
         r.endPage = lookUp<HandleFn>(winspool, "EndPagePrinter");
         r.endDoc = lookUp<HandleFn>(winspool, "EndDocPrinter");
         r.close = lookUp<HandleFn>(winspool, "ClosePrinter");
-        r.ok = r.enumPrinters && r.openPrinter && r.startDoc && r.startPage && r.write && r.endPage && r.endDoc &&
-               r.close;
+        r.ok =
+            r.enumPrinters && r.openPrinter && r.startDoc && r.startPage && r.write && r.endPage && r.endDoc && r.close;
         return r;
     }();
     return f;
@@ -57,8 +56,8 @@ thread_local DWORD t_lastError = 0;
 
 std::wstring wide(const std::string& utf8) {
     if (utf8.empty()) return {};
-    const int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()),
-                                         nullptr, 0);
+    const int size =
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
     if (size <= 0) return {};
     std::wstring out(static_cast<std::size_t>(size), L'\0');
     MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), out.data(), size);

@@ -2,11 +2,12 @@
 #include "platform/win/desktop.h"
 
 #include <windows.h>
+// The headers below need the types windows.h declares.
 #include <dwmapi.h>
 
 namespace corvane::win {
 namespace {
-constexpr DWORD kUseImmersiveDarkMode = 20;  // DWMWA_USE_IMMERSIVE_DARK_MODE (Windows 10 20H1 and later)
+constexpr DWORD kUseImmersiveDarkMode = 20;    // DWMWA_USE_IMMERSIVE_DARK_MODE (Windows 10 20H1 and later)
 constexpr UINT kColorizationChanged = 0x0320;  // WM_DWMCOLORIZATIONCOLORCHANGED
 }  // namespace
 

@@ -20,7 +20,8 @@ namespace {
 // Hands the first navigation to the callback scheme to `onCallback` and stops it there.
 class CallbackPage : public QWebEnginePage {
 public:
-    CallbackPage(QWebEngineProfile* profile, QString scheme, std::function<void(const QUrl&)> onCallback, QObject* parent)
+    CallbackPage(QWebEngineProfile* profile, QString scheme, std::function<void(const QUrl&)> onCallback,
+                 QObject* parent)
         : QWebEnginePage(profile, parent), scheme_(std::move(scheme)), onCallback_(std::move(onCallback)) {}
 
 protected:

@@ -79,9 +79,9 @@ TEST(Value, TextFormOfEveryKind) {
 }
 
 TEST(Value, CrossKindOrder) {
-    const std::vector<Value> ascending = {Value(), Value(false), Value(true), Value(-1.5), Value(2),
-                                          Value(2.5), Value(cloud::Timestamp{5}), Value("a"), Value("b"),
-                                          Value(List{1}), Value(Map{{"a", 1}})};
+    const std::vector<Value> ascending = {
+        Value(),    Value(false), Value(true),    Value(-1.5),         Value(2), Value(2.5), Value(cloud::Timestamp{5}),
+        Value("a"), Value("b"),   Value(List{1}), Value(Map{{"a", 1}})};
     for (std::size_t i = 0; i + 1 < ascending.size(); ++i)
         EXPECT_TRUE(cloud::compareValues(ascending[i], ascending[i + 1]) < 0) << i;
     EXPECT_TRUE(cloud::compareValues(Value(2), Value(2.0)) == 0);
@@ -108,7 +108,8 @@ TEST(Timestamp, IsoUtcRoundTrip) {
 
 TEST(ValueJson, NestingIsBoundedWhenReadingOutsideJson) {
     auto arrays = [](int depth) {
-        return cloud::Json::parse(std::string(static_cast<std::size_t>(depth), '[') + std::string(static_cast<std::size_t>(depth), ']'));
+        return cloud::Json::parse(std::string(static_cast<std::size_t>(depth), '[') +
+                                  std::string(static_cast<std::size_t>(depth), ']'));
     };
     auto objects = [](int depth) {
         std::string text;

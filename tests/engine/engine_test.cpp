@@ -1,7 +1,6 @@
 #include "engine/binding.h"
 #include "engine/engine.h"
 #include "plugins/window_size_plugin.h"
-
 #include "support/event_loop.h"
 
 #include <QFile>
@@ -185,8 +184,8 @@ TEST(Engine, AHiddenViewsFrameLaysItOutAndTheShownWindowsFirstPaintIsTheNext) {
     EXPECT_GE(paintedWhenShownFrame, 300 * 120);
 }
 
-QCoro::Task<void> call(const QString& channel, const QString& method, QVariant args, QVariant& value, std::string& error,
-                       bool& done) {
+QCoro::Task<void> call(const QString& channel, const QString& method, QVariant args, QVariant& value,
+                       std::string& error, bool& done) {
     try {
         value = co_await engine::MethodChannel(channel).invokeMethod(method, args);
     } catch (const std::exception& e) {
@@ -242,7 +241,7 @@ TEST(Engine, CallsNobodyAwaitsEndCleanlyWhenAnswered) {
     });
     for (int i = 0; i < 300; ++i) (void)engine::MethodChannel("echo").invokeMethod("echo", QString(200, QChar('x')));
     ASSERT_TRUE(testsupport::spinUntil([&] { return answered == 300; }));
-    testsupport::spinFor(50ms);  // the answers' deliveries
+    testsupport::spinFor(50ms);                   // the answers' deliveries
     std::vector<std::unique_ptr<QString>> churn;  // the allocator walks its lists again
     for (int i = 0; i < 2000; ++i) churn.push_back(std::make_unique<QString>(i % 97 + 1, QChar('y')));
     churn.clear();
@@ -262,7 +261,8 @@ TEST(WindowSizePlugin, SetsTheTitleOfTheViewsWindowAndRejectsBadArguments) {
     std::vector<engine::MethodReply> replies;
     auto collect = [&](const engine::MethodReply& r) { replies.push_back(r); };
     c.engine()->invokeMethod(plugins::kWindowSizeChannel, {"setWindowTitle", QString("Corvane - POS")}, collect);
-    c.engine()->invokeMethod(plugins::kWindowSizeChannel, {"setWindowTitle", QVariant::fromValue(QSize(1, 1))}, collect);
+    c.engine()->invokeMethod(plugins::kWindowSizeChannel, {"setWindowTitle", QVariant::fromValue(QSize(1, 1))},
+                             collect);
     c.engine()->invokeMethod(plugins::kWindowSizeChannel, {"getScreenList", {}}, collect);
     ASSERT_TRUE(testsupport::spinUntil([&] { return replies.size() == 3; }));
     EXPECT_EQ(window.windowTitle(), "Corvane - POS");

@@ -11,12 +11,15 @@ namespace {
 
 class ScopedEnv {
 public:
-    ScopedEnv(const char* name, const QByteArray& value) : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
+    ScopedEnv(const char* name, const QByteArray& value)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
         qputenv(name, value);
     }
     ~ScopedEnv() {
-        if (had_) qputenv(name_, old_);
-        else qunsetenv(name_);
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
     }
 
 private:
@@ -30,9 +33,10 @@ TEST(InstallationSettingsTest, ReadsTheFileLetsTheEnvironmentWinAndLeavesSecrets
     const QString ini = dir.filePath("corvane.ini");
     QFile f(ini);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("[cloud]\napiKey=clave-publica\nappId=1:2:web:3\n"
-            "[functions]\nbaseUrl=https://funciones.example/\n"
-            "[google]\nclientId=123-abc.apps.googleusercontent.com\nclientSecret=desde-archivo\n");
+    f.write(
+        "[cloud]\napiKey=clave-publica\nappId=1:2:web:3\n"
+        "[functions]\nbaseUrl=https://funciones.example/\n"
+        "[google]\nclientId=123-abc.apps.googleusercontent.com\nclientSecret=desde-archivo\n");
     f.close();
     ScopedEnv settings("CORVANE_SETTINGS", ini.toUtf8());
     ScopedEnv data("CORVANE_DATA_DIR", dir.path().toUtf8());
@@ -72,7 +76,8 @@ TEST(InstallationSettingsTest, AnUnquotedListOfServersIsTheListItWasWrittenAs) {
     const QString ini = dir.filePath("corvane.ini");
     QFile f(ini);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("[localcloud]\nserverUrl = https://cloud1.example:8443, https://cloud2.example:8443\ncaFile = /etc/ca.pem\n");
+    f.write(
+        "[localcloud]\nserverUrl = https://cloud1.example:8443, https://cloud2.example:8443\ncaFile = /etc/ca.pem\n");
     f.close();
     ScopedEnv settings("CORVANE_SETTINGS", ini.toUtf8());
     const auto s = corvane::InstallationSettings::load();

@@ -131,8 +131,10 @@ TEST(TokenStoreInstanceTest, WithoutASecretServiceOnTheBusTheEncryptedFileServes
     ASSERT_TRUE(store->write(kEntry, kSecret));
     EXPECT_EQ(store->read(kEntry), kSecret);
 
-    if (previous.isEmpty()) qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-    else qputenv("DBUS_SESSION_BUS_ADDRESS", previous);
+    if (previous.isEmpty())
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    else
+        qputenv("DBUS_SESSION_BUS_ADDRESS", previous);
     bus.terminate();
     bus.waitForFinished(5000);
 }

@@ -22,14 +22,16 @@ TEST(WindowsText, Utf16ToUtf8) {
     const Case cases[] = {
         {u"", ""},
         {u"Corvane POS", "Corvane POS"},
-        {u"ñandú", "\xC3\xB1" "and\xC3\xBA"},
+        {u"ñandú",
+         "\xC3\xB1"
+         "and\xC3\xBA"},
         {u"€ 5", "\xE2\x82\xAC 5"},
         {u"\U0001F355", "\xF0\x9F\x8D\x95"},  // a pair: one four-byte character
         {kHigh + kLow + u"!", "\xF0\x9F\x8D\x95!"},
-        {u"a" + kHigh, ""},          // high half at the end
-        {kHigh + u"b", ""},          // high half followed by a plain character
-        {u"a" + kLow + u"b", ""},    // low half alone
-        {kLow + kHigh, ""},          // halves in the wrong order
+        {u"a" + kHigh, ""},        // high half at the end
+        {kHigh + u"b", ""},        // high half followed by a plain character
+        {u"a" + kLow + u"b", ""},  // low half alone
+        {kLow + kHigh, ""},        // halves in the wrong order
         {std::u16string(1, char16_t(0x7FF)) + std::u16string(1, char16_t(0x800)), "\xDF\xBF\xE0\xA0\x80"},
     };
     for (const Case& c : cases) {
@@ -61,10 +63,9 @@ TEST(WindowsWindow, LogicalPixelsScaledByTheMonitorsDpi) {
     };
     const WindowRect main{10, 10, 1280, 720};
     const Case cases[] = {
-        {96, {10, 10, 1280, 720}},
-        {120, {12, 12, 1600, 900}},   // 125 %: 12.5 truncated to 12
-        {144, {15, 15, 1920, 1080}},  // 150 %
-        {168, {17, 17, 2240, 1260}},  // 175 %: 17.5 truncated to 17
+        {96, {10, 10, 1280, 720}},   {120, {12, 12, 1600, 900}},  // 125 %: 12.5 truncated to 12
+        {144, {15, 15, 1920, 1080}},                              // 150 %
+        {168, {17, 17, 2240, 1260}},                              // 175 %: 17.5 truncated to 17
         {192, {20, 20, 2560, 1440}},
     };
     for (const Case& c : cases) {

@@ -2,15 +2,14 @@
 // Helpers for tests that drive the event loop.
 
 #include <QCoreApplication>
+#include <QCoro/QCoroTask>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 
-#include <QCoro/QCoroTask>
-
 #include <chrono>
 #include <exception>
-#include <optional>
 #include <functional>
+#include <optional>
 
 namespace testsupport {
 

@@ -80,7 +80,8 @@ protected:
     // The uid of the demo cashier (signs in and out once).
     std::string cashierUid() {
         cloud::Auth& auth = cloud_->auth();
-        const cloud::User u = testsupport::await(auth.signInWithEmailAndPassword(kCashier, QString::fromStdString(password_)));
+        const cloud::User u =
+            testsupport::await(auth.signInWithEmailAndPassword(kCashier, QString::fromStdString(password_)));
         testsupport::await(auth.signOut());
         return u.uid;
     }

@@ -40,21 +40,21 @@ class ScriptedHttpServer : public QObject {
 public:
     struct Request {
         QByteArray method;
-        QByteArray target;  // path and query as sent
+        QByteArray target;                     // path and query as sent
         QMap<QByteArray, QByteArray> headers;  // names lower-cased
         QByteArray body;
         QUrlQuery form() const { return QUrlQuery(QString::fromUtf8(body)); }
         QByteArray header(const QByteArray& name) const { return headers.value(name.toLower()); }
     };
     struct Response {
-        QByteArray raw;          // sent as is
-        bool silent = false;     // send nothing and keep the connection open
+        QByteArray raw;       // sent as is
+        bool silent = false;  // send nothing and keep the connection open
     };
 
     static Response reply(int status, const QByteArray& contentType, const QByteArray& body,
                           const QByteArray& reason = {}) {
-        QByteArray r = "HTTP/1.1 " + QByteArray::number(status) + " " + (reason.isEmpty() ? defaultReason(status) : reason) +
-                       "\r\n";
+        QByteArray r = "HTTP/1.1 " + QByteArray::number(status) + " " +
+                       (reason.isEmpty() ? defaultReason(status) : reason) + "\r\n";
         if (!contentType.isEmpty()) r += "Content-Type: " + contentType + "\r\n";
         r += "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
         return {r, false};

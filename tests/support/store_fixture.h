@@ -31,7 +31,9 @@ protected:
     QString file() const { return dir.filePath("cloud.sqlite"); }
 
     void put(const std::string& path, cloud::Map data) { testsupport::await(db->doc(path).set(std::move(data))); }
-    void patch(const std::string& path, cloud::Map fields) { testsupport::await(db->doc(path).update(std::move(fields))); }
+    void patch(const std::string& path, cloud::Map fields) {
+        testsupport::await(db->doc(path).update(std::move(fields)));
+    }
     std::optional<cloud::Map> read(const std::string& path) {
         auto snap = testsupport::await(db->doc(path).get());
         if (!snap.exists()) return std::nullopt;

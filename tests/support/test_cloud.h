@@ -7,9 +7,9 @@
 #include "cloud/auth.h"
 #include "cloud/firestore.h"
 #include "cloud/value_json.h"
+#include "features/sales/domain/entities/sale.h"
 #include "localcloud/local_cloud.h"
 #include "localcloud/store/document_store.h"
-#include "features/sales/domain/entities/sale.h"
 #include "services/environment_config.h"
 #include "support/entity_builders.h"
 #include "support/event_loop.h"
@@ -42,10 +42,9 @@ struct Cashier {
 };
 
 inline const std::vector<std::string>& watchedCollections() {
-    static const std::vector<std::string> c{"orders",           "order-counters",     "order-payments",
-                                            "sale-requests",    "invoices",           "registers",
-                                            "register-sessions", "register-transactions", "register-transfers",
-                                            "register-balances"};
+    static const std::vector<std::string> c{
+        "orders",    "order-counters",    "order-payments",        "sale-requests",      "invoices",
+        "registers", "register-sessions", "register-transactions", "register-transfers", "register-balances"};
     return c;
 }
 
@@ -75,38 +74,63 @@ public:
     // The demo organisation with its branch, registers and customer, and a second organisation.
     void seed() {
         const cloud::Timestamp now = cloud::Timestamp::now();
-        const cloud::Map zeros{{"bill1000", 0}, {"bill500", 0}, {"bill200", 0}, {"bill100", 0}, {"bill50", 0}, {"bill20", 0},
-                               {"coin10", 0},   {"coin5", 0},   {"coin2", 0},   {"coin1", 0},   {"dollar1", 0}};
-        auto reg = [&](const std::string& id, const std::string& org, const std::string& branch, const std::string& desc,
-                       bool cash, bool hub, bool requireCount) {
+        const cloud::Map zeros{{"bill1000", 0}, {"bill500", 0}, {"bill200", 0}, {"bill100", 0},
+                               {"bill50", 0},   {"bill20", 0},  {"coin10", 0},  {"coin5", 0},
+                               {"coin2", 0},    {"coin1", 0},   {"dollar1", 0}};
+        auto reg = [&](const std::string& id, const std::string& org, const std::string& branch,
+                       const std::string& desc, bool cash, bool hub, bool requireCount) {
             return std::pair<std::string, cloud::Map>{
-                "registers/" + id,
-                cloud::Map{{"id", id}, {"orgId", org}, {"branchId", branch}, {"description", desc},
-                           {"payment_form", cash ? "efectivo" : "tarjeta"}, {"type", cash ? "cash" : "card"},
-                           {"createdAt", now}, {"lastUpdated", now}, {"cashBreakdown", cash ? cloud::Value(zeros) : cloud::Value()},
-                           {"limite", cash ? cloud::Value(5000.0) : cloud::Value()}, {"isDriveThru", false},
-                           {"llevarPorDefault", false}, {"showOutOfStock", true}, {"isHub", hub},
-                           {"requireCashBreakdown", requireCount}, {"isCash", cash}}};
+                "registers/" + id, cloud::Map{{"id", id},
+                                              {"orgId", org},
+                                              {"branchId", branch},
+                                              {"description", desc},
+                                              {"payment_form", cash ? "efectivo" : "tarjeta"},
+                                              {"type", cash ? "cash" : "card"},
+                                              {"createdAt", now},
+                                              {"lastUpdated", now},
+                                              {"cashBreakdown", cash ? cloud::Value(zeros) : cloud::Value()},
+                                              {"limite", cash ? cloud::Value(5000.0) : cloud::Value()},
+                                              {"isDriveThru", false},
+                                              {"llevarPorDefault", false},
+                                              {"showOutOfStock", true},
+                                              {"isHub", hub},
+                                              {"requireCashBreakdown", requireCount},
+                                              {"isCash", cash}}};
         };
         store->bulkSet({
-            {"organizations/org-demo", cloud::Map{{"id", "org-demo"}, {"name", "Corvane Demo"}, {"description", "d"},
-                                                  {"logoUrl", ""}, {"dollarPrice", 17.5}}},
-            {"organizations/org-otra", cloud::Map{{"id", "org-otra"}, {"name", "Otra"}, {"description", "d"}, {"logoUrl", ""}}},
-            {"branches/suc-centro", cloud::Map{{"id", "suc-centro"}, {"orgId", "org-demo"}, {"name", "Sucursal Centro"},
-                                               {"isOpen", true}, {"defaultWarehouseId", "alm-centro"},
-                                               {"defaultRegisterId", "caja-1"}, {"timestamp", now}}},
-            {"branches/suc-otra", cloud::Map{{"id", "suc-otra"}, {"orgId", "org-otra"}, {"name", "Otra"}, {"isOpen", true},
-                                             {"timestamp", now}}},
+            {"organizations/org-demo", cloud::Map{{"id", "org-demo"},
+                                                  {"name", "Corvane Demo"},
+                                                  {"description", "d"},
+                                                  {"logoUrl", ""},
+                                                  {"dollarPrice", 17.5}}},
+            {"organizations/org-otra",
+             cloud::Map{{"id", "org-otra"}, {"name", "Otra"}, {"description", "d"}, {"logoUrl", ""}}},
+            {"branches/suc-centro", cloud::Map{{"id", "suc-centro"},
+                                               {"orgId", "org-demo"},
+                                               {"name", "Sucursal Centro"},
+                                               {"isOpen", true},
+                                               {"defaultWarehouseId", "alm-centro"},
+                                               {"defaultRegisterId", "caja-1"},
+                                               {"timestamp", now}}},
+            {"branches/suc-otra",
+             cloud::Map{
+                 {"id", "suc-otra"}, {"orgId", "org-otra"}, {"name", "Otra"}, {"isOpen", true}, {"timestamp", now}}},
             reg("caja-1", "org-demo", "suc-centro", "Caja 1", true, false, true),
             reg("tarjeta-1", "org-demo", "suc-centro", "Terminal tarjeta", false, false, false),
             reg("hub-1", "org-demo", "suc-centro", "Caja concentradora", true, true, false),
             reg("caja-otra", "org-otra", "suc-otra", "Caja otra", true, false, false),
-            {"contacts/cli-0001", cloud::Map{{"id", "cli-0001"}, {"orgId", "org-demo"}, {"name", "Comercial del Norte"},
-                                             {"taxId", "CNO010101AB1"}, {"hasFiscalData", true}}},
-            {"contacts/cli-otra", cloud::Map{{"id", "cli-otra"}, {"orgId", "org-otra"}, {"name", "Otra SA"},
-                                             {"taxId", "OTR010101AB1"}, {"hasFiscalData", true}}},
-            {"contacts/cli-sin", cloud::Map{{"id", "cli-sin"}, {"orgId", "org-demo"}, {"name", "Sin datos"},
-                                            {"hasFiscalData", false}}},
+            {"contacts/cli-0001", cloud::Map{{"id", "cli-0001"},
+                                             {"orgId", "org-demo"},
+                                             {"name", "Comercial del Norte"},
+                                             {"taxId", "CNO010101AB1"},
+                                             {"hasFiscalData", true}}},
+            {"contacts/cli-otra", cloud::Map{{"id", "cli-otra"},
+                                             {"orgId", "org-otra"},
+                                             {"name", "Otra SA"},
+                                             {"taxId", "OTR010101AB1"},
+                                             {"hasFiscalData", true}}},
+            {"contacts/cli-sin",
+             cloud::Map{{"id", "cli-sin"}, {"orgId", "org-demo"}, {"name", "Sin datos"}, {"hasFiscalData", false}}},
         });
         cashier = addCashier("cajero@corvane.test", "EMP-0001", "org-demo", "suc-centro", "caja-1");
         supervisor = addCashier("supervisor@corvane.test", "EMP-0002", "org-demo", "suc-centro", "hub-1");
@@ -118,14 +142,23 @@ public:
         Cashier c{email, "secreto-" + employeeId, {}, employeeId};
         c.uid = provider->createAccount(email, c.password).uid;
         store->bulkSet({
-            {"users/" + c.uid, cloud::Map{{"email", email}, {"name", "Ana"}, {"lastName", employeeId}, {"orgId", org},
-                                          {"branchId", branch}, {"cajaId", cash}, {"employeerId", employeeId},
+            {"users/" + c.uid, cloud::Map{{"email", email},
+                                          {"name", "Ana"},
+                                          {"lastName", employeeId},
+                                          {"orgId", org},
+                                          {"branchId", branch},
+                                          {"cajaId", cash},
+                                          {"employeerId", employeeId},
                                           {"active", true}}},
             {"user-memberships/" + employeeId + "_" + branch,
-             cloud::Map{{"id", employeeId + "_" + branch}, {"employeeId", employeeId}, {"orgId", org}, {"branchId", branch},
+             cloud::Map{{"id", employeeId + "_" + branch},
+                        {"employeeId", employeeId},
+                        {"orgId", org},
+                        {"branchId", branch},
                         {"roles", cloud::List{"cashier"}},
                         {"registers", cloud::Map{{"cash", cash}, {"debit", cloud::List{"tarjeta-1"}}}},
-                        {"assignedWarehouses", cloud::List{"alm-centro"}}, {"defaultBranch", true}}},
+                        {"assignedWarehouses", cloud::List{"alm-centro"}},
+                        {"defaultBranch", true}}},
         });
         return c;
     }
@@ -135,7 +168,8 @@ public:
     // Signs the auth client in (what the terminal's FunctionsClient uses).
     void signIn(const Cashier& c) {
         testsupport::await([](cloud::Auth& a, Cashier who) -> QCoro::Task<void> {
-            co_await a.signInWithEmailAndPassword(QString::fromStdString(who.email), QString::fromStdString(who.password));
+            co_await a.signInWithEmailAndPassword(QString::fromStdString(who.email),
+                                                  QString::fromStdString(who.password));
         }(*auth, c));
     }
 
@@ -215,27 +249,62 @@ inline SaleProduct burgerLine(double price, std::int64_t quantity) {
 // Request bodies the terminal sends.
 inline Json countedCashSale(const std::string& id, double total, double received, Json breakdown) {
     return Json{{"sale",
-                 {{"id", id}, {"orgId", "org-demo"}, {"branchId", "suc-centro"}, {"saleId", nullptr}, {"cajaId", "caja-1"},
-                  {"warehouseId", "alm-centro"}, {"orderNumber", nullptr}, {"type", "Efectivo"},
-                  {"products", Json::array({{{"id", "prod-hamburguesa"}, {"name", "Hamburguesa clásica"}, {"price", 89.0},
-                                             {"quantity", 2}, {"product", nullptr}}})},
-                  {"total", total}, {"totalPaid", total}, {"cashReceived", received}, {"cashChange", received - total},
-                  {"paymentMethod", "cash"}, {"paymentForm", "01"}, {"printKitchenOnly", false},
-                  {"cashBreakdown", breakdown}, {"from", "POS"}, {"timestamp", "2025-03-01T13:45:00.000"},
-                  {"createdBy", {{"name", "Ana Demo"}, {"userId", "EMP-0001"}}}, {"isTakeaway", false},
-                  {"changeRemaining", 0.0}, {"isDriveThru", false}}}};
+                 {{"id", id},
+                  {"orgId", "org-demo"},
+                  {"branchId", "suc-centro"},
+                  {"saleId", nullptr},
+                  {"cajaId", "caja-1"},
+                  {"warehouseId", "alm-centro"},
+                  {"orderNumber", nullptr},
+                  {"type", "Efectivo"},
+                  {"products", Json::array({{{"id", "prod-hamburguesa"},
+                                             {"name", "Hamburguesa clásica"},
+                                             {"price", 89.0},
+                                             {"quantity", 2},
+                                             {"product", nullptr}}})},
+                  {"total", total},
+                  {"totalPaid", total},
+                  {"cashReceived", received},
+                  {"cashChange", received - total},
+                  {"paymentMethod", "cash"},
+                  {"paymentForm", "01"},
+                  {"printKitchenOnly", false},
+                  {"cashBreakdown", breakdown},
+                  {"from", "POS"},
+                  {"timestamp", "2025-03-01T13:45:00.000"},
+                  {"createdBy", {{"name", "Ana Demo"}, {"userId", "EMP-0001"}}},
+                  {"isTakeaway", false},
+                  {"changeRemaining", 0.0},
+                  {"isDriveThru", false}}}};
 }
 
 inline Json pendingSale(const std::string& id, double total, bool kitchenOnly) {
-    Json sale{{"id", id}, {"orgId", "org-demo"}, {"branchId", "suc-centro"}, {"saleId", nullptr}, {"cajaId", "caja-1"},
-              {"orderNumber", nullptr}, {"type", "Pendiente"},
-              {"products", Json::array({{{"id", "prod-refresco"}, {"name", "Refresco 600 ml"}, {"price", 25.0},
-                                         {"quantity", 1}, {"product", nullptr}}})},
-              {"total", total}, {"totalPaid", 0.0}, {"tableOrCustomerName", "Mesa 4"}, {"notes", ""},
-              {"paymentStatus", "pending"}, {"balance", total}, {"printKitchenOnly", kitchenOnly},
-              {"cashBreakdown", nullptr}, {"from", "POS"}, {"timestamp", "2025-03-01T13:45:00.000"},
-              {"createdBy", {{"name", "Ana Demo"}, {"userId", "EMP-0001"}}}, {"isTakeaway", true},
-              {"changeRemaining", 0.0}, {"isDriveThru", false}};
+    Json sale{{"id", id},
+              {"orgId", "org-demo"},
+              {"branchId", "suc-centro"},
+              {"saleId", nullptr},
+              {"cajaId", "caja-1"},
+              {"orderNumber", nullptr},
+              {"type", "Pendiente"},
+              {"products", Json::array({{{"id", "prod-refresco"},
+                                         {"name", "Refresco 600 ml"},
+                                         {"price", 25.0},
+                                         {"quantity", 1},
+                                         {"product", nullptr}}})},
+              {"total", total},
+              {"totalPaid", 0.0},
+              {"tableOrCustomerName", "Mesa 4"},
+              {"notes", ""},
+              {"paymentStatus", "pending"},
+              {"balance", total},
+              {"printKitchenOnly", kitchenOnly},
+              {"cashBreakdown", nullptr},
+              {"from", "POS"},
+              {"timestamp", "2025-03-01T13:45:00.000"},
+              {"createdBy", {{"name", "Ana Demo"}, {"userId", "EMP-0001"}}},
+              {"isTakeaway", true},
+              {"changeRemaining", 0.0},
+              {"isDriveThru", false}};
     return Json{{"sale", sale}};
 }
 
@@ -248,7 +317,10 @@ inline Json breakdown(std::map<std::string, int> counts) {
 }
 
 inline Json registerOp(const std::string& action, const std::string& registerId, Json extra = Json::object()) {
-    Json p{{"action", action}, {"orgId", "org-demo"}, {"branchId", "suc-centro"}, {"registerId", registerId},
+    Json p{{"action", action},
+           {"orgId", "org-demo"},
+           {"branchId", "suc-centro"},
+           {"registerId", registerId},
            {"createdBy", {{"employeeId", "EMP-0001"}}}};
     for (auto& [k, v] : extra.items()) p[k] = v;
     return Json{{"data", p}};

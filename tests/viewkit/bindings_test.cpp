@@ -1,6 +1,5 @@
-#include "viewkit/bindings.h"
-
 #include "support/event_loop.h"
+#include "viewkit/bindings.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -62,8 +61,12 @@ TEST(BlocBuilder, BuildWhenFiltersStates) {
     LightCubit cubit;
     int builds = 0;
     viewkit::BlocBuilder<Light> view(
-        cubit, [&](const Light& s, QWidget* current) { ++builds; return buildLight(s, current); }, nullptr,
-        [](const Light& prev, const Light& next) { return prev.index() != next.index(); });
+        cubit,
+        [&](const Light& s, QWidget* current) {
+            ++builds;
+            return buildLight(s, current);
+        },
+        nullptr, [](const Light& prev, const Light& next) { return prev.index() != next.index(); });
     cubit.publish(On{"a"});
     cubit.publish(On{"b"});  // same kind: filtered
     cubit.publish(Off{});

@@ -20,7 +20,9 @@ public:
     using Cubit::publish;
 };
 
-std::string kind(const TestState& s) { return std::holds_alternative<Idle>(s) ? "idle" : "busy" + std::to_string(std::get<Busy>(s).step); }
+std::string kind(const TestState& s) {
+    return std::holds_alternative<Idle>(s) ? "idle" : "busy" + std::to_string(std::get<Busy>(s).step);
+}
 
 TEST(Cubit, PublishesEveryStateIncludingRepeatsInSubscriptionOrder) {
     TestCubit c;

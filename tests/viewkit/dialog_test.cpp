@@ -1,6 +1,5 @@
-#include "viewkit/dialog.h"
-
 #include "support/event_loop.h"
+#include "viewkit/dialog.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>

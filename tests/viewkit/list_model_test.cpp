@@ -47,9 +47,12 @@ std::vector<std::string> idsOf(const Model& m) {
 // Every signal a view can receive, counted.
 struct Spies {
     explicit Spies(Model& m)
-        : inserted(&m, &QAbstractItemModel::rowsInserted), removed(&m, &QAbstractItemModel::rowsRemoved),
-          moved(&m, &QAbstractItemModel::rowsMoved), changed(&m, &QAbstractItemModel::dataChanged),
-          reset(&m, &QAbstractItemModel::modelReset), layout(&m, &QAbstractItemModel::layoutChanged) {}
+        : inserted(&m, &QAbstractItemModel::rowsInserted),
+          removed(&m, &QAbstractItemModel::rowsRemoved),
+          moved(&m, &QAbstractItemModel::rowsMoved),
+          changed(&m, &QAbstractItemModel::dataChanged),
+          reset(&m, &QAbstractItemModel::modelReset),
+          layout(&m, &QAbstractItemModel::layoutChanged) {}
     QSignalSpy inserted, removed, moved, changed, reset, layout;
 };
 

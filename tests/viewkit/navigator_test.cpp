@@ -1,7 +1,6 @@
-#include "viewkit/navigator.h"
-
 #include "support/event_loop.h"
 #include "viewkit/frame.h"
+#include "viewkit/navigator.h"
 
 #include <QLabel>
 

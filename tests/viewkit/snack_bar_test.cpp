@@ -1,6 +1,5 @@
-#include "viewkit/snack_bar.h"
-
 #include "support/event_loop.h"
+#include "viewkit/snack_bar.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -81,8 +80,9 @@ TEST(SnackBar, ANoticeWithAnActionStaysUntilTheActionIsUsed) {
     QWidget window;
     window.resize(400, 300);
     int used = 0;
-    viewkit::showSnackBar(&window, {.message = "Nueva versión", .duration = 10ms, .actionLabel = "Descargar",
-                                    .onAction = [&] { ++used; }});
+    viewkit::showSnackBar(
+        &window,
+        {.message = "Nueva versión", .duration = 10ms, .actionLabel = "Descargar", .onAction = [&] { ++used; }});
     auto* host = viewkit::SnackBarHost::of(&window);
     testsupport::spinFor(60ms);
     ASSERT_TRUE(host->current());

@@ -103,7 +103,9 @@ protected:
 
 std::vector<int> kWidths = {599, 600, 999, 1000};
 
-WidthLayout expectedLayout(int w) { return w >= 1000 ? WidthLayout::Wide : w >= 600 ? WidthLayout::Medium : WidthLayout::Narrow; }
+WidthLayout expectedLayout(int w) {
+    return w >= 1000 ? WidthLayout::Wide : w >= 600 ? WidthLayout::Medium : WidthLayout::Narrow;
+}
 
 }  // namespace
 
@@ -301,8 +303,8 @@ TEST_F(AuthPagesTest, LoginValidation) {
         {"", "", false},
         {"", "secret12", false},
         {"ana@corvane.test", "", false},
-        {"   ", "secret12", true},                 // blanks are content: the repository trims
-        {" ana@corvane.test ", " p ", true},       // passed on exactly as typed
+        {"   ", "secret12", true},            // blanks are content: the repository trims
+        {" ana@corvane.test ", " p ", true},  // passed on exactly as typed
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.email) + "|" + c.password);
@@ -424,9 +426,8 @@ TEST_F(AuthPagesTest, FocusOrderSkipsTheLink) {
                                             find("GoogleSignInButtonButton")};
     for (QWidget* next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        EXPECT_EQ(QApplication::focusWidget(), next) << (QApplication::focusWidget()
-                                                             ? QApplication::focusWidget()->objectName().toStdString()
-                                                             : "none");
+        EXPECT_EQ(QApplication::focusWidget(), next)
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
     }
     EXPECT_EQ(find("RegisterLink")->focusPolicy(), Qt::NoFocus);
 }

@@ -3,11 +3,10 @@
 // sign-in with sign-out at a shared counter.
 #include "app/authrepo/scripted_browser.h"
 #include "app/profile/local_cloud_fixture.h"
-#include "support/scripted_http_server.h"
-
 #include "cloud/auth_backend.h"
 #include "localcloud/auth/local_auth_backend.h"
 #include "platform/log.h"
+#include "support/scripted_http_server.h"
 
 #include <QCoro/QCoroTimer>
 
@@ -62,7 +61,8 @@ protected:
     void SetUp() override {
         LocalCloudTest::SetUp();
         std::shared_ptr<localcloud::AuthProvider> provider(std::shared_ptr<void>{}, &cloud_->authProvider());
-        backend_ = std::make_shared<TwistedBackend>(std::make_shared<localcloud::LocalAuthBackend>(provider), password_);
+        backend_ =
+            std::make_shared<TwistedBackend>(std::make_shared<localcloud::LocalAuthBackend>(provider), password_);
         twistedAuth_ = std::make_unique<cloud::Auth>(backend_, dir_.filePath("twisted-session.json"));
     }
     std::unique_ptr<FirebaseAuthRepo> twistedRepo(FirebaseAuthRepoOptions options = {},
@@ -98,9 +98,11 @@ TEST_F(AuthRepoTest, EmailSignInFailureTexts) {
         {auth("user-disabled", "x"), "Esta cuenta ha sido deshabilitada"},
         {auth("invalid-credential", "x"), "Credenciales inválidas. Verifica tu email y contraseña"},
         {auth("unknown", "x"), "Error interno. Verifica tu conexión a internet y que el email esté registrado."},
-        {auth("too-many-requests", "Demasiados intentos; espera 15 minutos."), "Demasiados intentos; espera 15 minutos."},
+        {auth("too-many-requests", "Demasiados intentos; espera 15 minutos."),
+         "Demasiados intentos; espera 15 minutos."},
         // Not reaching the cloud is a connection problem, not a wrong password.
-        {auth("network-request-failed", ""), "No se pudo conectar con la nube. Verifica la red y el certificado del servidor."},
+        {auth("network-request-failed", ""),
+         "No se pudo conectar con la nube. Verifica la red y el certificado del servidor."},
         {[] { throw cloud::Exception("unavailable", "Servicio caído"); }, "Servicio caído"},
         {[] { throw cloud::Exception("unavailable", ""); }, "Error de autenticación"},
         {[] { throw std::runtime_error("algo raro"); }, "algo raro"},
@@ -200,10 +202,10 @@ TEST_F(AuthRepoTest, SignUpWritesTheUserDocument) {
     EXPECT_EQ(user->orgId, "");
     const cloud::DocumentSnapshot doc = await(db().doc("users/" + user->uid).get());
     ASSERT_TRUE(doc.exists());
-    EXPECT_EQ(doc.data().keys(),
-              (std::vector<std::string>{"uid", "email", "name", "lastName", "orgId", "branchId", "cajaId", "employeerId",
-                                        "active", "lastOrgUsed", "roles", "registers", "assignedWarehouses",
-                                        "defaultWarehouseId", "defaultRegisterId", "warehouseNames", "registerNames"}));
+    EXPECT_EQ(doc.data().keys(), (std::vector<std::string>{"uid", "email", "name", "lastName", "orgId", "branchId",
+                                                           "cajaId", "employeerId", "active", "lastOrgUsed", "roles",
+                                                           "registers", "assignedWarehouses", "defaultWarehouseId",
+                                                           "defaultRegisterId", "warehouseNames", "registerNames"}));
     EXPECT_EQ(doc.get("email"), cloud::Value("nuevo@corvane.test"));
     EXPECT_EQ(doc.get("name"), cloud::Value("Luis"));
     EXPECT_EQ(doc.get("employeerId"), cloud::Value(""));

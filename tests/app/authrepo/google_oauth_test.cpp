@@ -1,15 +1,13 @@
 // The Google sign-in's OAuth flow against a scripted token endpoint on 127.0.0.1 and a scripted sign-in
 // window: PKCE and state, refused or abandoned consent, token-endpoint failures, refresh and storage.
+#include "app/authrepo/scripted_browser.h"
 #include "features/auth/data/google_oauth_client.h"
 #include "features/auth/data/oauth_browser.h"
 #include "features/auth/data/pkce.h"
-#include "app/authrepo/scripted_browser.h"
-#include "support/scripted_http_server.h"
-
 #include "platform/clock.h"
 #include "platform/token_store.h"
-
 #include "support/event_loop.h"
+#include "support/scripted_http_server.h"
 
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -86,7 +84,8 @@ TEST_F(GoogleOAuthTest, InteractiveFlowSendsPkceAndStateAndStoresTheTokens) {
                                  "code_challenge_method"}));
     EXPECT_EQ(q.queryItemValue("response_type"), "code");
     EXPECT_EQ(q.queryItemValue("client_id"), "123-abc.apps.googleusercontent.com");
-    EXPECT_EQ(q.queryItemValue("redirect_uri", QUrl::FullyDecoded), "com.googleusercontent.apps.123-abc:/oauthredirect");
+    EXPECT_EQ(q.queryItemValue("redirect_uri", QUrl::FullyDecoded),
+              "com.googleusercontent.apps.123-abc:/oauthredirect");
     EXPECT_EQ(q.queryItemValue("scope", QUrl::FullyDecoded), "openid profile email");
     EXPECT_EQ(q.queryItemValue("code_challenge_method"), "S256");
     EXPECT_EQ(q.queryItemValue("state").size(), 25);
@@ -95,7 +94,8 @@ TEST_F(GoogleOAuthTest, InteractiveFlowSendsPkceAndStateAndStoresTheTokens) {
     const auto& req = server.requests[0];
     EXPECT_EQ(req.target, "/token");
     EXPECT_EQ(req.header("content-type"), "application/x-www-form-urlencoded");
-    EXPECT_EQ(req.header("authorization"), "Basic " + QByteArray("123-abc.apps.googleusercontent.com:s3cret:x").toBase64());
+    EXPECT_EQ(req.header("authorization"),
+              "Basic " + QByteArray("123-abc.apps.googleusercontent.com:s3cret:x").toBase64());
     QStringList formKeys;
     const QUrlQuery form = req.form();
     for (const auto& [k, v] : form.queryItems()) formKeys << k;
@@ -255,7 +255,8 @@ TEST_F(GoogleOAuthTest, OtherRefreshErrorFailsTheFlow) {
 
 TEST_F(GoogleOAuthTest, UnreachableRefreshOrNoRefreshTokenFallsBackToTheWindow) {
     server.handler = [](const auto&) {
-        return ScriptedHttpServer::json(200, R"({"access_token":"a1","id_token":"i1","token_type":"bearer","expires_in":60})");
+        return ScriptedHttpServer::json(
+            200, R"({"access_token":"a1","id_token":"i1","token_type":"bearer","expires_in":60})");
     };
     auto c = client();
     testsupport::await(c.signIn());

@@ -3,11 +3,9 @@
 #include "engine/binding.h"
 #include "engine/engine.h"
 #include "features/auth/data/oauth_browser.h"
+#include "platform/token_store.h"
 #include "plugins/secure_storage_plugin.h"
 #include "plugins/webview_plugin.h"
-
-#include "platform/token_store.h"
-
 #include "support/event_loop.h"
 
 #include <QLabel>
@@ -120,8 +118,8 @@ TEST_F(PluginTest, ChannelBrowserAsksTheHostAndReadsItsAnswer) {
     ASSERT_TRUE(browser);
 
     host.answer = QVariantMap{{"redirect", "com.example.app:/oauthredirect?code=c1&state=s1"}};
-    const auto redirect =
-        testsupport::await(browser->authorize(QUrl("https://accounts.example/o/oauth2/v2/auth?x=1"), "com.example.app"));
+    const auto redirect = testsupport::await(
+        browser->authorize(QUrl("https://accounts.example/o/oauth2/v2/auth?x=1"), "com.example.app"));
     ASSERT_TRUE(redirect);
     EXPECT_EQ(redirect->scheme(), "com.example.app");
     EXPECT_EQ(QUrlQuery(*redirect).queryItemValue("code"), "c1");

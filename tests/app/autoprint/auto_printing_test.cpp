@@ -1,7 +1,5 @@
 // The automatic printing of new orders: claims, receipts and kitchen routing, on a real store with a
 // recording spooler.
-#include "store_fixture.h"
-
 #include "features/orders/data/firebase_order_repo.h"
 #include "features/orders/presentation/cubits/order_cubit.h"
 #include "features/pos/data/firebase_printer_config_repo.h"
@@ -9,6 +7,7 @@
 #include "features/pos/presentation/pages/pos_auto_printing.h"
 #include "platform/clock.h"
 #include "platform/log.h"
+#include "store_fixture.h"
 #include "support/entity_builders.h"
 #include "support/event_loop.h"
 
@@ -92,14 +91,18 @@ public:
     }
 
     void addPrinter(const std::string& id, const std::string& name, const std::string& display) {
-        store->bulkSet({{"branches/suc-centro/printers/" + id,
-                         cloud::Map{{"id", id}, {"name", name}, {"displayName", display}, {"orgId", "org-demo"},
-                                    {"branchId", "suc-centro"}, {"isActive", true}}}});
+        store->bulkSet({{"branches/suc-centro/printers/" + id, cloud::Map{{"id", id},
+                                                                          {"name", name},
+                                                                          {"displayName", display},
+                                                                          {"orgId", "org-demo"},
+                                                                          {"branchId", "suc-centro"},
+                                                                          {"isActive", true}}}});
     }
     void route(const std::string& category, const std::string& printerId) {
-        store->bulkSet({{"branches/suc-centro/categoryPrinters/" + category,
-                         cloud::Map{{"categoryId", category}, {"printerId", printerId}, {"orgId", "org-demo"},
-                                    {"branchId", "suc-centro"}}}});
+        store->bulkSet({{"branches/suc-centro/categoryPrinters/" + category, cloud::Map{{"categoryId", category},
+                                                                                        {"printerId", printerId},
+                                                                                        {"orgId", "org-demo"},
+                                                                                        {"branchId", "suc-centro"}}}});
     }
     void loadConfig(std::size_t printers, std::size_t routes) {
         config->watchPrinterConfig("suc-centro");
@@ -179,7 +182,8 @@ TEST_F(AutoPrintingTest, KitchenRouting) {
         TearDown();
         SetUp();
         c.setUp(*this);
-        testsupport::await(printing->printKitchenTicketsByCategory(order("o1", "new", c.lines), std::string("suc-centro")));
+        testsupport::await(
+            printing->printKitchenTicketsByCategory(order("o1", "new", c.lines), std::string("suc-centro")));
         const auto docs = spooler.documents();
         ASSERT_EQ(docs.size(), c.tickets.size());
         for (std::size_t i = 0; i < docs.size(); ++i) {
@@ -211,7 +215,10 @@ TEST_F(AutoPrintingTest, NewOrdersPrintOnceWithTheirReceiptWhenSettled) {
 
     printing->start("suc-centro");
     ASSERT_TRUE(testsupport::spinUntil(
-        [&] { return printedFlag("o-paid") && printedFlag("o-kitchen") && printedFlag("o-partial") && printedFlag("o-owing"); },
+        [&] {
+            return printedFlag("o-paid") && printedFlag("o-kitchen") && printedFlag("o-partial") &&
+                   printedFlag("o-owing");
+        },
         10s));
     ASSERT_TRUE(testsupport::spinUntil([&] { return spooler.documents().size() >= 6; }, 10s));
     testsupport::spinFor(300ms);  // later states of the list print nothing more

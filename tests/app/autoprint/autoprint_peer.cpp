@@ -67,7 +67,8 @@ int main(int argc, char** argv) {
         for (; reported < docs.size(); ++reported) {
             if (!docs[reported].finished) break;
             const auto m = table.match(QString::fromLatin1(docs[reported].data));
-            std::printf("doc %s %s\n", qPrintable(docs[reported].printer), m.hasMatch() ? qPrintable(m.captured()) : "?");
+            std::printf("doc %s %s\n", qPrintable(docs[reported].printer),
+                        m.hasMatch() ? qPrintable(m.captured()) : "?");
         }
         std::fflush(stdout);
     });

@@ -24,7 +24,8 @@ TEST(AutoPrintingAcrossTerminals, EveryOrderPrintsExactlyOnce) {
         ASSERT_EQ(r.status, 200) << r.json.dump();
     };
     post("updateRegisterOnCall",
-         testcloud::registerOp("open", "caja-1", {{"baseCashMXN", 0.0}, {"baseCashUSD", 0}, {"exchangeRateUsed", 17.5}}));
+         testcloud::registerOp("open", "caja-1",
+                               {{"baseCashMXN", 0.0}, {"baseCashUSD", 0}, {"exchangeRateUsed", 17.5}}));
 
     QTemporaryDir dataDirs;
     std::vector<std::unique_ptr<QProcess>> peers;

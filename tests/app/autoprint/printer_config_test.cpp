@@ -1,10 +1,9 @@
 // The branch's printer records, their repository on a real store and the live configuration state.
-#include "store_fixture.h"
-
 #include "features/pos/data/firebase_printer_config_repo.h"
 #include "features/pos/presentation/cubits/printer_config_cubit.h"
 #include "platform/clock.h"
 #include "platform/log.h"
+#include "store_fixture.h"
 #include "support/event_loop.h"
 
 #include <gtest/gtest.h>
@@ -15,14 +14,23 @@ using autoprint::StoreTest;
 using namespace std::chrono_literals;
 
 cloud::Map printerDoc(const std::string& id, const std::string& name, const std::string& display, bool active = true) {
-    return cloud::Map{{"id", id}, {"name", name}, {"displayName", display}, {"orgId", "org-demo"},
-                      {"branchId", "suc-centro"}, {"isActive", active}, {"createdAt", "2025-03-01T10:00:00.000"},
+    return cloud::Map{{"id", id},
+                      {"name", name},
+                      {"displayName", display},
+                      {"orgId", "org-demo"},
+                      {"branchId", "suc-centro"},
+                      {"isActive", active},
+                      {"createdAt", "2025-03-01T10:00:00.000"},
                       {"lastUpdated", "2025-03-01T10:00:00.000"}};
 }
 
 cloud::Map routeDoc(const std::string& category, const std::string& printerId) {
-    return cloud::Map{{"categoryId", category}, {"printerId", printerId}, {"printerName", "x"},
-                      {"printerDisplayName", "X"}, {"orgId", "org-demo"}, {"branchId", "suc-centro"},
+    return cloud::Map{{"categoryId", category},
+                      {"printerId", printerId},
+                      {"printerName", "x"},
+                      {"printerDisplayName", "X"},
+                      {"orgId", "org-demo"},
+                      {"branchId", "suc-centro"},
                       {"lastUpdated", "2025-03-01T10:00:00.000"}};
 }
 
@@ -36,8 +44,8 @@ TEST(PrinterRecords, ReadRules) {
     EXPECT_EQ(bare.createdAt, corvane::DateTime::fromQDateTime(pinned));
     // Written back in the stored key order, times as ISO text.
     const Printer p = Printer::fromJson(printerDoc("1700", "EPSON", "Cocina caliente"));
-    EXPECT_EQ(p.toJson().keys(), (std::vector<std::string>{"id", "name", "displayName", "orgId", "branchId", "isActive", "createdAt",
-                                              "lastUpdated"}));
+    EXPECT_EQ(p.toJson().keys(), (std::vector<std::string>{"id", "name", "displayName", "orgId", "branchId", "isActive",
+                                                           "createdAt", "lastUpdated"}));
     EXPECT_EQ(p.toJson().get("createdAt").asString(), "2025-03-01T10:00:00.000");
     EXPECT_EQ(Printer::fromJson(p.toJson()), p);
 
@@ -107,7 +115,8 @@ TEST_F(PrinterConfigTest, ActivePrintersByDisplayNameAndRoutesByTheirOwnCategory
     auto sub = cubit->listen([&](const PrinterConfigState& s) { seen.push_back(s.index()); });
     cubit->watchPrinterConfig("suc-centro");
     EXPECT_EQ(seen.front(), 1u);  // loading first
-    const auto* l = waitLoaded([](const PrinterConfigLoaded& l) { return !l.printers.empty() && !l.categoryPrinters.empty(); });
+    const auto* l =
+        waitLoaded([](const PrinterConfigLoaded& l) { return !l.printers.empty() && !l.categoryPrinters.empty(); });
     ASSERT_TRUE(l);
     // Not active, and without the flag, are both left out: the query asks for isActive equal to true.
     EXPECT_EQ(names(*l), (std::vector<std::string>{"Barra", "Cocina"}));
@@ -152,7 +161,8 @@ TEST_F(PrinterConfigTest, AnUnreadablePrinterIsAnErrorUntilTheNextGoodSnapshot) 
     bad.set("createdAt", cloud::Timestamp::now());
     store->bulkSet({{"branches/suc-centro/printers/1", bad}});
     bool sawError = false;
-    auto sub = cubit->listen([&](const PrinterConfigState& s) { sawError |= std::holds_alternative<PrinterConfigError>(s); });
+    auto sub =
+        cubit->listen([&](const PrinterConfigState& s) { sawError |= std::holds_alternative<PrinterConfigError>(s); });
     cubit->watchPrinterConfig("suc-centro");
     // The routes' first map may follow and bring the loaded state back, with the printer half as it was.
     ASSERT_TRUE(testsupport::spinUntil([&] { return sawError; }, 10s));
@@ -171,15 +181,16 @@ TEST_F(PrinterConfigTest, AnUnreadablePrinterIsAnErrorUntilTheNextGoodSnapshot) 
 class RefusingRepo : public FirebasePrinterConfigRepo {
 public:
     using FirebasePrinterConfigRepo::FirebasePrinterConfigRepo;
-    cloud::ListenerRegistration watchPrintersByBranch(const std::string&, PrintersListener, ErrorListener onError) override {
-        QMetaObject::invokeMethod(qApp, [onError] { onError(cloud::Exception("permission-denied", "denied")); },
-                                  Qt::QueuedConnection);
+    cloud::ListenerRegistration watchPrintersByBranch(const std::string&, PrintersListener,
+                                                      ErrorListener onError) override {
+        QMetaObject::invokeMethod(
+            qApp, [onError] { onError(cloud::Exception("permission-denied", "denied")); }, Qt::QueuedConnection);
         return {};
     }
     cloud::ListenerRegistration watchCategoryPrinters(const std::string&, CategoryPrintersListener,
                                                       ErrorListener onError) override {
-        QMetaObject::invokeMethod(qApp, [onError] { onError(cloud::Exception("PERMISSION_DENIED", "denied")); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [onError] { onError(cloud::Exception("PERMISSION_DENIED", "denied")); }, Qt::QueuedConnection);
         return {};
     }
 };

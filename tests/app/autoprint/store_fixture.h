@@ -31,8 +31,10 @@ protected:
         db.reset();
         store.reset();
         PrinterConfigService::resetForTests();
-        if (oldDataDir.isEmpty()) qunsetenv("CORVANE_DATA_DIR");
-        else qputenv("CORVANE_DATA_DIR", oldDataDir);
+        if (oldDataDir.isEmpty())
+            qunsetenv("CORVANE_DATA_DIR");
+        else
+            qputenv("CORVANE_DATA_DIR", oldDataDir);
     }
     localcloud::StoreOptions options() const override {
         localcloud::StoreOptions o;

@@ -33,11 +33,8 @@ TEST(CartPosItemTest, KeyAndUnitPrice) {
         double unitPrice;
     };
     const Case cases[] = {
-        {{}, "H", 89},
-        {{kB, kA}, "H-A(X)_B", 107},
-        {{kA, kB}, "H-A(X)_B", 107},
-        {{kB, kB}, "H-B_B", 95},
-        {{kB}, "H-B", 92},
+        {{}, "H", 89},           {{kB, kA}, "H-A(X)_B", 107}, {{kA, kB}, "H-A(X)_B", 107},
+        {{kB, kB}, "H-B_B", 95}, {{kB}, "H-B", 92},
     };
     for (const auto& c : cases) {
         CartPosItem item{kBurger, c.toppings, 1};

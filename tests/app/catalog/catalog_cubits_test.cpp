@@ -119,7 +119,8 @@ TEST(CategoryCubitTest, StatesAndConsoleLines) {
     repo.fail = true;
     await(cubit.fetchCategoriesByBranchId(" suc "));
     EXPECT_TRUE(cubit.is<CategoryError>());
-    EXPECT_TRUE(capture.containsLine("🔴 Error fetching categories for branchId:  suc : Exception: Error fetching categories: boom"));
+    EXPECT_TRUE(capture.containsLine(
+        "🔴 Error fetching categories for branchId:  suc : Exception: Error fetching categories: boom"));
     EXPECT_EQ(rec.states, (std::vector<std::size_t>{1, 2, 1, 3}));
 }
 
@@ -134,7 +135,9 @@ public:
         if (failLoad) throw AppException("Error fetching branch inventory: boom");
         co_return rows;
     }
-    QCoro::Task<BranchInventory> fetchBranchInventoryById(std::string, std::string) override { co_return BranchInventory{}; }
+    QCoro::Task<BranchInventory> fetchBranchInventoryById(std::string, std::string) override {
+        co_return BranchInventory{};
+    }
     QCoro::Task<void> addBranchInventory(BranchInventory) override { co_return; }
     QCoro::Task<void> updateBranchInventory(BranchInventory) override { co_return; }
     QCoro::Task<void> updateAvailability(std::string branchId, std::string productId, bool active) override {

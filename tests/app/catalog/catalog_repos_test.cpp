@@ -20,7 +20,9 @@ using testsupport::await;
 class CatalogStoreTest : public StoreTest {
 protected:
     using StoreTest::put;
-    void put(const std::string& path, const std::string& json) { put(path, cloud::mapFromJson(cloud::Json::parse(json))); }
+    void put(const std::string& path, const std::string& json) {
+        put(path, cloud::mapFromJson(cloud::Json::parse(json)));
+    }
 };
 
 std::vector<std::string> idsOf(const std::vector<Product>& products) {
@@ -100,7 +102,8 @@ TEST_F(CatalogStoreTest, CategoriesOfABranch) {
     put("categories/c-caps", R"({"id":"c-caps","orgId":"org","active":"TRUE"})");
     put("categories/l-1", R"({"id":"l-1","orgId":"x","branchId":"lonely"})");
     put("categories/l-2", R"({"id":"l-2","orgId":"x","branchId":"lonely","active":false})");
-    put("categories/ts", cloud::Map{{"id", "ts"}, {"orgId", "y"}, {"branchId", "ghost"}, {"timestamp", cloud::Timestamp{5}}});
+    put("categories/ts",
+        cloud::Map{{"id", "ts"}, {"orgId", "y"}, {"branchId", "ghost"}, {"timestamp", cloud::Timestamp{5}}});
 
     FirebaseCategoryRepo repo(*db);
     auto names = [&](const std::string& branch) {

@@ -22,7 +22,8 @@ TEST(CategoryEntity, Reader) {
     EXPECT_FALSE(empty.timestamp.has_value());
     EXPECT_FALSE(empty.description.has_value());
 
-    const Category c = Category::fromJson(parse(R"({"id":"c","name":" Bebidas ","orgId":"o","branchId":"","active":"TRUE",
+    const Category c =
+        Category::fromJson(parse(R"({"id":"c","name":" Bebidas ","orgId":"o","branchId":"","active":"TRUE",
         "timestamp":"2025-03-01T13:45:00.000","description":"d"})"));
     EXPECT_EQ(c.name, " Bebidas ");
     EXPECT_EQ(c.branchId, std::optional<std::string>(""));
@@ -66,7 +67,8 @@ TEST(BranchInventoryEntity, Reader) {
     EXPECT_FALSE(empty.categoryId.has_value());
     EXPECT_EQ(empty.updatedAt, corvane::DateTime::fromQDateTime(kNow));
 
-    cloud::Map stored = parse(R"({"id":"s_p","branchId":"s","productId":"p","categoryId":"c","active":"FALSE","price":12,
+    cloud::Map stored =
+        parse(R"({"id":"s_p","branchId":"s","productId":"p","categoryId":"c","active":"FALSE","price":12,
         "stock":3.5,"minStock":1})");
     stored.set("updatedAt", cloud::Timestamp{1740836700123456});
     const BranchInventory r = BranchInventory::fromJson(stored);
@@ -97,7 +99,8 @@ TEST(BranchInventoryEntity, WriterLeavesAbsentFieldsOut) {
     r.stock = 3;
     r.minStock = 1;
     m = r.toJson();
-    EXPECT_EQ(m.keys(), (Keys{"id", "branchId", "productId", "categoryId", "active", "price", "stock", "minStock", "updatedAt"}));
+    EXPECT_EQ(m.keys(),
+              (Keys{"id", "branchId", "productId", "categoryId", "active", "price", "stock", "minStock", "updatedAt"}));
     EXPECT_TRUE(m.get("price").isDouble());
     EXPECT_EQ(BranchInventory::fromJson(m), r);
 

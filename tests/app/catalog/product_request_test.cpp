@@ -22,7 +22,10 @@ using cloud::Value;
 namespace {
 
 Map item(Value requested, Value quantity = Value()) {
-    return Map{{"productId", "p1"}, {"productName", "Pan"}, {"requestedQuantity", std::move(requested)}, {"quantity", std::move(quantity)},
+    return Map{{"productId", "p1"},
+               {"productName", "Pan"},
+               {"requestedQuantity", std::move(requested)},
+               {"quantity", std::move(quantity)},
                {"unitPrice", 3.5}};
 }
 
@@ -61,10 +64,11 @@ TEST(ProductRequestEntity, WritesEveryKeyAndReadsBackTheSame) {
     r.items = {i};
     r.totalAmount = 10.5;
     const Map json = r.toJson();
-    EXPECT_EQ(json.keys(), (std::vector<std::string>{"id", "orgId", "branchId", "branchName", "requestedByUserId", "requestedByName",
-                                                     "items", "status", "rejectionReason", "approvedByUserId", "approvedByName",
-                                                     "shippedByUserId", "shippedByName", "timestamp", "approvedAt", "shippedAt",
-                                                     "deliveredAt", "notes", "totalAmount"}));
+    EXPECT_EQ(json.keys(),
+              (std::vector<std::string>{"id", "orgId", "branchId", "branchName", "requestedByUserId", "requestedByName",
+                                        "items", "status", "rejectionReason", "approvedByUserId", "approvedByName",
+                                        "shippedByUserId", "shippedByName", "timestamp", "approvedAt", "shippedAt",
+                                        "deliveredAt", "notes", "totalAmount"}));
     EXPECT_TRUE(json.get("timestamp").isString());
     EXPECT_EQ(ProductRequest::fromJson(json), r);
 }
@@ -106,8 +110,13 @@ protected:
 };
 
 TEST_F(ProductRequests, DeliveryWritesPricesOnlyAndCreatesMissingRows) {
-    store->bulkSet({{"branchInventory/suc-centro_p1", Map{{"id", "suc-centro_p1"}, {"branchId", "suc-centro"}, {"productId", "p1"},
-                                                           {"active", false}, {"price", 1.0}, {"stock", 7.0}, {"categoryId", "c1"}}}});
+    store->bulkSet({{"branchInventory/suc-centro_p1", Map{{"id", "suc-centro_p1"},
+                                                          {"branchId", "suc-centro"},
+                                                          {"productId", "p1"},
+                                                          {"active", false},
+                                                          {"price", 1.0},
+                                                          {"stock", 7.0},
+                                                          {"categoryId", "c1"}}}});
     const ProductRequest r = approved("r1", {{"p1", 12.5}, {"p2", 4.0}});
     testsupport::await(cubit_->deliverProductRequest(r));
     ASSERT_TRUE(cubit_->is<ProductRequestUpdated>());
@@ -201,7 +210,9 @@ TEST_F(ProductRequests, DeliveryOfAMissingRequestFailsAfterThePrices) {
     testsupport::await(cubit_->deliverProductRequest(r));
     const auto* error = cubit_->as<ProductRequestError>();
     ASSERT_NE(error, nullptr);
-    EXPECT_EQ(error->message.rfind("Failed to deliver product request: Exception: Error updating product request: ", 0), 0u) << error->message;
+    EXPECT_EQ(error->message.rfind("Failed to deliver product request: Exception: Error updating product request: ", 0),
+              0u)
+        << error->message;
     EXPECT_EQ(store->get("branchInventory/suc-centro_p1")->get("price").toDouble(), 9.0);
 }
 
@@ -227,12 +238,14 @@ TEST_F(ProductRequests, ListNewestFirstAndCreateOnlyOnce) {
     ASSERT_EQ(loaded->requests.size(), 2u);
     EXPECT_EQ(loaded->requests[0].id, "200");
 
-    store->bulkSet({{"productRequests/bad", Map{{"branchId", "suc-centro"}, {"timestamp", "2025-01-01T00:00:00"},
-                                                 {"items", List{item("4")}}}}});
+    store->bulkSet(
+        {{"productRequests/bad",
+          Map{{"branchId", "suc-centro"}, {"timestamp", "2025-01-01T00:00:00"}, {"items", List{item("4")}}}}});
     testsupport::await(cubit_->fetchProductRequestsByBranchId("suc-centro"));
     const auto* error = cubit_->as<ProductRequestError>();
     ASSERT_NE(error, nullptr);
-    EXPECT_EQ(error->message.rfind("Failed to fetch product requests: Exception: Error fetching product requests: ", 0), 0u);
+    EXPECT_EQ(error->message.rfind("Failed to fetch product requests: Exception: Error fetching product requests: ", 0),
+              0u);
 }
 
 TEST(KioskLeftovers, FixedMenuAndEmptyCart) {

@@ -66,7 +66,8 @@ TEST(ProductReader, NumbersAreIntegersOrRealsAndNothingElse) {
     EXPECT_DOUBLE_EQ(p.inventarioMinimo, 2.0);
 
     corvane::log::LogCapture quiet;
-    for (const char* bad : {R"({"precio":"25"})", R"({"costo":true})", R"({"stock":"3"})", R"({"inventarioMinimo":[1]})"}) {
+    for (const char* bad :
+         {R"({"precio":"25"})", R"({"costo":true})", R"({"stock":"3"})", R"({"inventarioMinimo":[1]})"}) {
         EXPECT_THROW(Product::fromJson(parse(bad)), std::exception) << bad;
     }
 }
@@ -77,12 +78,13 @@ TEST(ProductReader, FlagRule) {
         bool active;
     };
     const Case cases[] = {
-        {"true", true},      {"false", false},    {"\"true\"", true},  {"\"TRUE\"", true}, {"\"True\"", true},
-        {"\"false\"", false}, {"\" true\"", false}, {"\"yes\"", false}, {"\"1\"", false},   {"1", false},
-        {"0", false},        {"null", true},
+        {"true", true},     {"false", false},     {"\"true\"", true},   {"\"TRUE\"", true},
+        {"\"True\"", true}, {"\"false\"", false}, {"\" true\"", false}, {"\"yes\"", false},
+        {"\"1\"", false},   {"1", false},         {"0", false},         {"null", true},
     };
     for (const auto& c : cases) {
-        const Product p = Product::fromJson(parse(std::string(R"({"active":)") + c.stored + R"(,"isCoockable":)" + c.stored + "}"));
+        const Product p =
+            Product::fromJson(parse(std::string(R"({"active":)") + c.stored + R"(,"isCoockable":)" + c.stored + "}"));
         EXPECT_EQ(p.active, c.active) << c.stored;
         if (std::string(c.stored) == "null")
             EXPECT_FALSE(p.isCoockable.has_value());
@@ -150,7 +152,8 @@ TEST(SupplyReader, RequiredFieldsAndStrictFlags) {
     EXPECT_DOUBLE_EQ(s.quantity, 2.0);
     EXPECT_FALSE(s.isDefault);
     EXPECT_FALSE(s.isOptional);
-    const Supply t = Supply::fromJson(parse(R"({"product":{"id":"q"},"quantity":1.5,"isDefault":true,"isOptional":true})"));
+    const Supply t =
+        Supply::fromJson(parse(R"({"product":{"id":"q"},"quantity":1.5,"isDefault":true,"isOptional":true})"));
     EXPECT_TRUE(t.isDefault);
     EXPECT_TRUE(t.isOptional);
 
@@ -174,9 +177,10 @@ TEST(ProductWriter, KeyOrderAndKinds) {
     p.inventarioMinimo = 4;
     p.timestamp = corvane::DateTime::fromQDateTime(kNow);
     const cloud::Map m = p.toJson();
-    EXPECT_EQ(keysOf(m), (std::vector<std::string>{"id", "orgId", "type", "name", "description", "categoria", "costo",
-                                                   "precio", "stock", "sku", "active", "isCoockable", "unidad",
-                                                   "packageProducts", "supplies", "toppings", "imageUrl", "timestamp"}));
+    EXPECT_EQ(keysOf(m),
+              (std::vector<std::string>{"id", "orgId", "type", "name", "description", "categoria", "costo", "precio",
+                                        "stock", "sku", "active", "isCoockable", "unidad", "packageProducts",
+                                        "supplies", "toppings", "imageUrl", "timestamp"}));
     EXPECT_TRUE(m.get("precio").isDouble());
     EXPECT_EQ(cloud::toJsonText(m.get("precio")), "25.0");
     EXPECT_TRUE(m.get("costo").isDouble());

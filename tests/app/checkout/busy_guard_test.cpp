@@ -5,14 +5,14 @@
 #include "features/pos/presentation/checkout/sales_checkout.h"
 #include "features/pos/presentation/payment/cash_count_dialogs.h"
 #include "features/pos/presentation/payment/light_payment_modal.h"
-#include "holding_proxy.h"
 #include "features/pos/services/printer_config_service.h"
+#include "holding_proxy.h"
 #include "platform/printing/recording_raw_printer.h"
 #include "sales_terminal.h"
 #include "services/environment_config.h"
+#include "support/app_style.h"
 #include "support/dialogs.h"
 #include "viewkit/dialog.h"
-#include "support/app_style.h"
 
 #include <QPushButton>
 

@@ -2,21 +2,21 @@
 // 127.0.0.1): counted cash, the light payment by card, transfer and cash in dollars, a kitchen order, and
 // a payment the function refuses. Each checks the order document, the register and the live order list.
 
+#include "components/pos_numpad_widget.h"
 #include "features/orders/presentation/cubits/order_cubit.h"
 #include "features/pos/presentation/checkout/order_details_dialog.h"
 #include "features/pos/presentation/checkout/sales_checkout.h"
 #include "features/pos/presentation/payment/cash_count_dialogs.h"
 #include "features/pos/presentation/payment/light_payment_modal.h"
-#include "components/pos_numpad_widget.h"
-#include "notices.h"
-#include "support/screens.h"
-#include "support/dialogs.h"
-#include "platform/preferences.h"
 #include "features/pos/services/printer_config_service.h"
+#include "notices.h"
+#include "platform/preferences.h"
 #include "platform/printing/recording_raw_printer.h"
 #include "sales_terminal.h"
-#include "viewkit/dialog.h"
 #include "support/app_style.h"
+#include "support/dialogs.h"
+#include "support/screens.h"
+#include "viewkit/dialog.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -72,7 +72,9 @@ struct CheckoutFixture : ::testing::Test {
             flag = true;
         }(checkout, action, done);
     }
-    bool finished() { return testsupport::spinUntil([&] { return done; }, std::chrono::seconds(20)); }
+    bool finished() {
+        return testsupport::spinUntil([&] { return done; }, std::chrono::seconds(20));
+    }
 
     std::vector<cloud::DocumentSnapshot> orders() { return t.cloud.docs("orders"); }
     cloud::Map onlyOrder() {
@@ -84,13 +86,15 @@ struct CheckoutFixture : ::testing::Test {
         return testsupport::await(t.cloud.db->collection("registers").doc(id).get()).data();
     }
     bool inLiveList(const std::string& orderId) {
-        return testsupport::spinUntil([&] {
-            const auto* loaded = std::get_if<OrdersLoaded>(&t.scope.get<OrderCubit>().state());
-            if (!loaded) return false;
-            for (const auto& o : loaded->orders)
-                if (o.id == orderId) return true;
-            return false;
-        }, std::chrono::seconds(10));
+        return testsupport::spinUntil(
+            [&] {
+                const auto* loaded = std::get_if<OrdersLoaded>(&t.scope.get<OrderCubit>().state());
+                if (!loaded) return false;
+                for (const auto& o : loaded->orders)
+                    if (o.id == orderId) return true;
+                return false;
+            },
+            std::chrono::seconds(10));
     }
 };
 
@@ -208,7 +212,8 @@ TEST_F(LightFixture, CashInDollars) {
 TEST_F(LightFixture, RefusedPaymentLeavesTheOrderPending) {
     addToCart("prod-hamburguesa");
     // The register's session closes between the sale and its cash payment: the function refuses the payment.
-    const auto token = t.cloud.provider->signInWithPassword(testterminal::kCashierEmail, testterminal::kCashierPassword).idToken;
+    const auto token =
+        t.cloud.provider->signInWithPassword(testterminal::kCashierEmail, testterminal::kCashierPassword).idToken;
     for (const auto& s : t.cloud.docs("register-sessions"))
         testsupport::await(t.cloud.db->doc(s.path()).update(cloud::Map{{"status", "closed"}}));
     Notices notices(t.screen.window());

@@ -89,8 +89,9 @@ private:
             reply->deleteLater();
             if (!socket) return;
             QByteArray out = "HTTP/1.1 " + QByteArray::number(status ? status : 502) + " X\r\n";
-            out += "Content-Type: application/json; charset=utf-8\r\nContent-Length: " + QByteArray::number(body.size()) +
-                   "\r\nConnection: close\r\n\r\n" + body;
+            out +=
+                "Content-Type: application/json; charset=utf-8\r\nContent-Length: " + QByteArray::number(body.size()) +
+                "\r\nConnection: close\r\n\r\n" + body;
             socket->write(out);
             socket->disconnectFromHost();
         });

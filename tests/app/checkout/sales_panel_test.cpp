@@ -8,9 +8,9 @@
 #include "features/pos/presentation/grid/sales_catalog_panel.h"
 #include "features/pos/presentation/options/option_strip.h"
 #include "features/pos/presentation/options/supply_select_card.h"
-#include "support/screens.h"
 #include "sales_terminal.h"
 #include "support/app_style.h"
+#include "support/screens.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -52,7 +52,8 @@ struct PanelFixture : ::testing::Test {
         return t.screen.findChild<W*>(name);
     }
     void tapChip(const QString& name) {
-        ASSERT_TRUE(testsupport::spinUntil([&] { return find<SupplySelectCard>(name) != nullptr; })) << name.toStdString();
+        ASSERT_TRUE(testsupport::spinUntil([&] { return find<SupplySelectCard>(name) != nullptr; }))
+            << name.toStdString();
         auto* chip = find<SupplySelectCard>(name);
         QTest::mouseClick(chip, Qt::LeftButton, {}, QPoint(20, chip->height() / 2));
         testsupport::spinFor(std::chrono::milliseconds(10));
@@ -72,10 +73,12 @@ TEST_F(PanelFixture, FirstCategoryThenOptionsTwoLevelsAddEditUpdate) {
     ASSERT_EQ(panel->grid()->gridModel()->rowCount(), 1);
 
     tapTile("prod-hamburguesa");
-    ASSERT_TRUE(testsupport::spinUntil([&] { return editor.selectedProduct() && editor.loadingToppingRecipes().empty() &&
-                                                    editor.nestedSelections().count("prod-papas"); }));
+    ASSERT_TRUE(testsupport::spinUntil([&] {
+        return editor.selectedProduct() && editor.loadingToppingRecipes().empty() &&
+               editor.nestedSelections().count("prod-papas");
+    }));
     EXPECT_EQ(editor.selectedToppingIds().ids(), std::vector<std::string>{"prod-papas"});  // the default option
-    tapChip("NestedChip_prod-papas_prod-salsa-bbq");  // second level
+    tapChip("NestedChip_prod-papas_prod-salsa-bbq");                                       // second level
     tapChip("OptionChip_prod-queso-extra");
     ASSERT_TRUE(testsupport::spinUntil([&] { return editor.loadingToppingRecipes().empty(); }));
     testsupport::spinFor(std::chrono::milliseconds(50));
@@ -96,13 +99,15 @@ TEST_F(PanelFixture, FirstCategoryThenOptionsTwoLevelsAddEditUpdate) {
     tapChip("NestedChip_prod-papas_prod-salsa-bbq");
     panel->commit();
     ASSERT_EQ(t.cart().state().items.size(), 1u);
-    EXPECT_EQ(toppingIds(t.cart().state().items[0]->toppings), (std::vector<std::string>{"prod-papas", "prod-queso-extra"}));
+    EXPECT_EQ(toppingIds(t.cart().state().items[0]->toppings),
+              (std::vector<std::string>{"prod-papas", "prod-queso-extra"}));
     EXPECT_TRUE(editor.isIdle());
 }
 
 TEST_F(PanelFixture, DoubleTapAddsTheDefaults) {
     find<QPushButton>("CategoryChip_cat-hamburguesas")->click();
-    QTest::mouseDClick(panel->grid()->viewport(), Qt::LeftButton, {}, panel->grid()->tileRect("prod-hamburguesa").center());
+    QTest::mouseDClick(panel->grid()->viewport(), Qt::LeftButton, {},
+                       panel->grid()->tileRect("prod-hamburguesa").center());
     ASSERT_TRUE(testsupport::spinUntil([&] { return !t.cart().state().items.empty(); }));
     EXPECT_EQ(toppingIds(t.cart().state().items[0]->toppings), std::vector<std::string>{"prod-papas"});
     EXPECT_TRUE(editor.isIdle());

@@ -12,10 +12,10 @@
 #include "features/organization/presentation/cubits/branch_cubit.h"
 #include "features/organization/presentation/cubits/organization_cubit.h"
 #include "features/pos/presentation/cubits/cart_cubit.h"
-#include "support/test_cloud.h"
 #include "localcloud/seed/demo_seed.h"
 #include "platform/printing/raw_printer.h"
 #include "support/app_style.h"
+#include "support/test_cloud.h"
 
 #include <QWidget>
 
@@ -63,9 +63,11 @@ struct SalesTerminal {
 
     // Opens a session of the register, as the register panel does.
     void openSession(const std::string& registerId) {
-        const auto r = cloud.post("updateRegisterOnCall",
-                                  testcloud::registerOp("open", registerId, {{"baseCashMXN", 0.0}, {"baseCashUSD", 0.0}, {"exchangeRateUsed", 17.5}}),
-                                  cloud.provider->signInWithPassword(kCashierEmail, kCashierPassword).idToken);
+        const auto r =
+            cloud.post("updateRegisterOnCall",
+                       testcloud::registerOp("open", registerId,
+                                             {{"baseCashMXN", 0.0}, {"baseCashUSD", 0.0}, {"exchangeRateUsed", 17.5}}),
+                       cloud.provider->signInWithPassword(kCashierEmail, kCashierPassword).idToken);
         EXPECT_EQ(r.status, 200) << r.json.dump();
     }
 

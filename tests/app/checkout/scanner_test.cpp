@@ -34,17 +34,18 @@ struct ScannerFixture : ::testing::Test {
             ++lookups;
             // The barcode service's query: the organisation's product whose "sku" is the code, at most one.
             QCoro::Task<cloud::QuerySnapshot> q = t.cloud.db->collection("products")
-                                                       .where("orgId", cloud::Op::Eq, org)
-                                                       .where("sku", cloud::Op::Eq, code)
-                                                       .limit(1)
-                                                       .get();
+                                                      .where("orgId", cloud::Op::Eq, org)
+                                                      .where("sku", cloud::Op::Eq, code)
+                                                      .limit(1)
+                                                      .get();
             cloud::QuerySnapshot snap = co_await std::move(q);
             if (snap.empty()) co_return std::nullopt;
             co_return Product::fromJson(snap.docs().front().data());
         };
         s.coolDown = coolDown;
         auto* layout = new QVBoxLayout(&t.screen);
-        panel = new BarcodeScannerWidget("org-demo", [this](Product p) { return handleScannedProduct(&t.screen, p, stock); }, s);
+        panel = new BarcodeScannerWidget(
+            "org-demo", [this](Product p) { return handleScannedProduct(&t.screen, p, stock); }, s);
         layout->addWidget(panel);
         layout->addStretch(1);
         testsupport::spinFor(std::chrono::milliseconds(30));
@@ -92,12 +93,13 @@ TEST_F(ScannerFixture, RefusalsShowOnlyTheRefusal) {
     } cases[] = {
         {"0000000000000", "Producto no encontrado: 0000000000000"},
         {"7501000000042", "Este producto está agotado o inactivo en el menú."},  // switched off at the branch
-        {"7501000000035", "❌ Sin stock disponible para: Agua natural 1 L"},    // sold out in the warehouse
+        {"7501000000035", "❌ Sin stock disponible para: Agua natural 1 L"},      // sold out in the warehouse
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(testsupport::spinUntil([&] { return !panel->isProcessing(); }));
         scan(c.code);
-        EXPECT_TRUE(notices.waitFor(c.notice)) << c.code.toStdString() << " got " << notices.texts.join(" | ").toStdString();
+        EXPECT_TRUE(notices.waitFor(c.notice))
+            << c.code.toStdString() << " got " << notices.texts.join(" | ").toStdString();
     }
     testsupport::spinFor(std::chrono::milliseconds(100));
     EXPECT_TRUE(t.cart().state().items.empty());

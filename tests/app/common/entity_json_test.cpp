@@ -140,7 +140,8 @@ TEST(EntityJsonRules, FlagsStoredAsTextAndTimesAsTextOrTimestamps) {
     EXPECT_FALSE(isTrue(Map{{"f", "true"}}, "f"));
 
     const corvane::DateTime fromText = requiredDateTime(Map{{"t", "2025-03-01T19:45:00.000Z"}}, "t");
-    const corvane::DateTime fromStamp = requiredDateTime(Map{{"t", cloud::Timestamp::fromIsoUtc("2025-03-01T19:45:00.000000Z").value()}}, "t");
+    const corvane::DateTime fromStamp =
+        requiredDateTime(Map{{"t", cloud::Timestamp::fromIsoUtc("2025-03-01T19:45:00.000000Z").value()}}, "t");
     EXPECT_EQ(fromText.micros, fromStamp.micros);
     EXPECT_THROW(requiredDateTime(Map{}, "t"), EntityReadError);
     EXPECT_THROW(requiredDateTime(Map{{"t", 5}}, "t"), EntityReadError);
@@ -159,7 +160,8 @@ TEST(EntityJsonRules, ListsOfMapsAndOptionalsWrite) {
         Map toJson() const { return Map{{"name", name}}; }
     };
     EXPECT_FALSE(optList<Item>(Map{}, "items", Item::fromJson));
-    const auto items = optList<Item>(Map{{"items", List{Map{{"name", "a"}}, Map{{"name", "b"}}}}}, "items", Item::fromJson);
+    const auto items =
+        optList<Item>(Map{{"items", List{Map{{"name", "a"}}, Map{{"name", "b"}}}}}, "items", Item::fromJson);
     ASSERT_TRUE(items);
     EXPECT_EQ(Value(mapList(*items)), Value(List{Map{{"name", "a"}}, Map{{"name", "b"}}}));
     EXPECT_THROW(optList<Item>(Map{{"items", List{Value("a")}}}, "items", Item::fromJson), EntityReadError);

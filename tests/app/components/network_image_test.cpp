@@ -39,7 +39,9 @@ public:
             }
         });
     }
-    QString url(const QString& path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path); }
+    QString url(const QString& path) const {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path);
+    }
     int requests = 0;
 
 private:
@@ -53,12 +55,15 @@ TEST(NetworkImage, OneDownloadPerAddress) {
     PictureServer server;
     const QString url = server.url("/hamburguesa.png");
     std::vector<std::unique_ptr<NetworkImage>> images;
-    for (int i = 0; i < 5; ++i) images.push_back(std::make_unique<NetworkImage>(url, QSize(45, 45), new QLabel("?"), NetworkImage::Cover));
-    ASSERT_TRUE(testsupport::spinUntil([&] {
-        for (auto& i : images)
-            if (!i->hasPicture()) return false;
-        return true;
-    }, 10s));
+    for (int i = 0; i < 5; ++i)
+        images.push_back(std::make_unique<NetworkImage>(url, QSize(45, 45), new QLabel("?"), NetworkImage::Cover));
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            for (auto& i : images)
+                if (!i->hasPicture()) return false;
+            return true;
+        },
+        10s));
     EXPECT_EQ(server.requests, 1);
     // A card built later takes the kept picture.
     NetworkImage later(url, QSize(45, 45), new QLabel("?"), NetworkImage::Cover);
@@ -67,7 +72,8 @@ TEST(NetworkImage, OneDownloadPerAddress) {
 }
 
 TEST(NetworkImage, LocalAddressesAreNotRead) {
-    for (const QString& address : {QString("file:///etc/hostname"), QString("/etc/hostname"), QString("qrc:/x.png"), QString()}) {
+    for (const QString& address :
+         {QString("file:///etc/hostname"), QString("/etc/hostname"), QString("qrc:/x.png"), QString()}) {
         NetworkImage img(address, QSize(45, 45), new QLabel("?"));
         ASSERT_TRUE(testsupport::spinUntil([&] { return img.failed(); }, 5s)) << address.toStdString();
         EXPECT_FALSE(img.hasPicture());

@@ -35,7 +35,8 @@ TEST(ContactReader, FieldRules) {
          [](const Contact& c) { EXPECT_EQ(c.legalName, "ACME SA"); }},
         {"camelCase wins when both hold text", Map{{"taxId", "AAA010101AAA"}, {"tax_id", "BBB010101BBB"}},
          [](const Contact& c) { EXPECT_EQ(c.taxId, "AAA010101AAA"); }},
-        {"a number under the camelCase key is skipped", Map{{"legalName", 12}, {"legal_name", "Twin SA"}, {"tax_system", "601"}},
+        {"a number under the camelCase key is skipped",
+         Map{{"legalName", 12}, {"legal_name", "Twin SA"}, {"tax_system", "601"}},
          [](const Contact& c) {
              EXPECT_EQ(c.legalName, "Twin SA");
              EXPECT_EQ(c.taxSystem, "601");
@@ -61,7 +62,8 @@ TEST(ContactReader, FieldRules) {
          [](const Contact& c) { EXPECT_EQ(c.facturapiCustomerId, "77"); }},
         {"fiscal_address null gives none", Map{{"fiscal_address", Value()}},
          [](const Contact& c) { EXPECT_FALSE(c.fiscalAddress.has_value()); }},
-        {"fiscal_address parts keep empty text", Map{{"fiscal_address", Map{{"street", "Av. Juárez"}, {"interior", ""}}}},
+        {"fiscal_address parts keep empty text",
+         Map{{"fiscal_address", Map{{"street", "Av. Juárez"}, {"interior", ""}}}},
          [](const Contact& c) {
              ASSERT_TRUE(c.fiscalAddress);
              EXPECT_EQ(c.fiscalAddress->interior, "");
@@ -88,8 +90,15 @@ TEST(FiscalAddressText, JoinsTheNonEmptyParts) {
         {FiscalAddress{.street = "Av. Juárez", .zip = "64000"}, "Av. Juárez, CP 64000"},
         {FiscalAddress{.street = "", .exterior = "", .zip = ""}, ""},
         {FiscalAddress{}, ""},
-        {FiscalAddress{.street = "Morelos", .exterior = "245", .interior = "B", .neighborhood = "Centro", .city = "Monterrey",
-                       .municipality = "Monterrey", .state = "NL", .country = "México", .zip = "64010"},
+        {FiscalAddress{.street = "Morelos",
+                       .exterior = "245",
+                       .interior = "B",
+                       .neighborhood = "Centro",
+                       .city = "Monterrey",
+                       .municipality = "Monterrey",
+                       .state = "NL",
+                       .country = "México",
+                       .zip = "64010"},
          "Morelos, Ext. 245, Int. B, Centro, Monterrey, Monterrey, NL, México, CP 64010"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.a.toString(), c.text);
@@ -100,9 +109,9 @@ TEST(ContactWriter, FixedKeysWithoutTwins) {
     const Map m = c.toJson();
     std::vector<std::string> keys;
     for (const auto& [k, v] : m) keys.push_back(k);
-    EXPECT_EQ(keys, (std::vector<std::string>{"id", "orgId", "type", "name", "telephone", "email", "imageUrl", "timestamp",
-                                              "legalName", "taxId", "taxSystem", "facturapiCustomerId", "hasFiscalData",
-                                              "fiscal_address"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"id", "orgId", "type", "name", "telephone", "email", "imageUrl",
+                                              "timestamp", "legalName", "taxId", "taxSystem", "facturapiCustomerId",
+                                              "hasFiscalData", "fiscal_address"}));
     EXPECT_EQ(m.get("taxId").asString(), "XAXX010101000");
     EXPECT_TRUE(m.get("fiscal_address").isNull());
     EXPECT_EQ(m.get("timestamp").asTimestamp().micros, kStored.micros);
@@ -122,9 +131,10 @@ struct ScriptedInvoices : InvoiceRepo {
 };
 
 TEST_F(ContactStoreTest, FetchLoadsTheOrganisationsContacts) {
-    store->bulkSet({{"contacts/a", Map{{"id", "a"}, {"orgId", "org-1"}, {"name", "Ana"}}},
-                    {"contacts/b", Map{{"id", "b"}, {"orgId", "org-2"}, {"name", "Beto"}}},
-                    {"contacts/c", Map{{"id", "c"}, {"orgId", "org-1"}, {"name", "Carla"}, {"legal_name", "CARLA SA"}}}});
+    store->bulkSet(
+        {{"contacts/a", Map{{"id", "a"}, {"orgId", "org-1"}, {"name", "Ana"}}},
+         {"contacts/b", Map{{"id", "b"}, {"orgId", "org-2"}, {"name", "Beto"}}},
+         {"contacts/c", Map{{"id", "c"}, {"orgId", "org-1"}, {"name", "Carla"}, {"legal_name", "CARLA SA"}}}});
     FirebaseContactRepo repo(*db);
     ScriptedInvoices invoices;
     ContactCubit cubit(repo, invoices);
@@ -150,7 +160,9 @@ TEST_F(ContactStoreTest, OneUnreadableDocumentFailsTheWholeFetch) {
     ContactCubit cubit(repo, invoices);
     testsupport::await(cubit.fetchContactsByOrgId("org-1"));
     ASSERT_TRUE(cubit.is<ContactsError>());
-    EXPECT_EQ(cubit.as<ContactsError>()->message.rfind("Failed to fetch contacts: Exception: Error fetching Contacts: ", 0), 0u)
+    EXPECT_EQ(
+        cubit.as<ContactsError>()->message.rfind("Failed to fetch contacts: Exception: Error fetching Contacts: ", 0),
+        0u)
         << cubit.as<ContactsError>()->message;
 }
 
@@ -164,13 +176,19 @@ TEST_F(ContactStoreTest, InvoiceRequestOutcomes) {
         std::function<void(const ContactCubit&)> check;
     };
     const std::vector<Case> cases = {
-        {"success with data", [] { return Map{{"success", true}, {"data", Map{{"invoiceId", "inv-1"}}}}; },
+        {"success with data",
+         [] {
+             return Map{{"success", true}, {"data", Map{{"invoiceId", "inv-1"}}}};
+         },
          [](const ContactCubit& c) {
              ASSERT_TRUE(c.is<ContactInvoiceSuccess>());
              EXPECT_EQ(c.as<ContactInvoiceSuccess>()->message, "Factura creada exitosamente");
              EXPECT_EQ(c.as<ContactInvoiceSuccess>()->data.get("invoiceId").asString(), "inv-1");
          }},
-        {"success without data is a failure", [] { return Map{{"success", true}}; },
+        {"success without data is a failure",
+         [] {
+             return Map{{"success", true}};
+         },
          [](const ContactCubit& c) {
              ASSERT_TRUE(c.is<ContactsError>());
              EXPECT_EQ(c.as<ContactsError>()->message.rfind("Error al crear factura: ", 0), 0u);

@@ -143,10 +143,12 @@ TEST_F(OrdersPageTest, InvoiceFromAPaidOrder) {
     const SaleOrder shown = card_(id);
     card(id)->findChild<QToolButton*>("invoiceButton")->click();
     SelectContactForInvoicePage* invoicePage = nullptr;
-    ASSERT_TRUE(testsupport::spinUntil([&] {
-        invoicePage = dynamic_cast<SelectContactForInvoicePage*>(nav_->top());
-        return invoicePage && invoicePage->findChild<QLabel*>("invoiceContactCount");
-    }, 10s));
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            invoicePage = dynamic_cast<SelectContactForInvoicePage*>(nav_->top());
+            return invoicePage && invoicePage->findChild<QLabel*>("invoiceContactCount");
+        },
+        10s));
     EXPECT_EQ(invoicePage->findChild<QLabel*>("invoiceContactCount")->text(), "1 clientes fiscales");
     EXPECT_EQ(invoicePage->findChild<QLabel*>("invoiceOrderNumber")->text(),
               "Orden #" + QString::number(*shown.orderNumber));
@@ -155,10 +157,12 @@ TEST_F(OrdersPageTest, InvoiceFromAPaidOrder) {
 
     auto* search = invoicePage->findChild<QLineEdit*>("invoiceSearchField");
     search->setText("zzz");
-    ASSERT_TRUE(testsupport::spinUntil([&] { return invoicePage->findChild<QLabel*>("invoiceEmptyTitle") != nullptr; }));
+    ASSERT_TRUE(
+        testsupport::spinUntil([&] { return invoicePage->findChild<QLabel*>("invoiceEmptyTitle") != nullptr; }));
     EXPECT_EQ(invoicePage->findChild<QLabel*>("invoiceEmptyTitle")->text(), "No se encontraron contactos");
     search->setText("");
-    ASSERT_TRUE(testsupport::spinUntil([&] { return invoicePage->findChild<QPushButton*>("invoiceContactButton") != nullptr; }));
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] { return invoicePage->findChild<QPushButton*>("invoiceContactButton") != nullptr; }));
     invoicePage->findChild<QPushButton*>("invoiceContactButton")->click();
 
     QDialog* options = nullptr;
@@ -186,17 +190,19 @@ TEST_F(OrdersPageTest, InvoiceFromAPaidOrder) {
     EXPECT_EQ(invoices[0].get("invoiceUse"), cloud::Value("D01"));
     EXPECT_EQ(invoices[0].get("paymentMethod"), cloud::Value("PUE"));
     EXPECT_EQ(invoices[0].get("contactId"), cloud::Value("cli-0001"));
-    ASSERT_TRUE(testsupport::spinUntil([&] { return card(id) && card(id)->findChild<QToolButton*>("viewInvoiceButton"); }, 10s));
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] { return card(id) && card(id)->findChild<QToolButton*>("viewInvoiceButton"); }, 10s));
 
     // The ticket carries the QR code of the verification address the function returned.
     ASSERT_EQ(spooler_.documents().size(), 1u);
     const cloud::Map data = invoices[0].get("data").asMap();
-    const QByteArray expected = printing::buildInvoiceTicket(shown, data, std::nullopt, std::nullopt, std::string("Ana"),
-                                                             false, false, std::nullopt, printing::clientVersionLabel());
+    const QByteArray expected =
+        printing::buildInvoiceTicket(shown, data, std::nullopt, std::nullopt, std::string("Ana"), false, false,
+                                     std::nullopt, printing::clientVersionLabel());
     EXPECT_EQ(spooler_.documents()[0].data, expected);
     cloud::Map otherAddress = data;
     otherAddress.set("verificationUrl", "https://verificacion.invalid/verify?id=otro");
     EXPECT_NE(spooler_.documents()[0].data,
-              printing::buildInvoiceTicket(shown, otherAddress, std::nullopt, std::nullopt, std::string("Ana"), false, false,
-                                           std::nullopt, printing::clientVersionLabel()));
+              printing::buildInvoiceTicket(shown, otherAddress, std::nullopt, std::nullopt, std::string("Ana"), false,
+                                           false, std::nullopt, printing::clientVersionLabel()));
 }

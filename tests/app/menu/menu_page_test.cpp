@@ -3,8 +3,8 @@
 // approved request received into the branch inventory.
 #include "app/app_registry.h"
 #include "app/shell/fake_auth_repo.h"
-#include "components/model_widget_list.h"
 #include "common/money.h"
+#include "components/model_widget_list.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/catalog/presentation/cubits/branch_inventory_cubit.h"
 #include "features/catalog/presentation/cubits/catalog_cubit.h"
@@ -71,7 +71,8 @@ protected:
         });
         page_ = new PosMenuPage;
         l->addWidget(page_);
-        ASSERT_TRUE(testsupport::spinUntil([&] { return tile("prod-hamburguesa") && requests().is<ProductRequestLoaded>(); }, 10s));
+        ASSERT_TRUE(testsupport::spinUntil(
+            [&] { return tile("prod-hamburguesa") && requests().is<ProductRequestLoaded>(); }, 10s));
     }
     void TearDown() override { window_.reset(); }
 
@@ -123,7 +124,8 @@ TEST_F(MenuPage, CatalogueSwitchesAvailabilityAtTheBranch) {
     tile("prod-hamburguesa")->availabilitySwitch()->click();
     ASSERT_TRUE(testsupport::spinUntil([&] { return !offered(); }, 10s));  // gone from what the sales grid offers
     EXPECT_FALSE(cloud_.store->get("branchInventory/suc-centro_prod-hamburguesa")->get("active").asBool());
-    ASSERT_TRUE(testsupport::spinUntil([&] { return tile("prod-hamburguesa") && !tile("prod-hamburguesa")->isAvailable(); }, 5s));
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] { return tile("prod-hamburguesa") && !tile("prod-hamburguesa")->isAvailable(); }, 5s));
     tile("prod-hamburguesa")->availabilitySwitch()->click();
     ASSERT_TRUE(testsupport::spinUntil(offered, 10s));
 }
@@ -163,7 +165,8 @@ TEST_F(MenuPage, CreatesARequestFromTheSelection) {
 TEST_F(MenuPage, ARefusedRequestShowsTheErrorAndKeepsTheSelection) {
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(1741186020999);
     corvane::ScopedClock clock(now);
-    cloud_.store->bulkSet({{"productRequests/1741186020999", cloud::Map{{"id", "1741186020999"}, {"branchId", "otra"}}}});
+    cloud_.store->bulkSet(
+        {{"productRequests/1741186020999", cloud::Map{{"id", "1741186020999"}, {"branchId", "otra"}}}});
     tap(tile("prod-refresco"));
     page_->setCurrentTab("requests");
     button("MenuSendRequest")->click();
@@ -212,7 +215,8 @@ TEST_F(MenuPage, ReceivesAnApprovedRequestIntoTheInventory) {
     ASSERT_NE(receive, nullptr);
     grab("pos_menu_page_receive_1280x720");
     receive->click();
-    ASSERT_TRUE(testsupport::spinUntil([&] { return sawSnack("Pedido marcado como entregado e inventario actualizado"); }, 10s));
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] { return sawSnack("Pedido marcado como entregado e inventario actualizado"); }, 10s));
     EXPECT_EQ(cloud_.store->get("productRequests/1733420000417")->get("status").asString(), "delivered");
     const auto refresco = *cloud_.store->get("branchInventory/suc-centro_prod-refresco");
     EXPECT_EQ(refresco.get("price").toDouble(), 26.0);

@@ -87,13 +87,15 @@ struct Harness {
         // A burger: cheese (default; its recipe offers salsa (default) and jalapeño), bacon; a soda.
         Product salsa = product("salsa", "Salsa", 0), jalapeno = product("jalapeno", "Jalapeño", 4);
         Product cheese = product("cheese", "Queso", 10), bacon = product("bacon", "Tocino", 15);
-        recipes["cheese"] = product("cheese", "Queso", 10, std::vector<Supply>{option(salsa, true), option(jalapeno, false)});
-        products->push_back(product("burger", "Hamburguesa", 89, std::vector<Supply>{option(cheese, true), option(bacon, false)}));
+        recipes["cheese"] =
+            product("cheese", "Queso", 10, std::vector<Supply>{option(salsa, true), option(jalapeno, false)});
+        products->push_back(
+            product("burger", "Hamburguesa", 89, std::vector<Supply>{option(cheese, true), option(bacon, false)}));
         products->push_back(product("soda", "Refresco", 25));
         products->push_back(product("fries", "Papas", 40));
         products->push_back(product("off", "Apagado", 10));
-        inventory = {row("burger", "c-comida", true, 95), row("soda", "c-bebida"), row("fries", "c-comida"),
-                     row("off", "c-comida", false), row("cheese", "c-extras"), row("bacon", "c-extras")};
+        inventory = {row("burger", "c-comida", true, 95), row("soda", "c-bebida"),   row("fries", "c-comida"),
+                     row("off", "c-comida", false),       row("cheese", "c-extras"), row("bacon", "c-extras")};
         categories = {category("c-comida", "Comida"), category("c-bebida", "Bebidas"), category("c-extras", "Extras"),
                       category("c-vacia", "Vacía")};
 
@@ -119,7 +121,8 @@ struct Harness {
             selectedCategory = id.toStdString();
             redraw();
         });
-        QObject::connect(grid, &ProductGrid::productTapped, &window, [this](const Product& p) { editor.tapProduct(p); });
+        QObject::connect(grid, &ProductGrid::productTapped, &window,
+                         [this](const Product& p) { editor.tapProduct(p); });
         QObject::connect(grid, &ProductGrid::productDoubleTapped, &window, [this](const Product& p) {
             [](Harness* h, Product p) -> QCoro::Task<void> {
                 std::optional<Product> added = co_await h->editor.doubleTapProduct(p);
@@ -289,7 +292,8 @@ TEST(SalesGrid, DoubleTapAddsDefaultsAtOnce) {
     h.find<QPushButton>("CategoryChip_c-comida")->click();
     for (int i = 0; i < 2; ++i) {
         QTest::mouseDClick(h.grid->viewport(), Qt::LeftButton, {}, h.grid->tileRect("burger").center());
-        ASSERT_TRUE(testsupport::spinUntil([&] { return !h.cart.state().items.empty() && h.cart.state().items[0]->quantity == i + 1; }));
+        ASSERT_TRUE(testsupport::spinUntil(
+            [&] { return !h.cart.state().items.empty() && h.cart.state().items[0]->quantity == i + 1; }));
     }
     testsupport::spinFor(std::chrono::milliseconds(400));  // no late single tap follows a double tap
     EXPECT_TRUE(h.editor.isIdle());
@@ -320,7 +324,7 @@ TEST(SalesGrid, TileNamesFitTheirLines) {
     const Case cases[] = {
         {76, "Hamburguesa clásica", {"Hamburguesa", "clásica"}},  // a 94-px tile: shrinks rather than cutting the word
         {76, "Refresco 600 ml", {"Refresco", "600 ml"}},
-        {44, "Hamburguesa", {}},                                  // narrower than the word at the smallest size
+        {44, "Hamburguesa", {}},  // narrower than the word at the smallest size
         {60, "Supercalifragilisticoespialidoso con papas y refresco grande", {}},
     };
     QFont base;
@@ -333,6 +337,8 @@ TEST(SalesGrid, TileNamesFitTheirLines) {
         EXPECT_GE(shown.font.pixelSize(), 9);
         const QFontMetricsF m(shown.font);
         for (const QString& line : shown.lines) EXPECT_LE(m.horizontalAdvance(line), c.textWidth) << line.toStdString();
-        if (!c.lines.isEmpty()) { EXPECT_EQ(shown.lines.join("|").toStdString(), c.lines.join("|").toStdString()); }
+        if (!c.lines.isEmpty()) {
+            EXPECT_EQ(shown.lines.join("|").toStdString(), c.lines.join("|").toStdString());
+        }
     }
 }

@@ -84,9 +84,11 @@ struct Burger {
     Product burger;
     Recipes recipes;
     Burger() {
-        burger = product("burger", 100, std::vector<Supply>{option(cheese, true), option(bacon, true), option(fries, false),
-                                                            option(bread, true, false)});
-        recipes.known["cheese"] = product("cheese", 10, std::vector<Supply>{option(mayo, true), option(chipotle, false)});
+        burger = product("burger", 100,
+                         std::vector<Supply>{option(cheese, true), option(bacon, true), option(fries, false),
+                                             option(bread, true, false)});
+        recipes.known["cheese"] =
+            product("cheese", 10, std::vector<Supply>{option(mayo, true), option(chipotle, false)});
         recipes.known["fries"] = product("fries", 20, std::vector<Supply>{option(mayo, false)});
     }
 };
@@ -140,17 +142,18 @@ TEST(OptionEditor, OperationsTable) {
              e.toggleTopping(b.burger.supplies->at(0));
          },
          {"bacon", "cheese(mayo)"}},
-        {"+1 repeats the option", [](OptionEditor& e, Burger& b) { e.increaseToppingQuantity(b.burger.supplies->at(1)); },
+        {"+1 repeats the option",
+         [](OptionEditor& e, Burger& b) { e.increaseToppingQuantity(b.burger.supplies->at(1)); },
          {"cheese(mayo)", "bacon", "bacon"}},
         {"+ on an option not chosen chooses it at 1",
          [](OptionEditor& e, Burger& b) { e.increaseToppingQuantity(b.burger.supplies->at(2)); },
          {"cheese(mayo)", "bacon", "fries"}},
         {"two nested options in recipe order",
-         [](OptionEditor& e, Burger&) {
-             e.toggleNestedOption("cheese", "chipotle");
-         },
+         [](OptionEditor& e, Burger&) { e.toggleNestedOption("cheese", "chipotle"); },
          {"cheese(mayo,chipotle)", "bacon"}},
-        {"nested toggled off", [](OptionEditor& e, Burger&) { e.toggleNestedOption("cheese", "mayo"); }, {"cheese", "bacon"}},
+        {"nested toggled off",
+         [](OptionEditor& e, Burger&) { e.toggleNestedOption("cheese", "mayo"); },
+         {"cheese", "bacon"}},
         {"an emptied nested set stays empty",
          [](OptionEditor& e, Burger& b) {
              e.toggleNestedOption("cheese", "mayo");
@@ -301,7 +304,8 @@ TEST(OptionEditor, AReadAfterTheEditorIsGoneIsDropped) {
 
 TEST(OptionGroups, GroupsLabelsAndOrder) {
     Product a = product("a"), c = product("c"), d = product("d"), f = product("f");
-    Product p = product("p", 1, std::vector<Supply>{option(a, false), option(c, false), option(d, false), option(f, false)});
+    Product p =
+        product("p", 1, std::vector<Supply>{option(a, false), option(c, false), option(d, false), option(f, false)});
     std::vector<BranchInventory> inv(4);
     inv[0].productId = "a";
     inv[0].categoryId = " salsas ";
@@ -323,7 +327,10 @@ TEST(OptionGroups, GroupsLabelsAndOrder) {
     struct LabelCase {
         std::string key;
         std::string label;
-    } labels[] = {{"salsas", " Salsas"}, {"cat-x", "bebidas"}, {OptionEditor::kUncategorized, "Otros"}, {"zz-unknown", "zz-unknown"}};
+    } labels[] = {{"salsas", " Salsas"},
+                  {"cat-x", "bebidas"},
+                  {OptionEditor::kUncategorized, "Otros"},
+                  {"zz-unknown", "zz-unknown"}};
     for (const auto& l : labels) EXPECT_EQ(OptionEditor::toppingCategoryLabel(l.key, &cats), l.label);
     EXPECT_EQ(OptionEditor::toppingCategoryLabel("cat-x", nullptr), "cat-x");
     // " Salsas" (a space first) < "Otros" < "bebidas" < "zz-unknown" by character codes.

@@ -1,10 +1,9 @@
 // The cancel dialog: the reasons, what each says it will do, and the payload it returns.
 #include "features/pos/presentation/dialogs/cancel_order_dialog.h"
-#include "viewkit/dialog.h"
-
 #include "support/app_style.h"
-#include "support/screens.h"
 #include "support/event_loop.h"
+#include "support/screens.h"
+#include "viewkit/dialog.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -34,10 +33,10 @@ TEST(SaleCancellation, ReasonsSayWhatThePayloadAsks) {
         std::string text;
     };
     const std::vector<Case> cases{
-        {R::normalReturn, 150, true, true, kRefundAndStock},  {R::normalReturn, 50, true, true, kRefundAndStock},
-        {R::captureError, 150, true, true, kRefundAndStock},  {R::damagedProduct, 150, true, false, kRefundOnly},
-        {R::damagedProduct, 0, false, false, kNeither},       {R::normalReturn, 0, false, true, kStockOnly},
-        {R::notPickedUp, 150, false, true, kStockOnly},       {R::paymentNotCompleted, 0, false, true, kStockOnly},
+        {R::normalReturn, 150, true, true, kRefundAndStock}, {R::normalReturn, 50, true, true, kRefundAndStock},
+        {R::captureError, 150, true, true, kRefundAndStock}, {R::damagedProduct, 150, true, false, kRefundOnly},
+        {R::damagedProduct, 0, false, false, kNeither},      {R::normalReturn, 0, false, true, kStockOnly},
+        {R::notPickedUp, 150, false, true, kStockOnly},      {R::paymentNotCompleted, 0, false, true, kStockOnly},
     };
     for (const Case& c : cases) {
         const Map p = buildSaleCancellationPayload("EMP-1", "Ana Demo", "caja-1", c.reason, "ord-1", c.totalPaid);
@@ -48,8 +47,8 @@ TEST(SaleCancellation, ReasonsSayWhatThePayloadAsks) {
 }
 
 TEST(SaleCancellation, PayloadKeysInOrder) {
-    const Map p = buildSaleCancellationPayload("EMP-1", "Ana Demo", "caja-1", SaleCancellationReason::paymentNotCompleted,
-                                               "ord-1", 80);
+    const Map p = buildSaleCancellationPayload("EMP-1", "Ana Demo", "caja-1",
+                                               SaleCancellationReason::paymentNotCompleted, "ord-1", 80);
     EXPECT_EQ(p.keys(), (std::vector<std::string>{"action", "saleId", "cancelReason", "reverseCash", "reverseStock",
                                                   "currentRegisterId", "cancelledBy"}));
     EXPECT_EQ(p.get("action"), Value("cancel"));

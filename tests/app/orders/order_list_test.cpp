@@ -17,19 +17,27 @@ using namespace std::chrono_literals;
 namespace {
 
 Map order(const std::string& id, const QDateTime& at, const std::string& branch = "suc-centro") {
-    return Map{{"id", id},          {"orderNumber", 1},  {"orgId", "org-demo"}, {"branchId", branch},
-               {"clientId", Value()}, {"status", "pending"}, {"products", cloud::List{}}, {"total", 10.0},
-               {"totalPaid", 0.0},  {"change", 0.0},     {"source", "POS"},     {"timestamp", cloud::Timestamp::fromDateTime(at)},
-               {"isTakeaway", false}, {"isDriveThru", false}, {"extraKey", "kept"}};
+    return Map{{"id", id},
+               {"orderNumber", 1},
+               {"orgId", "org-demo"},
+               {"branchId", branch},
+               {"clientId", Value()},
+               {"status", "pending"},
+               {"products", cloud::List{}},
+               {"total", 10.0},
+               {"totalPaid", 0.0},
+               {"change", 0.0},
+               {"source", "POS"},
+               {"timestamp", cloud::Timestamp::fromDateTime(at)},
+               {"isTakeaway", false},
+               {"isDriveThru", false},
+               {"extraKey", "kept"}};
 }
 
 class OrderList : public ::testing::Test {
 protected:
     OrderList()
-        : store_(localcloud::openDocumentStore(dir_.filePath("s.sqlite"))),
-          db_(store_),
-          repo_(db_),
-          cubit_(repo_) {}
+        : store_(localcloud::openDocumentStore(dir_.filePath("s.sqlite"))), db_(store_), repo_(db_), cubit_(repo_) {}
 
     void put(const std::string& id, Map data) { store_->bulkSet({{"orders/" + id, std::move(data)}}); }
     std::vector<std::string> ids() {
@@ -147,8 +155,8 @@ TEST_F(OrderList, UpdateOrderWritesOnlyTheNamedKeys) {
     put("a", paid);
     CashBreakdown change;
     change.coin5 = 1;
-    testsupport::await(
-        cubit_.updateOrder(o.copyWith({.changeBreakdown = change, .clientId = "cli-1"}), {"changeBreakdown", "clientId"}));
+    testsupport::await(cubit_.updateOrder(o.copyWith({.changeBreakdown = change, .clientId = "cli-1"}),
+                                          {"changeBreakdown", "clientId"}));
     const Map stored = *store_->get("orders/a");
     EXPECT_EQ(stored.get("extraKey"), Value("kept"));
     EXPECT_EQ(stored.get("orderNumber"), Value(1));
@@ -163,7 +171,8 @@ TEST_F(OrderList, FailedWritesBecomeOrdersError) {
     SaleOrder missing = SaleOrder::fromJson(order("nope", QDateTime::currentDateTime()));
     testsupport::await(cubit_.updateOrder(missing, {"clientId"}));
     ASSERT_TRUE(cubit_.is<OrdersError>());
-    EXPECT_EQ(cubit_.as<OrdersError>()->message.rfind("Failed to update order: Exception: Error updating order: ", 0), 0u);
+    EXPECT_EQ(cubit_.as<OrdersError>()->message.rfind("Failed to update order: Exception: Error updating order: ", 0),
+              0u);
 
     corvane::log::LogCapture capture;
     testsupport::await(cubit_.updateOrderStatus("nope"));

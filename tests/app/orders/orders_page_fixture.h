@@ -1,8 +1,6 @@
 #pragma once
 // The orders view on a whole local cloud: the seeded installation, the cashier signed in through the
 // real auth state holder, the register open, and the root view's repositories and state holders.
-#include "support/test_cloud.h"
-
 #include "app/app_registry.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/cajas/domain/entities/caja.h"
@@ -14,12 +12,12 @@
 #include "platform/printing/recording_raw_printer.h"
 #include "services/functions_client.h"
 #include "services/register_orchestrator.h"
-#include "viewkit/navigator.h"
-#include "viewkit/dialog.h"
-#include "viewkit/snack_bar.h"
-
 #include "support/app_style.h"
 #include "support/screens.h"
+#include "support/test_cloud.h"
+#include "viewkit/dialog.h"
+#include "viewkit/navigator.h"
+#include "viewkit/snack_bar.h"
 
 #include <QDialog>
 #include <QFrame>
@@ -36,10 +34,16 @@ protected:
     void SetUp() override {
         cloud_.seed();
         cloud_.store->bulkSet({
-            {"categories/cat-hamb", cloud::Map{{"id", "cat-hamb"}, {"name", "Hamburguesas"}, {"orgId", "org-demo"},
-                                               {"branchId", "suc-centro"}, {"active", true}}},
-            {"categories/cat-beb", cloud::Map{{"id", "cat-beb"}, {"name", "Bebidas"}, {"orgId", "org-demo"},
-                                              {"branchId", "suc-centro"}, {"active", true}}},
+            {"categories/cat-hamb", cloud::Map{{"id", "cat-hamb"},
+                                               {"name", "Hamburguesas"},
+                                               {"orgId", "org-demo"},
+                                               {"branchId", "suc-centro"},
+                                               {"active", true}}},
+            {"categories/cat-beb", cloud::Map{{"id", "cat-beb"},
+                                              {"name", "Bebidas"},
+                                              {"orgId", "org-demo"},
+                                              {"branchId", "suc-centro"},
+                                              {"active", true}}},
         });
         cloud_.signIn(cloud_.cashier);
         registerRepositories(scope_);
@@ -195,13 +199,15 @@ protected:
         return label ? label->text() : QString();
     }
     bool snackShows(const QString& text) {
-        return testsupport::spinUntil([&] {
-            auto* host = viewkit::SnackBarHost::of(page_);
-            if (!host || !host->current()) return false;
-            for (auto* l : host->current()->findChildren<QLabel*>())
-                if (l->text() == text) return true;
-            return false;
-        }, 10s);
+        return testsupport::spinUntil(
+            [&] {
+                auto* host = viewkit::SnackBarHost::of(page_);
+                if (!host || !host->current()) return false;
+                for (auto* l : host->current()->findChildren<QLabel*>())
+                    if (l->text() == text) return true;
+                return false;
+            },
+            10s);
     }
     cloud::Map stored(const std::string& id) { return cloud_.store->get("orders/" + id).value_or(cloud::Map{}); }
 
@@ -215,7 +221,9 @@ protected:
 };
 
 // A card's button by its name.
-inline QToolButton* button(QWidget* card, const char* name) { return card ? card->findChild<QToolButton*>(name) : nullptr; }
+inline QToolButton* button(QWidget* card, const char* name) {
+    return card ? card->findChild<QToolButton*>(name) : nullptr;
+}
 
 // The sum of the register movements whose `key` names the order.
 inline double sumOfRows(testcloud::LocalCloud& cloud, const std::string& key, const std::string& orderId) {
@@ -229,11 +237,13 @@ inline double sumOfRows(testcloud::LocalCloud& cloud, const std::string& key, co
 template <typename T = QDialog>
 T* openDialogNamed(const char* name) {
     T* found = nullptr;
-    testsupport::spinUntil([&] {
-        for (QDialog* d : viewkit::openDialogs())
-            if (d->objectName() == name && d->isVisible()) found = dynamic_cast<T*>(d);
-        return found != nullptr;
-    }, 10s);
+    testsupport::spinUntil(
+        [&] {
+            for (QDialog* d : viewkit::openDialogs())
+                if (d->objectName() == name && d->isVisible()) found = dynamic_cast<T*>(d);
+            return found != nullptr;
+        },
+        10s);
     return found;
 }
 
@@ -244,4 +254,3 @@ inline void typeCount(QWidget* dialog, const char* key, const char* count) {
     field->selectAll();
     QTest::keyClicks(field, count);
 }
-

@@ -186,16 +186,24 @@ TEST_F(OrdersPageTest, AssignACustomerWhileAPaymentLands) {
     EXPECT_EQ(card(id)->findChild<QLabel*>("orderClient"), nullptr);
     button(card(id), "assignClientButton")->click();
     QAbstractButton* row = nullptr;
-    ASSERT_TRUE(testsupport::spinUntil([&] {
-        row = nav_->top() ? nav_->top()->findChild<QAbstractButton*>("ContactRow_cli-0001") : nullptr;
-        return row != nullptr;
-    }, 10s));
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            row = nav_->top() ? nav_->top()->findChild<QAbstractButton*>("ContactRow_cli-0001") : nullptr;
+            return row != nullptr;
+        },
+        10s));
 
     // While the picker is open, another terminal records the payment of the whole balance.
-    FunctionResult r = testsupport::await(sales().createPayment(cloud::Map{
-        {"orgId", "org-demo"}, {"branchId", "suc-centro"}, {"saleId", id}, {"registerId", "tarjeta-1"}, {"amount", 60.0},
-        {"paymentForm", "03"}, {"paymentMethod", "transfer"}, {"changeGiven", 0.0}, {"cardType", cloud::Value()},
-        {"referenceNumber", "SPEI-1"}}));
+    FunctionResult r = testsupport::await(sales().createPayment(cloud::Map{{"orgId", "org-demo"},
+                                                                           {"branchId", "suc-centro"},
+                                                                           {"saleId", id},
+                                                                           {"registerId", "tarjeta-1"},
+                                                                           {"amount", 60.0},
+                                                                           {"paymentForm", "03"},
+                                                                           {"paymentMethod", "transfer"},
+                                                                           {"changeGiven", 0.0},
+                                                                           {"cardType", cloud::Value()},
+                                                                           {"referenceNumber", "SPEI-1"}}));
     ASSERT_TRUE(isSuccess(r)) << cloud::toJsonText(r.reply());
     row->click();
 
@@ -204,10 +212,12 @@ TEST_F(OrdersPageTest, AssignACustomerWhileAPaymentLands) {
     EXPECT_EQ(stored(id).get("paymentStatus"), cloud::Value("paid"));
     EXPECT_DOUBLE_EQ(stored(id).get("totalPaid").numberOr(0), 60.0);
     ASSERT_TRUE(cardIn(id, Column::paid));
-    ASSERT_TRUE(testsupport::spinUntil([&] {
-        auto* client = card(id) ? card(id)->findChild<QLabel*>("orderClient") : nullptr;
-        return client && client->toolTip() == "Cliente: Comercial del Norte";
-    }, 10s));
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            auto* client = card(id) ? card(id)->findChild<QLabel*>("orderClient") : nullptr;
+            return client && client->toolTip() == "Cliente: Comercial del Norte";
+        },
+        10s));
     EXPECT_EQ(button(card(id), "assignClientButton"), nullptr);  // a card with a customer offers no assignment
 }
 
@@ -223,7 +233,6 @@ TEST_F(OrdersPageTest, FinishWithoutChangeWritesOnlyTheStatus) {
     after.set("status", before.get("status"));
     EXPECT_EQ(after, before);  // nothing else changed
 }
-
 
 TEST_F(OrdersPageTest, PayAPendingOrderInCountedCash) {
     const std::string id = placePending(125.5);
@@ -267,7 +276,8 @@ TEST_F(OrdersPageTest, PayAPendingOrderByCard) {
     const std::string id = placePending(80);
     finish(id);
     // This register takes payments through the light payment modal.
-    testsupport::await(cloud_.db->collection("registers").doc("caja-1").update(cloud::Map{{"requireCashBreakdown", false}}));
+    testsupport::await(
+        cloud_.db->collection("registers").doc("caja-1").update(cloud::Map{{"requireCashBreakdown", false}}));
     openPage();
     ASSERT_TRUE(cardIn(id, Column::toPay));
     button(card(id), "payOrderButton")->click();
@@ -286,8 +296,10 @@ TEST_F(OrdersPageTest, PayAPendingOrderByCard) {
 }
 
 TEST_F(OrdersPageTest, FinishWithTheChangeCountedFromTheRegister) {
-    testsupport::await(cloud_.db->collection("registers").doc("caja-1").update(
-        cloud::Map{{"cashBreakdown", CashBreakdown{.bill20 = 5, .coin10 = 5, .coin5 = 5}.toJson()}}));
+    testsupport::await(
+        cloud_.db->collection("registers")
+            .doc("caja-1")
+            .update(cloud::Map{{"cashBreakdown", CashBreakdown{.bill20 = 5, .coin10 = 5, .coin5 = 5}.toJson()}}));
     Sale s;
     s.id = "1700000009001";
     s.orgId = "org-demo";
@@ -312,7 +324,8 @@ TEST_F(OrdersPageTest, FinishWithTheChangeCountedFromTheRegister) {
     openPage();
     ASSERT_TRUE(cardIn(id, Column::inProgress));
     EXPECT_EQ(card(id)->findChild<QLabel*>("orderChange")->text(), "Cambio: $35.00");
-    const CashBreakdown held = CashBreakdown::fromJson(cloud_.store->get("registers/caja-1")->get("cashBreakdown").asMap());
+    const CashBreakdown held =
+        CashBreakdown::fromJson(cloud_.store->get("registers/caja-1")->get("cashBreakdown").asMap());
 
     // Closing the change dialog writes nothing.
     button(card(id), "finishOrderButton")->click();
@@ -333,7 +346,8 @@ TEST_F(OrdersPageTest, FinishWithTheChangeCountedFromTheRegister) {
     EXPECT_EQ(stored(id).get("status"), cloud::Value("finished"));
     EXPECT_EQ(CashBreakdown::fromJson(stored(id).get("changeBreakdown").asMap()),
               (CashBreakdown{.bill20 = 1, .coin10 = 1, .coin5 = 1}));
-    const CashBreakdown after = CashBreakdown::fromJson(cloud_.store->get("registers/caja-1")->get("cashBreakdown").asMap());
+    const CashBreakdown after =
+        CashBreakdown::fromJson(cloud_.store->get("registers/caja-1")->get("cashBreakdown").asMap());
     EXPECT_EQ(after.bill20, held.bill20 - 1);
     EXPECT_EQ(after.coin10, held.coin10 - 1);
     EXPECT_EQ(after.coin5, held.coin5 - 1);

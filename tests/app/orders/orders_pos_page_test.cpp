@@ -38,10 +38,16 @@ TEST_F(OrdersPageTest, ColumnsFollowTheFunctionsAndOtherTerminals) {
     EXPECT_TRUE(button(card(paid), "invoiceButton"));
 
     // The payment function settles the balance: the card moves to "Pagadas".
-    FunctionResult r = testsupport::await(sales().createPayment(cloud::Map{
-        {"orgId", "org-demo"}, {"branchId", "suc-centro"}, {"saleId", mesa}, {"registerId", "tarjeta-1"},
-        {"amount", 114.0}, {"paymentForm", "04"}, {"paymentMethod", "card"}, {"changeGiven", 0.0},
-        {"cardType", "credit"}, {"referenceNumber", "V-1"}}));
+    FunctionResult r = testsupport::await(sales().createPayment(cloud::Map{{"orgId", "org-demo"},
+                                                                           {"branchId", "suc-centro"},
+                                                                           {"saleId", mesa},
+                                                                           {"registerId", "tarjeta-1"},
+                                                                           {"amount", 114.0},
+                                                                           {"paymentForm", "04"},
+                                                                           {"paymentMethod", "card"},
+                                                                           {"changeGiven", 0.0},
+                                                                           {"cardType", "credit"},
+                                                                           {"referenceNumber", "V-1"}}));
     ASSERT_TRUE(isSuccess(r)) << cloud::toJsonText(r.reply());
     ASSERT_TRUE(cardIn(mesa, Column::paid));
     EXPECT_EQ(column(Column::paid), (std::vector<std::string>{paid, mesa}));  // newest first
@@ -57,7 +63,7 @@ TEST_F(OrdersPageTest, ColumnsFollowTheFunctionsAndOtherTerminals) {
 }
 
 TEST_F(OrdersPageTest, CancelWithEachKindOfReason) {
-    const std::string paidReturn = placePaid(300);   // refund and stock back
+    const std::string paidReturn = placePaid(300);     // refund and stock back
     const std::string unpaidMerma = placePending(90);  // neither
     const std::string paidNotPicked = placePaid(100);  // stock back, no refund
     openPage();
@@ -172,7 +178,8 @@ TEST_F(OrdersPageTest, InvoiceInfoDialog) {
     }));
     QStringList values;
     for (auto* l : dialog->findChildren<QLabel*>("invoiceInfoValue")) values << l->text();
-    EXPECT_EQ(values, (QStringList{"#" + QString::number(stored(id).get("orderNumber").asInt()), "INV-77", "$100.00", "issued"}));
+    EXPECT_EQ(values, (QStringList{"#" + QString::number(stored(id).get("orderNumber").asInt()), "INV-77", "$100.00",
+                                   "issued"}));
     testsupport::saveScreen(dialog, "invoice_info_dialog");
     dialog->findChild<QPushButton*>("downloadInvoicePdfButton")->click();
     ASSERT_TRUE(snackShows("Descarga de PDF próximamente"));
@@ -187,14 +194,24 @@ TEST_F(OrdersPageTest, AChangedOrderRebuildsOnlyItsCard) {
         const std::string id = "bulk-" + std::to_string(1000 + i);
         const char* status = i % 3 == 0 ? "pending" : "finished";
         const double paidAmount = i % 2 == 0 ? 50.0 : 20.0;
-        batch.emplace_back("orders/" + id,
-                           cloud::Map{{"id", id}, {"orderNumber", i + 1}, {"orgId", "org-demo"}, {"branchId", "suc-centro"},
-                                      {"status", status},
-                                      {"products", cloud::List{cloud::Map{{"id", "prod-hamburguesa"}, {"name", "Hamburguesa"},
-                                                                          {"price", 50.0}, {"quantity", 1}}}},
-                                      {"total", 50.0}, {"totalPaid", paidAmount}, {"change", 0.0}, {"source", "POS"},
-                                      {"timestamp", cloud::Timestamp::fromDateTime(start.addSecs(i))},
-                                      {"isTakeaway", i % 5 == 0}, {"isDriveThru", false}, {"changeRemaining", 0.0}});
+        batch.emplace_back(
+            "orders/" + id,
+            cloud::Map{{"id", id},
+                       {"orderNumber", i + 1},
+                       {"orgId", "org-demo"},
+                       {"branchId", "suc-centro"},
+                       {"status", status},
+                       {"products",
+                        cloud::List{cloud::Map{
+                            {"id", "prod-hamburguesa"}, {"name", "Hamburguesa"}, {"price", 50.0}, {"quantity", 1}}}},
+                       {"total", 50.0},
+                       {"totalPaid", paidAmount},
+                       {"change", 0.0},
+                       {"source", "POS"},
+                       {"timestamp", cloud::Timestamp::fromDateTime(start.addSecs(i))},
+                       {"isTakeaway", i % 5 == 0},
+                       {"isDriveThru", false},
+                       {"changeRemaining", 0.0}});
     }
     cloud_.store->bulkSet(batch);
     openPage();
@@ -211,7 +228,8 @@ TEST_F(OrdersPageTest, AChangedOrderRebuildsOnlyItsCard) {
     ASSERT_TRUE(cardIn("bulk-1000", Column::paid));
     EXPECT_EQ(page_->cardsBuilt(), built + 1);
     testsupport::await(cloud_.db->collection("orders").doc("bulk-1001").update(cloud::Map{{"notes", "sin cebolla"}}));
-    ASSERT_TRUE(testsupport::spinUntil([&] { return card("bulk-1001") && card("bulk-1001")->findChild<QLabel*>("orderNotes"); }, 10s));
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] { return card("bulk-1001") && card("bulk-1001")->findChild<QLabel*>("orderNotes"); }, 10s));
     EXPECT_EQ(page_->cardsBuilt(), built + 2);
     EXPECT_EQ(shown(), 500u);
 }
@@ -225,7 +243,8 @@ TEST_F(OrdersPageTest, Screens) {
     finish(c);
     finish(d);
     finish(e);
-    testsupport::await(cloud_.db->collection("orders").doc(a).update(cloud::Map{{"notes", "Sin cebolla, extra salsa"}}));
+    testsupport::await(
+        cloud_.db->collection("orders").doc(a).update(cloud::Map{{"notes", "Sin cebolla, extra salsa"}}));
     openPage();
     ASSERT_TRUE(cardIn(a, Column::inProgress));
     ASSERT_TRUE(cardIn(c, Column::toPay));

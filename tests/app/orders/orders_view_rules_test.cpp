@@ -196,9 +196,10 @@ TEST(OrdersPayment, RequestAndReceiptOfACountedCashPayment) {
     cash.cashBreakdown = Map{{"bill200", 1}};
     cash.changeBreakdown = Map{{"bill50", 1}, {"bill20", 1}, {"coin5", 1}};
     const Map req = paymentRequest("org-demo", o, "caja-1", cash);
-    EXPECT_EQ(req.keys(), (std::vector<std::string>{"orgId", "branchId", "saleId", "registerId", "amount", "paymentForm",
-                                                    "paymentMethod", "cashReceived", "changeGiven", "cashBreakdown",
-                                                    "changeBreakdown", "cardType", "referenceNumber"}));
+    EXPECT_EQ(req.keys(),
+              (std::vector<std::string>{"orgId", "branchId", "saleId", "registerId", "amount", "paymentForm",
+                                        "paymentMethod", "cashReceived", "changeGiven", "cashBreakdown",
+                                        "changeBreakdown", "cardType", "referenceNumber"}));
     EXPECT_EQ(req.get("saleId"), Value("ord-9"));
     EXPECT_EQ(req.get("amount"), Value(125.0));
     EXPECT_EQ(req.get("cashReceived"), Value(200.0));

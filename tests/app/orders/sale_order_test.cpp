@@ -1,8 +1,8 @@
 #include "features/orders/domain/entities/sale_order.h"
 
-#include <gtest/gtest.h>
-
 #include <QDateTime>
+
+#include <gtest/gtest.h>
 
 #include <limits>
 
@@ -19,8 +19,9 @@ Map storedOrder() {
                {"branchId", "suc-centro"},
                {"clientId", Value()},
                {"status", "pending"},
-               {"products", cloud::List{Map{{"id", "p1"}, {"name", "Hamburguesa"}, {"price", 89.0}, {"quantity", 2},
-                                            {"product", Value()}}}},
+               {"products",
+                cloud::List{Map{
+                    {"id", "p1"}, {"name", "Hamburguesa"}, {"price", 89.0}, {"quantity", 2}, {"product", Value()}}}},
                {"total", 178.0},
                {"totalPaid", 0.0},
                {"balance", 178.0},
@@ -140,11 +141,10 @@ TEST(SaleOrderWrite, KeyOrderAndRoundTrip) {
     SaleOrder o = SaleOrder::fromJson(with(with(storedOrder(), "cashReceived", 200.0), "printed", true));
     const Map m = o.toJson();
     const std::vector<std::string> expected{
-        "id",      "orgId",           "branchId",     "clientId",         "comment",     "status",
-        "products", "total",          "totalPaid",    "cashReceived",     "paymentStatus", "balance",
-        "printKitchenOnly", "change", "source",       "timestamp",        "isTakeaway",  "printed",
-        "changeRemaining", "changeBreakdown", "isDriveThru", "orderId",   "invoiceId",   "invoiceUuid",
-        "invoiceStatus"};
+        "id",      "orgId",     "branchId",     "clientId",      "comment",         "status",           "products",
+        "total",   "totalPaid", "cashReceived", "paymentStatus", "balance",         "printKitchenOnly", "change",
+        "source",  "timestamp", "isTakeaway",   "printed",       "changeRemaining", "changeBreakdown",  "isDriveThru",
+        "orderId", "invoiceId", "invoiceUuid",  "invoiceStatus"};
     EXPECT_EQ(m.keys(), expected);
     EXPECT_FALSE(m.contains("orderNumber"));
     EXPECT_TRUE(m.get("timestamp").isTimestamp());

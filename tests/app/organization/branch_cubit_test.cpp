@@ -1,7 +1,7 @@
 // BranchCubit against the real local store: the live branch document, switching branches, listener
 // failures, opening and closing the branch, and the two membership questions.
-#include "features/organization/presentation/cubits/branch_cubit.h"
 #include "app/organization/store_fixture.h"
+#include "features/organization/presentation/cubits/branch_cubit.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,10 @@ using cloud::Value;
 namespace {
 
 Map branchDoc(const std::string& org, const std::string& name, std::optional<bool> open = true) {
-    Map m{{"orgId", org}, {"name", name}, {"latitude", 25.6}, {"longitude", -100.3},
+    Map m{{"orgId", org},
+          {"name", name},
+          {"latitude", 25.6},
+          {"longitude", -100.3},
           {"timestamp", cloud::Timestamp::fromSeconds(1740858300)}};
     if (open) m.set("isOpen", *open);
     return m;
@@ -156,7 +159,7 @@ TEST_F(BranchCubitTest, ListenerFailureIsAnErrorAndTheNextCallSubscribesAgain) {
 TEST_F(BranchCubitTest, FailureOfAReplacedListenerIsIgnored) {
     testsupport::await(cubit->fetchBranchById("b1"));
     ASSERT_TRUE(waitFor("loaded:b1:Centro:open"));
-    backend->breakListeners("branches/b1");  // queued error ...
+    backend->breakListeners("branches/b1");            // queued error ...
     testsupport::await(cubit->fetchBranchById("b2"));  // ... arrives after the switch
     ASSERT_TRUE(waitFor("loaded:b2:Norte:closed"));
     testsupport::spinFor(100ms);
@@ -257,7 +260,7 @@ TEST_F(BranchCubitTest, AllowedBranches) {
     put("user-memberships/e7_b2", Map{{"employeeId", "e7"}, {"branchId", "b2"}});
     put("user-memberships/e7_b1", Map{{"employeeId", "e7"}, {"branchId", "b1"}, {"orgId", "other"}});
     put("user-memberships/e7_b3", Map{{"employeeId", "e7"}, {"branchId", "b3"}});  // org2's branch
-    put("user-memberships/e7_none", Map{{"employeeId", "e7"}});                   // no branch
+    put("user-memberships/e7_none", Map{{"employeeId", "e7"}});                    // no branch
     put("user-memberships/e8_b4", Map{{"employeeId", "e8"}, {"branchId", "b4"}});
 
     auto names = [&](const std::string& employee, const std::string& org) {

@@ -24,11 +24,13 @@ Map demoOrganization() {
         {"description", "Demo"},
         {"logoUrl", ""},
         {"dollarPrice", 17.5},
-        {"fiscal_data",
-         Map{{"companyName", "Corvane SA"},
-             {"taxId", "XAXX010101000"},
-             {"address", Map{{"street", "Av. Juárez 10"}, {"city", "Monterrey"}, {"state", "NL"}, {"zip", "64000"},
-                             {"country", "México"}}}}},
+        {"fiscal_data", Map{{"companyName", "Corvane SA"},
+                            {"taxId", "XAXX010101000"},
+                            {"address", Map{{"street", "Av. Juárez 10"},
+                                            {"city", "Monterrey"},
+                                            {"state", "NL"},
+                                            {"zip", "64000"},
+                                            {"country", "México"}}}}},
     };
 }
 
@@ -68,14 +70,12 @@ TEST(OrganizationReader, DollarPriceForms) {
         double expected;
     };
     const Case cases[] = {
-        {"absent", std::nullopt, 20.0},
-        {"null", Value(), 20.0},
-        {"real", Value(17.5), 17.5},
-        {"integer", Value(18), 18.0},
-        {"zero", Value(0.0), 0.0},
+        {"absent", std::nullopt, 20.0}, {"null", Value(), 20.0},   {"real", Value(17.5), 17.5},
+        {"integer", Value(18), 18.0},   {"zero", Value(0.0), 0.0},
     };
     for (const auto& c : cases) {
-        Map doc = c.stored ? with(demoOrganization(), "dollarPrice", *c.stored) : without(demoOrganization(), "dollarPrice");
+        Map doc =
+            c.stored ? with(demoOrganization(), "dollarPrice", *c.stored) : without(demoOrganization(), "dollarPrice");
         EXPECT_DOUBLE_EQ(Organization::fromJson(doc).dollarPrice, c.expected) << c.name;
     }
 }
@@ -138,7 +138,8 @@ TEST(OrganizationWriter, KeyOrderAndRoundTrip) {
     Organization o = Organization::fromJson(demoOrganization());
     o.dollarPrice = 20;
     const Map m = o.toJson();
-    EXPECT_EQ(m.keys(), (std::vector<std::string>{"id", "name", "description", "logoUrl", "dollarPrice", "fiscal_data"}));
+    EXPECT_EQ(m.keys(),
+              (std::vector<std::string>{"id", "name", "description", "logoUrl", "dollarPrice", "fiscal_data"}));
     EXPECT_TRUE(m.get("dollarPrice").isDouble());
     const Map& fiscal = m.get("fiscal_data").asMap();
     EXPECT_EQ(fiscal.keys(), (std::vector<std::string>{"companyName", "taxId", "address"}));
@@ -181,9 +182,9 @@ const Timestamp kStamp = Timestamp::fromSeconds(1740858300);  // 2025-03-01T19:4
 
 Map demoBranch() {
     return Map{
-        {"id", "suc-centro"}, {"orgId", "org-demo"}, {"name", "Sucursal Centro"}, {"description", "Centro"},
-        {"imageUrl", ""}, {"location", "Av. Juárez 10"}, {"phoneNumber", "8180000000"}, {"email", "c@x.mx"},
-        {"website", Value()}, {"latitude", 25.6714}, {"longitude", -100.3096}, {"timestamp", kStamp},
+        {"id", "suc-centro"}, {"orgId", "org-demo"},         {"name", "Sucursal Centro"},   {"description", "Centro"},
+        {"imageUrl", ""},     {"location", "Av. Juárez 10"}, {"phoneNumber", "8180000000"}, {"email", "c@x.mx"},
+        {"website", Value()}, {"latitude", 25.6714},         {"longitude", -100.3096},      {"timestamp", kStamp},
         {"isOpen", true},
     };
 }
@@ -219,8 +220,8 @@ TEST(BranchReader, MissingKeysTakeTheirDefaults) {
     EXPECT_EQ(b.phoneNumber, std::nullopt);
     EXPECT_DOUBLE_EQ(b.latitude, 0.0);
     EXPECT_DOUBLE_EQ(b.longitude, 0.0);
-    EXPECT_EQ(b.timestamp, fixed);        // the time of reading
-    EXPECT_EQ(b.isOpen, std::nullopt);    // absent, not false
+    EXPECT_EQ(b.timestamp, fixed);      // the time of reading
+    EXPECT_EQ(b.isOpen, std::nullopt);  // absent, not false
 
     Map nulls = demoBranch();
     for (const char* k : {"name", "timestamp", "isOpen", "location", "latitude"}) nulls.set(k, Value());
@@ -276,9 +277,9 @@ TEST(BranchWriter, KeyOrderNullsAndTimestamp) {
     Branch b = Branch::fromJson(with(without(demoBranch(), "longitude"), "longitud", Value(-98.2)));
     b.isOpen.reset();
     const Map m = b.toJson("org-other");
-    EXPECT_EQ(m.keys(), (std::vector<std::string>{"id", "orgId", "name", "description", "imageUrl", "location",
-                                                  "phoneNumber", "email", "website", "latitude", "longitude",
-                                                  "timestamp", "isOpen"}));
+    EXPECT_EQ(m.keys(),
+              (std::vector<std::string>{"id", "orgId", "name", "description", "imageUrl", "location", "phoneNumber",
+                                        "email", "website", "latitude", "longitude", "timestamp", "isOpen"}));
     EXPECT_EQ(m.get("orgId"), Value("org-other"));
     EXPECT_DOUBLE_EQ(m.get("longitude").asDouble(), -98.2);
     EXPECT_FALSE(m.contains("longitud"));
@@ -302,10 +303,14 @@ TEST(BranchCopyWith, ChangesOnlyTheFlag) {
 
 TEST(MembershipReader, ReadsTheStoredShape) {
     const Map doc{
-        {"id", "EMP-0001_suc-centro"}, {"employeeId", "EMP-0001"}, {"orgId", "org-demo"}, {"branchId", "suc-centro"},
+        {"id", "EMP-0001_suc-centro"},
+        {"employeeId", "EMP-0001"},
+        {"orgId", "org-demo"},
+        {"branchId", "suc-centro"},
         {"roles", List{Value("cashier")}},
         {"registers", Map{{"cash", "caja-1"}, {"debit", List{Value("tarjeta-1")}}}},
-        {"assignedWarehouses", List{Value("alm-centro"), Value(""), Value()}}, {"defaultBranch", true},
+        {"assignedWarehouses", List{Value("alm-centro"), Value(""), Value()}},
+        {"defaultBranch", true},
     };
     const Membership m = Membership::fromJson(doc);
     EXPECT_EQ(m.id, "EMP-0001_suc-centro");
@@ -335,7 +340,8 @@ TEST(MembershipReader, MissingAndOddValues) {
 // ---- Warehouse -----------------------------------------------------------------------------------
 
 TEST(WarehouseReader, FieldsLabelAndWrongKinds) {
-    const Map doc{{"id", "alm-centro"}, {"branchId", "suc-centro"}, {"name", "Centro"}, {"displayName", "Almacén Centro"}};
+    const Map doc{
+        {"id", "alm-centro"}, {"branchId", "suc-centro"}, {"name", "Centro"}, {"displayName", "Almacén Centro"}};
     const Warehouse w = Warehouse::fromJson(doc);
     EXPECT_EQ(w.label(), "Almacén Centro");
     EXPECT_EQ(w.toJson(), doc);

@@ -237,7 +237,8 @@ TEST_F(OnboardingFlowTest, EmptyNameAndFailedWrite) {
     backend->failNextCommit = "unavailable";
     click("CreateOrganizationButton");
     ASSERT_TRUE(testsupport::spinUntil([&] { return snacks.size() >= 2; }, 3s));
-    EXPECT_TRUE(snacks.back().startsWith(QString::fromUtf8("Error al crear organización: "))) << snacks.back().toStdString();
+    EXPECT_TRUE(snacks.back().startsWith(QString::fromUtf8("Error al crear organización: ")))
+        << snacks.back().toStdString();
     EXPECT_TRUE(snacks.back().contains("unavailable"));
     // The form is back with what was typed; nothing was written for the user.
     ASSERT_TRUE(waitShown("OrganizationNameField"));
@@ -301,7 +302,8 @@ TEST_F(OnboardingFlowTest, JoinChecksTheIdAndTrimsIt) {
         EXPECT_EQ(snacks.back(), QString::fromUtf8(c.notice)) << c.typed;
     }
     EXPECT_TRUE(log.containsLine("⚠️ El campo orgId está vacío"));
-    EXPECT_EQ(std::count_if(repo->calls.begin(), repo->calls.end(), [](auto& s) { return s.starts_with("updateOrgId"); }), 0);
+    EXPECT_EQ(
+        std::count_if(repo->calls.begin(), repo->calls.end(), [](auto& s) { return s.starts_with("updateOrgId"); }), 0);
 
     field->setText("  org-demo \t");
     click("JoinOrganizationButton");

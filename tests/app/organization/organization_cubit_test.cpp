@@ -1,9 +1,9 @@
 // The organisation read through FirebaseOrganizationRepo and OrganizationCubit on the real store, and
 // the creation of a new organisation document.
+#include "app/organization/store_fixture.h"
 #include "features/organization/data/firebase_organization_repo.h"
 #include "features/organization/data/organization_writer.h"
 #include "features/organization/presentation/cubits/organization_cubit.h"
-#include "app/organization/store_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,8 @@ protected:
         auto sub = cubit.listen([&](const OrganizationState& s) {
             if (std::holds_alternative<OrganizationLoading>(s)) seen.push_back("loading");
             if (auto* l = std::get_if<OrganizationLoaded>(&s))
-                seen.push_back("loaded:" + l->organization.name + ":" + cloud::formatDouble(l->organization.dollarPrice));
+                seen.push_back("loaded:" + l->organization.name + ":" +
+                               cloud::formatDouble(l->organization.dollarPrice));
             if (std::holds_alternative<OrganizationError>(s)) seen.push_back("error");
         });
         testsupport::await(cubit.fetchMyOrganization(id));

@@ -5,8 +5,8 @@
 #include "features/pos/presentation/payment/cash_count_dialogs.h"
 #include "features/pos/presentation/payment/light_payment_modal.h"
 #include "support/app_style.h"
-#include "support/screens.h"
 #include "support/event_loop.h"
+#include "support/screens.h"
 #include "viewkit/dialog.h"
 #include "viewkit/scope.h"
 
@@ -246,7 +246,8 @@ private:
 struct OrganizationScope {
     explicit OrganizationScope(QWidget* window, double price) {
         scope.put<OrganizationRepo>(std::make_unique<FixedOrganizationRepo>(price));
-        scope.provide<OrganizationCubit>([](viewkit::Scope& s) { return std::make_unique<OrganizationCubit>(s.get<OrganizationRepo>()); });
+        scope.provide<OrganizationCubit>(
+            [](viewkit::Scope& s) { return std::make_unique<OrganizationCubit>(s.get<OrganizationRepo>()); });
         scope.attachTo(window);
         testsupport::await(scope.get<OrganizationCubit>().fetchMyOrganization("org-1"));
     }
@@ -258,7 +259,8 @@ struct OrganizationScope {
 TEST_F(PaymentDialogs, NoDollarsWhileTheOrganisationHasNotLoaded) {
     viewkit::Scope scope;
     scope.put<OrganizationRepo>(std::make_unique<FixedOrganizationRepo>(17.5));
-    scope.provide<OrganizationCubit>([](viewkit::Scope& s) { return std::make_unique<OrganizationCubit>(s.get<OrganizationRepo>()); });
+    scope.provide<OrganizationCubit>(
+        [](viewkit::Scope& s) { return std::make_unique<OrganizationCubit>(s.get<OrganizationRepo>()); });
     scope.attachTo(&window_);
     (void)scope.get<OrganizationCubit>();  // made, never loaded
 

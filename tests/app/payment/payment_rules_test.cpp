@@ -17,11 +17,18 @@ TEST(LightPaymentRules, ChargedAmountFloorsCashOnly) {
         double total;
         double charged;
     } cases[] = {
-        {M::cash, 149.99, 149}, {M::card, 149.99, 149.99}, {M::transfer, 149.99, 149.99},    {M::cash, 100, 100},
-        {M::cash, 0, 0},        {M::cash, -5, 0},          {M::cash, 56.99999999999999, 57},  // noise below a whole
-                                                                                              // peso is not a peso less
-        {M::cash, 0.4, 0.4},    {M::card, -5, -5},  // under one peso: its cents, or it is never settled
-        {M::cash, 0.005, 0.01}, {M::cash, 1.5, 1},
+        {M::cash, 149.99, 149},
+        {M::card, 149.99, 149.99},
+        {M::transfer, 149.99, 149.99},
+        {M::cash, 100, 100},
+        {M::cash, 0, 0},
+        {M::cash, -5, 0},
+        {M::cash, 56.99999999999999, 57},  // noise below a whole
+                                           // peso is not a peso less
+        {M::cash, 0.4, 0.4},
+        {M::card, -5, -5},  // under one peso: its cents, or it is never settled
+        {M::cash, 0.005, 0.01},
+        {M::cash, 1.5, 1},
     };
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(lightpay::chargedAmount(c.method, c.total), c.charged) << c.total;
 }
@@ -94,7 +101,8 @@ TEST(LightPaymentRules, CardAndTransferResults) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reference);
-        LightPaymentInputs in{.method = c.method, .cardType = c.cardType, .amountText = "200", .referenceText = c.reference};
+        LightPaymentInputs in{
+            .method = c.method, .cardType = c.cardType, .amountText = "200", .referenceText = c.reference};
         EXPECT_EQ(lightpay::canConfirm(in, 149.99, 17.5), c.confirm);
         const auto r = lightpay::buildResult(in, 149.99, 17.5);
         EXPECT_EQ(r.paymentForm(), c.form);
@@ -220,8 +228,9 @@ TEST(CashCountRules, FieldTextAndButtons) {
         const char* text;  // nullptr: press minus
         std::int64_t after;
     } steps[] = {
-        {"12", 12}, {"-3", 12}, {"", 0}, {"25000", 25000}, {"abc", 0}, {"7", 7}, {"2.5", 0},
-        {" 4 ", 4}, {"+6", 6}, {"99999999999999999999999", 0}, {nullptr, 0}, {nullptr, 0},
+        {"12", 12},   {"-3", 12},   {"", 0},    {"25000", 25000}, {"abc", 0},
+        {"7", 7},     {"2.5", 0},   {" 4 ", 4}, {"+6", 6},        {"99999999999999999999999", 0},
+        {nullptr, 0}, {nullptr, 0},
     };
     CashCount count;
     for (const auto& s : steps) {

@@ -6,6 +6,8 @@
 #include "features/pos/services/printer_config_service.h"
 #include "features/pos/services/ticket_printing.h"
 #include "platform/printing/raw_printer_cups.h"
+#include "support/event_loop.h"
+#include "ticket_fixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,9 +21,6 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
-
-#include "support/event_loop.h"
-#include "ticket_fixtures.h"
 
 using namespace std::chrono_literals;
 
@@ -57,18 +56,18 @@ class CupsServer : public ::testing::Test {
 protected:
     void SetUp() override {
         const QString cupsd = QFileInfo::exists("/usr/sbin/cupsd") ? QStringLiteral("/usr/sbin/cupsd")
-                                                                    : QStandardPaths::findExecutable("cupsd");
+                                                                   : QStandardPaths::findExecutable("cupsd");
         if (cupsd.isEmpty()) GTEST_SKIP() << "cupsd is not installed (Debian package \"cups\")";
         if (geteuid() != 0) GTEST_SKIP() << "cupsd needs root to run its backends as user lp";
         lpadmin_ = QFileInfo::exists("/usr/sbin/lpadmin") ? QStringLiteral("/usr/sbin/lpadmin")
-                                                         : QStandardPaths::findExecutable("lpadmin");
+                                                          : QStandardPaths::findExecutable("lpadmin");
         if (lpadmin_.isEmpty()) GTEST_SKIP() << "lpadmin is not installed (Debian package \"cups-client\")";
 
         ASSERT_TRUE(dir_.isValid());
         // The backend runs as lp and reads the spooled file: the folders must be traversable.
         QFile::setPermissions(dir_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                               QFileDevice::ReadGroup | QFileDevice::ExeGroup |
-                                               QFileDevice::ReadOther | QFileDevice::ExeOther);
+                                               QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                               QFileDevice::ExeOther);
         const QString d = dir_.path();
         for (const char* sub : {"root", "state", "cache", "spool", "tmp", "log"}) QDir(d).mkpath(sub);
         socket_ = d + "/cups.sock";
@@ -78,23 +77,23 @@ protected:
                                          "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n"
                                          "</Policy>\n");
         writeFile(d + "/cups-files.conf", "ServerRoot " + d + "/root\nStateDir " + d + "/state\nCacheDir " + d +
-                                              "/cache\nRequestRoot " + d + "/spool\nTempDir " + d +
-                                              "/tmp\nErrorLog " + d + "/log/error_log\nAccessLog " + d +
-                                              "/log/access_log\nPageLog " + d +
+                                              "/cache\nRequestRoot " + d + "/spool\nTempDir " + d + "/tmp\nErrorLog " +
+                                              d + "/log/error_log\nAccessLog " + d + "/log/access_log\nPageLog " + d +
                                               "/log/page_log\nUser lp\nGroup lp\nSystemGroup root\n");
         cupsd_.setProgram(cupsd);
         cupsd_.setArguments({"-f", "-c", d + "/cupsd.conf", "-s", d + "/cups-files.conf"});
         cupsd_.setProcessChannelMode(QProcess::MergedChannels);
         cupsd_.start();
-        if (!cupsd_.waitForStarted(10000)) GTEST_SKIP() << "cupsd could not be started: " << cupsd_.errorString().toStdString();
-        if (!testsupport::spinUntil([&] { return QFileInfo::exists(socket_) || cupsd_.state() == QProcess::NotRunning; },
-                                    15s) ||
+        if (!cupsd_.waitForStarted(10000))
+            GTEST_SKIP() << "cupsd could not be started: " << cupsd_.errorString().toStdString();
+        if (!testsupport::spinUntil(
+                [&] { return QFileInfo::exists(socket_) || cupsd_.state() == QProcess::NotRunning; }, 15s) ||
             cupsd_.state() == QProcess::NotRunning) {
             GTEST_SKIP() << "cupsd did not come up: " << cupsd_.readAll().toStdString() << readLog();
         }
 
         const int rc = QProcess::execute(lpadmin_, {"-h", socket_, "-p", "TicketPOS", "-E", "-v",
-                                                   QStringLiteral("socket://127.0.0.1:%1").arg(printer_.port())});
+                                                    QStringLiteral("socket://127.0.0.1:%1").arg(printer_.port())});
         ASSERT_EQ(rc, 0) << "lpadmin failed" << readLog();
         PrinterConfigService::resetForTests();
     }

@@ -1,17 +1,16 @@
 // The print entry points: each generates its ticket, then sends it to the printer the choice gives.
 #include "features/pos/printing/invoice_ticket.h"
 #include "features/pos/printing/kitchen_ticket.h"
-#include "features/pos/printing/receipt_ticket.h"
 #include "features/pos/printing/logo_cache.h"
+#include "features/pos/printing/receipt_ticket.h"
 #include "features/pos/printing/ticket_common.h"
 #include "features/pos/services/printer_config_service.h"
 #include "features/pos/services/ticket_printing.h"
 #include "platform/printing/recording_raw_printer.h"
-
-#include <gtest/gtest.h>
-
 #include "support/event_loop.h"
 #include "ticket_fixtures.h"
+
+#include <gtest/gtest.h>
 
 using corvane::printing::RecordingRawPrinter;
 using corvane::printing::ScopedRawPrinter;
@@ -81,10 +80,10 @@ TEST_F(EntryPoints, KitchenAndInvoiceTickets) {
     EXPECT_EQ(docs[0].printer, "Cocina");
     EXPECT_EQ(docs[0].data, printing::buildKitchenTicket(kitchenOrder(), false, true));
     EXPECT_EQ(docs[1].printer, "Caja");
-    EXPECT_EQ(docs[1].data, printing::buildInvoiceTicket(kitchenOrder(), cloud::Map{{"complementString", "||x||"}},
-                                                         std::string("Calle 5"), std::string("Centro"),
-                                                         std::string("Ana"), false, false, std::nullopt,
-                                                         "v1.0.9 (build 9)"));
+    EXPECT_EQ(docs[1].data,
+              printing::buildInvoiceTicket(kitchenOrder(), cloud::Map{{"complementString", "||x||"}},
+                                           std::string("Calle 5"), std::string("Centro"), std::string("Ana"), false,
+                                           false, std::nullopt, "v1.0.9 (build 9)"));
 }
 
 TEST_F(EntryPoints, NoPrinterChosenOrDetectedFailsAfterGeneration) {
@@ -94,12 +93,11 @@ TEST_F(EntryPoints, NoPrinterChosenOrDetectedFailsAfterGeneration) {
         ++versionReads;
         return std::make_pair(std::string("1"), std::string());
     });
-    EXPECT_EQ(testsupport::await(failureOf(
-                  printTicket(cashSale(), {}, {}, {}, {}, {}, 20, "Ana", {}, {}, {}, false, false, {}))),
+    EXPECT_EQ(testsupport::await(
+                  failureOf(printTicket(cashSale(), {}, {}, {}, {}, {}, 20, "Ana", {}, {}, {}, false, false, {}))),
               "PrintError: No está configurada");
     EXPECT_EQ(versionReads, 1) << "the ticket was generated first";
-    EXPECT_EQ(testsupport::await(failureOf(printKitchenTicket(kitchenOrder()))),
-              "PrintError: No está configurada");
+    EXPECT_EQ(testsupport::await(failureOf(printKitchenTicket(kitchenOrder()))), "PrintError: No está configurada");
     EXPECT_TRUE(spooler.calls().empty());
 }
 

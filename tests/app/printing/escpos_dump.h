@@ -30,7 +30,11 @@ inline std::string dumpEscPos(const QByteArray& bytes) {
     while (i < n) {
         const unsigned char b = at(i);
         const bool has1 = i + 1 < n, has2 = i + 2 < n, has3 = i + 3 < n;
-        if (b == 0x1B && has1 && at(i + 1) == 0x40) { out += "<RESET>"; i += 2; continue; }
+        if (b == 0x1B && has1 && at(i + 1) == 0x40) {
+            out += "<RESET>";
+            i += 2;
+            continue;
+        }
         if (b == 0x1B && has3 && at(i + 1) == 0x24) {
             out += "<POS " + std::to_string(at(i + 2) + 256 * at(i + 3)) + ">";
             i += 4;
@@ -57,19 +61,31 @@ inline std::string dumpEscPos(const QByteArray& bytes) {
             i += 3;
             continue;
         }
-        if (b == 0x1C && has1 && at(i + 1) == 0x2E) { out += "<FS.>"; i += 2; continue; }
+        if (b == 0x1C && has1 && at(i + 1) == 0x2E) {
+            out += "<FS.>";
+            i += 2;
+            continue;
+        }
         if (b == 0x1B && has2 && at(i + 1) == 0x74) {
             out += "<CODETABLE " + std::to_string(at(i + 2)) + ">";
             i += 3;
             continue;
         }
-        if (b == 0x1D && has2 && at(i + 1) == 0x56 && at(i + 2) == 0x30) { out += "<CUT>"; i += 3; continue; }
+        if (b == 0x1D && has2 && at(i + 1) == 0x56 && at(i + 2) == 0x30) {
+            out += "<CUT>";
+            i += 3;
+            continue;
+        }
         if (b == 0x1B && has2 && at(i + 1) == 0x33) {
             out += "<LINESPACING " + std::to_string(at(i + 2)) + ">";
             i += 3;
             continue;
         }
-        if (b == 0x1B && has1 && at(i + 1) == 0x32) { out += "<LINESPACING default>"; i += 2; continue; }
+        if (b == 0x1B && has1 && at(i + 1) == 0x32) {
+            out += "<LINESPACING default>";
+            i += 2;
+            continue;
+        }
         if (b == 0x1B && i + 4 < n && at(i + 1) == 0x2A && at(i + 2) == 0x21) {
             const std::size_t width = at(i + 3) + 256u * at(i + 4);
             out += "<BAND24 " + std::to_string(width) + ">";
@@ -81,8 +97,16 @@ inline std::string dumpEscPos(const QByteArray& bytes) {
             }
             continue;
         }
-        if (b == '\n') { out += "{0A}\n"; ++i; continue; }
-        if (b >= 0x20 && b < 0x7F && b != '<' && b != '{') { out += char(b); ++i; continue; }
+        if (b == '\n') {
+            out += "{0A}\n";
+            ++i;
+            continue;
+        }
+        if (b >= 0x20 && b < 0x7F && b != '<' && b != '{') {
+            out += char(b);
+            ++i;
+            continue;
+        }
         out += hex(b);
         ++i;
     }

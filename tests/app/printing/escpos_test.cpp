@@ -1,10 +1,9 @@
 // The generator's bytes: style changes, text lines, rows with their positions and wrapping, bit images and
 // the text encoding.
+#include "escpos_dump.h"
 #include "features/pos/printing/escpos.h"
 
 #include <gtest/gtest.h>
-
-#include "escpos_dump.h"
 
 using namespace printing;
 using testprinting::dumpEscPos;
@@ -29,7 +28,8 @@ TEST(EscPosStyles, SendsOnlyWhatDiffersThenLeavesDoubleByteMode) {
 
     EscPosGenerator same;
     same.setStyles(PosStyles{});
-    EXPECT_EQ(same.bytes(), bytesOf({0x1B, 0x74, 0x10, 0x1C, 0x2E})) << "the default style against the default: only FS .";
+    EXPECT_EQ(same.bytes(), bytesOf({0x1B, 0x74, 0x10, 0x1C, 0x2E}))
+        << "the default style against the default: only FS .";
 
     EscPosGenerator back;
     back.setStyles(kCenterBoldBig);
@@ -78,10 +78,12 @@ TEST(EscPosRow, LongTextContinuesInItsColumnOnFurtherRows) {
     g.row({{label + std::string(31, 'b') + "cc", 8, left}, {std::string(16, '9'), 4, right}});
     // 31 characters fit the left column and 15 the right one; the rest goes to rows of their own in
     // the same columns, the other column empty (a right-aligned empty text sits at the column's end).
-    EXPECT_EQ(dumpEscPos(g.bytes()),
-              "<CODETABLE 16><POS 0><FS.>" + label + "<POS 378><FS.>999999999999999{0A}\n"
-              "<POS 0><FS.>" + std::string(31, 'b') + "<POS 540><FS.>9{0A}\n"
-              "<POS 0><FS.>cc<POS 552><FS.>{0A}\n");
+    EXPECT_EQ(dumpEscPos(g.bytes()), "<CODETABLE 16><POS 0><FS.>" + label +
+                                         "<POS 378><FS.>999999999999999{0A}\n"
+                                         "<POS 0><FS.>" +
+                                         std::string(31, 'b') +
+                                         "<POS 540><FS.>9{0A}\n"
+                                         "<POS 0><FS.>cc<POS 552><FS.>{0A}\n");
 }
 
 TEST(EscPosRow, CentredColumnsAndDoubleWidthCapacity) {
@@ -129,9 +131,9 @@ TEST(EscPosImage, BandsOf24DotsTopDotInHighBitPaddedWithBlank) {
     img.width = 2;
     img.height = 25;
     img.dots.assign(50, 0);
-    img.dots[0] = 1;            // (0, 0)
-    img.dots[24 * 2 + 1] = 1;   // (1, 24)
-    img.dots[9 * 2 + 0] = 1;    // (0, 9): second byte of column 0, bit 6
+    img.dots[0] = 1;           // (0, 0)
+    img.dots[24 * 2 + 1] = 1;  // (1, 24)
+    img.dots[9 * 2 + 0] = 1;   // (0, 9): second byte of column 0, bit 6
     EscPosGenerator g;
     g.image(img);
     QByteArray expected = bytesOf({0x1B, 0x74, 0x10, 0x1B, 0x61, 0x31, 0x1C, 0x2E, 0x1B, 0x33, 0x10});
@@ -147,9 +149,10 @@ TEST(EscPosImage, BandsOf24DotsTopDotInHighBitPaddedWithBlank) {
     EscPosGenerator h;
     h.image(exact);
     // two full bands and one whole blank band
-    EXPECT_EQ(dumpEscPos(h.bytes()),
-              "<CODETABLE 16><ALIGN C><FS.><LINESPACING 16><BAND24 1>FFFFFF{0A}\n<BAND24 1>FFFFFF{0A}\n<BAND24 1>000000{0A}\n"
-              "<LINESPACING default>");
+    EXPECT_EQ(
+        dumpEscPos(h.bytes()),
+        "<CODETABLE 16><ALIGN C><FS.><LINESPACING 16><BAND24 1>FFFFFF{0A}\n<BAND24 1>FFFFFF{0A}\n<BAND24 1>000000{0A}\n"
+        "<LINESPACING default>");
 }
 
 TEST(EscPosEncoding, Latin1WithTypographicReplacements) {

@@ -1,11 +1,16 @@
 // The invoice ticket: layout, logo download and cache, the dots of the logo, and the QR code read back
 // from the printed image.
+#include "escpos_dump.h"
 #include "features/pos/printing/invoice_ticket.h"
 #include "features/pos/printing/logo_cache.h"
 #include "features/pos/printing/raster.h"
 #include "features/pos/printing/ticket_common.h"
 #include "features/pos/services/ticket_printing.h"
 #include "platform/log.h"
+#include "support/event_loop.h"
+#include "support/screens.h"
+#include "support/scripted_http_server.h"
+#include "ticket_fixtures.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -15,12 +20,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include "escpos_dump.h"
-#include "support/event_loop.h"
-#include "support/screens.h"
-#include "support/scripted_http_server.h"
-#include "ticket_fixtures.h"
 
 using namespace printing;
 using namespace testprinting;
@@ -82,7 +81,8 @@ std::vector<MonoImage> imagesOf(const QByteArray& bytes) {
             for (int x = 0; x < width; ++x) {
                 for (int k = 0; k < 3; ++k) {
                     const auto b = static_cast<unsigned char>(bytes[i++]);
-                    for (int bit = 0; bit < 8; ++bit) band[std::size_t(k * 8 + bit)][std::size_t(x)] = (b >> (7 - bit)) & 1;
+                    for (int bit = 0; bit < 8; ++bit)
+                        band[std::size_t(k * 8 + bit)][std::size_t(x)] = (b >> (7 - bit)) & 1;
                 }
             }
             EXPECT_EQ(bytes[i], '\n');
@@ -127,25 +127,31 @@ TEST(InvoiceGolden, LogoOrderChangeAndFiscalProof) {
 
     const std::string d = dumpEscPos(bytes);
     EXPECT_EQ(d.rfind("<CODETABLE 16><ALIGN C><FS.><LINESPACING 16><BAND24 380>", 0), 0u) << "the logo comes first";
-    EXPECT_TRUE(contains(d, "<LINESPACING default><POS 0><BOLD><SIZE 2x2><FS.>VENTA #42{0A}\n"
-                            "<POS 0><SIZE 1x1><FS.>Sucursal Centro{0A}\n<POS 0></BOLD><FS.>Calle 5 de Mayo 12{0A}\n"));
-    EXPECT_TRUE(contains(d, "<POS 0><FS.>Fecha: 2025-03-01 14:05:09{0A}\n<POS 0><FS.>Sucursal: Sucursal Centro{0A}\n"
-                            "<POS 0><FS.>Cajero: Ana L{F3}pez{0A}\n<POS 0><FS.>Caja: ord-123{0A}\n"
-                            "<POS 0><FS.>Venta: ord-123{0A}\n<POS 0><FS.>Tipo de pago: Efectivo{0A}\n"
-                            "<POS 0><ALIGN L><BOLD><FS.>Servicio: Para Llevar{0A}"));
-    EXPECT_TRUE(contains(d, "PRODUCTOS{0A}\n<POS 0><FS.>Hamburguesa Doble Espe... x1  $120.00{0A}\n"
-                            "<POS 0></BOLD><FS.>  + Queso extra{0A}\n"
-                            "<POS 0><FS.>    - Cheddar a{F1}ejo mad...{0A}\n"
-                            "<POS 0><FS.>  + Cebolla caramelizad...{0A}\n"))
+    EXPECT_TRUE(contains(d,
+                         "<LINESPACING default><POS 0><BOLD><SIZE 2x2><FS.>VENTA #42{0A}\n"
+                         "<POS 0><SIZE 1x1><FS.>Sucursal Centro{0A}\n<POS 0></BOLD><FS.>Calle 5 de Mayo 12{0A}\n"));
+    EXPECT_TRUE(contains(d,
+                         "<POS 0><FS.>Fecha: 2025-03-01 14:05:09{0A}\n<POS 0><FS.>Sucursal: Sucursal Centro{0A}\n"
+                         "<POS 0><FS.>Cajero: Ana L{F3}pez{0A}\n<POS 0><FS.>Caja: ord-123{0A}\n"
+                         "<POS 0><FS.>Venta: ord-123{0A}\n<POS 0><FS.>Tipo de pago: Efectivo{0A}\n"
+                         "<POS 0><ALIGN L><BOLD><FS.>Servicio: Para Llevar{0A}"));
+    EXPECT_TRUE(contains(d,
+                         "PRODUCTOS{0A}\n<POS 0><FS.>Hamburguesa Doble Espe... x1  $120.00{0A}\n"
+                         "<POS 0></BOLD><FS.>  + Queso extra{0A}\n"
+                         "<POS 0><FS.>    - Cheddar a{F1}ejo mad...{0A}\n"
+                         "<POS 0><FS.>  + Cebolla caramelizad...{0A}\n"))
         << "option prices are neither added nor printed";
     EXPECT_TRUE(contains(d, "Papas a la francesa gr... x3  $135.00{0A}"));
     EXPECT_TRUE(contains(d, "<SIZE 2x2><FS.>Total de articulos: 19{0A}"));
-    EXPECT_TRUE(contains(d, "SUBTOTAL:       $990.74{0A}\n<POS 0><FS.>IVA (8%):       $79.26{0A}\n"
-                            "<POS 0><FS.>TOTAL:           $1070.00{0A}"));
+    EXPECT_TRUE(contains(d,
+                         "SUBTOTAL:       $990.74{0A}\n<POS 0><FS.>IVA (8%):       $79.26{0A}\n"
+                         "<POS 0><FS.>TOTAL:           $1070.00{0A}"));
     EXPECT_TRUE(contains(d, "PAGADO:          $1100.00{0A}\n<POS 0><FS.>CAMBIO:          $30.00{0A}"));
-    EXPECT_TRUE(contains(d, "EFECTIVO RECIBIDO{0A}\n<POS 0></BOLD><FS.>  bill20 x 1{0A}\n<POS 0><FS.>  coin10 x 1{0A}"));
-    EXPECT_TRUE(contains(d, "<LINESPACING default><POS 0><FS.>k1Jk8QzZ9s+f/Ab=={0A}\n<POS 0><FS.>{0A}\n"
-                            "<POS 0><BOLD><SIZE 2x2><FS.>SELLO:{0A}\n<POS 0></BOLD><SIZE 1x1><FS.>||1.1|"));
+    EXPECT_TRUE(
+        contains(d, "EFECTIVO RECIBIDO{0A}\n<POS 0></BOLD><FS.>  bill20 x 1{0A}\n<POS 0><FS.>  coin10 x 1{0A}"));
+    EXPECT_TRUE(contains(d,
+                         "<LINESPACING default><POS 0><FS.>k1Jk8QzZ9s+f/Ab=={0A}\n<POS 0><FS.>{0A}\n"
+                         "<POS 0><BOLD><SIZE 2x2><FS.>SELLO:{0A}\n<POS 0></BOLD><SIZE 1x1><FS.>||1.1|"));
     EXPECT_TRUE(contains(d, "<BOLD><FS.>        {A1}Gracias por su compra!        {0A}"));
     EXPECT_FALSE(contains(d, "<RESET>"));
 
@@ -246,9 +252,10 @@ TEST(Invoice, FiscalProofBlocks) {
     const Case cases[] = {
         {"nothing", cloud::Map{}, false, false, false},
         {"stamp without address", cloud::Map{{"stamp", cloud::Map{{"signature", "SIG"}}}}, false, false, false},
-        {"address without signature", cloud::Map{{"verificationUrl", kUrl}, {"stamp", cloud::Map{}}}, true, false, false},
-        {"empty address", cloud::Map{{"verificationUrl", ""}, {"stamp", cloud::Map{{"signature", "SIG"}}}}, false, false,
+        {"address without signature", cloud::Map{{"verificationUrl", kUrl}, {"stamp", cloud::Map{}}}, true, false,
          false},
+        {"empty address", cloud::Map{{"verificationUrl", ""}, {"stamp", cloud::Map{{"signature", "SIG"}}}}, false,
+         false, false},
         {"empty complement", cloud::Map{{"verificationUrl", kUrl}, {"complementString", ""}}, true, false, false},
         {"all", fullData(), true, true, true},
     };
@@ -265,14 +272,14 @@ TEST(Invoice, FiscalProofBlocks) {
 TEST(Invoice, ValuesThatAreNotText) {
     corvane::log::LogCapture log;
     // An address that is not text gives no code but a console line; the signature still prints.
-    const std::string d = invoiceDump(invoiceOrder(), cloud::Map{{"verificationUrl", 5},
-                                                                 {"stamp", cloud::Map{{"signature", "SIG"}}}});
+    const std::string d =
+        invoiceDump(invoiceOrder(), cloud::Map{{"verificationUrl", 5}, {"stamp", cloud::Map{{"signature", "SIG"}}}});
     EXPECT_TRUE(log.containsLine("❌ Error generando código QR: "));
     EXPECT_TRUE(contains(d, "<FS.>SIG{0A}"));
     // A signature or complement that is not text loses the ticket.
-    EXPECT_THROW(invoiceDump(invoiceOrder(), cloud::Map{{"verificationUrl", kUrl},
-                                                       {"stamp", cloud::Map{{"signature", 12}}}}),
-                 TicketError);
+    EXPECT_THROW(
+        invoiceDump(invoiceOrder(), cloud::Map{{"verificationUrl", kUrl}, {"stamp", cloud::Map{{"signature", 12}}}}),
+        TicketError);
     EXPECT_THROW(invoiceDump(invoiceOrder(), cloud::Map{{"complementString", true}}), TicketError);
 }
 
@@ -283,8 +290,8 @@ TEST(Invoice, LinesChangeAndMissingNames) {
     o.total = 120;
     o.changeBreakdown = std::nullopt;
     o.orderNumber = std::nullopt;
-    const std::string d = dumpEscPos(buildInvoiceTicket(o, {}, std::nullopt, std::nullopt, std::nullopt, true, true,
-                                                        std::nullopt, "v"));
+    const std::string d =
+        dumpEscPos(buildInvoiceTicket(o, {}, std::nullopt, std::nullopt, std::nullopt, true, true, std::nullopt, "v"));
     EXPECT_TRUE(contains(d, "Taco x3  $120.00{0A}"));
     EXPECT_TRUE(contains(d, "CAMBIO:          $0.00{0A}"));
     EXPECT_FALSE(contains(d, "EFECTIVO RECIBIDO"));
@@ -304,8 +311,8 @@ struct InvoiceLogo : ::testing::Test {
 TEST_F(InvoiceLogo, DownloadedOnceThenTakenFromTheCache) {
     ASSERT_NE(server.port, 0);
     const std::string url = server.url("/logo.png");
-    const QByteArray first = testsupport::await(generateInvoiceTicket(invoiceOrder(), fullData(), std::nullopt,
-                                                                      std::nullopt, std::nullopt, false, false, url));
+    const QByteArray first = testsupport::await(
+        generateInvoiceTicket(invoiceOrder(), fullData(), std::nullopt, std::nullopt, std::nullopt, false, false, url));
     EXPECT_TRUE(log.containsLine("🌐 Descargando logo desde: " + url));
     EXPECT_TRUE(log.containsLine("✅ Logo descargado y guardado en caché para ticket de factura"));
     EXPECT_EQ(server.hits, 1);
@@ -313,8 +320,8 @@ TEST_F(InvoiceLogo, DownloadedOnceThenTakenFromTheCache) {
     EXPECT_EQ(imagesOf(first).size(), 2u);
 
     log.clear();
-    const QByteArray second = testsupport::await(generateInvoiceTicket(invoiceOrder(), fullData(), std::nullopt,
-                                                                       std::nullopt, std::nullopt, false, false, url));
+    const QByteArray second = testsupport::await(
+        generateInvoiceTicket(invoiceOrder(), fullData(), std::nullopt, std::nullopt, std::nullopt, false, false, url));
     EXPECT_TRUE(log.containsLine("✅ Logo cargado desde caché para ticket de factura"));
     EXPECT_EQ(server.hits, 1);
     EXPECT_EQ(second, first);

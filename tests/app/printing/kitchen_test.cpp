@@ -1,11 +1,10 @@
 // The kitchen ticket, byte for byte.
-#include "features/pos/printing/kitchen_ticket.h"
-
-#include <gtest/gtest.h>
-
 #include "escpos_dump.h"
+#include "features/pos/printing/kitchen_ticket.h"
 #include "support/event_loop.h"
 #include "ticket_fixtures.h"
+
+#include <gtest/gtest.h>
 
 using namespace printing;
 using namespace testprinting;
@@ -29,24 +28,28 @@ TEST(KitchenGolden, TakeawayOrderWithOptionsQuantitiesAndNotes) {
                       "<POS 0><FS.>Origen: POS{0A}\n"
                       "<POS 0><REV><FS.>Servicio: Para Llevar{0A}\n"
                       "<POS 0></BOLD></REV><SIZE 2x2><FS.>Total de Articulos: 19{0A}\n"
-                      "<POS 0><SIZE 1x1><FS.>" + rule + "{0A}\n"
-                      "<POS 0><BOLD><SIZE 2x2><FS.>Hamburguesa Doble Esp...{0A}\n"
-                      "<POS 0></BOLD><FS.>  Queso extra{0A}\n"
-                      "<POS 0><FS.>    Cheddar a{F1}ejo mad...{0A}\n"
-                      "<POS 0><FS.>  Cebolla caramelizad...{0A}\n"
-                      "{0A}\n"
-                      "<POS 0><BOLD><FS.>3 X Papas a la france...{0A}\n"
-                      "{0A}\n"
-                      "<POS 0><FS.>12 X Alitas BBQ{0A}\n"
-                      "{0A}\n"
-                      "<POS 0><FS.>Combo Familiar{0A}\n"
-                      "{0A}\n"
-                      "<POS 0><FS.>2 X Refresco{0A}\n"
-                      "<POS 0></BOLD><SIZE 1x1><FS.>" + rule + "{0A}\n"
-                      "<POS 0><ALIGN C><BOLD><REV><SIZE 2x2><FS.>Auto rojo{0A}\n"
-                      "<POS 0><ALIGN L></REV><FS.>Comentarios: Sin cebolla en la doble{0A}\n"
-                      "</BOLD><SIZE 1x1><FS.>{0A}\n{0A}\n"
-                      "{0A}\n{0A}\n{0A}\n{0A}\n{0A}\n<CUT>",
+                      "<POS 0><SIZE 1x1><FS.>" +
+                          rule +
+                          "{0A}\n"
+                          "<POS 0><BOLD><SIZE 2x2><FS.>Hamburguesa Doble Esp...{0A}\n"
+                          "<POS 0></BOLD><FS.>  Queso extra{0A}\n"
+                          "<POS 0><FS.>    Cheddar a{F1}ejo mad...{0A}\n"
+                          "<POS 0><FS.>  Cebolla caramelizad...{0A}\n"
+                          "{0A}\n"
+                          "<POS 0><BOLD><FS.>3 X Papas a la france...{0A}\n"
+                          "{0A}\n"
+                          "<POS 0><FS.>12 X Alitas BBQ{0A}\n"
+                          "{0A}\n"
+                          "<POS 0><FS.>Combo Familiar{0A}\n"
+                          "{0A}\n"
+                          "<POS 0><FS.>2 X Refresco{0A}\n"
+                          "<POS 0></BOLD><SIZE 1x1><FS.>" +
+                          rule +
+                          "{0A}\n"
+                          "<POS 0><ALIGN C><BOLD><REV><SIZE 2x2><FS.>Auto rojo{0A}\n"
+                          "<POS 0><ALIGN L></REV><FS.>Comentarios: Sin cebolla en la doble{0A}\n"
+                          "</BOLD><SIZE 1x1><FS.>{0A}\n{0A}\n"
+                          "{0A}\n{0A}\n{0A}\n{0A}\n{0A}\n<CUT>",
                       0),
               0u)
         << d;
@@ -85,7 +88,8 @@ TEST(Kitchen, ServiceLineAndReverse) {
     SaleOrder o = kitchenOrder();
     o.isTakeaway = true;  // the order's own flags are not read
     o.isDriveThru = true;
-    for (const Case& c : cases) EXPECT_TRUE(contains(kitchenDump(o, c.driveThru, c.takeaway), c.expected)) << c.expected;
+    for (const Case& c : cases)
+        EXPECT_TRUE(contains(kitchenDump(o, c.driveThru, c.takeaway), c.expected)) << c.expected;
 }
 
 TEST(Kitchen, LineAndOptionCuts) {

@@ -3,13 +3,12 @@
 #include "features/pos/printing/invoice_ticket.h"
 #include "features/pos/printing/kitchen_ticket.h"
 #include "features/pos/printing/receipt_ticket.h"
+#include "support/printer_reading.h"
+#include "ticket_fixtures.h"
 
 #include <QPainter>
 
 #include <gtest/gtest.h>
-
-#include "support/printer_reading.h"
-#include "ticket_fixtures.h"
 
 using namespace printing;
 using namespace testprinting;
@@ -58,7 +57,8 @@ std::vector<Ticket> everyTicket() {
     return {
         {"receipt, last line plain", receipt(cashSale())},
         {"receipt, last line with options", receipt(lastLineWithOptions())},
-        {"account statement", buildReceiptTicket(statement, std::nullopt, std::nullopt, std::nullopt, "Ana", statementOptions, "v1")},
+        {"account statement",
+         buildReceiptTicket(statement, std::nullopt, std::nullopt, std::nullopt, "Ana", statementOptions, "v1")},
         {"kitchen, takeaway", buildKitchenTicket(kitchenOrder(), false, true)},
         {"kitchen, drive-thru", buildKitchenTicket(kitchenOrder(), true, false)},
         {"invoice with logo", invoice(true)},
@@ -101,22 +101,60 @@ TEST(PrinterReading, EveryRowOfTheThreeTicketsHasItsAlignment) {
         std::vector<std::pair<std::string, char>> rows;  // a text of the row and its justification
     };
     const std::vector<Case> cases{
-        {"receipt", receipt(cashSale()),
-         {{"Sucursal Centro", 'C'}, {"Calle 5 de Mayo 12", 'L'}, {"Tel: 55 1234 5678", 'L'},
-          {"================================", 'C'}, {"Fecha: ", 'L'}, {"Venta: ", 'L'}, {"Servicio: ", 'L'},
-          {"ORDEN #17", 'C'}, {"Mesa 4", 'C'}, {"PRODUCTOS", 'L'}, {"Hamburguesa Doble | $145.00", 'L'},
-          {"  + Queso extra", 'L'}, {"    - Cheddar", 'L'}, {"3x Refresco", 'L'}, {"Total de articulos: 7", 'R'},
-          {"Subtotal: ", 'L'}, {"IVA (8%): ", 'L'}, {"TOTAL: ", 'L'}, {"Equivalente USD", 'L'},
-          {"Metodo de pago: ", 'L'}, {"Pagado: ", 'L'}, {"PROPINA SUGERIDA", 'C'}, {"10%: ", 'C'},
-          {"FACTURACION Y CONTACTO", 'C'}, {"Razon social: ", 'C'}, {"Email: ", 'C'}, {"Telefono: ", 'C'},
-          {"Gracias por su preferencia", 'C'}, {"@Corvane - ", 'C'}}},
-        {"kitchen", buildKitchenTicket(kitchenOrder(), false, true),
-         {{"Orden Cocina # 42", 'C'}, {"Fecha: ", 'L'}, {"Origen: ", 'L'}, {"Servicio: ", 'L'},
-          {"Total de Articulos: ", 'L'}, {"Auto rojo", 'C'}, {"Comentarios: ", 'L'}}},
-        {"invoice", invoice(true),
-         {{"[image]", 'C'}, {"VENTA #42", 'C'}, {"Sucursal Centro", 'C'}, {"Fecha: ", 'C'}, {"Cajero: ", 'C'},
-          {"Servicio: ", 'L'}, {"PRODUCTOS", 'L'}, {"Total de articulos: ", 'L'}, {"SUBTOTAL:", 'L'},
-          {"CAMBIO:", 'L'}, {"SELLO:", 'C'}, {"Gracias por su compra", 'C'}}},
+        {"receipt",
+         receipt(cashSale()),
+         {{"Sucursal Centro", 'C'},
+          {"Calle 5 de Mayo 12", 'L'},
+          {"Tel: 55 1234 5678", 'L'},
+          {"================================", 'C'},
+          {"Fecha: ", 'L'},
+          {"Venta: ", 'L'},
+          {"Servicio: ", 'L'},
+          {"ORDEN #17", 'C'},
+          {"Mesa 4", 'C'},
+          {"PRODUCTOS", 'L'},
+          {"Hamburguesa Doble | $145.00", 'L'},
+          {"  + Queso extra", 'L'},
+          {"    - Cheddar", 'L'},
+          {"3x Refresco", 'L'},
+          {"Total de articulos: 7", 'R'},
+          {"Subtotal: ", 'L'},
+          {"IVA (8%): ", 'L'},
+          {"TOTAL: ", 'L'},
+          {"Equivalente USD", 'L'},
+          {"Metodo de pago: ", 'L'},
+          {"Pagado: ", 'L'},
+          {"PROPINA SUGERIDA", 'C'},
+          {"10%: ", 'C'},
+          {"FACTURACION Y CONTACTO", 'C'},
+          {"Razon social: ", 'C'},
+          {"Email: ", 'C'},
+          {"Telefono: ", 'C'},
+          {"Gracias por su preferencia", 'C'},
+          {"@Corvane - ", 'C'}}},
+        {"kitchen",
+         buildKitchenTicket(kitchenOrder(), false, true),
+         {{"Orden Cocina # 42", 'C'},
+          {"Fecha: ", 'L'},
+          {"Origen: ", 'L'},
+          {"Servicio: ", 'L'},
+          {"Total de Articulos: ", 'L'},
+          {"Auto rojo", 'C'},
+          {"Comentarios: ", 'L'}}},
+        {"invoice",
+         invoice(true),
+         {{"[image]", 'C'},
+          {"VENTA #42", 'C'},
+          {"Sucursal Centro", 'C'},
+          {"Fecha: ", 'C'},
+          {"Cajero: ", 'C'},
+          {"Servicio: ", 'L'},
+          {"PRODUCTOS", 'L'},
+          {"Total de articulos: ", 'L'},
+          {"SUBTOTAL:", 'L'},
+          {"CAMBIO:", 'L'},
+          {"SELLO:", 'C'},
+          {"Gracias por su compra", 'C'}}},
     };
     for (const auto& c : cases) {
         const PrinterReading r = readAsAPrinter(c.bytes);
@@ -124,6 +162,8 @@ TEST(PrinterReading, EveryRowOfTheThreeTicketsHasItsAlignment) {
             EXPECT_EQ(alignmentOf(r, text), align) << c.ticket << ": \"" << text << "\"\n" << describe(r);
         // A rule line is the default style: left.
         for (const auto& l : r.lines)
-            if (l.text == std::string(48, '-')) { EXPECT_EQ(l.align, 'L') << c.ticket; }
+            if (l.text == std::string(48, '-')) {
+                EXPECT_EQ(l.align, 'L') << c.ticket;
+            }
     }
 }

@@ -5,13 +5,12 @@
 #include "platform/log.h"
 #include "platform/preferences.h"
 #include "platform/printing/recording_raw_printer.h"
+#include "support/event_loop.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include "support/event_loop.h"
 
 using corvane::printing::RecordingRawPrinter;
 using corvane::printing::ScopedRawPrinter;

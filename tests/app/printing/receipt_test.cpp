@@ -1,13 +1,12 @@
 // The customer receipt, byte for byte.
+#include "escpos_dump.h"
 #include "features/pos/printing/receipt_ticket.h"
 #include "features/pos/printing/ticket_common.h"
 #include "platform/log.h"
+#include "support/event_loop.h"
+#include "ticket_fixtures.h"
 
 #include <gtest/gtest.h>
-
-#include "escpos_dump.h"
-#include "ticket_fixtures.h"
-#include "support/event_loop.h"
 
 using namespace printing;
 using namespace testprinting;
@@ -47,8 +46,9 @@ TEST(ReceiptGolden, CashSaleWithOptionsPackageLongNameAndDollars) {
     EXPECT_TRUE(contains(d, "<BOLD><FS.>Servicio: Para Llevar{0A}"));
     EXPECT_TRUE(contains(d, "<POS 0><FS.>ORDEN #17{0A}\n<POS 0><FS.>Mesa 4{0A}\n"));
     // 2x + 18-character cut + unit price is 34 characters: 31 on the row, the rest on the next
-    EXPECT_TRUE(contains(d, "<BOLD><FS.><POS 0><FS.>2x Papas a la fran... ($45.00 c<POS 482><FS.>$90.00{0A}\n"
-                            "<POS 0><FS.>/u)<POS 552><FS.>{0A}\n"));
+    EXPECT_TRUE(contains(d,
+                         "<BOLD><FS.><POS 0><FS.>2x Papas a la fran... ($45.00 c<POS 482><FS.>$90.00{0A}\n"
+                         "<POS 0><FS.>/u)<POS 552><FS.>{0A}\n"));
     EXPECT_TRUE(contains(d, "Hamburguesa Doble<POS 471><FS.>$145.00{0A}"));
     EXPECT_TRUE(contains(d, "<FS.><POS 0><FS.>  + Queso extra ($15.00){0A}\n"));
     EXPECT_TRUE(contains(d, "<FS.><POS 0><FS.>    - Cheddar a{F1}ejo ($5.00){0A}\n"));
@@ -61,11 +61,13 @@ TEST(ReceiptGolden, CashSaleWithOptionsPackageLongNameAndDollars) {
     EXPECT_TRUE(contains(d, "IVA (8%): $41.48 MXN{0A}"));
     EXPECT_TRUE(contains(d, "<SIZE 2x1><FS.>TOTAL: $560.00 MXN{0A}"));
     EXPECT_TRUE(contains(d, "Equivalente USD (TC $17.50): $32.00{0A}"));
-    EXPECT_TRUE(contains(d, "Metodo de pago: Efectivo{0A}\n<POS 0><FS.>Pagado: $620.00 MXN{0A}\n"
-                            "<POS 0><FS.>Cambio: $60.00 MXN{0A}\n"));
-    EXPECT_TRUE(contains(d, "EFECTIVO RECIBIDO{0A}\n<POS 0></BOLD><FS.>  bill500 x 1{0A}\n"
-                            "<POS 0><FS.>  bill100 x 1{0A}\n<POS 0><ALIGN C><FS.>{0A}\n"
-                            "<POS 0><ALIGN L><BOLD><FS.>DOLARES RECIBIDOS{0A}\n<POS 0></BOLD><FS.>  dollar1 x 1{0A}"));
+    EXPECT_TRUE(contains(d,
+                         "Metodo de pago: Efectivo{0A}\n<POS 0><FS.>Pagado: $620.00 MXN{0A}\n"
+                         "<POS 0><FS.>Cambio: $60.00 MXN{0A}\n"));
+    EXPECT_TRUE(contains(d,
+                         "EFECTIVO RECIBIDO{0A}\n<POS 0></BOLD><FS.>  bill500 x 1{0A}\n"
+                         "<POS 0><FS.>  bill100 x 1{0A}\n<POS 0><ALIGN C><FS.>{0A}\n"
+                         "<POS 0><ALIGN L><BOLD><FS.>DOLARES RECIBIDOS{0A}\n<POS 0></BOLD><FS.>  dollar1 x 1{0A}"));
     EXPECT_TRUE(contains(d, "10%: $56.00{0A}\n<POS 0><FS.>15%: $84.00{0A}\n<POS 0><FS.>20%: $112.00{0A}"));
     EXPECT_FALSE(contains(d, "Solicita tu factura")) << "an e-mail is set";
     EXPECT_FALSE(contains(d, "Web:")) << "a blank web address prints nothing";
@@ -99,8 +101,9 @@ TEST(ReceiptGolden, AccountStatementAtDriveThruWithoutBranchOrOrganisation) {
     EXPECT_TRUE(contains(d, "ORDEN #1740859509000{0A}\n<ALIGN L></BOLD><SIZE 1x1><FS.><POS 0><FS.>----"))
         << "no table line for a blank table text";
     EXPECT_FALSE(contains(d, "Equivalente USD"));
-    EXPECT_TRUE(contains(d, "Metodo de pago: Pendiente{0A}\n<POS 0><FS.>Pagado: $200.00 MXN{0A}\n"
-                            "<POS 0><FS.>Saldo pendiente: $360.00 MXN{0A}\n"));
+    EXPECT_TRUE(contains(d,
+                         "Metodo de pago: Pendiente{0A}\n<POS 0><FS.>Pagado: $200.00 MXN{0A}\n"
+                         "<POS 0><FS.>Saldo pendiente: $360.00 MXN{0A}\n"));
     EXPECT_FALSE(contains(d, "EFECTIVO RECIBIDO")) << "no cash count on an account statement";
     EXPECT_TRUE(contains(d, "Solicita tu factura en la sucursal.{0A}"));
     EXPECT_FALSE(contains(d, "Razon social"));
@@ -109,8 +112,8 @@ TEST(ReceiptGolden, AccountStatementAtDriveThruWithoutBranchOrOrganisation) {
 }
 
 TEST(Receipt, OrderNumberFallsBackToTheSaleId) {
-    for (std::optional<std::int64_t> n : {std::optional<std::int64_t>(), std::optional<std::int64_t>(0),
-                                          std::optional<std::int64_t>(-3)}) {
+    for (std::optional<std::int64_t> n :
+         {std::optional<std::int64_t>(), std::optional<std::int64_t>(0), std::optional<std::int64_t>(-3)}) {
         Sale s = cashSale();
         s.orderNumber = n;
         EXPECT_TRUE(contains(receiptDump(s), "ORDEN #1740859509000{0A}"));
@@ -130,7 +133,8 @@ TEST(Receipt, LineLabelsAndAmounts) {
         {line(thirty, 10, 1, product("a", thirty, 10)), thirty + "<POS 482><FS.>$10.00"},
         {line(thirty + "X", 10, 1, product("a", "", 10)), std::string(27, 'n') + "...<POS 482>"},
         // a line without a product prints its own price and no options
-        {line("Agua", 12.5, 2, std::nullopt), "2x Agua ($12.50 c/u)<POS 482><FS.>$25.00{0A}\n<POS 0><ALIGN R><SIZE 2x1><FS.>Total"},
+        {line("Agua", 12.5, 2, std::nullopt),
+         "2x Agua ($12.50 c/u)<POS 482><FS.>$25.00{0A}\n<POS 0><ALIGN R><SIZE 2x1><FS.>Total"},
         // the product's price is the unit, options add to it
         {line("Taco", 99, 4, product("a", "Taco", 20, {product("o", "Salsa", 0), product("q", "Queso", 7)})),
          "4x Taco ($20.00 c/u)<POS 471><FS.>$108.00{0A}\n</BOLD><FS.><POS 0><FS.>  + Salsa{0A}"},
@@ -150,8 +154,11 @@ TEST(Receipt, PaymentLinesAndLabels) {
         std::string label;
     };
     const Case labels[] = {
-        {"CASH", "x", "Efectivo"}, {" tarjeta ", "x", "Tarjeta"}, {"Transfer", "x", "Transferencia"},
-        {"cuenta por cobrar", "x", "Cuenta por cobrar"}, {std::nullopt, " Efectivo ", "Efectivo"},
+        {"CASH", "x", "Efectivo"},
+        {" tarjeta ", "x", "Tarjeta"},
+        {"Transfer", "x", "Transferencia"},
+        {"cuenta por cobrar", "x", "Cuenta por cobrar"},
+        {std::nullopt, " Efectivo ", "Efectivo"},
         {" vales ", "x", "vales"},
     };
     for (const Case& c : labels) {
@@ -177,11 +184,13 @@ TEST(Receipt, PaymentLinesAndLabels) {
     statement.isAccountStatement = true;
     Sale over = cashSale();
     over.totalPaid = 900;
-    EXPECT_TRUE(contains(receiptDump(over, statement), "Pagado: $560.00 MXN{0A}\n<POS 0><FS.>Saldo pendiente: $0.00 MXN"));
+    EXPECT_TRUE(
+        contains(receiptDump(over, statement), "Pagado: $560.00 MXN{0A}\n<POS 0><FS.>Saldo pendiente: $0.00 MXN"));
     Sale negative = cashSale();
     negative.totalPaid = 0;
     negative.balance = -4;
-    EXPECT_TRUE(contains(receiptDump(negative, statement), "Pagado: $0.00 MXN{0A}\n<POS 0><FS.>Saldo pendiente: $0.00 MXN"));
+    EXPECT_TRUE(
+        contains(receiptDump(negative, statement), "Pagado: $0.00 MXN{0A}\n<POS 0><FS.>Saldo pendiente: $0.00 MXN"));
 }
 
 TEST(Receipt, CashCountWithOnlyDollarsAndTips) {
@@ -191,12 +200,14 @@ TEST(Receipt, CashCountWithOnlyDollarsAndTips) {
     s.cashBreakdown = dollars;
     s.total = 105;
     const std::string d = receiptDump(s);
-    EXPECT_TRUE(contains(d, "<BOLD><FS.>EFECTIVO RECIBIDO{0A}\n<POS 0><ALIGN C></BOLD><FS.>{0A}\n"
-                            "<POS 0><ALIGN L><BOLD><FS.>DOLARES RECIBIDOS{0A}\n<POS 0></BOLD><FS.>  dollar1 x 5{0A}"));
+    EXPECT_TRUE(contains(d,
+                         "<BOLD><FS.>EFECTIVO RECIBIDO{0A}\n<POS 0><ALIGN C></BOLD><FS.>{0A}\n"
+                         "<POS 0><ALIGN L><BOLD><FS.>DOLARES RECIBIDOS{0A}\n<POS 0></BOLD><FS.>  dollar1 x 5{0A}"));
     EXPECT_TRUE(contains(d, "10%: $11.00{0A}\n<POS 0><FS.>15%: $16.00{0A}\n<POS 0><FS.>20%: $21.00{0A}"));
 
     s.cashBreakdown = CashBreakdown{};
-    EXPECT_TRUE(contains(receiptDump(s), "EFECTIVO RECIBIDO{0A}\n<POS 0><ALIGN C></BOLD><FS.>{0A}\n<POS 0><BOLD><FS.>PROPINA"))
+    EXPECT_TRUE(
+        contains(receiptDump(s), "EFECTIVO RECIBIDO{0A}\n<POS 0><ALIGN C></BOLD><FS.>{0A}\n<POS 0><BOLD><FS.>PROPINA"))
         << "the heading prints for an all-zero count";
 }
 

@@ -8,8 +8,8 @@
 using namespace printing;
 
 TEST(TicketText, CenterTextPadsToFortyCharacters) {
-    EXPECT_EQ(centerText("¡Gracias por su preferencia!"), std::string(6, ' ') + "¡Gracias por su preferencia!" +
-                                                               std::string(6, ' '))
+    EXPECT_EQ(centerText("¡Gracias por su preferencia!"),
+              std::string(6, ' ') + "¡Gracias por su preferencia!" + std::string(6, ' '))
         << "27 characters (the ¡ is one) get 6 spaces each side";
     EXPECT_EQ(centerText(std::string(40, 'x')), std::string(40, 'x'));
     EXPECT_EQ(centerText(std::string(45, 'x')), std::string(45, 'x'));
@@ -36,14 +36,23 @@ TEST(TicketMoney, TwoDecimalsWithExactHalvesAwayFromZero) {
         const char* text;
     };
     const Case cases[] = {
-        {0, "0.00"},         {5, "5.00"},         {12.5, "12.50"},   {1234.5, "1234.50"},
+        {0, "0.00"},
+        {5, "5.00"},
+        {12.5, "12.50"},
+        {1234.5, "1234.50"},
         {1000000, "1000000.00"},
         // 0.125 and 0.375 are exact halves of a cent as reals: away from zero
-        {0.125, "0.13"},     {0.375, "0.38"},     {-0.125, "-0.13"}, {2.5 / 8, "0.31"},
-        {10.004, "10.00"},   {10.006, "10.01"},   {-3, "-3.00"},
+        {0.125, "0.13"},
+        {0.375, "0.38"},
+        {-0.125, "-0.13"},
+        {2.5 / 8, "0.31"},
+        {10.004, "10.00"},
+        {10.006, "10.01"},
+        {-3, "-3.00"},
         // 1.005 is stored a hair below the half; read as the decimal text it was typed as
         {1.005, "1.01"},
-        {120.0 / 1.08, "111.11"}, {120.0 - 120.0 / 1.08, "8.89"},
+        {120.0 / 1.08, "111.11"},
+        {120.0 - 120.0 / 1.08, "8.89"},
     };
     for (const Case& c : cases) EXPECT_EQ(money(c.amount), c.text) << c.amount;
 }

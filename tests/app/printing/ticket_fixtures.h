@@ -48,10 +48,9 @@ inline SaleProduct burgerLine() {
     Product aged = product("t2", "Cheddar añejo", 5, {third});
     Product cheese = product("t1", "Queso extra", 15, {aged});
     Product bacon = product("t4", "Tocino", 0);
-    Product longOption = product("t5", "Aderezo chipotle de la casa X", 3,  // 29 characters
+    Product longOption = product("t5", "Aderezo chipotle de la casa X", 3,             // 29 characters
                                  {product("t6", "Picante nivel extra muy alto", 0)});  // 28 characters
-    return line("Hamburguesa Doble", 120, 1,
-                product("p1", "Hamburguesa Doble", 120, {cheese, bacon, longOption}));
+    return line("Hamburguesa Doble", 120, 1, product("p1", "Hamburguesa Doble", 120, {cheese, bacon, longOption}));
 }
 
 inline SaleProduct friesLine() {
@@ -110,8 +109,8 @@ inline SaleOrder kitchenOrder() {
     Product cheese = product("t1", "Queso extra", 15, {aged});
     Product longOption = product("t5", "Cebolla caramelizada xyz", 3);  // 24 characters
     o.products = {
-        line("Hamburguesa Doble Especial", 120, 1, product("p1", "Hamburguesa Doble Especial", 120,
-                                                           {cheese, longOption})),  // 26 characters
+        line("Hamburguesa Doble Especial", 120, 1,
+             product("p1", "Hamburguesa Doble Especial", 120, {cheese, longOption})),  // 26 characters
         line("Papas a la francesa grandes", 45, 3, product("p2", "Papas a la francesa grandes", 45)),
         line("Alitas BBQ", 90, 12, product("p4", "Alitas BBQ", 90)),
         line("Combo Familiar", 250, 1, product("p3", "Combo Familiar", 250, {}, "Paquete")),

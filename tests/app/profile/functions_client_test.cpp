@@ -1,10 +1,9 @@
 // The functions client against a scripted server: what is sent, and what arrives judged by its bytes.
 #include "cloud/value_json.h"
-#include "support/scripted_http_server.h"
 #include "services/environment_config.h"
 #include "services/functions_client.h"
-
 #include "support/event_loop.h"
+#include "support/scripted_http_server.h"
 
 #include <QTcpServer>
 
@@ -49,9 +48,7 @@ TEST(FunctionsClientTest, PostsJsonWithBearerTokenAndExtraHeaders) {
 
 TEST(FunctionsClientTest, ErrorStatusesAreRepliesWithTheirBody) {
     ScriptedHttpServer server;
-    server.handler = [](const auto&) {
-        return ScriptedHttpServer::reply(500, "text/html", "<html>boom</html>");
-    };
+    server.handler = [](const auto&) { return ScriptedHttpServer::reply(500, "text/html", "<html>boom</html>"); };
     const FunctionReply r = testsupport::await(FunctionsClient::post(server.url("/f"), QByteArray("{}"), "t"));
     ASSERT_TRUE(r.replied());
     EXPECT_EQ(r.status, 500);
@@ -79,16 +76,19 @@ TEST_P(CharsetTest, DecodesByTheNamedCharacterSet) {
     EXPECT_EQ(r.bodyText(), c.text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Charsets, CharsetTest,
-    ::testing::Values(
-        CharsetCase{"Utf8", "application/json; charset=utf-8", "\"Jos\xc3\xa9\"", QString::fromUtf8("\"José\"")},
-        CharsetCase{"Utf8Quoted", "application/json; Charset=\"UTF-8\"", "\"Jos\xc3\xa9\"", QString::fromUtf8("\"José\"")},
-        CharsetCase{"NoCharsetIsLatin1", "application/json", "\"Jos\xc3\xa9\"", QString::fromUtf8("\"JosÃ©\"")},
-        CharsetCase{"Latin1Named", "application/json; charset=iso-8859-1", "\"Jos\xe9\"", QString::fromUtf8("\"José\"")},
-        CharsetCase{"BrokenUtf8", "application/json; charset=utf-8", "\"Jos\xe9\"", std::nullopt},
-        CharsetCase{"NoContentType", "", "{}", QString("{}")}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Charsets, CharsetTest,
+                         ::testing::Values(CharsetCase{"Utf8", "application/json; charset=utf-8", "\"Jos\xc3\xa9\"",
+                                                       QString::fromUtf8("\"José\"")},
+                                           CharsetCase{"Utf8Quoted", "application/json; Charset=\"UTF-8\"",
+                                                       "\"Jos\xc3\xa9\"", QString::fromUtf8("\"José\"")},
+                                           CharsetCase{"NoCharsetIsLatin1", "application/json", "\"Jos\xc3\xa9\"",
+                                                       QString::fromUtf8("\"JosÃ©\"")},
+                                           CharsetCase{"Latin1Named", "application/json; charset=iso-8859-1",
+                                                       "\"Jos\xe9\"", QString::fromUtf8("\"José\"")},
+                                           CharsetCase{"BrokenUtf8", "application/json; charset=utf-8", "\"Jos\xe9\"",
+                                                       std::nullopt},
+                                           CharsetCase{"NoContentType", "", "{}", QString("{}")}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FunctionsClientTest, ConnectionRefusedIsAFailureNotAReply) {
     quint16 port;
@@ -97,8 +97,8 @@ TEST(FunctionsClientTest, ConnectionRefusedIsAFailureNotAReply) {
         ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
         port = probe.serverPort();
     }  // closed: nobody listens there now
-    const FunctionReply r = testsupport::await(FunctionsClient::post(
-        QUrl(QStringLiteral("http://127.0.0.1:%1/f").arg(port)), QByteArray("{}"), "t"));
+    const FunctionReply r = testsupport::await(
+        FunctionsClient::post(QUrl(QStringLiteral("http://127.0.0.1:%1/f").arg(port)), QByteArray("{}"), "t"));
     EXPECT_EQ(r.outcome, FunctionReply::Outcome::Failed);
     EXPECT_EQ(r.status, 0);
     EXPECT_FALSE(r.errorText.isEmpty());

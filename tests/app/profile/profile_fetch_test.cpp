@@ -1,9 +1,8 @@
 // The profile call: against the local cloud's real functions server, and against a scripted server for the
 // replies the real one never gives (other statuses, charsets, broken bodies, silence, no server at all).
 #include "app/profile/local_cloud_fixture.h"
-#include "support/scripted_http_server.h"
-
 #include "platform/log.h"
+#include "support/scripted_http_server.h"
 
 #include <QTcpServer>
 
@@ -111,13 +110,15 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"Ok", [] { return ScriptedHttpServer::json(200, QByteArray::fromStdString(kCashierReply)); }, true},
         ReplyCase{"JsonArray", [] { return ScriptedHttpServer::json(200, "[{\"success\":true}]"); }, false},
         ReplyCase{"JsonText", [] { return ScriptedHttpServer::json(200, "\"ok\""); }, false},
-        ReplyCase{"Status201", [] { return ScriptedHttpServer::json(201, QByteArray::fromStdString(kCashierReply)); }, false},
+        ReplyCase{"Status201", [] { return ScriptedHttpServer::json(201, QByteArray::fromStdString(kCashierReply)); },
+                  false},
         ReplyCase{"Status204", [] { return ScriptedHttpServer::reply(204, {}, {}); }, false},
-        ReplyCase{"Status500", [] { return ScriptedHttpServer::json(500, R"({"success":false,"message":"x"})"); }, false},
+        ReplyCase{"Status500", [] { return ScriptedHttpServer::json(500, R"({"success":false,"message":"x"})"); },
+                  false},
         ReplyCase{"NotJson", [] { return ScriptedHttpServer::reply(200, "text/html", "<html>hola</html>"); }, false},
         ReplyCase{"TruncatedJson", [] { return ScriptedHttpServer::json(200, R"({"success":true,"prof)"); }, false},
-        ReplyCase{"BrokenUtf8",
-                  [] { return ScriptedHttpServer::json(200, "{\"success\":true,\"x\":\"Jos\xe9\"}"); }, false},
+        ReplyCase{"BrokenUtf8", [] { return ScriptedHttpServer::json(200, "{\"success\":true,\"x\":\"Jos\xe9\"}"); },
+                  false},
         ReplyCase{"Silent", [] { return ScriptedHttpServer::silence(); }, false}),
     [](const auto& info) { return std::string(info.param.name); });
 

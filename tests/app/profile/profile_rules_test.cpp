@@ -1,9 +1,8 @@
 // The rights rules over the profile function's reply, the membership choice, and the AppUser built from
 // the reply, as tables of reply shapes.
 #include "features/auth/data/firebase_auth_repo.h"
-#include "services/user_profile_service.h"
-
 #include "platform/log.h"
+#include "services/user_profile_service.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +23,7 @@ const std::string kActiveUser = R"({"uid": "u1", "email": "ana@x.test", "active"
 
 struct RightsCase {
     const char* name;
-    std::string payload;  // empty: no reply at all
+    std::string payload;       // empty: no reply at all
     std::string expectedCode;  // empty: accepted
 };
 
@@ -42,10 +41,9 @@ TEST_P(RightsCheckTest, GivesTheCode) {
         FAIL() << "accepted";
     } catch (const UserProfileAuthorizationException& e) {
         EXPECT_EQ(e.code(), c.expectedCode);
-        const std::map<std::string, std::string> messages = {
-            {"AUT401", "Usuario inactivo en el sistema"},
-            {"AUT403", "Usuario sin rol de cashier"},
-            {"AUT500", "Error al contactar Firebase para perfil"}};
+        const std::map<std::string, std::string> messages = {{"AUT401", "Usuario inactivo en el sistema"},
+                                                             {"AUT403", "Usuario sin rol de cashier"},
+                                                             {"AUT500", "Error al contactar Firebase para perfil"}};
         EXPECT_EQ(e.message(), messages.at(c.expectedCode));
         EXPECT_EQ(std::string(e.what()), c.expectedCode + ": " + e.message());
     }
@@ -64,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
         RightsCase{"ActiveMissing", reply(R"({"lastOrgUsed": "org1"})", "[" + kCashierOrg1 + "]"), "AUT401"},
         RightsCase{"ActiveAsText", reply(R"({"active": "true", "lastOrgUsed": "org1"})", "[" + kCashierOrg1 + "]"),
                    "AUT401"},
-        RightsCase{"Inactive", reply(R"({"active": false, "lastOrgUsed": "org1"})", "[" + kCashierOrg1 + "]"), "AUT401"},
+        RightsCase{"Inactive", reply(R"({"active": false, "lastOrgUsed": "org1"})", "[" + kCashierOrg1 + "]"),
+                   "AUT401"},
         RightsCase{"CashierOfTheOrg", reply(kActiveUser, "[" + kCashierOrg1 + "]"), ""},
         RightsCase{"NoOrganisationAtAll", reply(R"({"active": true})", "[" + kCashierOrg1 + "]"), "AUT403"},
         RightsCase{"EmptyLastOrgFallsBackToOrgId",
@@ -87,26 +86,27 @@ INSTANTIATE_TEST_SUITE_P(
                          R"([{"id": "m1", "orgId": "org1", "branchId": "b1", "roles": ["cashier"]},
                              {"id": "m2", "orgId": "org1", "branchId": "b2", "roles": ["admin"], "defaultBranch": true}])"),
                    "AUT403"},
-        RightsCase{"PreferredBranchWithoutCashier",
-                   reply(R"({"active": true, "lastOrgUsed": "org1", "branchId": "b2"})",
-                         R"([{"id": "m1", "orgId": "org1", "branchId": "b1", "roles": ["cashier"], "defaultBranch": true},
+        RightsCase{
+            "PreferredBranchWithoutCashier",
+            reply(R"({"active": true, "lastOrgUsed": "org1", "branchId": "b2"})",
+                  R"([{"id": "m1", "orgId": "org1", "branchId": "b1", "roles": ["cashier"], "defaultBranch": true},
                              {"id": "m2", "orgId": "org1", "branchId": "b2", "roles": ["admin"]}])"),
-                   "AUT403"},
+            "AUT403"},
         RightsCase{"PreferredBranchUnknownFallsToDefault",
                    reply(R"({"active": true, "lastOrgUsed": "org1", "branchId": "zz"})",
                          R"([{"id": "m1", "orgId": "org1", "branchId": "b1", "roles": ["admin"]},
                              {"id": "m2", "orgId": "org1", "branchId": "b2", "roles": ["cashier"], "defaultBranch": true}])"),
                    ""},
-        RightsCase{"DefaultBranchAsTextIsNoDefault",
-                   reply(kActiveUser,
-                         R"([{"id": "m1", "orgId": "org1", "branchId": "b1", "roles": ["admin"], "defaultBranch": "true"},
+        RightsCase{
+            "DefaultBranchAsTextIsNoDefault",
+            reply(kActiveUser,
+                  R"([{"id": "m1", "orgId": "org1", "branchId": "b1", "roles": ["admin"], "defaultBranch": "true"},
                              {"id": "m2", "orgId": "org1", "branchId": "b2", "roles": ["admin"]}])"),
-                   "AUT403"},
+            "AUT403"},
         RightsCase{"RolesNotAList",
                    reply(kActiveUser, R"([{"id": "m1", "orgId": "org1", "branchId": "b1", "roles": "cashier"}])"),
                    "AUT403"},
-        RightsCase{"NonObjectMembershipsAreSkipped",
-                   reply(kActiveUser, R"([7, "m", )" + kCashierOrg1 + "]"), ""}),
+        RightsCase{"NonObjectMembershipsAreSkipped", reply(kActiveUser, R"([7, "m", )" + kCashierOrg1 + "]"), ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MembershipChoiceTest, RulesInOrder) {
@@ -185,8 +185,10 @@ TEST(BuildUserTest, FromTheChosenMembership) {
     EXPECT_EQ(u.registers->get("debit"), cloud::parseJsonText(R"(["d1"])"));
     EXPECT_FALSE(u.defaultWarehouseId);
     EXPECT_TRUE(u.warehouseNames.empty());
-    EXPECT_TRUE(logs.containsLine("[TEMP_BRANCH_SWITCH] _buildUserFromProfilePayload user.branchId=b2 orgId=org1 memberships=2"));
-    EXPECT_TRUE(logs.containsLine("[TEMP_BRANCH_SWITCH] selectedMembership by activeBranchId branch=b2 id=m2 org=org1"));
+    EXPECT_TRUE(logs.containsLine(
+        "[TEMP_BRANCH_SWITCH] _buildUserFromProfilePayload user.branchId=b2 orgId=org1 memberships=2"));
+    EXPECT_TRUE(
+        logs.containsLine("[TEMP_BRANCH_SWITCH] selectedMembership by activeBranchId branch=b2 id=m2 org=org1"));
     EXPECT_TRUE(logs.containsLine("[TEMP_BRANCH_SWITCH] selectedMembership fallback branch=b2 id=m2 default=null"));
 }
 
@@ -209,7 +211,7 @@ TEST(BuildUserTest, DefaultsAndFallbacks) {
     EXPECT_EQ(u.name, "");
     EXPECT_EQ(u.orgId, "org1");
     EXPECT_FALSE(u.lastOrgUsed);
-    EXPECT_TRUE(u.active);  // not a boolean: the builder takes true (the rights check says AUT401)
+    EXPECT_TRUE(u.active);      // not a boolean: the builder takes true (the rights check says AUT401)
     EXPECT_EQ(u.cajaId, "c1");  // a list gives its first id, as the branch switch reads it
     EXPECT_FALSE(u.employeerId);
 

@@ -69,10 +69,8 @@ TEST(UserFromMembership, FieldsByReading) {
         {"no e-mail keeps the base's", R"({"email": ""})", kMember, email, "antes@x.test", "antes@x.test"},
         {"blank e-mail", R"({"email": "  "})", kMember, email, "  ", "antes@x.test"},
         {"first and last name", R"({"firstname": "Beto", "lastname": "Paz"})", kMember, name, "Beto|Paz", "Beto|Paz"},
-        {"the alternative name keys", R"({"name": "Beto", "lastName": "Paz"})", kMember, name, "Ana|Ruiz",
-         "Beto|Paz"},
-        {"lastOrgUsed before orgId", R"({"orgId": "o2", "lastOrgUsed": "o3"})", kMember, org, "o3|'o3'",
-         "o3|'o3'"},
+        {"the alternative name keys", R"({"name": "Beto", "lastName": "Paz"})", kMember, name, "Ana|Ruiz", "Beto|Paz"},
+        {"lastOrgUsed before orgId", R"({"orgId": "o2", "lastOrgUsed": "o3"})", kMember, org, "o3|'o3'", "o3|'o3'"},
         {"orgId alone", R"({"orgId": "o2"})", kMember, org, "o2|'org0'", "o2|'org0'"},
         {"no organisation keeps the base's", "{}", kMember, org, "org0|'org0'", "org0|'org0'"},
         {"employee id", R"({"employeeId": 42})", kMember, employee, "'42'", "'42'"},
@@ -82,8 +80,7 @@ TEST(UserFromMembership, FieldsByReading) {
         {"branch and the first cash register", "{}", kMember, branch, "' b1 '|'c1'", "'b1'|'c1'"},
         {"one cash register", "{}", R"({"branchId": "b1", "registers": {"cash": "c9"}})", branch, "'b1'|'c9'",
          "'b1'|'c9'"},
-        {"registers not a map", "{}", R"({"branchId": "b1", "registers": ["c9"]})", branch, "'b1'|none",
-         "'b1'|none"},
+        {"registers not a map", "{}", R"({"branchId": "b1", "registers": ["c9"]})", branch, "'b1'|none", "'b1'|none"},
         {"roles and warehouses", "{}", kMember, lists, "['cashier',''][' w1 ','w2']", "['cashier','']['w1','w2']"},
         {"no membership keeps the base's", "{}", nullptr, branch, "'b0'|'c0'", "'b0'|'c0'"},
         {"uid, defaults and names carry over", R"({"uid": "other"})", kMember, kept, "u1|'wd'|'cd'|Bodega",
@@ -104,7 +101,8 @@ TEST(UserFromMembership, ListsThatAreNotListsFail) {
     for (const char* membership : {R"({"roles": "cashier"})", R"({"assignedWarehouses": "w1"})"})
         for (const ProfileReading reading : {ProfileReading::signIn(), ProfileReading::branchSwitch()}) {
             const cloud::Map m = mapOf(membership);
-            EXPECT_THROW(userFromMembership(currentUser(), cloud::Map{}, &m, reading), std::runtime_error) << membership;
+            EXPECT_THROW(userFromMembership(currentUser(), cloud::Map{}, &m, reading), std::runtime_error)
+                << membership;
         }
 }
 

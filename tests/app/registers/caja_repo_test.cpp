@@ -16,15 +16,15 @@ namespace {
 class CajaRepo : public ::testing::Test {
 protected:
     CajaRepo()
-        : store_(localcloud::openDocumentStore(dir_.filePath("s.sqlite"))),
-          db_(store_),
-          repo_(db_),
-          cubit_(repo_) {
+        : store_(localcloud::openDocumentStore(dir_.filePath("s.sqlite"))), db_(store_), repo_(db_), cubit_(repo_) {
         CashBreakdown held;
         held.bill500 = 3;
         held.coin5 = 2;
-        store_->bulkSet({{"registers/caja-1", Map{{"orgId", "org"}, {"branchId", "b"}, {"description", "Caja 1"},
-                                                   {"cashBreakdown", held.toJson()}, {"isCash", true}}},
+        store_->bulkSet({{"registers/caja-1", Map{{"orgId", "org"},
+                                                  {"branchId", "b"},
+                                                  {"description", "Caja 1"},
+                                                  {"cashBreakdown", held.toJson()},
+                                                  {"isCash", true}}},
                          {"registers/sin", Map{{"orgId", "org"}, {"id", 42}}},
                          {"registers/mal", Map{{"isDriveThru", "no"}}}});
     }
@@ -120,7 +120,10 @@ TEST_F(CajaRepo, AChangeFinishingAfterItsCubitWentReadsNothingMore) {
         std::function<bool()> written;
     };
     const std::vector<Case> cases{
-        {"field update", [](CajaCubit& c) { return c.updateCaja("caja-1", Map{{"llevarPorDefault", true}}); },
+        {"field update",
+         [](CajaCubit& c) {
+             return c.updateCaja("caja-1", Map{{"llevarPorDefault", true}});
+         },
          [&] { return store_->get("registers/caja-1")->get("llevarPorDefault") == Value(true); }},
         {"change taken out", [&](CajaCubit& c) { return c.subtractCashFromCaja(one5, "caja-1"); },
          [&] {

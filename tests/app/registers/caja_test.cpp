@@ -70,10 +70,10 @@ TEST(CajaFlags, CashRegisterAndCashCount) {
 TEST(CajaWrite, SixteenKeysInOrder) {
     Caja c = Caja::fromJson(with(base(), "cashBreakdown", Map{{"bill100", 2}}));
     const Map m = c.toJson();
-    const std::vector<std::string> keys{"id",          "orgId",           "branchId",       "description",
-                                        "lastUpdated", "cashBreakdown",   "createdAt",      "limite",
-                                        "isDriveThru", "llevarPorDefault", "showOutOfStock", "isHub",
-                                        "payment_form", "type",           "isCash",         "requireCashBreakdown"};
+    const std::vector<std::string> keys{
+        "id",           "orgId",  "branchId",    "description",         "lastUpdated",    "cashBreakdown",
+        "createdAt",    "limite", "isDriveThru", "llevarPorDefault",    "showOutOfStock", "isHub",
+        "payment_form", "type",   "isCash",      "requireCashBreakdown"};
     EXPECT_EQ(m.keys(), keys);
     EXPECT_TRUE(m.get("lastUpdated").isString());
     EXPECT_EQ(m.get("lastUpdated").asString().find('Z'), std::string::npos);

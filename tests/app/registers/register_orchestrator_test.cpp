@@ -1,16 +1,15 @@
-#include "services/register_orchestrator.h"
-
 #include "cloud/auth.h"
 #include "cloud/auth_backend.h"
 #include "platform/log.h"
 #include "services/environment_config.h"
+#include "services/register_orchestrator.h"
 #include "support/event_loop.h"
 #include "support/idempotency_key.h"
 
-#include <gtest/gtest.h>
-
 #include <QTcpServer>
 #include <QTcpSocket>
+
+#include <gtest/gtest.h>
 
 #include <memory>
 
@@ -30,7 +29,9 @@ public:
             }
         });
     }
-    QUrl url() const { return QUrl(QString("http://127.0.0.1:%1/functions/updateRegisterOnCall").arg(server_.serverPort())); }
+    QUrl url() const {
+        return QUrl(QString("http://127.0.0.1:%1/functions/updateRegisterOnCall").arg(server_.serverPort()));
+    }
 
     int status = 200;
     QByteArray body = R"({"result":{}})";
@@ -45,13 +46,16 @@ private:
         if (headerEnd < 0) return;
         const QByteArray head = buffer_.left(headerEnd).toLower();
         const int lenAt = head.indexOf("content-length:");
-        const int len = lenAt < 0 ? 0 : head.mid(lenAt + 15, head.indexOf("\r\n", lenAt) - lenAt - 15).trimmed().toInt();
+        const int len =
+            lenAt < 0 ? 0 : head.mid(lenAt + 15, head.indexOf("\r\n", lenAt) - lenAt - 15).trimmed().toInt();
         if (buffer_.size() < headerEnd + 4 + len) return;
         lastRequest = buffer_;
         buffer_.clear();
         if (silent) return;
-        QByteArray reply = "HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: application/json\r\n"
-                           "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+        QByteArray reply = "HTTP/1.1 " + QByteArray::number(status) +
+                           " X\r\nContent-Type: application/json\r\n"
+                           "Content-Length: " +
+                           QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
         s->write(reply);
         s->disconnectFromHost();
     }
@@ -64,9 +68,12 @@ RegisterOrchestrator::TokenProvider token(std::optional<QString> t) {
 }
 
 cloud::Map openPayload() {
-    return cloud::Map{{"action", "open"},           {"orgId", "org"},
-                      {"branchId", "b"},            {"registerId", "caja-1"},
-                      {"createdBy", cloud::Map{{"employeeId", "EMP-1"}}}, {"baseCashMXN", 500.5}};
+    return cloud::Map{{"action", "open"},
+                      {"orgId", "org"},
+                      {"branchId", "b"},
+                      {"registerId", "caja-1"},
+                      {"createdBy", cloud::Map{{"employeeId", "EMP-1"}}},
+                      {"baseCashMXN", 500.5}};
 }
 
 // The message of the RegisterOrchestratorException the call ends with ("" when it succeeds).
@@ -94,7 +101,8 @@ TEST(RegisterOrchestrator, ReplyRules) {
         {200, R"({"error":{"message":"La caja ya tiene una sesión abierta."},"result":{}})",
          "La caja ya tiene una sesión abierta."},
         {400, R"({"error":{"status":"INVALID_ARGUMENT"}})", "No se pudo actualizar la caja (400)."},
-        {409, R"({"error":{"status":"X","message":"Fondos insuficientes en la caja."}})", "Fondos insuficientes en la caja."},
+        {409, R"({"error":{"status":"X","message":"Fondos insuficientes en la caja."}})",
+         "Fondos insuficientes en la caja."},
         {500, "<html>oops</html>", "La función devolvió una respuesta inválida."},
         {200, "[]", "La función devolvió una respuesta inválida."},
         {201, R"({"result":1})", ""},
@@ -118,8 +126,9 @@ TEST(RegisterOrchestrator, SendsTheEnvelopeWithBearerAndLogs) {
     EXPECT_TRUE(req.contains("Authorization: Bearer tok-123") || req.contains("authorization: Bearer tok-123"));
     EXPECT_TRUE(req.toLower().contains("content-type: application/json"));
     const QByteArray body = req.mid(req.indexOf("\r\n\r\n") + 4);
-    EXPECT_EQ(testsupport::withoutIdempotencyKey(body),
-              R"({"data":{"action":"open","orgId":"org","branchId":"b","registerId":"caja-1","createdBy":{"employeeId":"EMP-1"},"baseCashMXN":500.5}})");
+    EXPECT_EQ(
+        testsupport::withoutIdempotencyKey(body),
+        R"({"data":{"action":"open","orgId":"org","branchId":"b","registerId":"caja-1","createdBy":{"employeeId":"EMP-1"},"baseCashMXN":500.5}})");
     std::vector<std::string> logged;
     for (const auto& r : capture.records())
         if (!r.isConsoleLine && r.name == "RegisterOrchestrator") logged.push_back(r.message);

@@ -244,9 +244,10 @@ TEST_F(RegisterPanelFeedTest, FailuresShowInPlaceOfWhatTheyAffect) {
     };
     for (const auto& c : cases) {
         SetUp();
-        store->bulkSet({{"register-sessions/s1", session("open")},
-                        {"register-transactions/t1", movement("sale", 10, at(1))},
-                        {"register-transfers/tr1", Map{{"destinationCajaId", "caja-1"}, {"status", "pending"}, {"amount", 5}}}});
+        store->bulkSet(
+            {{"register-sessions/s1", session("open")},
+             {"register-transactions/t1", movement("sale", 10, at(1))},
+             {"register-transfers/tr1", Map{{"destinationCajaId", "caja-1"}, {"status", "pending"}, {"amount", 5}}}});
         BreakableRepo breakable(*db);
         breakable.refuse = c.refuse;
         RegisterPanelFeed subject(breakable, "caja-1");
@@ -255,15 +256,21 @@ TEST_F(RegisterPanelFeedTest, FailuresShowInPlaceOfWhatTheyAffect) {
             const auto* open = subject.as<RegisterPanelOpen>();
             return open && open->pending.has_value();
         };
-        ASSERT_TRUE(testsupport::spinUntil([&] {
-            if (!subject.figuresKnown()) return false;
-            const auto* open = subject.as<RegisterPanelOpen>();
-            return !open || open->movementsState != RegisterPanelOpen::Movements::Listed || pendingShown();
-        }, 5s)) << c.name;
+        ASSERT_TRUE(testsupport::spinUntil(
+            [&] {
+                if (!subject.figuresKnown()) return false;
+                const auto* open = subject.as<RegisterPanelOpen>();
+                return !open || open->movementsState != RegisterPanelOpen::Movements::Listed || pendingShown();
+            },
+            5s))
+            << c.name;
         if (std::string(c.breakOne) == "movements") breakable.breakMovements();
         if (std::string(c.breakOne) == "transfers") breakable.breakTransfers();
         const auto* open = subject.as<RegisterPanelOpen>();
-        EXPECT_EQ(std::string(c.view), subject.is<RegisterPanelFailed>() ? "failed" : open ? "open" : "closed") << c.name;
+        EXPECT_EQ(std::string(c.view), subject.is<RegisterPanelFailed>() ? "failed"
+                                       : open                            ? "open"
+                                                                         : "closed")
+            << c.name;
         if (open) {
             using M = RegisterPanelOpen::Movements;
             EXPECT_EQ(std::string(c.movements), open->movementsState == M::Failed ? "failed" : "listed") << c.name;

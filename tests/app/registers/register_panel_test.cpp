@@ -88,24 +88,27 @@ protected:
         return l ? l->text() : QString();
     }
     bool sawSnack(const QString& s) { return std::find(snacks_.begin(), snacks_.end(), s) != snacks_.end(); }
-    bool waitSnack(const QString& s) { return testsupport::spinUntil([&] { return sawSnack(s); }, 25s); }
+    bool waitSnack(const QString& s) {
+        return testsupport::spinUntil([&] { return sawSnack(s); }, 25s);
+    }
 
     void post(const std::string& fn, const Json& body, const testcloud::Cashier& who) {
         const auto r = cloud_.post(fn, body, cloud_.tokenOf(who));
         ASSERT_EQ(r.status, 200) << fn << " " << r.json.dump();
     }
     void openViaFunction(const std::string& registerId, double base, const testcloud::Cashier& who) {
-        post("updateRegisterOnCall", testcloud::registerOp("open", registerId, {{"baseCashMXN", base}, {"baseCashUSD", 0}}), who);
+        post("updateRegisterOnCall",
+             testcloud::registerOp("open", registerId, {{"baseCashMXN", base}, {"baseCashUSD", 0}}), who);
     }
     void cashSale(const std::string& id) {
-        post("createSaleHttp", testcloud::countedCashSale(id, 178.0, 200.0, testcloud::breakdown({{"bill200", 1}})), cloud_.cashier);
+        post("createSaleHttp", testcloud::countedCashSale(id, 178.0, 200.0, testcloud::breakdown({{"bill200", 1}})),
+             cloud_.cashier);
     }
 
     void grab(QWidget* w, const QString& name) {
         testsupport::spinFor(80ms);  // pending layouts first
         w->window()->grab().save(testsupport::screensDir() + "/" + name + ".png");
     }
-
 
     testcloud::LocalCloud cloud_;
     std::unique_ptr<QWidget> window_;
@@ -200,7 +203,8 @@ TEST_F(RegisterPanel, MovementsOfEarlierSessionsStayOut) {
     openViaFunction("caja-1", 100, cloud_.cashier);
     cashSale("1700000000601");
     post("updateRegisterOnCall",
-         testcloud::registerOp("close", "caja-1", {{"cashBreakdown", testcloud::breakdown({{"bill200", 1}})}}), cloud_.cashier);
+         testcloud::registerOp("close", "caja-1", {{"cashBreakdown", testcloud::breakdown({{"bill200", 1}})}}),
+         cloud_.cashier);
     testsupport::spinFor(5ms);  // the next session opens strictly later
     openViaFunction("caja-1", 50, cloud_.cashier);
     auto* panel = openPanel("caja-1", cloud_.cashier);
@@ -298,8 +302,9 @@ TEST_F(RegisterPanel, AFailedCloseAfterAGoodBalanceShowsTheErrorAndKeepsTheCount
     openViaFunction("caja-1", 300, cloud_.cashier);
     // A transfer still pending keeps the register from closing.
     post("updateRegisterOnCall",
-         testcloud::registerOp("transfer-create", "caja-1",
-                               {{"originCajaId", "caja-1"}, {"destinationCajaId", "hub-1"}, {"amount", 50.0}, {"notes", "x"}}),
+         testcloud::registerOp(
+             "transfer-create", "caja-1",
+             {{"originCajaId", "caja-1"}, {"destinationCajaId", "hub-1"}, {"amount", 50.0}, {"notes", "x"}}),
          cloud_.cashier);
     auto* panel = openPanel("caja-1", cloud_.cashier);
     find<QPushButton>(panel, "RegisterCashCloseButton")->click();
@@ -322,7 +327,9 @@ TEST_F(RegisterPanel, TransfersEverythingToTheHubWhichApprovesAndRejects) {
     openViaFunction("caja-1", 0.7, cloud_.cashier);
     openViaFunction("hub-1", 1000, cloud_.supervisor);
     // 0.7 + 0.1: "TODO" must offer exactly what the check accepts.
-    post("updateRegisterOnCall", testcloud::registerOp("transfer-create", "caja-1", {{"originCajaId", "caja-1"}, {"destinationCajaId", "hub-1"}, {"amount", 0.7}}),
+    post("updateRegisterOnCall",
+         testcloud::registerOp("transfer-create", "caja-1",
+                               {{"originCajaId", "caja-1"}, {"destinationCajaId", "hub-1"}, {"amount", 0.7}}),
          cloud_.cashier);
     cloud_.signIn(cloud_.supervisor);
     auto* setupHub = openPanel("hub-1", cloud_.supervisor);
@@ -331,26 +338,33 @@ TEST_F(RegisterPanel, TransfersEverythingToTheHubWhichApprovesAndRejects) {
     ASSERT_TRUE(waitSnack("Transferencia rechazada correctamente."));
     nav_->pop();
 
-    cloud_.store->bulkSet({{"register-transactions/extra", cloud::Map{{"registerId", "caja-1"}, {"type", "deposit"}, {"amount", 0.1},
-                                                                     {"timestamp", cloud::Timestamp::now()}}}});
+    cloud_.store->bulkSet({{"register-transactions/extra", cloud::Map{{"registerId", "caja-1"},
+                                                                      {"type", "deposit"},
+                                                                      {"amount", 0.1},
+                                                                      {"timestamp", cloud::Timestamp::now()}}}});
     cloud_.signIn(cloud_.cashier);
     auto* panel = openPanel("caja-1", cloud_.cashier);
     ASSERT_TRUE(testsupport::spinUntil([&] { return panel->theoreticalCents() == 80; }, 10s));
     find<QPushButton>(panel, "RegisterTransferButton")->click();
     auto* dialog = testsupport::waitForDialog<TransferDialog>();
     ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(testsupport::spinUntil([&] {
-        auto* list = dialog->findChild<QComboBox*>("TransferHubList");
-        return list && list->currentIndex() == 0;
-    }, 10s));
-    EXPECT_EQ(dialog->findChild<QComboBox*>("TransferHubList")->currentText(), "Caja concentradora · Sucursal: suc-centro");
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            auto* list = dialog->findChild<QComboBox*>("TransferHubList");
+            return list && list->currentIndex() == 0;
+        },
+        10s));
+    EXPECT_EQ(dialog->findChild<QComboBox*>("TransferHubList")->currentText(),
+              "Caja concentradora · Sucursal: suc-centro");
     dialog->findChild<QPushButton*>("NumpadKey_Action")->click();
     EXPECT_EQ(dialog->findChild<QLineEdit*>("TransferAmountEntry")->text(), "0.80");
-    EXPECT_EQ(dialog->findChild<QLabel*>("TransferBalance")->text(), "Saldo disponible: 0.80 MXN\nSaldo restante: 0.00 MXN");
+    EXPECT_EQ(dialog->findChild<QLabel*>("TransferBalance")->text(),
+              "Saldo disponible: 0.80 MXN\nSaldo restante: 0.00 MXN");
     grab(dialog, "transfer_dialog_1280x720");
     dialog->findChild<QPushButton*>("TransferSubmit")->click();
-    ASSERT_TRUE(waitSnack("✅ Transferencia de $0.80 MXN sometida a Caja concentradora. Queda pendiente de autorización; el saldo se "
-                          "actualizará cuando sea aprobada."));
+    ASSERT_TRUE(waitSnack(
+        "✅ Transferencia de $0.80 MXN sometida a Caja concentradora. Queda pendiente de autorización; el saldo se "
+        "actualizará cuando sea aprobada."));
     auto pending = cloud_.docs("register-transfers", {{"status", cloud::Op::Eq, "pending"}});
     ASSERT_EQ(pending.size(), 1u);
     EXPECT_EQ(pending[0].get("amount").toDouble(), 0.8);
@@ -367,21 +381,25 @@ TEST_F(RegisterPanel, TransfersEverythingToTheHubWhichApprovesAndRejects) {
     EXPECT_FALSE(approve->isEnabled());
     EXPECT_FALSE(hub->findChild<QPushButton*>("PendingTransferReject")->isEnabled());
     ASSERT_TRUE(waitSnack("Transferencia aprobada correctamente."));
-    ASSERT_TRUE(testsupport::spinUntil([&] { return hub->findChild<QWidget*>("PendingTransferBanner")->isHidden(); }, 10s));
+    ASSERT_TRUE(
+        testsupport::spinUntil([&] { return hub->findChild<QWidget*>("PendingTransferBanner")->isHidden(); }, 10s));
     ASSERT_TRUE(testsupport::spinUntil([&] { return hub->theoreticalCents() == 100080; }, 10s));
     nav_->pop();
     cloud_.signIn(cloud_.cashier);
     auto* again = openPanel("caja-1", cloud_.cashier);
     ASSERT_TRUE(testsupport::spinUntil([&] { return again->theoreticalCents() == 0; }, 10s));
     bool sawTransferRow = false;
-    for (auto* r : again->findChildren<QFrame*>("MovementRow")) sawTransferRow |= r->property("kind").toString() == "transfer";
+    for (auto* r : again->findChildren<QFrame*>("MovementRow"))
+        sawTransferRow |= r->property("kind").toString() == "transfer";
     EXPECT_TRUE(sawTransferRow);
 }
 
 TEST_F(RegisterPanel, TwoHubPanelsApprovingAtOnceDecideOnce) {
     openViaFunction("caja-1", 500, cloud_.cashier);
     openViaFunction("hub-1", 0, cloud_.supervisor);
-    post("updateRegisterOnCall", testcloud::registerOp("transfer-create", "caja-1", {{"originCajaId", "caja-1"}, {"destinationCajaId", "hub-1"}, {"amount", 120.0}}),
+    post("updateRegisterOnCall",
+         testcloud::registerOp("transfer-create", "caja-1",
+                               {{"originCajaId", "caja-1"}, {"destinationCajaId", "hub-1"}, {"amount", 120.0}}),
          cloud_.cashier);
     cloud_.signIn(cloud_.supervisor);
     auto* first = openPanel("hub-1", cloud_.supervisor);
@@ -394,22 +412,27 @@ TEST_F(RegisterPanel, TwoHubPanelsApprovingAtOnceDecideOnce) {
     QObject::connect(secondHost, &viewkit::SnackBarHost::shown, secondHost, [&](QFrame* bar) {
         if (auto* label = bar->findChild<QLabel*>("SnackBarMessage")) secondSnacks.push_back(label->text());
     });
-    ASSERT_TRUE(testsupport::spinUntil([&] {
-        return !first->findChild<QWidget*>("PendingTransferBanner")->isHidden() &&
-               !second->findChild<QWidget*>("PendingTransferBanner")->isHidden();
-    }, 10s));
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            return !first->findChild<QWidget*>("PendingTransferBanner")->isHidden() &&
+                   !second->findChild<QWidget*>("PendingTransferBanner")->isHidden();
+        },
+        10s));
     first->findChild<QPushButton*>("PendingTransferApprove")->click();
     second->findChild<QPushButton*>("PendingTransferApprove")->click();
-    ASSERT_TRUE(testsupport::spinUntil([&] {
-        return first->findChild<QPushButton*>("PendingTransferReject")->isEnabled() ||
-               first->findChild<QWidget*>("PendingTransferBanner")->isHidden();
-    }, 25s));
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            return first->findChild<QPushButton*>("PendingTransferReject")->isEnabled() ||
+                   first->findChild<QWidget*>("PendingTransferBanner")->isHidden();
+        },
+        25s));
     ASSERT_TRUE(testsupport::spinUntil([&] { return second->theoreticalCents() == 12000; }, 25s));
     // One panel is told it was approved; the other gets the function's refusal, in red.
     ASSERT_TRUE(testsupport::spinUntil([&] { return !snacks_.empty() && !secondSnacks.empty(); }, 10s));
     std::vector<QString> both{snacks_.front(), secondSnacks.front()};
     std::sort(both.begin(), both.end());
-    EXPECT_EQ(both, (std::vector<QString>{"La transferencia ya no está pendiente.", "Transferencia aprobada correctamente."}));
+    EXPECT_EQ(both, (std::vector<QString>{"La transferencia ya no está pendiente.",
+                                          "Transferencia aprobada correctamente."}));
     EXPECT_EQ(cloud_.docs("register-transactions", {{"category", cloud::Op::Eq, "transferencia recibida"}}).size(), 1u);
     EXPECT_EQ(cloud_.docs("register-transfers")[0].get("status").asString(), "posted");
 }
@@ -417,22 +440,31 @@ TEST_F(RegisterPanel, TwoHubPanelsApprovingAtOnceDecideOnce) {
 TEST_F(RegisterPanel, OpenPanelWithMovementsAndAPendingTransfer) {
     openViaFunction("caja-1", 500, cloud_.cashier);
     openViaFunction("hub-1", 1000, cloud_.supervisor);
-    post("updateRegisterOnCall", testcloud::registerOp("transfer-create", "caja-1", {{"originCajaId", "caja-1"}, {"destinationCajaId", "hub-1"}, {"amount", 250.0}}),
+    post("updateRegisterOnCall",
+         testcloud::registerOp("transfer-create", "caja-1",
+                               {{"originCajaId", "caja-1"}, {"destinationCajaId", "hub-1"}, {"amount", 250.0}}),
          cloud_.cashier);
     const cloud::Timestamp now = cloud::Timestamp::now();
     auto row = [&](const char* id, const char* type, const char* category, double amount, const char* sale, int secs) {
-        cloud::Map m{{"registerId", "hub-1"}, {"type", type}, {"category", category}, {"amount", amount},
+        cloud::Map m{{"registerId", "hub-1"},
+                     {"type", type},
+                     {"category", category},
+                     {"amount", amount},
                      {"timestamp", cloud::Timestamp{now.micros + secs * 1000000LL}}};
         if (sale) m.set("saleId", sale);
         return std::pair<std::string, cloud::Map>{std::string("register-transactions/") + id, m};
     };
-    cloud_.store->bulkSet({row("m1", "sale", "sale", 178, "ORD-100231", 1), row("m2", "withdrawal", "gasto", 45.5, nullptr, 2),
-                           row("m3", "income", "transfer_in", 300, nullptr, 3), row("m4", "sale", "sale", 89, "ORD-100232", 4)});
+    cloud_.store->bulkSet(
+        {row("m1", "sale", "sale", 178, "ORD-100231", 1), row("m2", "withdrawal", "gasto", 45.5, nullptr, 2),
+         row("m3", "income", "transfer_in", 300, nullptr, 3), row("m4", "sale", "sale", 89, "ORD-100232", 4)});
     cloud_.signIn(cloud_.supervisor);
     auto* hub = openPanel("hub-1", cloud_.supervisor);
-    ASSERT_TRUE(testsupport::spinUntil([&] {
-        return visible(hub, "PendingTransferBanner") != nullptr && hub->findChildren<QFrame*>("MovementRow").size() == 4;
-    }, 10s));
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            return visible(hub, "PendingTransferBanner") != nullptr &&
+                   hub->findChildren<QFrame*>("MovementRow").size() == 4;
+        },
+        10s));
     EXPECT_EQ(text(hub, "PendingTransferAmount"), "$250.00 MXN · Origen: Caja 1");
     EXPECT_EQ(hub->theoreticalCents(), 100000 + 17800 - 4550 + 30000 + 8900);
     grab(hub, "register_details_widget_open_banner_1280x720");
@@ -453,8 +485,10 @@ TEST_F(RegisterPanel, OpeningAreaStacksBelow760Pixels) {
             testsupport::spinUntil([&] { return false; }, 100ms);
         }
         ASSERT_EQ(area->width(), width);
-        if (width < 760) EXPECT_LT(capture->geometry().bottom(), summary->geometry().top()) << width;
-        else EXPECT_LT(capture->geometry().right(), summary->geometry().left()) << width;
+        if (width < 760)
+            EXPECT_LT(capture->geometry().bottom(), summary->geometry().top()) << width;
+        else
+            EXPECT_LT(capture->geometry().right(), summary->geometry().left()) << width;
     }
     window_->resize(700, 720);
     testsupport::spinFor(50ms);

@@ -27,14 +27,21 @@ TEST(RegisterRules, AmountParsing) {
         std::optional<double> want;
     };
     const Case cases[] = {
-        {"500", 500.0},  {" 12.30 ", 12.3}, {"12,5", 12.5}, {"5.", 5.0},        {".5", 0.5},           {"0", 0.0},
-        {"-3", -3.0},    {"", std::nullopt}, {"  ", std::nullopt}, {".", std::nullopt}, {"1e3", std::nullopt},
-        {"nan", std::nullopt}, {"inf", std::nullopt}, {"1.2.3", std::nullopt}, {"12a", std::nullopt}, {"1,2,3", std::nullopt},
+        {"500", 500.0},        {" 12.30 ", 12.3},
+        {"12,5", 12.5},        {"5.", 5.0},
+        {".5", 0.5},           {"0", 0.0},
+        {"-3", -3.0},          {"", std::nullopt},
+        {"  ", std::nullopt},  {".", std::nullopt},
+        {"1e3", std::nullopt}, {"nan", std::nullopt},
+        {"inf", std::nullopt}, {"1.2.3", std::nullopt},
+        {"12a", std::nullopt}, {"1,2,3", std::nullopt},
     };
     for (const auto& c : cases) {
         const auto got = registers::parseAmount(QString::fromUtf8(c.entry));
         ASSERT_EQ(got.has_value(), c.want.has_value()) << "entry '" << c.entry << "'";
-        if (got) { EXPECT_DOUBLE_EQ(*got, *c.want) << "entry '" << c.entry << "'"; }
+        if (got) {
+            EXPECT_DOUBLE_EQ(*got, *c.want) << "entry '" << c.entry << "'";
+        }
     }
 }
 
@@ -48,16 +55,21 @@ TEST(RegisterRules, TheoreticalCashByKindInCents) {
     const Case cases[] = {
         {"no movements", {}, 50000},
         {"inflow kinds in any case",
-         {Map{{"type", "Deposit"}, {"amount", 10}}, Map{{"type", "SALE"}, {"amount", 20.5}}, Map{{"type", "income"}, {"amount", 1}}},
+         {Map{{"type", "Deposit"}, {"amount", 10}}, Map{{"type", "SALE"}, {"amount", 20.5}},
+          Map{{"type", "income"}, {"amount", 1}}},
          53150},
         {"outflows, an absent type and an absent amount",
-         {Map{{"type", "withdrawal"}, {"amount", 30}}, Map{{"amount", 20}}, Map{{"type", "sale"}}}, 45000},
+         {Map{{"type", "withdrawal"}, {"amount", 30}}, Map{{"amount", 20}}, Map{{"type", "sale"}}},
+         45000},
         {"transfers count by their type",
-         {Map{{"type", "income"}, {"category", "transfer_in"}, {"amount", 100}}, Map{{"type", "transfer_out"}, {"amount", 40}}},
+         {Map{{"type", "income"}, {"category", "transfer_in"}, {"amount", 100}},
+          Map{{"type", "transfer_out"}, {"amount", 40}}},
          56000},
         {"below zero is kept", {Map{{"type", "withdrawal"}, {"amount", 520}}}, -2000},
         // 0.7 + 0.1 is 0.7999... as reals; in cents it is exactly 80.
-        {"cents add exactly", {Map{{"type", "income"}, {"amount", 0.1}}, Map{{"type", "withdrawal"}, {"amount", 500}}, Map{{"type", "sale"}, {"amount", 0.7}}},
+        {"cents add exactly",
+         {Map{{"type", "income"}, {"amount", 0.1}}, Map{{"type", "withdrawal"}, {"amount", 500}},
+          Map{{"type", "sale"}, {"amount", 0.7}}},
          80},
     };
     for (const auto& c : cases) {
@@ -78,8 +90,10 @@ TEST(RegisterRules, SessionScopingKeepsUnreadableTimes) {
         {"register-transactions/none", Map{{"id", "none"}}},
         {"register-transactions/garbled", Map{{"id", "garbled"}, {"timestamp", "ayer"}}},
         {"register-transactions/fraction", Map{{"id", "fraction"}, {"timestamp", 1.5}}},
-        {"register-transactions/iso", Map{{"id", "iso"}, {"timestamp", opened.addSecs(30).toString(Qt::ISODate).toStdString()}}},
-        {"register-transactions/millis", Map{{"id", "millis"}, {"timestamp", opened.addSecs(-3600).toMSecsSinceEpoch()}}},
+        {"register-transactions/iso",
+         Map{{"id", "iso"}, {"timestamp", opened.addSecs(30).toString(Qt::ISODate).toStdString()}}},
+        {"register-transactions/millis",
+         Map{{"id", "millis"}, {"timestamp", opened.addSecs(-3600).toMSecsSinceEpoch()}}},
     };
     auto ids = [](const std::vector<RegisterMovement>& rows) {
         std::vector<std::string> out;
@@ -101,15 +115,18 @@ TEST(RegisterRules, TransferBreakdown) {
         std::vector<std::int64_t> counts;  // 1000 500 200 100 50 20 10 5 2 1
     };
     const Case cases[] = {
-        {1888, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}}, {0.4, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}, {2.5, {0, 0, 0, 0, 0, 0, 0, 0, 1, 1}},
-        {40, {0, 0, 0, 0, 0, 2, 0, 0, 0, 0}},   {150.256, {0, 0, 0, 1, 1, 0, 0, 0, 0, 0}}, {0.8, {0, 0, 0, 0, 0, 0, 0, 0, 0, 1}},
+        {1888, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},    {0.4, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {2.5, {0, 0, 0, 0, 0, 0, 0, 0, 1, 1}},     {40, {0, 0, 0, 0, 0, 2, 0, 0, 0, 0}},
+        {150.256, {0, 0, 0, 1, 1, 0, 0, 0, 0, 0}}, {0.8, {0, 0, 0, 0, 0, 0, 0, 0, 0, 1}},
         {3999.49, {3, 1, 2, 0, 1, 2, 0, 1, 2, 0}},
     };
-    const char* keys[] = {"bill1000", "bill500", "bill200", "bill100", "bill50", "bill20", "coin10", "coin5", "coin2", "coin1"};
+    const char* keys[] = {"bill1000", "bill500", "bill200", "bill100", "bill50",
+                          "bill20",   "coin10",  "coin5",   "coin2",   "coin1"};
     for (const auto& c : cases) {
         const Map b = registers::breakdownForCents(corvane::money::toCents(c.amount));
         ASSERT_EQ(b.size(), 10u);
-        for (int i = 0; i < 10; ++i) EXPECT_EQ(b.get(keys[i]).asInt(), c.counts[static_cast<std::size_t>(i)]) << c.amount << " " << keys[i];
+        for (int i = 0; i < 10; ++i)
+            EXPECT_EQ(b.get(keys[i]).asInt(), c.counts[static_cast<std::size_t>(i)]) << c.amount << " " << keys[i];
     }
 }
 
@@ -121,14 +138,18 @@ TEST(RegisterRules, MovementRows) {
         const char* amount;
     };
     const Case cases[] = {
-        {Map{{"type", "sale"}, {"category", "sale"}, {"saleId", "abc"}, {"amount", 10}}, registers::MovementKind::Inflow, "Venta #abc", "+$10.00"},
-        {Map{{"type", "sale"}, {"saleId", "ORD-123456"}, {"amount", 1234.5}}, registers::MovementKind::Inflow, "Venta #23456", "+$1234.50"},
+        {Map{{"type", "sale"}, {"category", "sale"}, {"saleId", "abc"}, {"amount", 10}},
+         registers::MovementKind::Inflow, "Venta #abc", "+$10.00"},
+        {Map{{"type", "sale"}, {"saleId", "ORD-123456"}, {"amount", 1234.5}}, registers::MovementKind::Inflow,
+         "Venta #23456", "+$1234.50"},
         {Map{{"type", "withdrawal"}, {"category", "gasto"}, {"saleId", ""}, {"referenceId", "R1"}, {"amount", 3}},
          registers::MovementKind::Outflow, "Gasto", "-$3.00"},
-        {Map{{"type", "withdrawal"}, {"referenceId", 42}, {"amount", 3}}, registers::MovementKind::Outflow, "Venta #42", "-$3.00"},
-        {Map{{"type", "income"}, {"category", "transfer_in"}, {"amount", 100}}, registers::MovementKind::Transfer, "Transfer_in", "+$100.00"},
-        {Map{{"type", "transfer_out"}, {"category", "transferencia enviada"}, {"amount", 5}}, registers::MovementKind::Transfer,
-         "Transferencia enviada", "-$5.00"},
+        {Map{{"type", "withdrawal"}, {"referenceId", 42}, {"amount", 3}}, registers::MovementKind::Outflow, "Venta #42",
+         "-$3.00"},
+        {Map{{"type", "income"}, {"category", "transfer_in"}, {"amount", 100}}, registers::MovementKind::Transfer,
+         "Transfer_in", "+$100.00"},
+        {Map{{"type", "transfer_out"}, {"category", "transferencia enviada"}, {"amount", 5}},
+         registers::MovementKind::Transfer, "Transferencia enviada", "-$5.00"},
         {Map{{"amount", 1}}, registers::MovementKind::Outflow, "Movimiento", "-$1.00"},
     };
     for (const auto& c : cases) {

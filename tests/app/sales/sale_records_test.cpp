@@ -31,7 +31,8 @@ TEST(SaleWriter, MinimalSaleWritesNineteenKeysInOrder) {
     EXPECT_EQ(m.keys(), (Keys{"id", "orgId", "branchId", "saleId", "cajaId", "orderNumber", "type", "products", "total",
                               "totalPaid", "printKitchenOnly", "cashBreakdown", "from", "timestamp", "sourceData",
                               "createdBy", "isTakeaway", "changeRemaining", "isDriveThru"}));
-    for (const char* k : {"saleId", "cajaId", "orderNumber", "cashBreakdown", "createdBy"}) EXPECT_TRUE(m.get(k).isNull()) << k;
+    for (const char* k : {"saleId", "cajaId", "orderNumber", "cashBreakdown", "createdBy"})
+        EXPECT_TRUE(m.get(k).isNull()) << k;
     EXPECT_TRUE(m.get("total").isDouble());
     EXPECT_TRUE(m.get("changeRemaining").isDouble());
     EXPECT_EQ(m.get("from"), cloud::Value("POS"));
@@ -55,11 +56,36 @@ TEST(SaleWriter, FullSaleWritesEveryKeyInOrder) {
     s.paymentForm = "01";
     s.createdBy = SaleCreatedBy{"Ana Demo", "EMP-0001"};
     const cloud::Map m = s.toJson();
-    EXPECT_EQ(m.keys(), (Keys{"id", "orgId", "clientId", "branchId", "saleId", "cajaId", "warehouseId", "orderNumber",
-                              "type", "products", "total", "totalPaid", "cashReceived", "cashChange",
-                              "cashChangeBreakdown", "tableOrCustomerName", "notes", "paymentStatus", "balance",
-                              "paymentMethod", "paymentForm", "printKitchenOnly", "cashBreakdown", "from", "timestamp",
-                              "sourceData", "createdBy", "isTakeaway", "changeRemaining", "isDriveThru"}));
+    EXPECT_EQ(m.keys(), (Keys{"id",
+                              "orgId",
+                              "clientId",
+                              "branchId",
+                              "saleId",
+                              "cajaId",
+                              "warehouseId",
+                              "orderNumber",
+                              "type",
+                              "products",
+                              "total",
+                              "totalPaid",
+                              "cashReceived",
+                              "cashChange",
+                              "cashChangeBreakdown",
+                              "tableOrCustomerName",
+                              "notes",
+                              "paymentStatus",
+                              "balance",
+                              "paymentMethod",
+                              "paymentForm",
+                              "printKitchenOnly",
+                              "cashBreakdown",
+                              "from",
+                              "timestamp",
+                              "sourceData",
+                              "createdBy",
+                              "isTakeaway",
+                              "changeRemaining",
+                              "isDriveThru"}));
     EXPECT_TRUE(m.get("orderNumber").isInt());
     EXPECT_TRUE(m.get("cashReceived").isDouble());
     EXPECT_TRUE(m.get("balance").isDouble());
@@ -116,8 +142,12 @@ TEST(SaleCopy, ReplacesOnlyTheNamedFields) {
     Sale s = minimalSale();
     s.notes = "n";
     EXPECT_EQ(s.copyWith(), s);
-    const Sale c = s.copyWith({.balance = 0.0, .id = "order-9", .orderNumber = 9, .paymentStatus = "paid",
-                               .totalPaid = 50.0, .type = "Tarjeta"});
+    const Sale c = s.copyWith({.balance = 0.0,
+                               .id = "order-9",
+                               .orderNumber = 9,
+                               .paymentStatus = "paid",
+                               .totalPaid = 50.0,
+                               .type = "Tarjeta"});
     EXPECT_EQ(c.id, "order-9");
     EXPECT_EQ(c.orderNumber, std::optional<std::int64_t>(9));
     EXPECT_EQ(c.balance, std::optional<double>(0));
@@ -134,18 +164,19 @@ TEST(SaleProductRecord, ReaderRules) {
     EXPECT_DOUBLE_EQ(p.price, 35.0);
     EXPECT_FALSE(p.product.has_value());
     EXPECT_EQ(SaleProduct::fromJson(parse(R"({"id":"p","name":"n","price":1.5,"quantity":0})")).quantity, 0);
-    EXPECT_EQ(SaleProduct::fromJson(parse(R"({"id":"p","name":"n","price":1,"quantity":null,"product":null})")).quantity, 1);
+    EXPECT_EQ(
+        SaleProduct::fromJson(parse(R"({"id":"p","name":"n","price":1,"quantity":null,"product":null})")).quantity, 1);
     p = SaleProduct::fromJson(parse(R"({"id":"p","name":"n","price":1,"quantity":3,"product":{"id":"p","precio":1}})"));
     ASSERT_TRUE(p.product.has_value());
     EXPECT_EQ(p.product->id, "p");
 
     corvane::log::LogCapture quiet;
-    for (const char* bad : {R"({"name":"n","price":1})", R"({"id":1,"name":"n","price":1})", R"({"id":"p","price":1})",
-                            R"({"id":"p","name":"n"})", R"({"id":"p","name":"n","price":"1"})",
-                            R"({"id":"p","name":"n","price":1,"quantity":2.0})",
-                            R"({"id":"p","name":"n","price":1,"quantity":"2"})",
-                            R"({"id":"p","name":"n","price":1,"product":"p"})",
-                            R"({"id":"p","name":"n","price":1,"product":{"precio":"x"}})"}) {
+    for (const char* bad :
+         {R"({"name":"n","price":1})", R"({"id":1,"name":"n","price":1})", R"({"id":"p","price":1})",
+          R"({"id":"p","name":"n"})", R"({"id":"p","name":"n","price":"1"})",
+          R"({"id":"p","name":"n","price":1,"quantity":2.0})", R"({"id":"p","name":"n","price":1,"quantity":"2"})",
+          R"({"id":"p","name":"n","price":1,"product":"p"})",
+          R"({"id":"p","name":"n","price":1,"product":{"precio":"x"}})"}) {
         EXPECT_THROW(SaleProduct::fromJson(parse(bad)), std::exception) << bad;
     }
 }

@@ -78,25 +78,40 @@ TEST_F(SalesClientTest, CreateSaleReplies) {
     };
     const std::string own = sampleSale().id;
     const Case cases[] = {
-        {{200, "OK", R"({"success":true,"saleId":"null","id":42})"}, true, "", "42", {"success", "saleId", "id", "createdSaleId"}},
+        {{200, "OK", R"({"success":true,"saleId":"null","id":42})"},
+         true,
+         "",
+         "42",
+         {"success", "saleId", "id", "createdSaleId"}},
         {{200, "OK", R"({"success":true,"sale_id":"","sale":{"id":"s-9"}})"}, true, "", "s-9", {}},
         {{200, "OK", R"({"success":true})"}, true, "", own, {"success", "createdSaleId"}},
-        {{500, "Internal Server Error", R"({"success":false,"message":"Falla del servidor","extra":1})"}, false,
-         "Falla del servidor", own, {"success", "message", "createdSaleId"}},
-        {{500, "Internal Server Error", "<html><body>oops</body></html>", "text/html"}, false,
-         "Respuesta inválida del servidor (500)", own, {}},
+        {{500, "Internal Server Error", R"({"success":false,"message":"Falla del servidor","extra":1})"},
+         false,
+         "Falla del servidor",
+         own,
+         {"success", "message", "createdSaleId"}},
+        {{500, "Internal Server Error", "<html><body>oops</body></html>", "text/html"},
+         false,
+         "Respuesta inválida del servidor (500)",
+         own,
+         {}},
         {{201, "Created", R"({"success":true,"sale_id":"ord-2"})"}, false, "Error desconocido del servidor", own, {}},
         {{200, "OK", R"({"success":"true","sale_id":"ord-3"})"}, false, "Error desconocido del servidor", own, {}},
         {{200, "OK", "[]"}, false, "Respuesta inválida del servidor (200)", own, {}},
-        {{409, "Conflict", R"({"success":false,"message":"La caja no tiene una sesión abierta."})"}, false,
-         "La caja no tiene una sesión abierta.", own, {}},
+        {{409, "Conflict", R"({"success":false,"message":"La caja no tiene una sesión abierta."})"},
+         false,
+         "La caja no tiene una sesión abierta.",
+         own,
+         {}},
     };
     for (const auto& c : cases) {
         server.script(c.reply);
         const FunctionResult r = await(cubit.createSale(sampleSale()));
         SCOPED_TRACE(c.reply.body);
         EXPECT_EQ(isSuccess(r), c.success);
-        if (!c.success) { EXPECT_EQ(r.get("message"), cloud::Value(c.message)); }
+        if (!c.success) {
+            EXPECT_EQ(r.get("message"), cloud::Value(c.message));
+        }
         EXPECT_EQ(r.get("createdSaleId"), cloud::Value(c.createdId));
         if (!c.keys.empty()) {
             EXPECT_EQ(r.reply().keys(), c.keys);
@@ -130,14 +145,17 @@ TEST_F(SalesClientTest, CreateSaleLogsFramedRecords) {
     ASSERT_EQ(repoRecords.size(), 2u);
     std::string bar;
     for (int i = 0; i < 50; ++i) bar += "━";
-    EXPECT_EQ(repoRecords[0].message.rfind(bar + "\n📤 [createSale] Llamada HTTP\n   Endpoint : " +
-                                               server.functionsBase().toStdString() + "/createSaleHttp\n   Payload  :\n{\n  \"sale\"",
-                                           0),
+    EXPECT_EQ(repoRecords[0].message.rfind(
+                  bar + "\n📤 [createSale] Llamada HTTP\n   Endpoint : " + server.functionsBase().toStdString() +
+                      "/createSaleHttp\n   Payload  :\n{\n  \"sale\"",
+                  0),
               0u)
         << repoRecords[0].message;
     EXPECT_EQ(repoRecords[0].level, corvane::log::kDebug);
     EXPECT_EQ(repoRecords[1].level, corvane::log::kWarning);
-    EXPECT_EQ(repoRecords[1].message.rfind(bar + "\n⚠️  [createSale] Respuesta con error lógico\n   HTTP 500 Internal Server Error", 0), 0u)
+    EXPECT_EQ(repoRecords[1].message.rfind(
+                  bar + "\n⚠️  [createSale] Respuesta con error lógico\n   HTTP 500 Internal Server Error", 0),
+              0u)
         << repoRecords[1].message;
     EXPECT_TRUE(repoRecords[1].message.ends_with("\n" + bar));
     EXPECT_TRUE(capture.containsLine("🧾 [SalesCubit] id nueva venta: " + sampleSale().id));
@@ -159,7 +177,8 @@ TEST_F(SalesClientTest, NetworkFailureAndMissingSession) {
     ASSERT_NE(rec, nullptr);
     bool sawConnectionRecord = false;
     for (const auto& x : capture.records())
-        if (x.level == corvane::log::kError && x.message.find("(red/conexión)") != std::string::npos) sawConnectionRecord = true;
+        if (x.level == corvane::log::kError && x.message.find("(red/conexión)") != std::string::npos)
+            sawConnectionRecord = true;
     EXPECT_TRUE(sawConnectionRecord);
 
     EnvironmentConfig::setFunctionsBaseUrl(server.functionsBase());
@@ -188,7 +207,8 @@ cloud::Map paymentRequest() {
 }
 
 TEST_F(SalesClientTest, PaymentPostsTheRequestAsTheBody) {
-    server.script({200, "OK", R"({"success":true,"saleId":"ord-1","totalPaid":89.0,"balance":0.0,"paymentStatus":"paid"})"});
+    server.script(
+        {200, "OK", R"({"success":true,"saleId":"ord-1","totalPaid":89.0,"balance":0.0,"paymentStatus":"paid"})"});
     const FunctionResult r = await(cubit.createPayment(paymentRequest()));
     ASSERT_EQ(server.requests.size(), 1u);
     EXPECT_EQ(server.requests[0].target, "/functions/createPaymentHttp");
@@ -208,7 +228,8 @@ TEST_F(SalesClientTest, PaymentReplies) {
     const Case cases[] = {
         {{200, "OK", R"({"success":false,"extra":1})"}, "No se pudo registrar el pago.", true},
         {{409, "Conflict", R"({"success":false,"message":"El monto excede el saldo pendiente.","extra":1})"},
-         "El monto excede el saldo pendiente.", true},
+         "El monto excede el saldo pendiente.",
+         true},
         {{201, "Created", R"({"success":true,"extra":1})"}, "No se pudo registrar el pago.", true},
         {{200, "OK", "[]"}, "Respuesta inválida del servidor (200).", false},
     };
@@ -245,7 +266,8 @@ TEST_F(SalesClientTest, CancellationCarriesTheAppKeyButNeverLogsIt) {
     EXPECT_EQ(server.requests[0].header("appkey"), "public-web-key");
     EXPECT_EQ(testsupport::withoutIdempotencyKey(server.requests[0].body), cloud::toJsonText(payload));
     EXPECT_TRUE(isSuccess(r));
-    for (const auto& rec : capture.records()) EXPECT_EQ(rec.message.find("public-web-key"), std::string::npos) << rec.message;
+    for (const auto& rec : capture.records())
+        EXPECT_EQ(rec.message.find("public-web-key"), std::string::npos) << rec.message;
 
     struct Case {
         ScriptedReply reply;
@@ -279,9 +301,18 @@ TEST_F(SalesClientTest, CancellationWithoutAnAppKeyPostsNothing) {
 
 class ThrowingRepo : public SaleRepo {
 public:
-    QCoro::Task<FunctionResult> createSale(Sale) override { throw std::runtime_error("boom"); co_return {}; }
-    QCoro::Task<FunctionResult> createPayment(cloud::Map) override { throw std::runtime_error("boom"); co_return {}; }
-    QCoro::Task<FunctionResult> cancelSale(cloud::Map) override { throw std::runtime_error("boom"); co_return {}; }
+    QCoro::Task<FunctionResult> createSale(Sale) override {
+        throw std::runtime_error("boom");
+        co_return {};
+    }
+    QCoro::Task<FunctionResult> createPayment(cloud::Map) override {
+        throw std::runtime_error("boom");
+        co_return {};
+    }
+    QCoro::Task<FunctionResult> cancelSale(cloud::Map) override {
+        throw std::runtime_error("boom");
+        co_return {};
+    }
 };
 
 TEST(SalesCubitTest, AnExceptionBecomesAFailedResultWithoutId) {
@@ -313,8 +344,9 @@ TEST_F(InvoiceClientTest, AcceptedInvoiceGivesTheReply) {
     const cloud::Map r = call();
     ASSERT_EQ(server.requests.size(), 1u);
     EXPECT_EQ(server.requests[0].target, "/functions/createInvoiceHttp");
-    EXPECT_EQ(testsupport::withoutIdempotencyKey(server.requests[0].body),
-              R"({"orderId":"ord-1","contactId":"cli-0001","paymentForm":"04","paymentMethod":"PUE","invoiceUse":"G03"})");
+    EXPECT_EQ(
+        testsupport::withoutIdempotencyKey(server.requests[0].body),
+        R"({"orderId":"ord-1","contactId":"cli-0001","paymentForm":"04","paymentMethod":"PUE","invoiceUse":"G03"})");
     EXPECT_EQ(r.get("data").asMap().get("uuid"), cloud::Value("U"));
     EXPECT_TRUE(capture.containsLine("✅ Factura creada con éxito: TEST-000000000001"));
 }
@@ -326,7 +358,8 @@ TEST_F(InvoiceClientTest, FailuresRaiseTheServerMessageOrAFixedText) {
     };
     const Case cases[] = {
         {{404, "Not Found", R"({"success":false})"}, "HTTP Error 404"},
-        {{409, "Conflict", R"({"success":false,"message":"La orden tiene saldo pendiente."})"}, "La orden tiene saldo pendiente."},
+        {{409, "Conflict", R"({"success":false,"message":"La orden tiene saldo pendiente."})"},
+         "La orden tiene saldo pendiente."},
         {{200, "OK", R"({"success":false,"message":"Cliente no encontrado."})"}, "Cliente no encontrado."},
         {{200, "OK", R"({"success":false})"}, "Failed to create invoice"},
         {{201, "Created", R"({"success":true,"data":{}})"}, "HTTP Error 201"},
@@ -343,7 +376,8 @@ TEST_F(InvoiceClientTest, FailuresRaiseTheServerMessageOrAFixedText) {
             EXPECT_EQ(e.message(), c.message);
             EXPECT_EQ(std::string(e.what()), "Exception: " + c.message);
         }
-        EXPECT_TRUE(capture.containsLine("🚨 Error inesperado en createInvoice: Exception: " + c.message)) << c.reply.body;
+        EXPECT_TRUE(capture.containsLine("🚨 Error inesperado en createInvoice: Exception: " + c.message))
+            << c.reply.body;
     }
 }
 

@@ -52,7 +52,8 @@ protected:
         scope = std::make_unique<AppScope>();
         scope->provide<AuthCubit>([this](AppScope&) { return std::make_unique<AuthCubit>(authRepo); });
         scope->put<CategoryRepo>(std::make_unique<FirebaseCategoryRepo>(*db));
-        scope->provide<CategoryCubit>([](AppScope& s) { return std::make_unique<CategoryCubit>(s.get<CategoryRepo>()); });
+        scope->provide<CategoryCubit>(
+            [](AppScope& s) { return std::make_unique<CategoryCubit>(s.get<CategoryRepo>()); });
         scope->put<PrinterConfigRepo>(std::make_unique<FirebasePrinterConfigRepo>(*db));
         scope->provide<PrinterConfigCubit>(
             [](AppScope& s) { return std::make_unique<PrinterConfigCubit>(s.get<PrinterConfigRepo>()); });
@@ -163,7 +164,8 @@ TEST_F(PrinterCategoryPageTest, AddAssignChangeRemoveAndDelete) {
     assign->findChild<QPushButton*>("removeAssignmentButton")->click();
     EXPECT_EQ(notice(), "✅ Asignación de \"Bebidas\" eliminada");
     viewkit::SnackBarHost::of(page.get())->clear();
-    ASSERT_TRUE(testsupport::spinUntil([&] { return !store->get("branches/suc-centro/categoryPrinters/cat-bebidas"); }, 10s));
+    ASSERT_TRUE(
+        testsupport::spinUntil([&] { return !store->get("branches/suc-centro/categoryPrinters/cat-bebidas"); }, 10s));
 
     // Delete the printer, confirmed.
     find<QPushButton>(page.get(), QString::fromStdString("deletePrinterButton_" + printer.id))->click();

@@ -45,10 +45,13 @@ protected:
     void SetUp() override {
         StoreTest::SetUp();
         spooler.setPrinters({"Caja", "Cocina", "Caja"});
-        store->bulkSet({{"registers/caja-1",
-                         cloud::Map{{"id", "caja-1"}, {"orgId", "org-demo"}, {"branchId", "suc-centro"},
-                                    {"description", "Caja 1"}, {"llevarPorDefault", false}, {"showOutOfStock", true},
-                                    {"isDriveThru", false}}}});
+        store->bulkSet({{"registers/caja-1", cloud::Map{{"id", "caja-1"},
+                                                        {"orgId", "org-demo"},
+                                                        {"branchId", "suc-centro"},
+                                                        {"description", "Caja 1"},
+                                                        {"llevarPorDefault", false},
+                                                        {"showOutOfStock", true},
+                                                        {"isDriveThru", false}}}});
         AppUser user;
         user.uid = "u1";
         user.name = "Ana";
@@ -63,9 +66,7 @@ protected:
         scope = std::make_unique<AppScope>();
         scope->provide<AuthCubit>([this](AppScope&) { return std::make_unique<AuthCubit>(authRepo); });
         scope->put<CajasRepo>(std::make_unique<FirebaseCajasRepo>(*db));
-        scope->provide<CajaCubit>([](AppScope& s) {
-            return std::make_unique<CajaCubit>(s.get<CajasRepo>());
-        });
+        scope->provide<CajaCubit>([](AppScope& s) { return std::make_unique<CajaCubit>(s.get<CajasRepo>()); });
         scope->provide<CartCubit>([](AppScope&) { return std::make_unique<CartCubit>(); });
         testsupport::await(scope->get<AuthCubit>().checkAuth());
     }

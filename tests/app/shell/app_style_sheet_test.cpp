@@ -26,13 +26,13 @@ TEST_P(WithPalette, PutsInTheNamedColours) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, WithPalette,
-    ::testing::Values(PaletteCase{"QLabel { color: @green800; }", "QLabel { color: #2E7D32; }"},
-                      PaletteCase{"a { color: @blue; background: @groundDeep; }", "a { color: #1E88E5; background: #11171D; }"},
-                      PaletteCase{"a { background: @blue/40; }", "a { background: rgba(30,136,229,40); }"},
-                      PaletteCase{"a { border: 1px solid @white/255; }", "a { border: 1px solid rgba(255,255,255,255); }"},
-                      PaletteCase{"a { color: @noSuchColour; }", "a { color: @noSuchColour; }"},
-                      PaletteCase{"a { color: #123456; }", "a { color: #123456; }"},
-                      PaletteCase{"", ""}));
+    ::testing::Values(
+        PaletteCase{"QLabel { color: @green800; }", "QLabel { color: #2E7D32; }"},
+        PaletteCase{"a { color: @blue; background: @groundDeep; }", "a { color: #1E88E5; background: #11171D; }"},
+        PaletteCase{"a { background: @blue/40; }", "a { background: rgba(30,136,229,40); }"},
+        PaletteCase{"a { border: 1px solid @white/255; }", "a { border: 1px solid rgba(255,255,255,255); }"},
+        PaletteCase{"a { color: @noSuchColour; }", "a { color: @noSuchColour; }"},
+        PaletteCase{"a { color: #123456; }", "a { color: #123456; }"}, PaletteCase{"", ""}));
 
 TEST(AppStyleSheet, NamesOnlyKnownColours) {
     const QString sheet = appStyleSheet();
@@ -43,9 +43,8 @@ TEST(AppStyleSheet, NamesOnlyKnownColours) {
 TEST(AppStyleSheet, QtParsesIt) {
     static QStringList warnings;
     warnings.clear();
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
-        warnings << m;
-    });
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) { warnings << m; });
     const QString before = qApp->styleSheet();
     qApp->setStyleSheet(appStyleSheet());
     {
@@ -54,7 +53,8 @@ TEST(AppStyleSheet, QtParsesIt) {
     }
     qApp->setStyleSheet(before);
     qInstallMessageHandler(previous);
-    for (const QString& w : warnings) EXPECT_FALSE(w.contains(QStringLiteral("parse"), Qt::CaseInsensitive)) << w.toStdString();
+    for (const QString& w : warnings)
+        EXPECT_FALSE(w.contains(QStringLiteral("parse"), Qt::CaseInsensitive)) << w.toStdString();
 }
 
 // A look that depends on a property: the widget takes the new colour once restyled.

@@ -29,7 +29,8 @@ TEST(AppUser, FullName) {
         const char* lastName;
         const char* expected;
     };
-    for (const auto& c : std::vector<Case>{{"Ana", "  ", "Ana"}, {" Ana ", "Ruiz", " Ana  Ruiz"}, {"", "Ruiz", "Ruiz"}, {" ", "", ""}}) {
+    for (const auto& c : std::vector<Case>{
+             {"Ana", "  ", "Ana"}, {" Ana ", "Ruiz", " Ana  Ruiz"}, {"", "Ruiz", "Ruiz"}, {" ", "", ""}}) {
         AppUser u;
         u.name = c.name;
         u.lastName = c.lastName;

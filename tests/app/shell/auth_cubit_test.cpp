@@ -1,7 +1,6 @@
-#include "features/auth/presentation/cubits/auth_cubit.h"
-
 #include "fake_auth_repo.h"
 #include "features/auth/data/firebase_auth_repo.h"
+#include "features/auth/presentation/cubits/auth_cubit.h"
 #include "platform/log.h"
 #include "support/event_loop.h"
 
@@ -30,8 +29,10 @@ std::string describe(const AuthState& s) {
             using T = std::decay_t<decltype(v)>;
             if constexpr (std::is_same_v<T, AuthInitial>) return "AuthInitial";
             if constexpr (std::is_same_v<T, AuthLoading>) return "AuthLoading";
-            if constexpr (std::is_same_v<T, Authenticated>) return "Authenticated(" + v.user.uid + "@" + v.user.branchId.value_or("-") + ")";
-            if constexpr (std::is_same_v<T, NeedsUserTypeSelection>) return "NeedsUserTypeSelection(" + v.user.uid + ")";
+            if constexpr (std::is_same_v<T, Authenticated>)
+                return "Authenticated(" + v.user.uid + "@" + v.user.branchId.value_or("-") + ")";
+            if constexpr (std::is_same_v<T, NeedsUserTypeSelection>)
+                return "NeedsUserTypeSelection(" + v.user.uid + ")";
             if constexpr (std::is_same_v<T, Unauthenticated>) return "Unauthenticated";
             if constexpr (std::is_same_v<T, AuthError>) return "AuthError(" + v.message + ")";
         },
@@ -74,7 +75,9 @@ TEST_F(AuthCubitTest, CheckAuthOutcomes) {
     const std::vector<Case> cases = {
         {"nobody", {std::nullopt, {}}, {"Unauthenticated"}},
         {"no organisation", {cashier(""), {}}, {"NeedsUserTypeSelection(u1)"}},
-        {"rejected by the rights rules", {std::nullopt, std::string("AUT403: Usuario sin rol de cashier")}, {"Unauthenticated"}},
+        {"rejected by the rights rules",
+         {std::nullopt, std::string("AUT403: Usuario sin rol de cashier")},
+         {"Unauthenticated"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -224,10 +227,26 @@ TEST_F(AuthCubitTest, UpdateFailuresNeverEndOnTheError) {
         bool userKept;
     };
     const std::vector<Case> cases = {
-        {"org write fails", false, true, {"AuthError(Error al actualizar organización: denied)", "Authenticated(u1@suc-centro)"}, true},
-        {"org re-read fails", false, false, {"AuthError(Error al actualizar organización: AUT500)", "Unauthenticated"}, false},
-        {"branch write fails", true, true, {"AuthError(Error al actualizar sucursal: denied)", "Authenticated(u1@suc-centro)"}, true},
-        {"branch re-read fails", true, false, {"AuthError(Error al actualizar sucursal: AUT500)", "Unauthenticated"}, false},
+        {"org write fails",
+         false,
+         true,
+         {"AuthError(Error al actualizar organización: denied)", "Authenticated(u1@suc-centro)"},
+         true},
+        {"org re-read fails",
+         false,
+         false,
+         {"AuthError(Error al actualizar organización: AUT500)", "Unauthenticated"},
+         false},
+        {"branch write fails",
+         true,
+         true,
+         {"AuthError(Error al actualizar sucursal: denied)", "Authenticated(u1@suc-centro)"},
+         true},
+        {"branch re-read fails",
+         true,
+         false,
+         {"AuthError(Error al actualizar sucursal: AUT500)", "Unauthenticated"},
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -263,7 +282,8 @@ TEST_F(AuthCubitTest, UpdateBranchIdKeepsAStillListedActiveRegister) {
     EXPECT_EQ(states, Seq{"Authenticated(u1@suc-norte)"});
     EXPECT_EQ(cubit.activeCash(), "C2");  // still listed, though no longer first
     EXPECT_EQ(cubit.activeDebit(), std::nullopt);
-    EXPECT_TRUE(logs.containsLine("[TEMP_BRANCH_SWITCH] AuthCubit.updateBranchId start uid=u1 from=suc-centro to=suc-norte"));
+    EXPECT_TRUE(
+        logs.containsLine("[TEMP_BRANCH_SWITCH] AuthCubit.updateBranchId start uid=u1 from=suc-centro to=suc-norte"));
 }
 
 cloud::Map profilePayload(cloud::Value active, cloud::List memberships) {
@@ -297,7 +317,8 @@ TEST_F(AuthCubitTest, SetCurrentBranchRebuildsTheUserFromTheMembership) {
     start.defaultWarehouseId = "WD";
     start.warehouseNames = {{"WD", "Almacén"}};
     signedIn(start);
-    repo.profile = profilePayload(true, {membership("suc-centro", {"cashier"}), membership("suc-norte", {"admin", "cashier"})});
+    repo.profile =
+        profilePayload(true, {membership("suc-centro", {"cashier"}), membership("suc-norte", {"admin", "cashier"})});
     EXPECT_TRUE(await(cubit.setCurrentBranch("suc-norte")));
     EXPECT_EQ(states, Seq{"Authenticated(u1@suc-norte)"});
     const AppUser& u = *cubit.currentUser();
@@ -444,7 +465,8 @@ TEST_F(AuthCubitTest, SignInAndBranchSwitchReadTheRegisterByOneRule) {
                            {"registers", cloud::Map{{"cash", c.cash}}}};
         const cloud::Map payload = profilePayload(true, {m});
 
-        const auto built = FirebaseAuthRepo::_buildUserFromProfilePayload(cloud::User{"u1", "cajero@corvane.test"}, payload);
+        const auto built =
+            FirebaseAuthRepo::_buildUserFromProfilePayload(cloud::User{"u1", "cajero@corvane.test"}, payload);
         ASSERT_TRUE(built) << c.name;
         EXPECT_EQ(built->cajaId, c.expected) << c.name << " (sign-in)";
 
@@ -470,8 +492,7 @@ TEST_F(AuthCubitTest, OperationsBegunBeforeTheSignOutPublishNothingAfterIt) {
         {"session check", [](AuthCubit& a) { return a.checkAuth(); }, false},
         {"organisation update", [](AuthCubit& a) { return a.updateOrgId("org-2"); }, false},
         {"branch update", [](AuthCubit& a) { return a.updateBranchId("suc-norte"); }, false},
-        {"branch switch",
-         [](AuthCubit& a) -> QCoro::Task<void> { co_await a.setCurrentBranch("suc-norte"); }, true},
+        {"branch switch", [](AuthCubit& a) -> QCoro::Task<void> { co_await a.setCurrentBranch("suc-norte"); }, true},
         {"branch switch through the users document",
          [](AuthCubit& a) -> QCoro::Task<void> { co_await a.setCurrentBranch("suc-norte"); }, false, false},
     };

@@ -4,9 +4,8 @@
 #include "features/auth/domain/repos/auth_repo.h"
 #include "viewkit/completer.h"
 
-#include <memory>
-
 #include <deque>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -50,8 +49,8 @@ public:
         calls.push_back("signInWithGoogle");
         co_return answer(googleAnswer);
     }
-    QCoro::Task<std::optional<AppUser>> registerWithEmailPassword(std::string name, std::string lastName, std::string email,
-                                                                  std::string) override {
+    QCoro::Task<std::optional<AppUser>> registerWithEmailPassword(std::string name, std::string lastName,
+                                                                  std::string email, std::string) override {
         calls.push_back("registerWithEmailPassword " + name + " " + lastName + " " + email);
         co_return answer(registerAnswer);
     }

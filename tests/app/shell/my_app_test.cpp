@@ -1,14 +1,13 @@
 #include "app/authenticated_app_wrapper.h"
 #include "app/my_app.h"
+#include "fake_auth_repo.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "services/navigation_service.h"
+#include "support/event_loop.h"
+#include "support/screens.h"
 #include "themes/app_style_sheet.h"
 #include "viewkit/navigator.h"
 #include "viewkit/snack_bar.h"
-
-#include "fake_auth_repo.h"
-#include "support/event_loop.h"
-#include "support/screens.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,12 +1,10 @@
-#include "main/main.h"
-
+#include "cloud/auth.h"
+#include "fake_engine.h"
 #include "features/sales/data/firebase_sale_repo.h"
 #include "localcloud/web_api_key.h"
 #include "main/cloud_startup.h"
-#include "cloud/auth.h"
+#include "main/main.h"
 #include "platform/installation_settings.h"
-
-#include "fake_engine.h"
 #include "platform/log.h"
 #include "support/event_loop.h"
 
@@ -91,14 +89,21 @@ TEST(Startup, EveryFailureIsLoggedAndTheRootViewAlwaysShows) {
         {"", {"title", "init", "env", "clear", "settings"}, {kInitOk, kEnv, kStoreOk}},
         {"title",
          {"title", "init", "env", "clear", "settings"},
-         {{"AppInit", 900, "⚠️ Warning: Could not set window title: no channel", "no channel"}, kInitOk, kEnv, kStoreOk}},
+         {{"AppInit", 900, "⚠️ Warning: Could not set window title: no channel", "no channel"},
+          kInitOk,
+          kEnv,
+          kStoreOk}},
         {"init",
          {"title", "init"},
-         {{"AppInit", 1000, "❌ Error inicializando Firebase: [core/no-app] sin opciones", "[core/no-app] sin opciones"}}},
-        {"env", {"title", "init", "env"}, {kInitOk, {"AppInit", 1000, "❌ Error inicializando Firebase: env down", "env down"}}},
+         {{"AppInit", 1000, "❌ Error inicializando Firebase: [core/no-app] sin opciones",
+           "[core/no-app] sin opciones"}}},
+        {"env",
+         {"title", "init", "env"},
+         {kInitOk, {"AppInit", 1000, "❌ Error inicializando Firebase: env down", "env down"}}},
         {"clear",
          {"title", "init", "env", "clear"},
-         {kInitOk, kEnv,
+         {kInitOk,
+          kEnv,
           {"AppInit", 900, "⚠️ No se pudo configurar Firestore: [cloud_firestore/failed-precondition] busy",
            "[cloud_firestore/failed-precondition] busy"}}},
         {"settings",
@@ -125,7 +130,8 @@ TEST(Startup, AnUnusableServedCloudStopsTheStartUpWithItsReason) {
     Script script;
     StartupSteps steps = script.steps("");
     steps.initializeCloudApp = []() -> QCoro::Task<void> {
-        throw ServedCloudUnusable("No se puede usar la nube configurada (serverUrl = http://192.0.2.10:8787): plain http");
+        throw ServedCloudUnusable(
+            "No se puede usar la nube configurada (serverUrl = http://192.0.2.10:8787): plain http");
         co_return;
     };
     std::optional<std::string> stopped;
@@ -142,8 +148,8 @@ TEST(Startup, AConfiguredServerThatCannotBeUsedIsNeverReplacedByTheEmbeddedCloud
         const char* caFile;
         const char* mentions;
     } cases[] = {
-        {"http://192.0.2.10:8787", "", "192.0.2.10"},                           // plain http to another computer
-        {"https://cloud.example:8443", "/nonexistent/ca.pem", "ca.pem"},         // an unreadable certificate file
+        {"http://192.0.2.10:8787", "", "192.0.2.10"},                     // plain http to another computer
+        {"https://cloud.example:8443", "/nonexistent/ca.pem", "ca.pem"},  // an unreadable certificate file
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.serverUrl);

@@ -1,10 +1,9 @@
 // The program's version as the tickets read it after the real start-up: the footer of a receipt printed
 // through the real print entry point names this build's version, not "versión desconocida".
-#include "main/main.h"
-
 #include "fake_engine.h"
 #include "features/pos/services/printer_config_service.h"
 #include "features/pos/services/ticket_printing.h"
+#include "main/main.h"
 #include "platform/printing/recording_raw_printer.h"
 #include "support/event_loop.h"
 

@@ -394,7 +394,9 @@ TEST_F(CashierShift, WholeShiftThroughTheScreens) {
             heading = lineStarting(r, "Orden Cocina # ");
             total = lineStarting(r, "Total de Articulos: ");
             // The kitchen order carries its table reference to the kitchen.
-            if (heading == "Orden Cocina # " + n3) { EXPECT_EQ(testprinting::alignmentOf(r, "M-12"), 'C') << text; }
+            if (heading == "Orden Cocina # " + n3) {
+                EXPECT_EQ(testprinting::alignmentOf(r, "M-12"), 'C') << text;
+            }
         } else if (!lineStarting(r, "VENTA #").empty()) {
             heading = lineStarting(r, "VENTA #") + " / " + r.lines.at(1).text;
             total = lineStarting(r, "TOTAL:");

@@ -1,8 +1,7 @@
 // The driver's steps behind the sales screen: the register panel, the orders view, the menu page and the
 // settings.
-#include "app/shift/shift_driver.h"
-
 #include "app/my_app.h"
+#include "app/shift/shift_driver.h"
 #include "cloud/firestore.h"
 #include "components/my_text_field.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"

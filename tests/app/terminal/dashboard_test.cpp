@@ -32,22 +32,36 @@ protected:
     void addBranches() {
         const cloud::Timestamp now = cloud::Timestamp::now();
         auto branch = [&](const std::string& id, const std::string& name) {
-            setDoc("branches/" + id, Map{{"id", id}, {"orgId", "org-demo"}, {"name", name}, {"isOpen", true}, {"timestamp", now}});
+            setDoc("branches/" + id,
+                   Map{{"id", id}, {"orgId", "org-demo"}, {"name", name}, {"isOpen", true}, {"timestamp", now}});
         };
         branch("suc-norte", "Sucursal Norte");
         branch("suc-sur", "Sucursal Sur");
         branch("suc-poniente", "Sucursal Poniente");
-        setDoc("registers/caja-norte",
-               Map{{"id", "caja-norte"}, {"orgId", "org-demo"}, {"branchId", "suc-norte"}, {"description", "Caja Norte"},
-                   {"type", "cash"}, {"isCash", true}, {"createdAt", now}, {"lastUpdated", now}});
-        setDoc("branchInventory/suc-norte_prod-refresco",
-               Map{{"id", "suc-norte_prod-refresco"}, {"branchId", "suc-norte"}, {"productId", "prod-refresco"},
-                   {"categoryId", "cat-bebidas"}, {"active", true}, {"price", 27.0}, {"updatedAt", now}});
+        setDoc("registers/caja-norte", Map{{"id", "caja-norte"},
+                                           {"orgId", "org-demo"},
+                                           {"branchId", "suc-norte"},
+                                           {"description", "Caja Norte"},
+                                           {"type", "cash"},
+                                           {"isCash", true},
+                                           {"createdAt", now},
+                                           {"lastUpdated", now}});
+        setDoc("branchInventory/suc-norte_prod-refresco", Map{{"id", "suc-norte_prod-refresco"},
+                                                              {"branchId", "suc-norte"},
+                                                              {"productId", "prod-refresco"},
+                                                              {"categoryId", "cat-bebidas"},
+                                                              {"active", true},
+                                                              {"price", 27.0},
+                                                              {"updatedAt", now}});
         auto membership = [&](const std::string& branchId, List roles, Map registers) {
-            setDoc("user-memberships/EMP-0001_" + branchId,
-                   Map{{"id", "EMP-0001_" + branchId}, {"employeeId", "EMP-0001"}, {"orgId", "org-demo"},
-                       {"branchId", branchId}, {"roles", roles}, {"registers", registers},
-                       {"assignedWarehouses", List{"alm-centro"}}, {"defaultBranch", false}});
+            setDoc("user-memberships/EMP-0001_" + branchId, Map{{"id", "EMP-0001_" + branchId},
+                                                                {"employeeId", "EMP-0001"},
+                                                                {"orgId", "org-demo"},
+                                                                {"branchId", branchId},
+                                                                {"roles", roles},
+                                                                {"registers", registers},
+                                                                {"assignedWarehouses", List{"alm-centro"}},
+                                                                {"defaultBranch", false}});
         };
         membership("suc-norte", List{"cashier"}, Map{{"cash", "caja-norte"}});
         membership("suc-poniente", List{"viewer"}, Map{{"cash", "caja-1"}});

@@ -43,7 +43,8 @@ TEST(HomePosRules, HeaderChipsSplitAtEverySeparator) {
     header.show();
     QCoreApplication::processEvents();
     // Stacked: the chips stand below the title.
-    EXPECT_GT(header.findChild<QWidget*>("PosHeaderChips")->y(), header.findChild<QWidget*>("PosHeaderTitle")->y() + 10);
+    EXPECT_GT(header.findChild<QWidget*>("PosHeaderChips")->y(),
+              header.findChild<QWidget*>("PosHeaderTitle")->y() + 10);
     EXPECT_EQ(LiveClock::textFor(QDateTime(QDate(2025, 3, 1), QTime(9, 5, 3))), "Hora actual: 09:05:03");
     EXPECT_EQ(LiveClock::textFor(QDateTime(QDate(2025, 3, 1), QTime(21, 5, 3))), "Hora actual: 21:05:03");
 }
@@ -93,10 +94,14 @@ TEST(HomePosRules, ASecondPressWhileTheBranchIsBeingWrittenDoesNothing) {
 }
 
 TEST_F(HomePosPageTest, WithoutAnyRegisterNothingIsLoadedAndTheScreenSaysSo) {
-    setDoc("user-memberships/EMP-0001_suc-centro",
-           Map{{"id", "EMP-0001_suc-centro"}, {"employeeId", "EMP-0001"}, {"orgId", "org-demo"}, {"branchId", "suc-centro"},
-               {"roles", List{"cashier"}}, {"registers", Map{}}, {"assignedWarehouses", List{"alm-centro"}},
-               {"defaultBranch", true}});
+    setDoc("user-memberships/EMP-0001_suc-centro", Map{{"id", "EMP-0001_suc-centro"},
+                                                       {"employeeId", "EMP-0001"},
+                                                       {"orgId", "org-demo"},
+                                                       {"branchId", "suc-centro"},
+                                                       {"roles", List{"cashier"}},
+                                                       {"registers", Map{}},
+                                                       {"assignedWarehouses", List{"alm-centro"}},
+                                                       {"defaultBranch", true}});
     updateDoc("branches/suc-centro", Map{{"defaultRegisterId", cloud::Value()}});  // no register to fall back on
     makeApp();
     PosPage* pos = openTerminal(signIn());
@@ -104,8 +109,9 @@ TEST_F(HomePosPageTest, WithoutAnyRegisterNothingIsLoadedAndTheScreenSaysSo) {
     // The shell's notice comes first and stays until "Cerrar"; then the sales screen's own.
     ASSERT_TRUE(waitSnack(PosPage::configurationNotice(std::string("suc-centro"), std::nullopt)));
     viewkit::SnackBarHost::of(app.get())->hideCurrent();
-    EXPECT_TRUE(waitSnack("❌ Error: No tienes sucursal o caja asignada.\nBranchId: suc-centro\nCajaId: null\n"
-                          "Contacta al administrador para que te asigne una sucursal y caja."));
+    EXPECT_TRUE(
+        waitSnack("❌ Error: No tienes sucursal o caja asignada.\nBranchId: suc-centro\nCajaId: null\n"
+                  "Contacta al administrador para que te asigne una sucursal y caja."));
     EXPECT_TRUE(holder<CajaCubit>().is<CajaInitial>());
     EXPECT_TRUE(holder<OrganizationCubit>().is<OrganizationLoaded>());  // loaded by the dashboard, not here
     // "Caja" without any register opens nothing.
@@ -257,9 +263,12 @@ TEST_F(HomePosPageTest, ABranchClosedElsewhereEmptiesTheCartAndShowsTheClosedPan
     home->findChild<QAbstractButton*>("BranchOpenNowButton")->click();
     ASSERT_TRUE(testsupport::spinUntil([&] { return home->findChild<QWidget*>("HomePosActionBar") != nullptr; }, 10s));
     // The write is awaited off the UI thread: the stored flag follows shortly after the optimistic view.
-    EXPECT_TRUE(testsupport::spinUntil([&] {
-        return testsupport::await(other().doc("branches/suc-centro").get()).data().get("isOpen") == cloud::Value(true);
-    }, 10s));
+    EXPECT_TRUE(testsupport::spinUntil(
+        [&] {
+            return testsupport::await(other().doc("branches/suc-centro").get()).data().get("isOpen") ==
+                   cloud::Value(true);
+        },
+        10s));
 }
 
 TEST_F(HomePosPageTest, TheCashLimitAlertShowsOnceWhenTheRegisterHoldsTooMuch) {
@@ -290,10 +299,12 @@ TEST_F(HomePosPageTest, TheCustomerComesFromThePicker) {
     ASSERT_NE(home, nullptr);
     home->actionButton("Cliente")->click();
     SelectContactPage* picker = nullptr;
-    ASSERT_TRUE(testsupport::spinUntil([&] {
-        picker = dynamic_cast<SelectContactPage*>(nav()->top());
-        return picker && picker->findChild<QWidget*>("ContactRow_cli-0003") != nullptr;
-    }, 10s));
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            picker = dynamic_cast<SelectContactPage*>(nav()->top());
+            return picker && picker->findChild<QWidget*>("ContactRow_cli-0003") != nullptr;
+        },
+        10s));
     EXPECT_EQ(picker->findChildren<QAbstractButton*>(QRegularExpression("^ContactRow_")).size(), 5);
     grab(app.get(), "select_contact_page_1280x720");
     testsupport::expectWholeAtEverySize(
@@ -316,7 +327,8 @@ TEST_F(HomePosPageTest, TheCustomerComesFromThePicker) {
     home->actionButton("Cliente")->click();
     ASSERT_TRUE(testsupport::spinUntil([&] { return dynamic_cast<SelectContactPage*>(nav()->top()) != nullptr; }));
     nav()->top()->findChild<QAbstractButton*>("SelectContactBack")->click();
-    ASSERT_TRUE(testsupport::spinUntil([&] { return nav()->top() != nullptr && nav()->top()->objectName() == "PosPage"; }));
+    ASSERT_TRUE(
+        testsupport::spinUntil([&] { return nav()->top() != nullptr && nav()->top()->objectName() == "PosPage"; }));
     testsupport::spinFor(50ms);
     EXPECT_EQ(home->selectedContact()->id, "cli-0005");
     home->findChild<QAbstractButton*>("HomePosCustomerClear")->click();
@@ -336,7 +348,8 @@ TEST_F(HomePosPageTest, RegisterButtonFollowsTheSessionAndOpensThePanel) {
     ASSERT_TRUE(testsupport::spinUntil([&] { return caja->isActive(); }, 10s));
     EXPECT_EQ(caja->iconKind(), IconKind::LockOpen);
     caja->click();
-    ASSERT_TRUE(testsupport::spinUntil([&] { return nav()->top() && nav()->top()->objectName() == "RegisterDetailsWidget"; }));
+    ASSERT_TRUE(
+        testsupport::spinUntil([&] { return nav()->top() && nav()->top()->objectName() == "RegisterDetailsWidget"; }));
     nav()->top()->findChild<QAbstractButton*>("RegisterDetailsBackButton")->click();
     ASSERT_TRUE(testsupport::spinUntil([&] { return nav()->top() && nav()->top()->objectName() == "PosPage"; }));
     // "Para Llevar" inverts the flag, and a later read of the register keeps the cashier's choice.

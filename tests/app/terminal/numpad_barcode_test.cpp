@@ -1,14 +1,13 @@
 // The numeric pad's keys (a table over the plain key function, then the real widget) and the barcode
 // lookup on a real store.
-#include "terminal_fixture.h"
-
 #include "components/pos_numpad_widget.h"
 #include "localcloud/store/document_store.h"
+#include "platform/log.h"
 #include "platform/preferences.h"
 #include "services/barcode_service.h"
 #include "support/event_loop.h"
 #include "support/store_fixture.h"
-#include "platform/log.h"
+#include "terminal_fixture.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -38,9 +37,11 @@ TEST(Numpad, KeysEditTheEndOfTheText) {
         const char* result;
     };
     const std::vector<Case> cases = {
-        {"", "1.5.", true, "1.5"},  {"", "1.5", false, "15"},   {"", "Z5", true, "005"}, {"", "Z5<", true, "00"},
-        {"", "Z5<C", true, ""},     {"", "<", true, ""},        {"12", "<<<", true, ""}, {"0", "0", true, "00"},
-        {"9.", ".", true, "9."},    {"123456789", "0Z", false, "123456789000"},
+        {"", "1.5.", true, "1.5"}, {"", "1.5", false, "15"},
+        {"", "Z5", true, "005"},   {"", "Z5<", true, "00"},
+        {"", "Z5<C", true, ""},    {"", "<", true, ""},
+        {"12", "<<<", true, ""},   {"0", "0", true, "00"},
+        {"9.", ".", true, "9."},   {"123456789", "0Z", false, "123456789000"},
     };
     for (const auto& c : cases) {
         QString text = c.start;
@@ -76,7 +77,8 @@ TEST(Numpad, WidgetAppendsAtTheEndAndRunsItsActions) {
     terminaltest::grab(&pad, "pos_numpad_widget");
 
     int toggled = 0;
-    PosNumpadWidget cash({.controller = &field, .onAction = [&] { ++toggled; }, .actionLabel = "USD", .allowDecimal = true});
+    PosNumpadWidget cash(
+        {.controller = &field, .onAction = [&] { ++toggled; }, .actionLabel = "USD", .allowDecimal = true});
     EXPECT_EQ(cash.findChild<QAbstractButton*>("NumpadKey_Action")->text(), "USD");
     cash.findChild<QAbstractButton*>("NumpadKey_Action")->click();
     EXPECT_EQ(toggled, 1);
@@ -89,9 +91,14 @@ protected:
         qputenv("CORVANE_DATA_DIR", dir.path().toUtf8());
         StoreTest::SetUp();
         auto product = [](const std::string& id, const std::string& org, cloud::Value sku) {
-            return std::pair<std::string, Map>{
-                "products/" + id, Map{{"id", id}, {"orgId", org}, {"type", "Producto"}, {"name", id}, {"precio", 10.0},
-                                      {"sku", sku}, {"active", true}, {"timestamp", "2025-01-01T00:00:00"}}};
+            return std::pair<std::string, Map>{"products/" + id, Map{{"id", id},
+                                                                     {"orgId", org},
+                                                                     {"type", "Producto"},
+                                                                     {"name", id},
+                                                                     {"precio", 10.0},
+                                                                     {"sku", sku},
+                                                                     {"active", true},
+                                                                     {"timestamp", "2025-01-01T00:00:00"}}};
         };
         store->bulkSet({product("p1", "org-1", "ABC-1"), product("p2", "org-2", "ABC-2"), product("p3", "org-1", "dup"),
                         product("p4", "org-1", "dup")});

@@ -13,9 +13,16 @@ namespace {
 class PosPageTest : public TerminalTest {
 protected:
     void writeOrder(const std::string& id, const std::string& status) {
-        setDoc("orders/" + id, Map{{"id", id}, {"orgId", "org-demo"}, {"branchId", "suc-centro"}, {"status", status},
-                                   {"products", List{}}, {"total", 10.0}, {"change", 0.0}, {"source", "POS"},
-                                   {"printed", true}, {"timestamp", cloud::Timestamp::now()}});
+        setDoc("orders/" + id, Map{{"id", id},
+                                   {"orgId", "org-demo"},
+                                   {"branchId", "suc-centro"},
+                                   {"status", status},
+                                   {"products", List{}},
+                                   {"total", 10.0},
+                                   {"change", 0.0},
+                                   {"source", "POS"},
+                                   {"printed", true},
+                                   {"timestamp", cloud::Timestamp::now()}});
     }
     QString badge(PosPage* pos) { return pos->findChild<QLabel*>("PosOrdersBadgeCount")->text(); }
 };
@@ -85,8 +92,11 @@ TEST_F(PosPageTest, EntriesShowTheirPagesAndSettingsReturnsHome) {
         const char* entry;
         const char* page;
     };
-    for (const Case& c : std::vector<Case>{{"Menu", "PosMenuPage"}, {"Ordenes", "OrdersPosPage"}, {"Promos", "PromosPage"},
-                                           {"Ajustes", "SettingsPos"}, {"Inicio", "HomePosPage"}}) {
+    for (const Case& c : std::vector<Case>{{"Menu", "PosMenuPage"},
+                                           {"Ordenes", "OrdersPosPage"},
+                                           {"Promos", "PromosPage"},
+                                           {"Ajustes", "SettingsPos"},
+                                           {"Inicio", "HomePosPage"}}) {
         pos->findChild<QAbstractButton*>(QString("PosMenuEntry_") + c.entry)->click();
         EXPECT_EQ(pos->selectedEntry(), c.entry);
         EXPECT_EQ(pos->currentPage()->objectName(), c.page);
@@ -132,10 +142,14 @@ TEST_F(PosPageTest, EveryPageFitsEverySize) {
 }
 
 TEST_F(PosPageTest, AUserWithoutARegisterGetsTheNoticeAndNothingStarts) {
-    setDoc("user-memberships/EMP-0001_suc-centro",
-           Map{{"id", "EMP-0001_suc-centro"}, {"employeeId", "EMP-0001"}, {"orgId", "org-demo"}, {"branchId", "suc-centro"},
-               {"roles", List{"cashier"}}, {"registers", Map{{"debit", List{"tarjeta-1"}}}},
-               {"assignedWarehouses", List{"alm-centro"}}, {"defaultBranch", true}});
+    setDoc("user-memberships/EMP-0001_suc-centro", Map{{"id", "EMP-0001_suc-centro"},
+                                                       {"employeeId", "EMP-0001"},
+                                                       {"orgId", "org-demo"},
+                                                       {"branchId", "suc-centro"},
+                                                       {"roles", List{"cashier"}},
+                                                       {"registers", Map{{"debit", List{"tarjeta-1"}}}},
+                                                       {"assignedWarehouses", List{"alm-centro"}},
+                                                       {"defaultBranch", true}});
     PosPage* pos = openTerminal(signIn());
     ASSERT_NE(pos, nullptr);
     EXPECT_FALSE(pos->started());

@@ -17,7 +17,9 @@ protected:
             if (w->isVisibleTo(app.get())) return w;
         return nullptr;
     }
-    bool waitShown(const char* name) { return testsupport::spinUntil([&] { return shown(name) != nullptr; }, 10s); }
+    bool waitShown(const char* name) {
+        return testsupport::spinUntil([&] { return shown(name) != nullptr; }, 10s);
+    }
     void click(const char* name) {
         QWidget* w = shown(name);
         ASSERT_NE(w, nullptr) << name;
@@ -39,7 +41,8 @@ protected:
 };
 
 TEST(SetupBranchIds, OnlySinglePathSegments) {
-    for (const char* ok : {"suc-norte", "S_1", "a.b", "EMP-0001"}) EXPECT_TRUE(localcloud::isSinglePathSegment(ok)) << ok;
+    for (const char* ok : {"suc-norte", "S_1", "a.b", "EMP-0001"})
+        EXPECT_TRUE(localcloud::isSinglePathSegment(ok)) << ok;
     for (const char* bad : {"", ".", "..", "a/b", "../x", "a b", "suc/../../x", "ñ"})
         EXPECT_FALSE(localcloud::isSinglePathSegment(bad)) << bad;
 }
@@ -57,7 +60,8 @@ TEST_F(SetupBranchTest, ANewOrganisationGetsAWorkingBranch) {
     std::string orgId;
     ASSERT_TRUE(testsupport::spinUntil(
         [&] {
-            const auto users = testsupport::await(db().collection("users").where("email", cloud::Op::Eq, "lucia@corvane.test").get());
+            const auto users =
+                testsupport::await(db().collection("users").where("email", cloud::Op::Eq, "lucia@corvane.test").get());
             if (users.docs().empty()) return false;
             orgId = users.docs().front().get("orgId").stringOr("");
             return !orgId.empty();
@@ -76,7 +80,8 @@ TEST_F(SetupBranchTest, ANewOrganisationGetsAWorkingBranch) {
     EXPECT_NE(runCloud({"setup-branch", "lucia@corvane.test", "--branch", "x", "--org", "org/../y"}).first, 0);
     EXPECT_FALSE(testsupport::await(db().doc("branches/x").get()).exists());
 
-    const auto [code, out] = runCloud({"setup-branch", "lucia@corvane.test", "--branch", "tacos-centro", "--name", "Tacos Centro"});
+    const auto [code, out] =
+        runCloud({"setup-branch", "lucia@corvane.test", "--branch", "tacos-centro", "--name", "Tacos Centro"});
     ASSERT_EQ(code, 0) << out.toStdString();
     EXPECT_TRUE(out.contains("tacos-centro")) << out.toStdString();
     // A second run refuses the existing branch.

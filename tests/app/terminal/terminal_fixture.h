@@ -119,8 +119,12 @@ protected:
         return testsupport::spinUntil([&] { return snackText() == text; }, timeout);
     }
 
-    void setDoc(const std::string& path, cloud::Map data) { testsupport::await(other().doc(path).set(std::move(data))); }
-    void updateDoc(const std::string& path, cloud::Map fields) { testsupport::await(other().doc(path).update(std::move(fields))); }
+    void setDoc(const std::string& path, cloud::Map data) {
+        testsupport::await(other().doc(path).set(std::move(data)));
+    }
+    void updateDoc(const std::string& path, cloud::Map fields) {
+        testsupport::await(other().doc(path).update(std::move(fields)));
+    }
 
     std::shared_ptr<localcloud::SqliteDocumentStore> otherStore_;
     std::unique_ptr<cloud::Firestore> other_;

@@ -10,8 +10,8 @@
 #include "services/windows_update_dialog.h"
 #include "services/windows_update_service.h"
 #include "support/app_style.h"
-#include "support/screens.h"
 #include "support/event_loop.h"
+#include "support/screens.h"
 #include "viewkit/dialog.h"
 
 #include <QDir>
@@ -31,8 +31,11 @@ const char* kHost = "releases.corvane.test";
 const char* kGood = "https://releases.corvane.test/corvane-releases/windows/CorvanePOS-1.2.0-setup.exe";
 
 cloud::Map manifest(cloud::Value version, cloud::Value url, cloud::Value mandatory = cloud::Value()) {
-    return cloud::Map{{"version", std::move(version)}, {"releaseDate", "2025-03-05"}, {"downloadUrl", std::move(url)},
-                      {"mandatory", std::move(mandatory)}, {"changelog", "Mejoras\nCorrecciones"}};
+    return cloud::Map{{"version", std::move(version)},
+                      {"releaseDate", "2025-03-05"},
+                      {"downloadUrl", std::move(url)},
+                      {"mandatory", std::move(mandatory)},
+                      {"changelog", "Mejoras\nCorrecciones"}};
 }
 
 std::string failureOf(const std::function<void()>& f) {
@@ -51,14 +54,18 @@ TEST(UpdateRules, VersionComparison) {
         bool newer;
     };
     const Case cases[] = {
-        {"1.0.10", "1.0.9", true}, {"v1.0.9", "1.0.9", false}, {"1.0.9.1", "1.0.9", true}, {"1.1", "1.0.9", true},
-        {"1.0", "1.0.9", false},   {"1.2", "1.2.0", false},    {"1.2.0-beta", "1.2.0", false}, {"2.0.0+5", "1.9.9", true},
-        {" 1.0.10 ", "1.0.9", true}, {"18446744073709551615", "1", true},
+        {"1.0.10", "1.0.9", true},      {"v1.0.9", "1.0.9", false},
+        {"1.0.9.1", "1.0.9", true},     {"1.1", "1.0.9", true},
+        {"1.0", "1.0.9", false},        {"1.2", "1.2.0", false},
+        {"1.2.0-beta", "1.2.0", false}, {"2.0.0+5", "1.9.9", true},
+        {" 1.0.10 ", "1.0.9", true},    {"18446744073709551615", "1", true},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(WindowsUpdateService::isNewerVersion(c.candidate, c.current), c.newer) << c.candidate << " vs " << c.current;
+        EXPECT_EQ(WindowsUpdateService::isNewerVersion(c.candidate, c.current), c.newer)
+            << c.candidate << " vs " << c.current;
     for (const char* bad : {"V1.0.9", "1..0", "1.0a", "", "1.0.", "99999999999999999999999", "1.0 .1"})
-        EXPECT_EQ(failureOf([&] { WindowsUpdateService::isNewerVersion(bad, "1.0.9"); }), std::string("Formato de versión no válido: ") + bad)
+        EXPECT_EQ(failureOf([&] { WindowsUpdateService::isNewerVersion(bad, "1.0.9"); }),
+                  std::string("Formato de versión no válido: ") + bad)
             << bad;
 }
 
@@ -77,22 +84,27 @@ TEST(UpdateRules, ManifestChecks) {
         {"blank version", manifest("  ", good), "La publicación no contiene una versión."},
         {"number version", manifest(3, good), "La publicación no contiene una versión."},
         {"no address", manifest("1.2.0", cloud::Value()), "La publicación no contiene el enlace de descarga."},
-        {"plain http", manifest("1.2.0", "http://releases.corvane.test/corvane-releases/windows/a.exe"), "El enlace de descarga no es válido."},
+        {"plain http", manifest("1.2.0", "http://releases.corvane.test/corvane-releases/windows/a.exe"),
+         "El enlace de descarga no es válido."},
         {"http in a link", manifest("1.2.0", "[x](http://releases.corvane.test/corvane-releases/windows/a.exe)"),
          "El enlace de descarga no es válido."},
-        {"other host", manifest("1.2.0", "https://evil.test/corvane-releases/windows/a.exe"), "El enlace de descarga no es válido."},
+        {"other host", manifest("1.2.0", "https://evil.test/corvane-releases/windows/a.exe"),
+         "El enlace de descarga no es válido."},
         {"outside the folder", manifest("1.2.0", "https://releases.corvane.test/corvane-releases/linux/a.exe"),
          "El enlace de descarga no es válido."},
         {"folder in other case", manifest("1.2.0", "https://releases.corvane.test/Corvane-Releases/windows/a.exe"),
          "El enlace de descarga no es válido."},
-        {"other extension", manifest("1.2.0", "https://releases.corvane.test/corvane-releases/windows/a.msi"), "El enlace de descarga no es válido."},
+        {"other extension", manifest("1.2.0", "https://releases.corvane.test/corvane-releases/windows/a.msi"),
+         "El enlace de descarga no es válido."},
         {"user information", manifest("1.2.0", "https://ana@releases.corvane.test/corvane-releases/windows/a.exe"),
          "El enlace de descarga no es válido."},
         {"dot segments out of the folder",
-         manifest("1.2.0", "https://releases.corvane.test/corvane-releases/windows/../../other/a.exe"), "El enlace de descarga no es válido."},
+         manifest("1.2.0", "https://releases.corvane.test/corvane-releases/windows/../../other/a.exe"),
+         "El enlace de descarga no es válido."},
         {"dot segments inside the folder",
          manifest("1.2.0", "https://releases.corvane.test/corvane-releases/windows/old/../a.exe"), ""},
-        {"encoded dots", manifest("1.2.0", "https://releases.corvane.test/corvane-releases/windows/%2e%2e/%2E%2E/a.exe"),
+        {"encoded dots",
+         manifest("1.2.0", "https://releases.corvane.test/corvane-releases/windows/%2e%2e/%2E%2E/a.exe"),
          "El enlace de descarga no es válido."},
         {"encoded slash", manifest("1.2.0", "https://releases.corvane.test/corvane-releases/windows/..%2f..%2fa.exe"),
          "El enlace de descarga no es válido."},
@@ -119,7 +131,8 @@ protected:
         db_ = std::make_unique<cloud::Firestore>(store_);
         provider_ = std::make_shared<localcloud::AuthProvider>(dir_.filePath("store.sqlite").toStdString(),
                                                                dir_.filePath("secret.bin").toStdString());
-        server_ = std::make_unique<localcloud::FunctionsServer>(localcloud::FunctionRegistry{}, *db_, *provider_, dir_.filePath("releases"));
+        server_ = std::make_unique<localcloud::FunctionsServer>(localcloud::FunctionRegistry{}, *db_, *provider_,
+                                                                dir_.filePath("releases"));
         server_->start();
         QDir().mkpath(dir_.filePath("releases/windows"));
     }
@@ -130,7 +143,8 @@ protected:
     }
     QByteArray releaseJson(const char* version, bool mandatory) {
         const QString host = QUrl(server_->releaseManifestUrl()).host();
-        return QStringLiteral(R"({"version":"%1","releaseDate":"2025-03-05","downloadUrl":"https://%2/corvane-releases/windows/CorvanePOS-%1-setup.exe","mandatory":%3,"changelog":"Nuevo cobro\nMejoras"})")
+        return QStringLiteral(
+                   R"({"version":"%1","releaseDate":"2025-03-05","downloadUrl":"https://%2/corvane-releases/windows/CorvanePOS-%1-setup.exe","mandatory":%3,"changelog":"Nuevo cobro\nMejoras"})")
             .arg(version, host, mandatory ? "true" : "false")
             .toUtf8();
     }
@@ -162,7 +176,8 @@ TEST_F(UpdateCheck, OffersANewerReleaseOptionalOrMandatory) {
 }
 
 TEST_F(UpdateCheck, FailsOnAMissingOrMalformedManifest) {
-    EXPECT_NE(failureOf([&] { check(); }).find("La consulta de actualizaciones respondió HTTP 404."), std::string::npos);
+    EXPECT_NE(failureOf([&] { check(); }).find("La consulta de actualizaciones respondió HTTP 404."),
+              std::string::npos);
     publish("{ no es json");
     EXPECT_NE(failureOf([&] { check(); }), "");
     publish("[1, 2]");
@@ -174,8 +189,9 @@ TEST_F(UpdateCheck, FailsOnAMissingOrMalformedManifest) {
 TEST(UpdateCheckTimeout, GivesUpOnASilentServer) {
     QTcpServer silent;  // accepts the connection and never answers
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
-    WindowsUpdateService service(QUrl(QStringLiteral("http://127.0.0.1:%1/corvane-releases/windows/latest.json").arg(silent.serverPort())),
-                                 300ms);
+    WindowsUpdateService service(
+        QUrl(QStringLiteral("http://127.0.0.1:%1/corvane-releases/windows/latest.json").arg(silent.serverPort())),
+        300ms);
     const auto started = std::chrono::steady_clock::now();
     const std::string failure = failureOf([&] { testsupport::await(service.checkForUpdate("1.0.9")); });
     EXPECT_NE(failure.find("Timeout"), std::string::npos) << failure;
@@ -202,13 +218,17 @@ TEST(UpdateDialog, OptionalAndMandatory) {
             done = true;
         }(&window, r, done);
         QDialog* d = nullptr;
-        ASSERT_TRUE(testsupport::spinUntil([&] { return !viewkit::openDialogs().isEmpty() && (d = viewkit::openDialogs().back()); }));
+        ASSERT_TRUE(testsupport::spinUntil(
+            [&] { return !viewkit::openDialogs().isEmpty() && (d = viewkit::openDialogs().back()); }));
         testsupport::spinFor(50ms);
-        EXPECT_EQ(d->findChild<QLabel*>("WindowsUpdateTitle")->text().endsWith(mandatory ? "Actualización requerida" : "Actualización disponible"),
+        EXPECT_EQ(d->findChild<QLabel*>("WindowsUpdateTitle")
+                      ->text()
+                      .endsWith(mandatory ? "Actualización requerida" : "Actualización disponible"),
                   true);
         EXPECT_EQ(d->findChild<QLabel*>("WindowsUpdateVersion")->text(), "Versión 1.2.0");
         EXPECT_EQ(d->findChild<QPushButton*>("WindowsUpdateLater") != nullptr, !mandatory);
-        d->grab().save(testsupport::screensDir() + (mandatory ? "/windows_update_dialog_mandatory.png" : "/windows_update_dialog_optional.png"));
+        d->grab().save(testsupport::screensDir() +
+                       (mandatory ? "/windows_update_dialog_mandatory.png" : "/windows_update_dialog_optional.png"));
         if (mandatory) {
             d->reject();  // Escape and the back action do nothing
             testsupport::spinFor(50ms);

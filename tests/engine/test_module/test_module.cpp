@@ -12,7 +12,8 @@ extern "C" void corvane_app_register(engine::EngineApi* api) {
 extern "C" void corvane_app_main(engine::EngineApi* api) {
     engine::Binding::install(api);
     qputenv("ENGINE_TEST_ARGS", api->entrypointArguments().join('|').toUtf8());
-    (void)engine::MethodChannel("corvane/window_size").invokeMethod("setWindowTitle", QStringLiteral("Desde el módulo"));
+    (void)engine::MethodChannel("corvane/window_size")
+        .invokeMethod("setWindowTitle", QStringLiteral("Desde el módulo"));
     auto* label = new QLabel("hola");
     label->setObjectName("ModuleRoot");
     engine::Binding::runApp(label);

@@ -122,12 +122,19 @@ TEST_F(AuthClientTest, FailuresCarryTheProviderCodesAndLeaveNobodySignedIn) {
         const char* code;
     };
     const std::vector<Case> cases = {
-        {"wrong password", [&] { return auth_->signInWithEmailAndPassword("cajero@corvane.test", "nope-nope"); }, "invalid-credential"},
+        {"wrong password", [&] { return auth_->signInWithEmailAndPassword("cajero@corvane.test", "nope-nope"); },
+         "invalid-credential"},
         {"bad e-mail", [&] { return auth_->signInWithEmailAndPassword("cajero", "secreto123"); }, "invalid-email"},
-        {"disabled", [&] { return auth_->signInWithEmailAndPassword("baja@corvane.test", "secreto123"); }, "user-disabled"},
-        {"taken", [&] { return auth_->createUserWithEmailAndPassword("cajero@corvane.test", "secreto123"); }, "email-already-in-use"},
+        {"disabled", [&] { return auth_->signInWithEmailAndPassword("baja@corvane.test", "secreto123"); },
+         "user-disabled"},
+        {"taken", [&] { return auth_->createUserWithEmailAndPassword("cajero@corvane.test", "secreto123"); },
+         "email-already-in-use"},
         {"weak", [&] { return auth_->createUserWithEmailAndPassword("nuevo@corvane.test", "corta"); }, "weak-password"},
-        {"google", [&] { return auth_->signInWithCredential({"google.com", "id", "access"}); }, "operation-not-allowed"},
+        {"google",
+         [&] {
+             return auth_->signInWithCredential({"google.com", "id", "access"});
+         },
+         "operation-not-allowed"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

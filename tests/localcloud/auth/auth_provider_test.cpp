@@ -28,9 +28,7 @@ protected:
         clock_ = std::make_unique<corvane::ScopedClock>([this] { return now_; });
         provider_ = open();
     }
-    std::unique_ptr<AuthProvider> open() {
-        return std::make_unique<AuthProvider>(dbPath(), secretPath());
-    }
+    std::unique_ptr<AuthProvider> open() { return std::make_unique<AuthProvider>(dbPath(), secretPath()); }
     std::string dbPath() const { return dir_.filePath("store.sqlite").toStdString(); }
     std::string secretPath() const { return dir_.filePath("jwt-secret.bin").toStdString(); }
     void advance(qint64 seconds) { now_ = now_.addSecs(seconds); }
@@ -87,7 +85,8 @@ TEST_F(ProviderTest, SignUpThenSignInGivesVerifiableTokensForTheNormalisedEmail)
     EXPECT_EQ(claims->expiresAt - claims->issuedAt, 3600);
 
     // The claims carry exactly what the tokens promise.
-    const std::string payload = in.idToken.substr(in.idToken.find('.') + 1, in.idToken.rfind('.') - in.idToken.find('.') - 1);
+    const std::string payload =
+        in.idToken.substr(in.idToken.find('.') + 1, in.idToken.rfind('.') - in.idToken.find('.') - 1);
     const auto c = nlohmann::json::parse(*jwt::base64UrlDecode(payload));
     EXPECT_EQ(c["iss"], "corvane-stand-in");
     EXPECT_EQ(c["aud"], "corvane");
@@ -130,22 +129,27 @@ TEST_F(ProviderTest, EveryErrorOfTheTableHasItsCodeAndMessage) {
         const char* message;
     };
     const std::vector<Case> cases = {
-        {"malformed e-mail at sign-in", [&] { provider_->signInWithPassword("cajero-corvane.test", "x"); }, "invalid-email",
-         "The email address is badly formatted."},
+        {"malformed e-mail at sign-in", [&] { provider_->signInWithPassword("cajero-corvane.test", "x"); },
+         "invalid-email", "The email address is badly formatted."},
         {"malformed e-mail at sign-up", [&] { provider_->signUp("a@b", "secreto123"); }, "invalid-email",
          "The email address is badly formatted."},
-        {"unknown e-mail", [&] { provider_->signInWithPassword("nadie@corvane.test", "secreto123"); }, "invalid-credential",
-         "Credenciales inválidas."},
-        {"wrong password", [&] { provider_->signInWithPassword("cajero@corvane.test", "otra-cosa"); }, "invalid-credential",
-         "Credenciales inválidas."},
+        {"unknown e-mail", [&] { provider_->signInWithPassword("nadie@corvane.test", "secreto123"); },
+         "invalid-credential", "Credenciales inválidas."},
+        {"wrong password", [&] { provider_->signInWithPassword("cajero@corvane.test", "otra-cosa"); },
+         "invalid-credential", "Credenciales inválidas."},
         {"disabled account", [&] { provider_->signInWithPassword("baja@corvane.test", "secreto123"); }, "user-disabled",
          "Esta cuenta ha sido deshabilitada"},
-        {"known e-mail at sign-up", [&] { provider_->signUp(" CAJERO@corvane.test", "secreto123"); }, "email-already-in-use",
-         "The email address is already in use by another account."},
+        {"known e-mail at sign-up", [&] { provider_->signUp(" CAJERO@corvane.test", "secreto123"); },
+         "email-already-in-use", "The email address is already in use by another account."},
         {"short password", [&] { provider_->signUp("otro@corvane.test", "1234567"); }, "weak-password",
          "Password should be at least 8 characters."},
-        {"google credential", [&] { provider_->signInWithCredential({"google.com", "id", "access"}); }, "operation-not-allowed", nullptr},
-        {"unknown refresh token", [&] { provider_->refreshIdToken("no-such-token"); }, "invalid-refresh-token", nullptr},
+        {"google credential",
+         [&] {
+             provider_->signInWithCredential({"google.com", "id", "access"});
+         },
+         "operation-not-allowed", nullptr},
+        {"unknown refresh token", [&] { provider_->refreshIdToken("no-such-token"); }, "invalid-refresh-token",
+         nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -199,8 +203,9 @@ TEST_F(ProviderTest, TokenVerificationRefusesEveryBadToken) {
     const auto r = provider_->signUp("cajero@corvane.test", "secreto123");
     const std::int64_t now = kStart.toSecsSinceEpoch();
     auto claims = [&](std::function<void(nlohmann::json&)> change) {
-        nlohmann::json c = {{"iss", "corvane-stand-in"}, {"aud", "corvane"}, {"sub", r.uid}, {"email", r.email},
-                            {"iat", now}, {"auth_time", now}, {"exp", now + 3600}};
+        nlohmann::json c = {{"iss", "corvane-stand-in"}, {"aud", "corvane"}, {"sub", r.uid},
+                            {"email", r.email},          {"iat", now},       {"auth_time", now},
+                            {"exp", now + 3600}};
         change(c);
         return c;
     };
@@ -239,7 +244,11 @@ TEST_F(ProviderTest, TokenVerificationRefusesEveryBadToken) {
         {"other secret", otherSecret, "signature"},
         {"two parts", good.substr(0, good.rfind('.')), "malformed"},
         {"garbage", "not-a-token", "malformed"},
-        {"expired", forge(claims([&](auto& c) { c["iat"] = now - 3600; c["exp"] = now; })), "expired"},
+        {"expired", forge(claims([&](auto& c) {
+             c["iat"] = now - 3600;
+             c["exp"] = now;
+         })),
+         "expired"},
         {"issued in the future", forge(claims([&](auto& c) { c["iat"] = now + 61; })), "issued-in-future"},
         {"wrong issuer", forge(claims([](auto& c) { c["iss"] = "someone"; })), "issuer"},
         {"wrong audience", forge(claims([](auto& c) { c["aud"] = "other-project"; })), "audience"},

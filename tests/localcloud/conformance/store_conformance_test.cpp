@@ -24,7 +24,9 @@ protected:
         store = target->open();
     }
 
-    void put(const std::string& path, Map data) { store->commit({DocumentWrite{DocumentWrite::Kind::Set, path, std::move(data)}}); }
+    void put(const std::string& path, Map data) {
+        store->commit({DocumentWrite{DocumentWrite::Kind::Set, path, std::move(data)}});
+    }
 
     static std::vector<std::string> paths(const std::vector<cloud::DocumentSnapshot>& docs) {
         std::vector<std::string> out;
@@ -37,16 +39,22 @@ protected:
 };
 
 Map order(const std::string& branch, std::int64_t micros, int number, const std::string& status = "pending") {
-    return Map{{"branchId", branch}, {"orgId", "org-demo"}, {"timestamp", cloud::Timestamp{micros}},
-               {"orderNumber", number}, {"total", 10.5}, {"status", status}};
+    return Map{{"branchId", branch},    {"orgId", "org-demo"}, {"timestamp", cloud::Timestamp{micros}},
+               {"orderNumber", number}, {"total", 10.5},       {"status", status}};
 }
 
 }  // namespace
 
 TEST_P(StoreConformance, KeepsValueKindsAndKeyOrder) {
-    const Map data{{"z", "text"},  {"int", 3},          {"whole", 20.0},    {"big", std::int64_t{9007199254740993}},
-                   {"t", true},    {"n", nullptr},      {"ts", cloud::Timestamp{1740858300123456}},
-                   {"iso", "2025-03-01T13:45:00.000"},  {"list", cloud::List{1, 2.5, "x", cloud::Map{{"$odd", 1}}}},
+    const Map data{{"z", "text"},
+                   {"int", 3},
+                   {"whole", 20.0},
+                   {"big", std::int64_t{9007199254740993}},
+                   {"t", true},
+                   {"n", nullptr},
+                   {"ts", cloud::Timestamp{1740858300123456}},
+                   {"iso", "2025-03-01T13:45:00.000"},
+                   {"list", cloud::List{1, 2.5, "x", cloud::Map{{"$odd", 1}}}},
                    {"map", Map{{"b", 1}, {"a", Map{{"deep", -0.25}}}}}};
     put("things/a", data);
     const auto back = target->open()->get("things/a");
@@ -121,13 +129,16 @@ TEST_P(StoreConformance, QueriesFilterOrderAndLimit) {
             {"timestamp", cloud::Op::Lt, cloud::Timestamp{day + 24 * hour}}},
            {{"timestamp", true}}),
          {"orders/b", "orders/a"}},
-        {"a timestamp range never matches text", q({{"timestamp", cloud::Op::Gt, cloud::Timestamp{0}}, {"branchId", cloud::Op::Eq, "suc-centro"}}),
+        {"a timestamp range never matches text",
+         q({{"timestamp", cloud::Op::Gt, cloud::Timestamp{0}}, {"branchId", cloud::Op::Eq, "suc-centro"}}),
          {"orders/a", "orders/b", "orders/c"}},
         {"integers and reals compare by value", q({{"orderNumber", cloud::Op::Eq, 2}}), {"orders/b", "orders/e"}},
         {"in", q({{"status", cloud::Op::In, cloud::List{"ready", "cancelled"}}}), {"orders/b"}},
-        {"order and limit; ties by path", q({{"branchId", cloud::Op::Eq, "suc-centro"}}, {{"orderNumber", true}}, 3),
+        {"order and limit; ties by path",
+         q({{"branchId", cloud::Op::Eq, "suc-centro"}}, {{"orderNumber", true}}, 3),
          {"orders/c", "orders/e", "orders/b"}},
-        {"collection group", q({{"active", cloud::Op::Eq, true}}, {}, {}, "printers", true),
+        {"collection group",
+         q({{"active", cloud::Op::Eq, true}}, {}, {}, "printers", true),
          {"branches/suc-centro/printers/p1", "printers/not-in-group-of-branches"}},
         {"subcollection", q({}, {}, {}, "branches/suc-otra/printers"), {"branches/suc-otra/printers/p2"}},
         {"nothing", q({{"branchId", cloud::Op::Eq, "suc-none"}}), {}},
@@ -199,8 +210,10 @@ TEST_P(StoreConformance, ListenersHearAnotherHandlesCommits) {
     querySpec.collectionPath = "orders";
     querySpec.filters.push_back({"branchId", cloud::Op::Eq, "suc-centro"});
     querySpec.orderBy.push_back({"orderNumber", false});
-    auto reg = store->listenQuery(querySpec, [&](const cloud::QuerySnapshot& s) { seen.push_back(s); }, nullptr);
-    auto reg2 = store->listenDocument("orders/a", [&](const cloud::DocumentSnapshot& s) { docSeen.push_back(s); }, nullptr);
+    auto reg = store->listenQuery(
+        querySpec, [&](const cloud::QuerySnapshot& s) { seen.push_back(s); }, nullptr);
+    auto reg2 = store->listenDocument(
+        "orders/a", [&](const cloud::DocumentSnapshot& s) { docSeen.push_back(s); }, nullptr);
     // The first snapshots come queued, never inside the registering call.
     EXPECT_TRUE(seen.empty());
     ASSERT_TRUE(testsupport::spinUntil([&] { return !seen.empty() && !docSeen.empty(); }, std::chrono::seconds(10)));
@@ -213,7 +226,8 @@ TEST_P(StoreConformance, ListenersHearAnotherHandlesCommits) {
     EXPECT_EQ(seen.back().docChanges()[0].type, cloud::ChangeType::Added);
 
     other->commit({DocumentWrite{DocumentWrite::Kind::Update, "orders/a", Map{{"status", "ready"}}}});
-    ASSERT_TRUE(testsupport::spinUntil([&] { return docSeen.back().get("status").stringOr("") == "ready"; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return docSeen.back().get("status").stringOr("") == "ready"; },
+                                       std::chrono::seconds(10)));
     ASSERT_TRUE(testsupport::spinUntil([&] { return seen.back().docs()[0].get("status").stringOr("") == "ready"; },
                                        std::chrono::seconds(10)));
     EXPECT_EQ(seen.back().docChanges()[0].type, cloud::ChangeType::Modified);

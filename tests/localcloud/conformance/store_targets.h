@@ -8,10 +8,9 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
-#include <libpq-fe.h>
-
 #include <gtest/gtest.h>
 
+#include <libpq-fe.h>
 #include <memory>
 #include <string>
 

@@ -8,9 +8,8 @@
 #include "localcloud/store/document_store.h"
 
 #include <QCoreApplication>
-#include <QTimer>
-
 #include <QCoro/QCoroTask>
+#include <QTimer>
 
 #include <cstdio>
 #include <memory>

@@ -33,10 +33,13 @@ protected:
 
     // The live list once it satisfies `pred`.
     const SharedOrders& listWhere(const std::function<bool(const SharedOrders&)>& pred) {
-        EXPECT_TRUE(testsupport::spinUntil([&] {
-            auto* loaded = orders_->as<OrdersLoaded>();
-            return loaded && pred(loaded->orders);
-        }, 10s)) << "live list never matched";
+        EXPECT_TRUE(testsupport::spinUntil(
+            [&] {
+                auto* loaded = orders_->as<OrdersLoaded>();
+                return loaded && pred(loaded->orders);
+            },
+            10s))
+            << "live list never matched";
         static const SharedOrders none;
         auto* loaded = orders_->as<OrdersLoaded>();
         return loaded ? loaded->orders : none;
@@ -60,8 +63,8 @@ protected:
         RegisterOrchestrator::TokenProvider tokens = nullptr;
         if (!token.empty())
             tokens = [token]() -> QCoro::Task<std::optional<QString>> { co_return QString::fromStdString(token); };
-        RegisterOrchestrator op = tokens ? RegisterOrchestrator(RegisterOrchestrator().endpoint(), tokens)
-                                         : RegisterOrchestrator();
+        RegisterOrchestrator op =
+            tokens ? RegisterOrchestrator(RegisterOrchestrator().endpoint(), tokens) : RegisterOrchestrator();
         try {
             testsupport::await(op.update(std::move(payload)));
         } catch (const RegisterOrchestratorException& e) {
@@ -70,7 +73,10 @@ protected:
     }
     static cloud::Map op(const std::string& action, const std::string& registerId, const std::string& employee,
                          cloud::Map extra = {}) {
-        cloud::Map p{{"action", action}, {"orgId", "org-demo"}, {"branchId", "suc-centro"}, {"registerId", registerId},
+        cloud::Map p{{"action", action},
+                     {"orgId", "org-demo"},
+                     {"branchId", "suc-centro"},
+                     {"registerId", registerId},
                      {"createdBy", cloud::Map{{"employeeId", employee}}}};
         for (const auto& [k, v] : extra) p.set(k, v);
         return p;
@@ -101,7 +107,8 @@ protected:
 
     testcloud::LocalCloud cloud_;
     // The public Web API key every installation ships travels with cancellations; any text does here.
-    FirebaseSalesRepo salesRepo_{[] { return FunctionsClient::currentIdToken(); }, [] { return QString("web-api-key"); }};
+    FirebaseSalesRepo salesRepo_{[] { return FunctionsClient::currentIdToken(); },
+                                 [] { return QString("web-api-key"); }};
     std::unique_ptr<FirebaseOrderRepo> orderRepo_;
     std::unique_ptr<FirebaseCajasRepo> cajasRepo_;
     std::unique_ptr<OrderCubit> orders_;
@@ -117,7 +124,9 @@ TEST_F(EndToEnd, AShiftAtTheCounter) {
 
     // Open the register with 500 pesos.
     registerOp(op("open", "caja-1", "EMP-0001",
-                  {{"baseCashMXN", 500.0}, {"baseCashUSD", 0.0}, {"exchangeRateUsed", 17.5},
+                  {{"baseCashMXN", 500.0},
+                   {"baseCashUSD", 0.0},
+                   {"exchangeRateUsed", 17.5},
                    {"deviceLocation", cloud::Map{{"latitude", 25.67}, {"longitude", -100.31}}}}));
     EXPECT_DOUBLE_EQ(theoreticalCash("caja-1"), 500.0);
 
@@ -156,11 +165,19 @@ TEST_F(EndToEnd, AShiftAtTheCounter) {
     ASSERT_TRUE(isSuccess(r)) << cloud::toJsonText(r.reply());
     const std::string lightId = r.get("createdSaleId").asString();
     EXPECT_DOUBLE_EQ(orderWhere(lightId, [](const SaleOrder&) { return true; }).outstandingBalance(), 89.0);
-    r = testsupport::await(sales_->createPayment(cloud::Map{
-        {"orgId", "org-demo"}, {"branchId", "suc-centro"}, {"saleId", lightId}, {"registerId", "caja-1"}, {"amount", 89.0},
-        {"paymentForm", "01"}, {"paymentMethod", "cash"}, {"cashReceived", 100.0}, {"changeGiven", 11.0},
-        {"cardType", cloud::Value()}, {"referenceNumber", cloud::Value()}, {"cashBreakdown", cloud::Value()},
-        {"changeBreakdown", cloud::Value()}}));
+    r = testsupport::await(sales_->createPayment(cloud::Map{{"orgId", "org-demo"},
+                                                            {"branchId", "suc-centro"},
+                                                            {"saleId", lightId},
+                                                            {"registerId", "caja-1"},
+                                                            {"amount", 89.0},
+                                                            {"paymentForm", "01"},
+                                                            {"paymentMethod", "cash"},
+                                                            {"cashReceived", 100.0},
+                                                            {"changeGiven", 11.0},
+                                                            {"cardType", cloud::Value()},
+                                                            {"referenceNumber", cloud::Value()},
+                                                            {"cashBreakdown", cloud::Value()},
+                                                            {"changeBreakdown", cloud::Value()}}));
     ASSERT_TRUE(isSuccess(r)) << cloud::toJsonText(r.reply());
     const SaleOrder& l1 = orderWhere(lightId, [](const SaleOrder& o) { return o.paymentStatus == "paid"; });
     EXPECT_TRUE(l1.printKitchenOnly);
@@ -181,27 +198,38 @@ TEST_F(EndToEnd, AShiftAtTheCounter) {
     EXPECT_EQ(k1.tableOrCustomerName, "Mesa 4");
     EXPECT_DOUBLE_EQ(k1.outstandingBalance(), 25.5);
     EXPECT_EQ(k1.orderNumber, 3);
-    r = testsupport::await(sales_->createPayment(cloud::Map{
-        {"orgId", "org-demo"}, {"branchId", "suc-centro"}, {"saleId", kitchenId}, {"registerId", "caja-1"}, {"amount", 25.5},
-        {"paymentForm", "04"}, {"paymentMethod", "card"}, {"changeGiven", 0.0}, {"cardType", "credit"},
-        {"referenceNumber", "V-778"}}));
+    r = testsupport::await(sales_->createPayment(cloud::Map{{"orgId", "org-demo"},
+                                                            {"branchId", "suc-centro"},
+                                                            {"saleId", kitchenId},
+                                                            {"registerId", "caja-1"},
+                                                            {"amount", 25.5},
+                                                            {"paymentForm", "04"},
+                                                            {"paymentMethod", "card"},
+                                                            {"changeGiven", 0.0},
+                                                            {"cardType", "credit"},
+                                                            {"referenceNumber", "V-778"}}));
     ASSERT_TRUE(isSuccess(r)) << cloud::toJsonText(r.reply());
-    EXPECT_DOUBLE_EQ(orderWhere(kitchenId, [](const SaleOrder& o) { return o.paymentStatus == "paid"; }).outstandingBalance(), 0.0);
+    EXPECT_DOUBLE_EQ(
+        orderWhere(kitchenId, [](const SaleOrder& o) { return o.paymentStatus == "paid"; }).outstandingBalance(), 0.0);
     EXPECT_DOUBLE_EQ(theoreticalCash("caja-1"), 767.0);  // card money is not drawer cash
 
     // Finish the light sale from the orders view.
     testsupport::await(orders_->updateOrderStatus(lightId));
-    EXPECT_TRUE(isCompletedOrderStatus(orderWhere(lightId, [](const SaleOrder& o) { return o.status == "finished"; }).status));
+    EXPECT_TRUE(
+        isCompletedOrderStatus(orderWhere(lightId, [](const SaleOrder& o) { return o.status == "finished"; }).status));
 
     // Cancel the counted-cash sale: its 178 leave the drawer again.
-    r = testsupport::await(sales_->cancelSale(cloud::Map{
-        {"action", "cancel"}, {"saleId", countedId}, {"cancelReason", "Devolución normal"}, {"reverseCash", true},
-        {"reverseStock", true}, {"currentRegisterId", "caja-1"},
-        {"cancelledBy", cloud::Map{{"id", "EMP-0001"}, {"name", "Ana Demo"}}}}));
+    r = testsupport::await(
+        sales_->cancelSale(cloud::Map{{"action", "cancel"},
+                                      {"saleId", countedId},
+                                      {"cancelReason", "Devolución normal"},
+                                      {"reverseCash", true},
+                                      {"reverseStock", true},
+                                      {"currentRegisterId", "caja-1"},
+                                      {"cancelledBy", cloud::Map{{"id", "EMP-0001"}, {"name", "Ana Demo"}}}}));
     ASSERT_TRUE(isSuccess(r)) << cloud::toJsonText(r.reply());
-    EXPECT_TRUE(isCancelledOrderStatus(orderWhere(countedId, [](const SaleOrder& o) {
-                                           return isCancelledOrderStatus(o.status);
-                                       }).status));
+    EXPECT_TRUE(isCancelledOrderStatus(
+        orderWhere(countedId, [](const SaleOrder& o) { return isCancelledOrderStatus(o.status); }).status));
     EXPECT_DOUBLE_EQ(theoreticalCash("caja-1"), 589.0);
 
     // Invoice the kitchen order.
@@ -214,11 +242,13 @@ TEST_F(EndToEnd, AShiftAtTheCounter) {
     const std::string supervisorToken = cloud_.tokenOf(cloud_.supervisor);
     registerOp(op("open", "hub-1", "EMP-0002", {{"baseCashMXN", 0.0}}), supervisorToken);
     registerOp(op("transfer-create", "caja-1", "EMP-0001",
-                  {{"originCajaId", "caja-1"}, {"destinationCajaId", "hub-1"}, {"amount", 100.0},
+                  {{"originCajaId", "caja-1"},
+                   {"destinationCajaId", "hub-1"},
+                   {"amount", 100.0},
                    {"notes", "Corte parcial acumulado hacia caja concentradora"},
                    {"cashBreakdown", cloud::Map{{"bill100", 1}}}}));
-    const auto pending = cloud_.docs("register-transfers", {{"destinationCajaId", cloud::Op::Eq, "hub-1"},
-                                                           {"status", cloud::Op::Eq, "pending"}});
+    const auto pending = cloud_.docs(
+        "register-transfers", {{"destinationCajaId", cloud::Op::Eq, "hub-1"}, {"status", cloud::Op::Eq, "pending"}});
     ASSERT_EQ(pending.size(), 1u);
     EXPECT_EQ(pending[0].get("fromRegister")["name"].asString(), "Caja 1");
     EXPECT_DOUBLE_EQ(theoreticalCash("caja-1"), 589.0);  // nothing moves while it waits
@@ -227,16 +257,23 @@ TEST_F(EndToEnd, AShiftAtTheCounter) {
     EXPECT_DOUBLE_EQ(theoreticalCash("hub-1"), 100.0);
 
     // Count and close: 489 expected, 480 counted.
-    registerOp(op("balance", "caja-1", "EMP-0001",
-                  {{"exchangeRateUsed", 17.5},
-                   {"reported", cloud::Map{{"cashBreakdown",
-                                            cloud::Map{{"MXN", cloud::Map{{"b1000", 0}, {"b500", 0}, {"b200", 2}, {"b100", 0},
-                                                                          {"b50", 1}, {"b20", 1}, {"coins", 1}}},
-                                                       {"USD", cloud::Map{{"b1", 0}}}}}}}}));
+    registerOp(op(
+        "balance", "caja-1", "EMP-0001",
+        {{"exchangeRateUsed", 17.5},
+         {"reported", cloud::Map{{"cashBreakdown", cloud::Map{{"MXN", cloud::Map{{"b1000", 0},
+                                                                                 {"b500", 0},
+                                                                                 {"b200", 2},
+                                                                                 {"b100", 0},
+                                                                                 {"b50", 1},
+                                                                                 {"b20", 1},
+                                                                                 {"coins", 1}}},
+                                                              {"USD", cloud::Map{{"b1", 0}}}}}}}}));
     registerOp(op("close", "caja-1", "EMP-0001",
-                  {{"exchangeRateUsed", 17.5}, {"deviceLocation", cloud::Map{{"latitude", 25.67}, {"longitude", -100.31}}},
+                  {{"exchangeRateUsed", 17.5},
+                   {"deviceLocation", cloud::Map{{"latitude", 25.67}, {"longitude", -100.31}}},
                    {"cashBreakdown", CashBreakdown{.bill200 = 2, .bill50 = 1, .bill20 = 1, .coin10 = 1}.toJson()},
-                   {"countedCashMXN", 480.0}, {"countedCashUSD", 0.0}}));
+                   {"countedCashMXN", 480.0},
+                   {"countedCashUSD", 0.0}}));
     EXPECT_EQ(theoreticalCash("caja-1"), -1);  // no open session any more
     const auto closed = cloud_.docs("register-sessions", {{"registerId", cloud::Op::Eq, "caja-1"}});
     ASSERT_EQ(closed.size(), 1u);
@@ -275,9 +312,12 @@ TEST_F(EndToEnd, TwoTerminalProcessesClaimEveryOrderExactlyOnce) {
         ASSERT_TRUE(testsupport::spinUntil([&] { return p->state() == QProcess::NotRunning; }, 40s));
         EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
         for (const QByteArray& line : p->readAllStandardOutput().split('\n')) {
-            if (line.startsWith("claimed ")) ++claims[line.mid(8).trimmed().toStdString()];
-            else if (line.startsWith("lost ")) ++lost;
-            else if (!line.trimmed().isEmpty()) ADD_FAILURE() << line.toStdString();
+            if (line.startsWith("claimed "))
+                ++claims[line.mid(8).trimmed().toStdString()];
+            else if (line.startsWith("lost "))
+                ++lost;
+            else if (!line.trimmed().isEmpty())
+                ADD_FAILURE() << line.toStdString();
         }
     }
     EXPECT_EQ(claims.size(), ids.size());

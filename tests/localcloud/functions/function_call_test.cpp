@@ -67,7 +67,8 @@ TEST(FunctionCall, OnlyAValidBearerTokenNamesTheCaller) {
     QTemporaryDir dir;
     AuthProvider auth(dir.filePath("accounts.sqlite").toStdString(), dir.filePath("secret.bin").toStdString());
     const std::string uid = auth.createAccount("cajero@corvane.test", "secreto-largo-1").uid;
-    const QByteArray token = QByteArray::fromStdString(auth.signInWithPassword("cajero@corvane.test", "secreto-largo-1").idToken);
+    const QByteArray token =
+        QByteArray::fromStdString(auth.signInWithPassword("cajero@corvane.test", "secreto-largo-1").idToken);
     struct Case {
         const char* name;
         QByteArray header;
@@ -86,7 +87,9 @@ TEST(FunctionCall, OnlyAValidBearerTokenNamesTheCaller) {
         SCOPED_TRACE(c.name);
         const auto claims = functioncall::bearerCaller(c.header, auth);
         EXPECT_EQ(claims.has_value(), c.accepted);
-        if (claims) { EXPECT_EQ(claims->uid, uid); }
+        if (claims) {
+            EXPECT_EQ(claims->uid, uid);
+        }
     }
 }
 
@@ -121,7 +124,9 @@ TEST(FunctionCall, ReleaseFilesAreOnlyPlainNamesOfTheWindowsFolder) {
         SCOPED_TRACE(c.name);
         const auto file = functioncall::readReleaseFile(dir.path(), c.file);
         ASSERT_EQ(file.has_value(), c.contentType != nullptr);
-        if (file) { EXPECT_EQ(file->contentType, c.contentType); }
+        if (file) {
+            EXPECT_EQ(file->contentType, c.contentType);
+        }
     }
     EXPECT_EQ(functioncall::readReleaseFile(dir.path(), "latest.json")->bytes, R"({"version": "1.2.0"})");
 }

@@ -1,9 +1,8 @@
 // Requests a signed-in attacker could send over HTTP: amounts that would wrap once turned into cents,
 // bodies nested deep enough to exhaust a stack, documents the store cannot hold, and a cashier deciding a
 // transfer to a hub she does not keep. Each is refused with nothing written, and the terminal keeps serving.
-#include "support/test_cloud.h"
-
 #include "localcloud/functions/fn_common.h"
+#include "support/test_cloud.h"
 
 #include <cmath>
 #include <limits>
@@ -41,9 +40,7 @@ protected:
 };
 
 // `depth` arrays nested inside one another, as raw text (no JSON library walks it on the way out).
-QByteArray nestedArrays(int depth) {
-    return QByteArray(depth, '[') + QByteArray(depth, ']');
-}
+QByteArray nestedArrays(int depth) { return QByteArray(depth, '[') + QByteArray(depth, ']'); }
 
 }  // namespace
 
@@ -86,9 +83,11 @@ TEST_F(HostileRequests, HugeAmountsAreRefusedInEveryMoneyFieldWithNothingWritten
     openRegister("caja-1", 100.0);
     const Json pending = ok("createSaleHttp", testcloud::pendingSale("1700000000901", 50.0, false));
     const std::string orderId = pending["sale_id"];
-    const Json payment{{"orgId", "org-demo"}, {"branchId", "suc-centro"}, {"saleId", orderId}, {"registerId", "caja-1"},
-                       {"amount", 20.0}, {"paymentForm", "01"}, {"paymentMethod", "cash"}, {"cashReceived", 20.0},
-                       {"changeGiven", 0.0}, {"cashBreakdown", testcloud::breakdown({{"bill20", 1}})}};
+    const Json payment{{"orgId", "org-demo"},     {"branchId", "suc-centro"},
+                       {"saleId", orderId},       {"registerId", "caja-1"},
+                       {"amount", 20.0},          {"paymentForm", "01"},
+                       {"paymentMethod", "cash"}, {"cashReceived", 20.0},
+                       {"changeGiven", 0.0},      {"cashBreakdown", testcloud::breakdown({{"bill20", 1}})}};
     const Json transfer = testcloud::registerOp(
         "transfer-create", "caja-1", {{"originCajaId", "caja-1"}, {"destinationCajaId", "hub-1"}, {"amount", 10.0}});
 
@@ -100,12 +99,17 @@ TEST_F(HostileRequests, HugeAmountsAreRefusedInEveryMoneyFieldWithNothingWritten
     };
     const std::vector<Field> fields{
         {"kitchen order total", "createSaleHttp", testcloud::pendingSale("1700000000902", 50.0, true),
-         [](Json& j, double v) { j["sale"]["total"] = v; j["sale"]["balance"] = v; }},
+         [](Json& j, double v) {
+             j["sale"]["total"] = v;
+             j["sale"]["balance"] = v;
+         }},
         {"sale line price", "createSaleHttp", testcloud::pendingSale("1700000000903", 50.0, false),
          [](Json& j, double v) { j["sale"]["products"][0]["price"] = v; }},
-        {"cash received", "createSaleHttp", testcloud::countedCashSale("1700000000904", 178.0, 200.0, testcloud::breakdown({{"bill200", 1}})),
+        {"cash received", "createSaleHttp",
+         testcloud::countedCashSale("1700000000904", 178.0, 200.0, testcloud::breakdown({{"bill200", 1}})),
          [](Json& j, double v) { j["sale"]["cashReceived"] = v; }},
-        {"change", "createSaleHttp", testcloud::countedCashSale("1700000000905", 178.0, 200.0, testcloud::breakdown({{"bill200", 1}})),
+        {"change", "createSaleHttp",
+         testcloud::countedCashSale("1700000000905", 178.0, 200.0, testcloud::breakdown({{"bill200", 1}})),
          [](Json& j, double v) { j["sale"]["cashChange"] = v; }},
         {"change remaining", "createSaleHttp", testcloud::pendingSale("1700000000906", 50.0, false),
          [](Json& j, double v) { j["sale"]["changeRemaining"] = v; }},
@@ -197,8 +201,9 @@ TEST_F(HostileRequests, OnlyTheHubsKeeperDecidesATransferAndNeverItsSender) {
     openRegister("hub-1", 0.0, supervisorToken);
     auto send = [&](double amount, const std::string& token) {
         ok("updateRegisterOnCall",
-           testcloud::registerOp("transfer-create", "caja-1",
-                                 {{"originCajaId", "caja-1"}, {"destinationCajaId", "hub-1"}, {"amount", amount}, {"notes", ""}}),
+           testcloud::registerOp(
+               "transfer-create", "caja-1",
+               {{"originCajaId", "caja-1"}, {"destinationCajaId", "hub-1"}, {"amount", amount}, {"notes", ""}}),
            token);
         const auto transfers = cloud_.docs("register-transfers", {{"amount", cloud::Op::Eq, amount}});
         EXPECT_EQ(transfers.size(), 1u);
@@ -221,17 +226,20 @@ TEST_F(HostileRequests, OnlyTheHubsKeeperDecidesATransferAndNeverItsSender) {
     };
     const auto before = cloud_.dump();
     for (const auto& c : refused) {
-        const auto r = post("updateRegisterOnCall", testcloud::registerOp(c.action, "hub-1", {{"transferId", c.transferId}}),
-                            c.token);
+        const auto r = post("updateRegisterOnCall",
+                            testcloud::registerOp(c.action, "hub-1", {{"transferId", c.transferId}}), c.token);
         EXPECT_EQ(r.status, 403) << c.name;
-        EXPECT_EQ(r.json["error"]["message"], "Solo el responsable de la caja concentradora puede decidir esta transferencia.")
+        EXPECT_EQ(r.json["error"]["message"],
+                  "Solo el responsable de la caja concentradora puede decidir esta transferencia.")
             << c.name;
         EXPECT_EQ(cloud_.dump(), before) << c.name;
     }
 
     // The supervisor keeps the hub: she approves one and rejects the other.
-    ok("updateRegisterOnCall", testcloud::registerOp("transfer-post", "hub-1", {{"transferId", fromCashier}}), supervisorToken);
-    ok("updateRegisterOnCall", testcloud::registerOp("transfer-reject", "hub-1", {{"transferId", fromBoth}}), supervisorToken);
+    ok("updateRegisterOnCall", testcloud::registerOp("transfer-post", "hub-1", {{"transferId", fromCashier}}),
+       supervisorToken);
+    ok("updateRegisterOnCall", testcloud::registerOp("transfer-reject", "hub-1", {{"transferId", fromBoth}}),
+       supervisorToken);
     EXPECT_EQ(cloud_.store->get("register-transfers/" + fromCashier)->get("status"), cloud::Value("posted"));
     EXPECT_EQ(cloud_.store->get("register-transfers/" + fromBoth)->get("status"), cloud::Value("rejected"));
     EXPECT_EQ(cloud_.docs("register-transactions", {{"transferId", cloud::Op::Eq, fromCashier}}).size(), 2u);

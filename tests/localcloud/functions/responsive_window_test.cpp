@@ -1,9 +1,8 @@
 // While another terminal process holds the shared store's write lock, the window keeps painting: the print
 // claim, a local function and a plain write all wait for the lock away from the UI thread, and each
 // finishes once the lock is free.
-#include "support/test_cloud.h"
-
 #include "features/orders/data/firebase_order_repo.h"
+#include "support/test_cloud.h"
 
 #include <QElapsedTimer>
 #include <QPainter>
@@ -72,7 +71,8 @@ TEST(ResponsiveWindow, KeepsPaintingWhileAnotherTerminalHoldsTheStoreForThreeSec
 
     QProcess peer;
     peer.start(LOCK_PEER_PATH, {cloud.storeFile(), "3000"});
-    ASSERT_TRUE(testsupport::spinUntil([&] { return peer.canReadLine() || peer.state() == QProcess::NotRunning; }, 10s));
+    ASSERT_TRUE(
+        testsupport::spinUntil([&] { return peer.canReadLine() || peer.state() == QProcess::NotRunning; }, 10s));
     ASSERT_EQ(peer.readLine().trimmed(), "locked") << peer.readAllStandardError().toStdString();
     const qint64 lockedAt = window.now();
 
@@ -81,7 +81,8 @@ TEST(ResponsiveWindow, KeepsPaintingWhileAnotherTerminalHoldsTheStoreForThreeSec
     repo.claimOptions.attemptWait = 400ms;
     std::optional<bool> won;
     std::string claimError;
-    auto claim = [](FirebaseOrderRepo& r, std::string id, std::optional<bool>& out, std::string& error) -> QCoro::Task<void> {
+    auto claim = [](FirebaseOrderRepo& r, std::string id, std::optional<bool>& out,
+                    std::string& error) -> QCoro::Task<void> {
         try {
             out = co_await r.claimOrderForPrinting(id);
         } catch (const std::exception& e) {
@@ -109,7 +110,8 @@ TEST(ResponsiveWindow, KeepsPaintingWhileAnotherTerminalHoldsTheStoreForThreeSec
     QNetworkRequest request(QUrl(cloud.server->functionsBaseUrl() + "/createSaleHttp"));
     request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
     request.setRawHeader("Authorization", QByteArray("Bearer ") + QByteArray::fromStdString(token));
-    QNetworkReply* sale = nam.post(request, QByteArray::fromStdString(testcloud::pendingSale("1700000000802", 30.0, false).dump()));
+    QNetworkReply* sale =
+        nam.post(request, QByteArray::fromStdString(testcloud::pendingSale("1700000000802", 30.0, false).dump()));
 
     ASSERT_TRUE(testsupport::spinUntil([&] { return won.has_value() && written && sale->isFinished(); }, 30s));
     const qint64 doneAt = window.now();
@@ -120,8 +122,8 @@ TEST(ResponsiveWindow, KeepsPaintingWhileAnotherTerminalHoldsTheStoreForThreeSec
     EXPECT_GE(doneAt - lockedAt, 2500) << "the operations did not wait for the lock";
     // ...and the window kept painting meanwhile.
     const qint64 held = std::min<qint64>(doneAt, lockedAt + 3000);
-    const auto framesWhileHeld = std::count_if(window.frames.begin(), window.frames.end(),
-                                               [&](qint64 f) { return f >= lockedAt && f <= held; });
+    const auto framesWhileHeld =
+        std::count_if(window.frames.begin(), window.frames.end(), [&](qint64 f) { return f >= lockedAt && f <= held; });
     EXPECT_GE(framesWhileHeld, 30) << "frames painted while the peer held the store";
     EXPECT_LE(longestGap(window.frames, lockedAt, doneAt), 500) << "the window froze";
 
@@ -133,5 +135,4 @@ TEST(ResponsiveWindow, KeepsPaintingWhileAnotherTerminalHoldsTheStoreForThreeSec
     EXPECT_EQ(cloud.store->get("branches/suc-centro")->get("isOpen"), cloud::Value(false));
     EXPECT_EQ(cloud.store->get("sync/peer")->get("held"), cloud::Value(true));
     sale->deleteLater();
-
 }

@@ -25,8 +25,11 @@ protected:
     }
     void openRegister(const std::string& id, double base, const std::string& token = {}) {
         ok("updateRegisterOnCall",
-           testcloud::registerOp("open", id, {{"baseCashMXN", base}, {"baseCashUSD", 0}, {"exchangeRateUsed", 17.5},
-                                              {"deviceLocation", {{"latitude", 25.67}, {"longitude", -100.3}}}}),
+           testcloud::registerOp("open", id,
+                                 {{"baseCashMXN", base},
+                                  {"baseCashUSD", 0},
+                                  {"exchangeRateUsed", 17.5},
+                                  {"deviceLocation", {{"latitude", 25.67}, {"longitude", -100.3}}}}),
            token);
     }
     SaleOrder order(const std::string& id) {
@@ -57,17 +60,31 @@ TEST_F(SalesFunctions, EveryWrittenDocumentReadsBackThroughTheTerminalReaders) {
     const Json paid = ok("createSaleHttp", testcloud::countedCashSale("1700000000001", 178.0, 200.0,
                                                                       testcloud::breakdown({{"bill200", 1}})));
     const Json pending = ok("createSaleHttp", testcloud::pendingSale("1700000000002", 25.5, false));
-    ok("createPaymentHttp", Json{{"orgId", "org-demo"}, {"branchId", "suc-centro"}, {"saleId", pending["sale_id"]},
-                                 {"registerId", "caja-1"}, {"amount", 10.25}, {"paymentForm", "28"},
-                                 {"paymentMethod", "card"}, {"cashReceived", 10.25}, {"changeGiven", 0},
-                                 {"cardType", "debit"}, {"referenceNumber", "A1"}, {"cashBreakdown", nullptr},
+    ok("createPaymentHttp", Json{{"orgId", "org-demo"},
+                                 {"branchId", "suc-centro"},
+                                 {"saleId", pending["sale_id"]},
+                                 {"registerId", "caja-1"},
+                                 {"amount", 10.25},
+                                 {"paymentForm", "28"},
+                                 {"paymentMethod", "card"},
+                                 {"cashReceived", 10.25},
+                                 {"changeGiven", 0},
+                                 {"cardType", "debit"},
+                                 {"referenceNumber", "A1"},
+                                 {"cashBreakdown", nullptr},
                                  {"changeBreakdown", nullptr}});
-    ok("updateSaleHttp", Json{{"action", "cancel"}, {"saleId", paid["sale_id"]}, {"cancelReason", "Devolución normal"},
-                              {"reverseCash", true}, {"reverseStock", true}, {"currentRegisterId", "caja-1"},
+    ok("updateSaleHttp", Json{{"action", "cancel"},
+                              {"saleId", paid["sale_id"]},
+                              {"cancelReason", "Devolución normal"},
+                              {"reverseCash", true},
+                              {"reverseStock", true},
+                              {"currentRegisterId", "caja-1"},
                               {"cancelledBy", {{"id", "EMP-0001"}, {"name", "Ana"}}}});
     ok("updateRegisterOnCall", testcloud::registerOp("transfer-create", "caja-1",
-                                                     {{"originCajaId", "caja-1"}, {"destinationCajaId", "hub-1"},
-                                                      {"amount", 100.0}, {"notes", "Corte"},
+                                                     {{"originCajaId", "caja-1"},
+                                                      {"destinationCajaId", "hub-1"},
+                                                      {"amount", 100.0},
+                                                      {"notes", "Corte"},
                                                       {"cashBreakdown", {{"bill100", 1}}}}));
 
     const auto orders = cloud_.docs("orders");
@@ -120,33 +137,42 @@ TEST_F(SalesFunctions, OrderNumbersCountPerBranchAndDay) {
         EXPECT_EQ(r["orderNumber"], i + 1);
     }
     corvane::ScopedClock tomorrow(QDateTime::currentDateTime().addDays(1));
-    EXPECT_EQ(ok("createSaleHttp", testcloud::pendingSale("1700000000200", 25.0, false), cloud_.tokenOf(cloud_.cashier))["orderNumber"], 1);
+    EXPECT_EQ(ok("createSaleHttp", testcloud::pendingSale("1700000000200", 25.0, false),
+                 cloud_.tokenOf(cloud_.cashier))["orderNumber"],
+              1);
 }
 
 TEST_F(SalesFunctions, RegisterSessionRules) {
     openRegister("caja-1", 100.0);
-    auto second = cloud_.post("updateRegisterOnCall", testcloud::registerOp("open", "caja-1", {{"baseCashMXN", 5}}), token_);
+    auto second =
+        cloud_.post("updateRegisterOnCall", testcloud::registerOp("open", "caja-1", {{"baseCashMXN", 5}}), token_);
     EXPECT_EQ(second.status, 409);
     EXPECT_EQ(second.json["error"]["message"], "La caja ya tiene una sesión abierta.");
 
     ok("createSaleHttp", testcloud::countedCashSale("1700000000301", 178.0, 200.0,
-                                                     testcloud::breakdown({{"bill200", 1}, {"dollar1", 0}})));
+                                                    testcloud::breakdown({{"bill200", 1}, {"dollar1", 0}})));
     ok("updateRegisterOnCall", testcloud::registerOp("transfer-create", "caja-1",
-                                                     {{"originCajaId", "caja-1"}, {"destinationCajaId", "hub-1"},
-                                                      {"amount", 78.0}, {"notes", "x"}, {"cashBreakdown", nullptr}}));
+                                                     {{"originCajaId", "caja-1"},
+                                                      {"destinationCajaId", "hub-1"},
+                                                      {"amount", 78.0},
+                                                      {"notes", "x"},
+                                                      {"cashBreakdown", nullptr}}));
     // Available is 278 - 78 pending.
-    auto tooMuch = cloud_.post("updateRegisterOnCall",
-                               testcloud::registerOp("transfer-create", "caja-1",
-                                                     {{"originCajaId", "caja-1"}, {"destinationCajaId", "hub-1"},
-                                                      {"amount", 200.01}, {"notes", "x"}}),
-                               token_);
+    auto tooMuch = cloud_.post(
+        "updateRegisterOnCall",
+        testcloud::registerOp(
+            "transfer-create", "caja-1",
+            {{"originCajaId", "caja-1"}, {"destinationCajaId", "hub-1"}, {"amount", 200.01}, {"notes", "x"}}),
+        token_);
     EXPECT_EQ(tooMuch.status, 409);
     EXPECT_EQ(tooMuch.json["error"]["message"], "Fondos insuficientes en la caja.");
-    const Json closeBody = testcloud::registerOp(
-        "close", "caja-1",
-        {{"exchangeRateUsed", 17.5}, {"deviceLocation", {{"latitude", 0.0}, {"longitude", 0.0}}},
-         {"cashBreakdown", testcloud::breakdown({{"bill200", 1}, {"dollar1", 2}})},
-         {"countedCashMXN", 200.0}, {"countedCashUSD", 2.0}});
+    const Json closeBody =
+        testcloud::registerOp("close", "caja-1",
+                              {{"exchangeRateUsed", 17.5},
+                               {"deviceLocation", {{"latitude", 0.0}, {"longitude", 0.0}}},
+                               {"cashBreakdown", testcloud::breakdown({{"bill200", 1}, {"dollar1", 2}})},
+                               {"countedCashMXN", 200.0},
+                               {"countedCashUSD", 2.0}});
     auto blocked = cloud_.post("updateRegisterOnCall", closeBody, token_);
     EXPECT_EQ(blocked.status, 409);
     EXPECT_EQ(blocked.json["error"]["message"], "La caja tiene transferencias pendientes de autorización.");
@@ -174,8 +200,11 @@ TEST_F(SalesFunctions, RegisterSessionRules) {
 TEST_F(SalesFunctions, InvoiceOnlyForPaidOrdersAndOnlyOnce) {
     openRegister("caja-1", 0.0);
     const Json pending = ok("createSaleHttp", testcloud::pendingSale("1700000000401", 25.0, false));
-    const Json request{{"orderId", pending["sale_id"]}, {"contactId", "cli-0001"}, {"paymentForm", "01"},
-                       {"paymentMethod", "PUE"}, {"invoiceUse", "G03"}};
+    const Json request{{"orderId", pending["sale_id"]},
+                       {"contactId", "cli-0001"},
+                       {"paymentForm", "01"},
+                       {"paymentMethod", "PUE"},
+                       {"invoiceUse", "G03"}};
     auto owed = cloud_.post("createInvoiceHttp", request, token_);
     EXPECT_EQ(owed.status, 409);
     EXPECT_EQ(owed.json["message"], "La orden tiene saldo pendiente.");
@@ -219,13 +248,30 @@ TEST_F(SalesFunctions, BadRequestsAreRefusedWithNothingWritten) {
         expiredToken = cloud_.tokenOf(cloud_.cashier);
     }
 
-    const Json payment{{"orgId", "org-demo"}, {"branchId", "suc-centro"}, {"saleId", orderId}, {"registerId", "caja-1"},
-                       {"amount", 20.0}, {"paymentForm", "01"}, {"paymentMethod", "cash"}, {"cashReceived", 20.0},
-                       {"changeGiven", 0.0}, {"cardType", nullptr}, {"referenceNumber", nullptr},
-                       {"cashBreakdown", testcloud::breakdown({{"bill20", 1}})}, {"changeBreakdown", nullptr}};
-    const Json cancel{{"action", "cancel"}, {"saleId", orderId}, {"cancelReason", "No recogió"}, {"reverseCash", false},
-                      {"reverseStock", true}, {"currentRegisterId", "caja-1"}, {"cancelledBy", {{"id", "EMP-0001"}, {"name", "Ana"}}}};
-    const Json invoice{{"orderId", orderId}, {"contactId", "cli-0001"}, {"paymentForm", "01"}, {"paymentMethod", "PUE"},
+    const Json payment{{"orgId", "org-demo"},
+                       {"branchId", "suc-centro"},
+                       {"saleId", orderId},
+                       {"registerId", "caja-1"},
+                       {"amount", 20.0},
+                       {"paymentForm", "01"},
+                       {"paymentMethod", "cash"},
+                       {"cashReceived", 20.0},
+                       {"changeGiven", 0.0},
+                       {"cardType", nullptr},
+                       {"referenceNumber", nullptr},
+                       {"cashBreakdown", testcloud::breakdown({{"bill20", 1}})},
+                       {"changeBreakdown", nullptr}};
+    const Json cancel{{"action", "cancel"},
+                      {"saleId", orderId},
+                      {"cancelReason", "No recogió"},
+                      {"reverseCash", false},
+                      {"reverseStock", true},
+                      {"currentRegisterId", "caja-1"},
+                      {"cancelledBy", {{"id", "EMP-0001"}, {"name", "Ana"}}}};
+    const Json invoice{{"orderId", orderId},
+                       {"contactId", "cli-0001"},
+                       {"paymentForm", "01"},
+                       {"paymentMethod", "PUE"},
                        {"invoiceUse", "G03"}};
     const Json sale = testcloud::pendingSale("1700000000502", 30.0, false);
     const Json open = testcloud::registerOp("open", "tarjeta-1", {{"baseCashMXN", 10.0}});
@@ -252,53 +298,84 @@ TEST_F(SalesFunctions, BadRequestsAreRefusedWithNothingWritten) {
         {"register with expired token", "updateRegisterOnCall", open, expiredToken, 401},
         {"sale for another organisation", "createSaleHttp", sale, outsiderToken, 403},
         {"sale naming the cashier as actor", "createSaleHttp",
-         edit(sale, [](Json& j) { j["sale"]["createdBy"] = {{"name", "Ana"}, {"userId", "EMP-0001"}}; }), outsiderToken, 403},
+         edit(sale,
+              [](Json& j) {
+                  j["sale"]["createdBy"] = {{"name", "Ana"}, {"userId", "EMP-0001"}};
+              }),
+         outsiderToken, 403},
         {"sale into another org's register", "createSaleHttp",
          edit(sale, [](Json& j) { j["sale"]["cajaId"] = "caja-otra"; }), t, 403},
         {"payment on another org's order", "createPaymentHttp", payment, outsiderToken, 403},
         {"payment naming another org", "createPaymentHttp",
-         edit(payment, [](Json& j) { j["orgId"] = "org-otra"; j["branchId"] = "suc-otra"; }), outsiderToken, 404},
+         edit(payment,
+              [](Json& j) {
+                  j["orgId"] = "org-otra";
+                  j["branchId"] = "suc-otra";
+              }),
+         outsiderToken, 404},
         {"cancel of another org's order", "updateSaleHttp", cancel, outsiderToken, 403},
         {"invoice of another org's order", "createInvoiceHttp", invoice, outsiderToken, 403},
         {"register of another org", "updateRegisterOnCall",
-         edit(open, [](Json& j) { j["data"]["orgId"] = "org-otra"; j["data"]["branchId"] = "suc-otra"; j["data"]["registerId"] = "caja-otra"; }),
+         edit(open,
+              [](Json& j) {
+                  j["data"]["orgId"] = "org-otra";
+                  j["data"]["branchId"] = "suc-otra";
+                  j["data"]["registerId"] = "caja-otra";
+              }),
          t, 403},
         {"register op naming the employee", "updateRegisterOnCall", open, outsiderToken, 403},
         {"path-like sale id", "createSaleHttp", edit(sale, [](Json& j) { j["sale"]["id"] = "../orders/x"; }), t, 400},
-        {"slash in branch id", "createSaleHttp", edit(sale, [](Json& j) { j["sale"]["branchId"] = "suc-centro/x"; }), t, 400},
+        {"slash in branch id", "createSaleHttp", edit(sale, [](Json& j) { j["sale"]["branchId"] = "suc-centro/x"; }), t,
+         400},
         {"dot-dot order id", "createPaymentHttp", edit(payment, [](Json& j) { j["saleId"] = ".."; }), t, 400},
         {"path-like register", "updateRegisterOnCall",
          edit(open, [](Json& j) { j["data"]["registerId"] = "caja-1/../hub-1"; }), t, 400},
         {"path-like contact", "createInvoiceHttp", edit(invoice, [](Json& j) { j["contactId"] = "a/b"; }), t, 400},
-        {"real quantity", "createSaleHttp",
-         edit(sale, [](Json& j) { j["sale"]["products"][0]["quantity"] = 2.0; }), t, 400},
+        {"real quantity", "createSaleHttp", edit(sale, [](Json& j) { j["sale"]["products"][0]["quantity"] = 2.0; }), t,
+         400},
         {"real count in payment", "createPaymentHttp",
          edit(payment, [](Json& j) { j["cashBreakdown"]["bill20"] = 1.0; }), t, 400},
         {"real count in close", "updateRegisterOnCall",
-         testcloud::registerOp("close", "caja-1", {{"cashBreakdown", edit(testcloud::breakdown({}), [](Json& b) { b["coin5"] = 2.0; })}}),
+         testcloud::registerOp("close", "caja-1",
+                               {{"cashBreakdown", edit(testcloud::breakdown({}), [](Json& b) { b["coin5"] = 2.0; })}}),
          t, 400},
         {"negative amount", "createPaymentHttp", edit(payment, [](Json& j) { j["amount"] = -5.0; }), t, 400},
         {"payment over the balance", "createPaymentHttp",
-         edit(payment, [](Json& j) { j["amount"] = 50.01; j["cashReceived"] = 60.0; }), t, 409},
+         edit(payment,
+              [](Json& j) {
+                  j["amount"] = 50.01;
+                  j["cashReceived"] = 60.0;
+              }),
+         t, 409},
         {"card payment over the balance", "createPaymentHttp",
-         edit(payment, [](Json& j) { j["amount"] = 51.0; j["paymentMethod"] = "card"; j["paymentForm"] = "04";
-                                      j["cashBreakdown"] = nullptr; }), t, 409},
-        {"amount above the cap", "createSaleHttp",
-         edit(sale, [](Json& j) { j["sale"]["total"] = 10000000.5; }), t, 400},
+         edit(payment,
+              [](Json& j) {
+                  j["amount"] = 51.0;
+                  j["paymentMethod"] = "card";
+                  j["paymentForm"] = "04";
+                  j["cashBreakdown"] = nullptr;
+              }),
+         t, 409},
+        {"amount above the cap", "createSaleHttp", edit(sale, [](Json& j) { j["sale"]["total"] = 10000000.5; }), t,
+         400},
         {"counted sale on a closed register", "createSaleHttp",
          edit(testcloud::countedCashSale("1700000000503", 178.0, 200.0, testcloud::breakdown({})),
-              [](Json& j) { j["sale"]["cajaId"] = "hub-1"; }), t, 409},
+              [](Json& j) { j["sale"]["cajaId"] = "hub-1"; }),
+         t, 409},
         {"cash below the total", "createSaleHttp",
          testcloud::countedCashSale("1700000000504", 178.0, 150.0, testcloud::breakdown({})), t, 400},
         {"unknown cancel reason", "updateSaleHttp", edit(cancel, [](Json& j) { j["cancelReason"] = "Otro"; }), t, 400},
         {"unknown register action", "updateRegisterOnCall", testcloud::registerOp("drop", "caja-1"), t, 400},
         {"transfer to a non-hub", "updateRegisterOnCall",
-         testcloud::registerOp("transfer-create", "caja-1", {{"originCajaId", "caja-1"}, {"destinationCajaId", "tarjeta-1"}, {"amount", 10.0}}),
+         testcloud::registerOp("transfer-create", "caja-1",
+                               {{"originCajaId", "caja-1"}, {"destinationCajaId", "tarjeta-1"}, {"amount", 10.0}}),
          t, 400},
         {"transfer of zero", "updateRegisterOnCall",
-         testcloud::registerOp("transfer-create", "caja-1", {{"originCajaId", "caja-1"}, {"destinationCajaId", "hub-1"}, {"amount", 0}}),
+         testcloud::registerOp("transfer-create", "caja-1",
+                               {{"originCajaId", "caja-1"}, {"destinationCajaId", "hub-1"}, {"amount", 0}}),
          t, 400},
-        {"payment of a missing order", "createPaymentHttp", edit(payment, [](Json& j) { j["saleId"] = "nope"; }), t, 404},
+        {"payment of a missing order", "createPaymentHttp", edit(payment, [](Json& j) { j["saleId"] = "nope"; }), t,
+         404},
     };
     const auto before = cloud_.dump();
     for (const auto& c : cases) {
@@ -316,8 +393,8 @@ TEST_F(SalesFunctions, CancellingTwiceChangesNothing) {
     openRegister("caja-1", 0.0);
     const Json paid = ok("createSaleHttp", testcloud::countedCashSale("1700000000601", 178.0, 200.0,
                                                                       testcloud::breakdown({{"bill200", 1}})));
-    const Json cancel{{"action", "cancel"}, {"saleId", paid["sale_id"]}, {"cancelReason", "Error de captura"},
-                      {"reverseCash", true}, {"reverseStock", true}, {"currentRegisterId", "caja-1"}};
+    const Json cancel{{"action", "cancel"},  {"saleId", paid["sale_id"]}, {"cancelReason", "Error de captura"},
+                      {"reverseCash", true}, {"reverseStock", true},      {"currentRegisterId", "caja-1"}};
     const Json first = ok("updateSaleHttp", cancel);
     const auto before = cloud_.dump();
     EXPECT_EQ(ok("updateSaleHttp", cancel), first);

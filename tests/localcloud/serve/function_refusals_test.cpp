@@ -1,9 +1,8 @@
 // The embedded functions server and `corvane-cloud serve` refuse a function call alike: same status,
 // same message, same shape, since both take it through the one set of checks.
-#include "remote_fixture.h"
-
 #include "localcloud/functions/function_registry.h"
 #include "localcloud/server/functions_server.h"
+#include "remote_fixture.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -42,8 +41,8 @@ TEST(FunctionRefusals, BothServersRefuseAlike) {
     localcloud::FunctionsServer embedded(std::move(registry), db, *served.provider, served.dir() + "/releases");
     embedded.start();
 
-    const QByteArray token =
-        QByteArray::fromStdString(served.provider->signInWithPassword(served.cashier.email, served.cashier.password).idToken);
+    const QByteArray token = QByteArray::fromStdString(
+        served.provider->signInWithPassword(served.cashier.email, served.cashier.password).idToken);
     const QByteArray bearer = "Bearer " + token;
     const QByteArray deep = "{\"a\": " + QByteArray(40, '[') + QByteArray(40, ']') + "}";
     struct Case {

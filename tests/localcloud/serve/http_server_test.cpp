@@ -9,14 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <memory>
+#include <netinet/in.h>
 #include <string>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 using localcloud::net::HttpExchange;
 using localcloud::net::HttpLimits;
@@ -45,7 +44,8 @@ struct Fixture {
     }
 
     // Reads until the peer closes or `needle` arrived.
-    static QByteArray readUntil(QTcpSocket& s, const QByteArray& needle, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+    static QByteArray readUntil(QTcpSocket& s, const QByteArray& needle,
+                                std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
         QByteArray got;
         testsupport::spinUntil(
             [&] {
@@ -78,8 +78,9 @@ TEST(HttpServerLimits, OversizedBodyIsRefusedFromItsDeclaredLength) {
     Fixture f(quick());
     auto s = f.connect();
     // 64 MiB declared; not one byte of it is sent. The answer comes anyway, and the handler never runs.
-    s->write("POST /functions/createSaleHttp HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
-             "Content-Length: 67108864\r\n\r\n");
+    s->write(
+        "POST /functions/createSaleHttp HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+        "Content-Length: 67108864\r\n\r\n");
     const QByteArray reply = Fixture::readUntil(*s, "}");
     EXPECT_TRUE(reply.startsWith("HTTP/1.1 413 ")) << reply.constData();
     EXPECT_TRUE(reply.contains("Connection: close"));
@@ -110,16 +111,18 @@ TEST(HttpServerLimits, ASlowSenderOfARefusedBodyStillReadsTheRefusal) {
     std::string reply;
     std::thread client([&] {
         const int chunk = 64 * 1024, chunks = 18;  // 1.1 MiB, over the 1 MiB limit, over about a second
-        std::string head = "POST /x HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(chunk * chunks) +
-                           "\r\n\r\n";
+        std::string head =
+            "POST /x HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(chunk * chunks) + "\r\n\r\n";
         wroteAll = ::send(fd, head.data(), head.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(head.size());
         const std::string piece(chunk, 'a');
         for (int i = 0; i < chunks && wroteAll; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(60));
             for (std::size_t sent = 0; sent < piece.size() && wroteAll;) {
                 const ssize_t n = ::send(fd, piece.data() + sent, piece.size() - sent, MSG_NOSIGNAL);
-                if (n <= 0) wroteAll = false;
-                else sent += static_cast<std::size_t>(n);
+                if (n <= 0)
+                    wroteAll = false;
+                else
+                    sent += static_cast<std::size_t>(n);
             }
         }
         char buf[4096];

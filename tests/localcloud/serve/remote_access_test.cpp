@@ -1,10 +1,9 @@
 // Refusals of the served cloud: no token, an expired token, another organisation's documents, writes to
 // what only the functions write, plain http to another computer, a server on the network without TLS.
-#include "remote_fixture.h"
-
 #include "localcloud/auth/jwt.h"
 #include "localcloud/net/http_client.h"
 #include "localcloud/net/wire.h"
+#include "remote_fixture.h"
 
 #include <QFile>
 
@@ -26,8 +25,9 @@ TEST_P(RemoteAccess, RequestsWithoutAValidTokenAreRefused) {
     // A token of ours whose time is up.
     const std::string secret = cloud.signingSecret();
     const std::int64_t now = QDateTime::currentSecsSinceEpoch();
-    const nlohmann::json claims = {{"iss", "corvane-stand-in"}, {"aud", "corvane"}, {"sub", cloud.cashier.uid},
-                                   {"email", cloud.cashier.email}, {"iat", now - 7200}, {"auth_time", now - 7200},
+    const nlohmann::json claims = {{"iss", "corvane-stand-in"}, {"aud", "corvane"},
+                                   {"sub", cloud.cashier.uid},  {"email", cloud.cashier.email},
+                                   {"iat", now - 7200},         {"auth_time", now - 7200},
                                    {"exp", now - 3600}};
     const std::string expired = localcloud::jwt::signHs256(claims, secret);
     const auto r = rawPost(cloud.server->origin(), "/documents/get", get, expired);
@@ -38,7 +38,8 @@ TEST_P(RemoteAccess, RequestsWithoutAValidTokenAreRefused) {
     fresh["iat"] = now;
     fresh["auth_time"] = now;
     fresh["exp"] = now + 600;
-    EXPECT_EQ(rawPost(cloud.server->origin(), "/documents/get", get, localcloud::jwt::signHs256(fresh, secret)).status, 200);
+    EXPECT_EQ(rawPost(cloud.server->origin(), "/documents/get", get, localcloud::jwt::signHs256(fresh, secret)).status,
+              200);
 
     // The event stream and the functions want a token too.
     localcloud::net::BlockingHttpClient http{QUrl(cloud.server->origin())};
@@ -71,18 +72,22 @@ TEST_P(RemoteAccess, AnotherOrganisationsDocumentsAreRefused) {
         {"get a branch's printer", [&] { testsupport::await(db.doc("branches/suc-otra/printers/p9").get()); }},
         {"get an order", [&] { testsupport::await(db.doc("orders/o-otra").get()); }},
         {"get another user", [&] { testsupport::await(db.doc("users/" + cloud.outsider.uid).get()); }},
-        {"query its products", [&] { testsupport::await(db.collection("products").where("orgId", cloud::Op::Eq, "org-otra").get()); }},
+        {"query its products",
+         [&] { testsupport::await(db.collection("products").where("orgId", cloud::Op::Eq, "org-otra").get()); }},
         {"query every product", [&] { testsupport::await(db.collection("products").get()); }},
         {"group query of printers", [&] { testsupport::await(db.collectionGroup("printers").get()); }},
-        {"write its register", [&] {
+        {"write its register",
+         [&] {
              cloud::Map f{{"isCash", false}};
              testsupport::await(db.doc("registers/caja-otra").update(f));
          }},
-        {"move a register there", [&] {
+        {"move a register there",
+         [&] {
              cloud::Map f{{"orgId", "org-otra"}, {"branchId", "suc-otra"}};
              testsupport::await(db.doc("registers/caja-1").update(f));
          }},
-        {"create a document there", [&] {
+        {"create a document there",
+         [&] {
              cloud::Map f{{"orgId", "org-otra"}, {"name", "x"}};
              testsupport::await(db.doc("categories/c-otra").set(f));
          }},
@@ -97,8 +102,9 @@ TEST_P(RemoteAccess, AnotherOrganisationsDocumentsAreRefused) {
     // A listener on another organisation's order gets an error and nothing else.
     std::vector<std::string> errors;
     int snapshots = 0;
-    auto reg = db.doc("orders/o-otra").onSnapshot([&](const cloud::DocumentSnapshot&) { ++snapshots; },
-                                                  [&](const cloud::Exception& e) { errors.push_back(e.code()); });
+    auto reg = db.doc("orders/o-otra")
+                   .onSnapshot([&](const cloud::DocumentSnapshot&) { ++snapshots; },
+                               [&](const cloud::Exception& e) { errors.push_back(e.code()); });
     ASSERT_TRUE(testsupport::spinUntil([&] { return !errors.empty(); }, std::chrono::seconds(10)));
     EXPECT_EQ(errors, std::vector<std::string>{"permission-denied"});
     EXPECT_EQ(snapshots, 0);
@@ -115,36 +121,44 @@ TEST_P(RemoteAccess, FunctionOwnedDocumentsAreWrittenOnlyByTheFunctions) {
         std::function<void()> fn;
     };
     const std::vector<Case> refused{
-        {"create an order", [&] {
+        {"create an order",
+         [&] {
              cloud::Map o{{"orgId", "org-demo"}, {"branchId", "suc-centro"}, {"total", 1.0}};
              testsupport::await(db.doc("orders/o-new").set(o));
          }},
-        {"change an order's total", [&] {
+        {"change an order's total",
+         [&] {
              cloud::Map f{{"total", 0.0}};
              testsupport::await(db.doc("orders/o-1").update(f));
          }},
-        {"cancel an order directly", [&] {
+        {"cancel an order directly",
+         [&] {
              cloud::Map f{{"status", "cancelled"}};
              testsupport::await(db.doc("orders/o-1").update(f));
          }},
         {"delete an order", [&] { testsupport::await(db.doc("orders/o-1").remove()); }},
-        {"open a register session", [&] {
+        {"open a register session",
+         [&] {
              cloud::Map s{{"orgId", "org-demo"}, {"branchId", "suc-centro"}, {"status", "open"}};
              testsupport::await(db.doc("register-sessions/s-1").set(s));
          }},
-        {"add a register transaction", [&] {
+        {"add a register transaction",
+         [&] {
              cloud::Map s{{"orgId", "org-demo"}, {"branchId", "suc-centro"}, {"amount", 5.0}};
              testsupport::await(db.doc("register-transactions/x-1").set(s));
          }},
-        {"approve a transfer", [&] {
+        {"approve a transfer",
+         [&] {
              cloud::Map s{{"orgId", "org-demo"}, {"branchId", "suc-centro"}, {"status", "posted"}};
              testsupport::await(db.doc("register-transfers/tr-1").set(s));
          }},
-        {"grant oneself a membership", [&] {
+        {"grant oneself a membership",
+         [&] {
              cloud::Map m{{"employeeId", "EMP-0009"}, {"orgId", "org-otra"}, {"branchId", "suc-otra"}};
              testsupport::await(db.doc("user-memberships/EMP-0009_x").set(m));
          }},
-        {"take another employee id", [&] {
+        {"take another employee id",
+         [&] {
              cloud::Map f{{"employeerId", "EMP-0009"}};
              testsupport::await(db.doc("users/" + cloud.cashier.uid).update(f));
          }},
@@ -174,10 +188,18 @@ TEST(RemoteAddresses, PlainHttpOnlyOnTheLoopback) {
         bool allowed;
     };
     const std::vector<Case> cases{
-        {"http://127.0.0.1:8787", true},   {"http://127.3.4.5:1", true},      {"http://localhost:8787", true},
-        {"http://[::1]:8787", true},       {"https://192.0.2.10:8443", true}, {"https://cloud.example", true},
-        {"http://192.0.2.10:8787", false}, {"http://cloud.example", false},   {"http://10.0.0.1", false},
-        {"ftp://127.0.0.1", false},        {"https://user:pw@cloud.example", false}, {"not a url", false},
+        {"http://127.0.0.1:8787", true},
+        {"http://127.3.4.5:1", true},
+        {"http://localhost:8787", true},
+        {"http://[::1]:8787", true},
+        {"https://192.0.2.10:8443", true},
+        {"https://cloud.example", true},
+        {"http://192.0.2.10:8787", false},
+        {"http://cloud.example", false},
+        {"http://10.0.0.1", false},
+        {"ftp://127.0.0.1", false},
+        {"https://user:pw@cloud.example", false},
+        {"not a url", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.address);

@@ -14,8 +14,8 @@ using namespace remotetest;
 namespace {
 
 cloud::Map orderDoc(const std::string& id, int number, cloud::Timestamp ts) {
-    return cloud::Map{{"id", id},        {"orgId", "org-demo"}, {"branchId", "suc-centro"}, {"status", "pending"},
-                      {"total", 10.0},   {"timestamp", ts},     {"orderNumber", number}};
+    return cloud::Map{{"id", id},      {"orgId", "org-demo"}, {"branchId", "suc-centro"}, {"status", "pending"},
+                      {"total", 10.0}, {"timestamp", ts},     {"orderNumber", number}};
 }
 
 }  // namespace
@@ -27,8 +27,12 @@ TEST(RemoteDocuments, ReadsAndWritesKeepValueKinds) {
     auto& db = t->firestore();
 
     const cloud::Timestamp ts = cloud::Timestamp::fromMillis(1740858300123);
-    cloud::Map data{{"orgId", "org-demo"}, {"int", 3},  {"real", 20.0},          {"ts", ts},
-                    {"iso", "2025-03-01T13:45:00.000"}, {"nested", cloud::Map{{"a", cloud::List{1, 2.5, nullptr, true}}}}};
+    cloud::Map data{{"orgId", "org-demo"},
+                    {"int", 3},
+                    {"real", 20.0},
+                    {"ts", ts},
+                    {"iso", "2025-03-01T13:45:00.000"},
+                    {"nested", cloud::Map{{"a", cloud::List{1, 2.5, nullptr, true}}}}};
     testsupport::await(db.doc("branches/suc-centro/printers/c-1").set(data));
     const cloud::DocumentSnapshot snap = testsupport::await(db.doc("branches/suc-centro/printers/c-1").get());
     ASSERT_TRUE(snap.exists());
@@ -66,7 +70,9 @@ TEST(RemoteDocuments, QueriesAnswerAsTheStoreDoes) {
     ServedCloud cloud;
     const cloud::Timestamp base = cloud::Timestamp::fromMillis(1740858300000);
     std::vector<std::pair<std::string, cloud::Map>> docs;
-    for (int i = 0; i < 30; ++i) docs.emplace_back("orders/q-" + std::to_string(i), orderDoc("q-" + std::to_string(i), i, {base.micros + i * 1000000}));
+    for (int i = 0; i < 30; ++i)
+        docs.emplace_back("orders/q-" + std::to_string(i),
+                          orderDoc("q-" + std::to_string(i), i, {base.micros + i * 1000000}));
     cloud.bulkSet(docs);
     auto t = cloud.terminal();
     ServedCloud::signIn(*t, cloud.cashier);
@@ -85,10 +91,12 @@ TEST(RemoteDocuments, QueriesAnswerAsTheStoreDoes) {
     };
     const std::vector<Case> cases{
         {"day range", querySpec({{"branchId", cloud::Op::Eq, "suc-centro"},
-                            {"timestamp", cloud::Op::Ge, cloud::Timestamp{base.micros + 5000000}},
-                            {"timestamp", cloud::Op::Lt, cloud::Timestamp{base.micros + 12000000}}},
-                           {{"timestamp", true}}, std::nullopt)},
-        {"in", querySpec({{"branchId", cloud::Op::Eq, "suc-centro"}, {"orderNumber", cloud::Op::In, cloud::List{3, 4, 99}}}, {}, std::nullopt)},
+                                 {"timestamp", cloud::Op::Ge, cloud::Timestamp{base.micros + 5000000}},
+                                 {"timestamp", cloud::Op::Lt, cloud::Timestamp{base.micros + 12000000}}},
+                                {{"timestamp", true}}, std::nullopt)},
+        {"in",
+         querySpec({{"branchId", cloud::Op::Eq, "suc-centro"}, {"orderNumber", cloud::Op::In, cloud::List{3, 4, 99}}},
+                   {}, std::nullopt)},
         {"order and limit", querySpec({{"branchId", cloud::Op::Eq, "suc-centro"}}, {{"orderNumber", true}}, 4)},
     };
     for (const auto& c : cases) {
@@ -112,10 +120,14 @@ TEST(RemoteDocuments, ListenersSeeOtherTerminalsWrites) {
     ServedCloud::signIn(*b, cloud.cashier);
 
     std::vector<cloud::QuerySnapshot> seen;
-    auto reg = a->firestore().collection("orders").where("branchId", cloud::Op::Eq, "suc-centro").onSnapshot(
-        [&](const cloud::QuerySnapshot& s) { seen.push_back(s); });
+    auto reg = a->firestore()
+                   .collection("orders")
+                   .where("branchId", cloud::Op::Eq, "suc-centro")
+                   .onSnapshot([&](const cloud::QuerySnapshot& s) { seen.push_back(s); });
     std::vector<cloud::DocumentSnapshot> branchSeen;
-    auto reg2 = a->firestore().doc("branches/suc-centro").onSnapshot([&](const cloud::DocumentSnapshot& s) { branchSeen.push_back(s); });
+    auto reg2 = a->firestore().doc("branches/suc-centro").onSnapshot([&](const cloud::DocumentSnapshot& s) {
+        branchSeen.push_back(s);
+    });
 
     ASSERT_TRUE(testsupport::spinUntil([&] { return !seen.empty() && !branchSeen.empty(); }, std::chrono::seconds(10)));
     EXPECT_EQ(seen[0].size(), 1u);
@@ -127,7 +139,8 @@ TEST(RemoteDocuments, ListenersSeeOtherTerminalsWrites) {
     testsupport::await(b->firestore().doc("orders/o-1").update(status));
     cloud::Map closed{{"isOpen", false}};
     testsupport::await(b->firestore().doc("branches/suc-centro").update(closed));
-    ASSERT_TRUE(testsupport::spinUntil([&] { return seen.size() >= 2 && branchSeen.size() >= 2; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(
+        testsupport::spinUntil([&] { return seen.size() >= 2 && branchSeen.size() >= 2; }, std::chrono::seconds(10)));
     const auto& last = seen.back();
     ASSERT_EQ(last.docChanges().size(), 1u);
     EXPECT_EQ(last.docChanges()[0].type, cloud::ChangeType::Modified);
@@ -238,14 +251,16 @@ TEST(RemoteDocuments, AResentCommitIsTakenAsDone) {
     ServedCloud::signIn(*t, cloud.cashier);
     const std::string token = testsupport::await(t->auth().getIdToken()).toStdString();
     localcloud::net::BlockingHttpClient http{QUrl(cloud.server->origin())};
-    const localcloud::net::BlockingHttpClient::Headers auth{{"Authorization", "Bearer " + QByteArray::fromStdString(token)}};
+    const localcloud::net::BlockingHttpClient::Headers auth{
+        {"Authorization", "Bearer " + QByteArray::fromStdString(token)}};
 
     // The print claim as a terminal sends it: what it read, what it writes, and its commit id.
     const auto version = localcloud::wire::versionOf(cloud.store->get("orders/o-1"));
-    const cloud::Map claim{{"writes", cloud::List{localcloud::wire::writeToMap(
-                                          {cloud::DocumentWrite::Kind::Update, "orders/o-1", cloud::Map{{"printed", true}}})}},
-                           {"reads", cloud::List{cloud::Map{{"path", "orders/o-1"}, {"version", version}}}},
-                           {"commitId", "ResentCommit0123456789"}};
+    const cloud::Map claim{
+        {"writes", cloud::List{localcloud::wire::writeToMap(
+                       {cloud::DocumentWrite::Kind::Update, "orders/o-1", cloud::Map{{"printed", true}}})}},
+        {"reads", cloud::List{cloud::Map{{"path", "orders/o-1"}, {"version", version}}}},
+        {"commitId", "ResentCommit0123456789"}};
     const QByteArray body = localcloud::wire::encode(claim);
     EXPECT_EQ(http.post("/documents/commit", body, localcloud::wire::kContentType, auth).status, 200);
     // Its answer was lost and it comes again: the order changed since (by this very commit), yet it is done.
@@ -253,7 +268,8 @@ TEST(RemoteDocuments, AResentCommitIsTakenAsDone) {
     // Another commit with the same reads but a new id is a real conflict.
     cloud::Map other = claim;
     other.set("commitId", "AnotherCommit0123456789");
-    const auto r = http.post("/documents/commit", localcloud::wire::encode(other), localcloud::wire::kContentType, auth);
+    const auto r =
+        http.post("/documents/commit", localcloud::wire::encode(other), localcloud::wire::kContentType, auth);
     EXPECT_EQ(r.status, 409);
     EXPECT_EQ(localcloud::wire::errorFromBody(r.body)->code(), "aborted");
     EXPECT_TRUE(cloud.store->get("orders/o-1")->get("printed").asBool());
@@ -314,7 +330,8 @@ TEST(RemoteDocuments, LargeResultsArriveWhole) {
     auto t = cloud.terminal();
     ServedCloud::signIn(*t, cloud.cashier);
     for (int round = 0; round < 3; ++round) {
-        const auto snap = testsupport::await(t->firestore().collection("products").where("orgId", cloud::Op::Eq, "org-demo").get());
+        const auto snap =
+            testsupport::await(t->firestore().collection("products").where("orgId", cloud::Op::Eq, "org-demo").get());
         ASSERT_EQ(snap.size(), 202u);
     }
 }

@@ -58,7 +58,8 @@ public:
 
     void bulkSet(const std::vector<std::pair<std::string, cloud::Map>>& docs) {
         std::vector<cloud::DocumentWrite> writes;
-        for (const auto& [path, data] : docs) writes.push_back(cloud::DocumentWrite{cloud::DocumentWrite::Kind::Set, path, data});
+        for (const auto& [path, data] : docs)
+            writes.push_back(cloud::DocumentWrite{cloud::DocumentWrite::Kind::Set, path, data});
         store->commit(writes);
     }
 
@@ -73,28 +74,45 @@ public:
             {"branches/suc-otra/printers/p9", cloud::Map{{"name", "Ajena"}}},
             {"registers/caja-1", cloud::Map{{"orgId", "org-demo"}, {"branchId", "suc-centro"}, {"isCash", true}}},
             {"registers/caja-otra", cloud::Map{{"orgId", "org-otra"}, {"branchId", "suc-otra"}, {"isCash", true}}},
-            {"products/p-1", cloud::Map{{"orgId", "org-demo"}, {"name", "Hamburguesa"}, {"precio", 89.0}, {"stock", 3}}},
+            {"products/p-1",
+             cloud::Map{{"orgId", "org-demo"}, {"name", "Hamburguesa"}, {"precio", 89.0}, {"stock", 3}}},
             {"products/p-2", cloud::Map{{"orgId", "org-demo"}, {"name", "Refresco"}, {"precio", 25.0}, {"stock", 10}}},
             {"products/p-otra", cloud::Map{{"orgId", "org-otra"}, {"name", "Ajeno"}, {"precio", 1.0}}},
             {"branchInventory/suc-centro_p-1", cloud::Map{{"branchId", "suc-centro"}, {"active", true}}},
-            {"orders/o-1", cloud::Map{{"id", "o-1"}, {"orgId", "org-demo"}, {"branchId", "suc-centro"}, {"status", "pending"},
-                                      {"total", 89.0}, {"timestamp", now}, {"orderNumber", 1}}},
-            {"orders/o-otra", cloud::Map{{"id", "o-otra"}, {"orgId", "org-otra"}, {"branchId", "suc-otra"},
-                                         {"status", "pending"}, {"total", 1.0}, {"timestamp", now}, {"orderNumber", 1}}},
+            {"orders/o-1", cloud::Map{{"id", "o-1"},
+                                      {"orgId", "org-demo"},
+                                      {"branchId", "suc-centro"},
+                                      {"status", "pending"},
+                                      {"total", 89.0},
+                                      {"timestamp", now},
+                                      {"orderNumber", 1}}},
+            {"orders/o-otra", cloud::Map{{"id", "o-otra"},
+                                         {"orgId", "org-otra"},
+                                         {"branchId", "suc-otra"},
+                                         {"status", "pending"},
+                                         {"total", 1.0},
+                                         {"timestamp", now},
+                                         {"orderNumber", 1}}},
         });
         cashier = addAccount("cajero@corvane.test", "EMP-0001", "org-demo", "suc-centro");
         outsider = addAccount("otra@corvane.test", "EMP-0009", "org-otra", "suc-otra");
     }
 
-    Account addAccount(const std::string& email, const std::string& employeeId, const std::string& org, const std::string& branch) {
+    Account addAccount(const std::string& email, const std::string& employeeId, const std::string& org,
+                       const std::string& branch) {
         Account a{email, "secreto-" + employeeId, {}};
         a.uid = provider->createAccount(email, a.password).uid;
         bulkSet({
-            {"users/" + a.uid, cloud::Map{{"email", email}, {"employeerId", employeeId}, {"orgId", org}, {"branchId", branch},
+            {"users/" + a.uid, cloud::Map{{"email", email},
+                                          {"employeerId", employeeId},
+                                          {"orgId", org},
+                                          {"branchId", branch},
                                           {"active", true}}},
-            {"user-memberships/" + employeeId + "_" + branch,
-             cloud::Map{{"id", employeeId + "_" + branch}, {"employeeId", employeeId}, {"orgId", org}, {"branchId", branch},
-                        {"roles", cloud::List{"cashier"}}}},
+            {"user-memberships/" + employeeId + "_" + branch, cloud::Map{{"id", employeeId + "_" + branch},
+                                                                         {"employeeId", employeeId},
+                                                                         {"orgId", org},
+                                                                         {"branchId", branch},
+                                                                         {"roles", cloud::List{"cashier"}}}},
         });
         return a;
     }
@@ -110,7 +128,8 @@ public:
 
     static void signIn(localcloud::RemoteCloud& t, const Account& a) {
         testsupport::await([](cloud::Auth& auth, Account who) -> QCoro::Task<void> {
-            co_await auth.signInWithEmailAndPassword(QString::fromStdString(who.email), QString::fromStdString(who.password));
+            co_await auth.signInWithEmailAndPassword(QString::fromStdString(who.email),
+                                                     QString::fromStdString(who.password));
         }(t.auth(), a));
     }
 

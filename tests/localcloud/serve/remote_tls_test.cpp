@@ -58,7 +58,9 @@ TEST(RemoteTls, TerminalsReachAServerOverTls) {
     ServedCloud::signIn(*t, cloud.cashier);
     EXPECT_TRUE(testsupport::await(t->firestore().doc("branches/suc-centro").get()).exists());
     std::vector<cloud::DocumentSnapshot> seen;
-    auto reg = t->firestore().doc("branches/suc-centro").onSnapshot([&](const cloud::DocumentSnapshot& s) { seen.push_back(s); });
+    auto reg = t->firestore().doc("branches/suc-centro").onSnapshot([&](const cloud::DocumentSnapshot& s) {
+        seen.push_back(s);
+    });
     EXPECT_TRUE(testsupport::spinUntil([&] { return !seen.empty(); }, std::chrono::seconds(10)));
 
     // Plain http to the TLS port gets no answer it could take for one.

@@ -27,8 +27,8 @@ class TerminalPeer {
 public:
     TerminalPeer(const QString& servers, const Account& who, int expected, const QString& sessionFile) {
         proc_.setProgram(TERMINAL_PEER_BIN);
-        proc_.setArguments({servers, QString::fromStdString(who.email), QString::fromStdString(who.password), "suc-centro",
-                            QString::number(expected), "120000", sessionFile});
+        proc_.setArguments({servers, QString::fromStdString(who.email), QString::fromStdString(who.password),
+                            "suc-centro", QString::number(expected), "120000", sessionFile});
         proc_.start();
         EXPECT_TRUE(proc_.waitForStarted(10000));
     }
@@ -67,7 +67,8 @@ private:
 };
 
 nlohmann::json kitchenOrder(const std::string& id) {
-    nlohmann::json product = {{"id", "prod-refresco"}, {"name", "Refresco 600 ml"}, {"price", 25.0}, {"quantity", 1}, {"product", nullptr}};
+    nlohmann::json product = {
+        {"id", "prod-refresco"}, {"name", "Refresco 600 ml"}, {"price", 25.0}, {"quantity", 1}, {"product", nullptr}};
     nlohmann::json sale = {{"id", id},
                            {"orgId", "org-demo"},
                            {"branchId", "suc-centro"},
@@ -100,7 +101,8 @@ public:
 
     // The order's number once committed.
     int sell(const std::string& saleId) {
-        const auto r = post("/functions/createSaleHttp", QByteArray::fromStdString(kitchenOrder(saleId).dump()), token_);
+        const auto r =
+            post("/functions/createSaleHttp", QByteArray::fromStdString(kitchenOrder(saleId).dump()), token_);
         const auto j = nlohmann::json::parse(r.body.toStdString(), nullptr, false);
         if (r.status != 200 || !j.is_object() || !j.value("success", false)) {
             ADD_FAILURE() << "sale " << saleId << " failed: " << r.status << " " << r.body.constData();
@@ -114,7 +116,8 @@ private:
         for (int attempt = 0; attempt < 2 * servers_.size(); ++attempt) {
             const QUrl origin = servers_.current();
             try {
-                if (!http_ || http_->origin() != origin) http_ = std::make_unique<localcloud::net::BlockingHttpClient>(origin);
+                if (!http_ || http_->origin() != origin)
+                    http_ = std::make_unique<localcloud::net::BlockingHttpClient>(origin);
                 localcloud::net::BlockingHttpClient::Headers h;
                 if (!token.empty()) h.emplace_back("Authorization", "Bearer " + QByteArray::fromStdString(token));
                 return http_->post(path, body, "application/json", h);
@@ -209,7 +212,8 @@ TEST_P(ServeProcesses, AKilledServerLosesNoOrderAndItsTerminalsMoveOn) {
     EXPECT_EQ(saleIds.size(), static_cast<std::size_t>(kOrders));
 
     // The terminal's live list went on through the other server: it saw and claimed every order.
-    ASSERT_TRUE(testsupport::spinUntil([&] { return a.finished(); }, std::chrono::seconds(90))) << a.output().right(600).constData();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return a.finished(); }, std::chrono::seconds(90)))
+        << a.output().right(600).constData();
     EXPECT_EQ(a.exitCode(), 0) << a.output().right(600).constData();
     EXPECT_EQ(a.claimed().size(), static_cast<std::size_t>(kOrders));
 }

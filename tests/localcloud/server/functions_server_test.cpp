@@ -7,6 +7,7 @@
 #include "platform/log.h"
 #include "support/event_loop.h"
 
+#include <QCoro/QCoroTimer>
 #include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -18,7 +19,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <QCoro/QCoroTimer>
 #include <gtest/gtest.h>
 
 using localcloud::ErrorStyle;
@@ -38,7 +38,8 @@ struct HttpResult {
 };
 
 QCoro::Task<FunctionReply> echo(FunctionContext ctx, Json body) {
-    co_return FunctionReply::ok(Json{{"success", true}, {"uid", ctx.caller.uid}, {"email", ctx.caller.email}, {"body", body}});
+    co_return FunctionReply::ok(
+        Json{{"success", true}, {"uid", ctx.caller.uid}, {"email", ctx.caller.email}, {"body", body}});
 }
 
 QCoro::Task<FunctionReply> later(FunctionContext ctx, Json) {
@@ -55,7 +56,9 @@ QCoro::Task<FunctionReply> boom(FunctionContext, Json) {
     co_return FunctionReply{};
 }
 
-QCoro::Task<FunctionReply> refuse(FunctionContext ctx, Json) { co_return ctx.failure(409, "La caja ya tiene una sesión abierta."); }
+QCoro::Task<FunctionReply> refuse(FunctionContext ctx, Json) {
+    co_return ctx.failure(409, "La caja ya tiene una sesión abierta.");
+}
 
 class ServerTest : public ::testing::Test {
 protected:
@@ -71,11 +74,13 @@ protected:
         registry.add("later", later);
         registry.add("boom", boom);
         registry.add("refuse", refuse, ErrorStyle::ErrorStatus);
-        server_ = std::make_unique<localcloud::FunctionsServer>(std::move(registry), *db_, *auth_, dir_.filePath("releases"));
+        server_ =
+            std::make_unique<localcloud::FunctionsServer>(std::move(registry), *db_, *auth_, dir_.filePath("releases"));
         server_->start();
     }
 
-    HttpResult send(const QByteArray& verb, const QString& path, const QByteArray& body, const QByteArray& authorization) {
+    HttpResult send(const QByteArray& verb, const QString& path, const QByteArray& body,
+                    const QByteArray& authorization) {
         QNetworkRequest req(QUrl(server_->origin() + path));
         req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
         if (!authorization.isEmpty()) req.setRawHeader("Authorization", authorization);
@@ -106,7 +111,8 @@ protected:
 TEST_F(ServerTest, ListensOnLoopbackAndNamesItsAddresses) {
     EXPECT_NE(server_->port(), 0);
     EXPECT_EQ(server_->functionsBaseUrl(), QString("http://127.0.0.1:%1/functions").arg(server_->port()));
-    EXPECT_EQ(server_->releaseManifestUrl(), QString("http://127.0.0.1:%1/corvane-releases/windows/latest.json").arg(server_->port()));
+    EXPECT_EQ(server_->releaseManifestUrl(),
+              QString("http://127.0.0.1:%1/corvane-releases/windows/latest.json").arg(server_->port()));
 }
 
 TEST_F(ServerTest, AFunctionGetsTheVerifiedCallerAndTheBodyWithItsKindsAndOrder) {
@@ -178,7 +184,8 @@ TEST_F(ServerTest, EveryRefusalIsAJsonObjectWithTheCharset) {
 TEST_F(ServerTest, TheRegisterStyleFunctionRefusesInItsOwnShape) {
     auto r = post("refuse");
     EXPECT_EQ(r.status, 409);
-    EXPECT_EQ(r.json().dump(), R"({"error":{"status":"FAILED_PRECONDITION","message":"La caja ya tiene una sesión abierta."}})");
+    EXPECT_EQ(r.json().dump(),
+              R"({"error":{"status":"FAILED_PRECONDITION","message":"La caja ya tiene una sesión abierta."}})");
     r = send("POST", "/functions/refuse", "{}", {});
     EXPECT_EQ(r.status, 401);
     EXPECT_EQ(r.json()["error"]["status"], "UNAUTHENTICATED");
@@ -200,7 +207,8 @@ TEST_F(ServerTest, LogsMethodPathStatusAndUidButNeverTokensOrBodies) {
         EXPECT_EQ(all.find(token_), std::string::npos);
         EXPECT_EQ(all.find(token_.substr(0, 20)), std::string::npos);
         EXPECT_EQ(all.find("secreto-en-el-cuerpo"), std::string::npos);
-        if (rec.name == "LocalCloud.server" && rec.message.rfind("POST /functions/echo 200 uid=" + uid_, 0) == 0) sawEcho = true;
+        if (rec.name == "LocalCloud.server" && rec.message.rfind("POST /functions/echo 200 uid=" + uid_, 0) == 0)
+            sawEcho = true;
     }
     EXPECT_TRUE(sawEcho);
 }
@@ -299,8 +307,9 @@ TEST_F(ServerTest, WithACertificateItAnswersOverHttps) {
     const QString openssl = QStandardPaths::findExecutable("openssl");
     if (openssl.isEmpty()) GTEST_SKIP() << "openssl is not installed";
     QProcess p;
-    p.start(openssl, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
-                      "subjectAltName=IP:127.0.0.1", "-keyout", dir_.filePath("key.pem"), "-out", dir_.filePath("cert.pem")});
+    p.start(openssl,
+            {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
+             "subjectAltName=IP:127.0.0.1", "-keyout", dir_.filePath("key.pem"), "-out", dir_.filePath("cert.pem")});
     ASSERT_TRUE(p.waitForFinished(60000) && p.exitCode() == 0);
 
     localcloud::FunctionRegistry registry;

@@ -52,7 +52,8 @@ TEST_F(LocalCloudTest, FirstStartSeedsAndPrintsTheCashiersPasswordOnceASecondSta
         EXPECT_TRUE(std::regex_match(password, std::regex("[A-Za-z0-9]{16}"))) << out_.str();
         EXPECT_EQ(&cloud::Auth::instance(), &lc->auth());
         EXPECT_EQ(&cloud::Firestore::instance(), &lc->firestore());
-        const cloud::User u = await(lc->auth().signInWithEmailAndPassword("cajero@corvane.test", QString::fromStdString(password)));
+        const cloud::User u =
+            await(lc->auth().signInWithEmailAndPassword("cajero@corvane.test", QString::fromStdString(password)));
         const auto user = await(lc->firestore().doc("users/" + u.uid).get());
         EXPECT_EQ(user.get("employeerId").asString(), "EMP-0001");
         EXPECT_EQ(user.data().size(), 17u);
@@ -115,7 +116,8 @@ TEST_F(LocalCloudTest, SeededDocumentsKeepTheKindsTheReadersNeed) {
     }
     // ISO text without a zone, as the product and stock readers parse it.
     const auto product = await(db.doc("products/prod-hamburguesa").get());
-    EXPECT_TRUE(std::regex_match(product.get("timestamp").asString(), std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3})")));
+    EXPECT_TRUE(
+        std::regex_match(product.get("timestamp").asString(), std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3})")));
     // The nested option: the burger's fries carry the optional sauce.
     const auto& supplies = product.get("supplies").asList();
     ASSERT_EQ(supplies.size(), 3u);
@@ -123,7 +125,9 @@ TEST_F(LocalCloudTest, SeededDocumentsKeepTheKindsTheReadersNeed) {
     EXPECT_EQ(papas.get("product").asMap().get("id").asString(), "prod-papas");
     EXPECT_TRUE(papas.get("isDefault").asBool());
     EXPECT_TRUE(papas.get("quantity").isDouble());
-    EXPECT_EQ(papas.get("product").asMap().get("supplies").asList()[0].asMap().get("product").asMap().get("id").asString(), "prod-salsa-bbq");
+    EXPECT_EQ(
+        papas.get("product").asMap().get("supplies").asList()[0].asMap().get("product").asMap().get("id").asString(),
+        "prod-salsa-bbq");
     EXPECT_FALSE(await(db.doc("branchInventory/suc-centro_prod-pan").get()).exists());
     EXPECT_FALSE(await(db.doc("branchInventory/suc-centro_prod-papas").get()).get("active").asBool());
 }
@@ -144,7 +148,8 @@ TEST_F(LocalCloudTest, FirstStartWritesAManifestThatIsNeverNewer) {
     EXPECT_TRUE(j["mandatory"].is_boolean());
     EXPECT_EQ(j["mandatory"], false);
     const std::string url = j["downloadUrl"];
-    EXPECT_TRUE(std::regex_match(url, std::regex(R"(https://127\.0\.0\.1/corvane-releases/windows/[^/]+\.exe)"))) << url;
+    EXPECT_TRUE(std::regex_match(url, std::regex(R"(https://127\.0\.0\.1/corvane-releases/windows/[^/]+\.exe)")))
+        << url;
     EXPECT_TRUE(lc->releaseManifestUrl().endsWith("/corvane-releases/windows/latest.json"));
 }
 

@@ -1,8 +1,7 @@
 // The document codec: kinds survive a round trip, and documents read again come from the decode cache
 // as independent copies.
-#include "localcloud/store/document_codec.h"
-
 #include "cloud/firestore.h"
+#include "localcloud/store/document_codec.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +15,11 @@ namespace {
 Map bigOrder(const std::string& id) {
     List lines;
     for (int i = 0; i < 3; ++i)
-        lines.push_back(Map{{"id", "prod-" + std::to_string(i)}, {"name", "Hamburguesa clásica \"doble\"\n"},
-                            {"price", 89.5}, {"quantity", i + 1}, {"extra", Map{{"$odd", "kept"}}}});
+        lines.push_back(Map{{"id", "prod-" + std::to_string(i)},
+                            {"name", "Hamburguesa clásica \"doble\"\n"},
+                            {"price", 89.5},
+                            {"quantity", i + 1},
+                            {"extra", Map{{"$odd", "kept"}}}});
     return Map{{"id", id},          {"orderNumber", 7},   {"status", "pending"},
                {"products", lines}, {"total", 267.0},     {"timestamp", cloud::Timestamp{1749945600123456}},
                {"flag", true},      {"nothing", Value()}, {"note", std::string(300, 'x')}};

@@ -1,7 +1,6 @@
 // The store file itself: damaged or foreign files, a full disk, a newer schema, the index and its plan.
-#include "support/store_fixture.h"
-
 #include "cloud/document_rules.h"
+#include "support/store_fixture.h"
 
 #include <QFile>
 
@@ -114,7 +113,8 @@ TEST_F(FullStore, AFullStoreRefusesTheWriteAndKeepsWhatItHad) {
     // A transaction that would not fit fails the same way.
     expectCloudError("resource-exhausted", [&] {
         await(db->runTransaction([&](cloud::Transaction& tx) {
-            for (int i = 0; i < 20; ++i) tx.set(db->doc("big/b" + std::to_string(i)), Map{{"pad", std::string(8000, 'z')}});
+            for (int i = 0; i < 20; ++i)
+                tx.set(db->doc("big/b" + std::to_string(i)), Map{{"pad", std::string(8000, 'z')}});
             return Value();
         }));
     });
@@ -139,14 +139,18 @@ protected:
             const std::int64_t micros = day + static_cast<std::int64_t>(rng() % 3) * 86400000000LL - 86400000000LL +
                                         static_cast<std::int64_t>(rng() % 86400000000ULL);
             Map order{{"id", "o" + std::to_string(i)}, {"branchId", branch}, {"orgId", "org"}, {"total", 10.5}};
-            if (i % 50 == 7) order.set("timestamp", "2024-10-04T10:00:00.000");  // iso text never matches a ts range
-            else order.set("timestamp", Timestamp{micros});
+            if (i % 50 == 7)
+                order.set("timestamp", "2024-10-04T10:00:00.000");  // iso text never matches a ts range
+            else
+                order.set("timestamp", Timestamp{micros});
             docs.emplace_back("orders/o" + std::to_string(i), std::move(order));
         }
         // Exactly on the bounds.
         docs.emplace_back("orders/start", Map{{"id", "start"}, {"branchId", "b1"}, {"timestamp", Timestamp{day}}});
-        docs.emplace_back("orders/end", Map{{"id", "end"}, {"branchId", "b1"}, {"timestamp", Timestamp{day + 86400000000LL - 1000}}});
-        docs.emplace_back("orders/next", Map{{"id", "next"}, {"branchId", "b1"}, {"timestamp", Timestamp{day + 86400000000LL}}});
+        docs.emplace_back("orders/end",
+                          Map{{"id", "end"}, {"branchId", "b1"}, {"timestamp", Timestamp{day + 86400000000LL - 1000}}});
+        docs.emplace_back("orders/next",
+                          Map{{"id", "next"}, {"branchId", "b1"}, {"timestamp", Timestamp{day + 86400000000LL}}});
         store->bulkSet(docs);
         start = Timestamp{day};
         end = Timestamp{day + 86400000000LL - 1000};
@@ -168,7 +172,8 @@ TEST_F(DayOrders, FindsExactlyTheDaysOrdersOfTheBranchInTimeOrder) {
     std::vector<std::pair<Timestamp, std::string>> expected;
     for (const auto& [path, data] : all) {
         const Value& t = data.get("timestamp");
-        if (data.get("branchId") == Value("b1") && t.isTimestamp() && t.asTimestamp() >= start && t.asTimestamp() <= end)
+        if (data.get("branchId") == Value("b1") && t.isTimestamp() && t.asTimestamp() >= start &&
+            t.asTimestamp() <= end)
             expected.emplace_back(t.asTimestamp(), cloud::lastSegment(path));
     }
     std::sort(expected.begin(), expected.end());

@@ -41,7 +41,7 @@ cloud::ListenerRegistration listen(const cloud::DocumentReference& ref, DocEvent
             if (QThread::currentThread() != registering) ++ev.offThread;
             ev.snaps.push_back(s);
         },
-                          [&ev](const cloud::Exception& e) { ev.errors.push_back(e.code()); });
+        [&ev](const cloud::Exception& e) { ev.errors.push_back(e.code()); });
 }
 
 cloud::ListenerRegistration listen(const cloud::Query& q, QueryEvents& ev) {
@@ -193,12 +193,13 @@ TEST_F(StoreTest, UnreadableDocumentFailsTheListenerWithDataLoss) {
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open(file().toUtf8().constData(), &raw), SQLITE_OK);
     sqlite3_busy_timeout(raw, 2000);
-    ASSERT_EQ(sqlite3_exec(raw,
-                           "UPDATE documents SET data = '{\"n\":' WHERE path = 'orders/o1';"
-                           "UPDATE meta SET value = value + 1 WHERE key = 'seq';"
-                           "UPDATE changes SET seq = (SELECT value FROM meta WHERE key = 'seq') WHERE collection = 'orders';",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(raw,
+                     "UPDATE documents SET data = '{\"n\":' WHERE path = 'orders/o1';"
+                     "UPDATE meta SET value = value + 1 WHERE key = 'seq';"
+                     "UPDATE changes SET seq = (SELECT value FROM meta WHERE key = 'seq') WHERE collection = 'orders';",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
     sqlite3_close(raw);
     ASSERT_TRUE(spinUntil([&] { return ev.errors.size() == 1; }));
     EXPECT_EQ(ev.errors[0], "data-loss");
@@ -241,7 +242,8 @@ TEST_F(StoreTest, CallbacksRunOnTheRegisteringThread) {
     put("orders/o1", Map{{"n", 2}});
     ASSERT_TRUE(spinUntil([&] { return calls.load() == 2; }));
     EXPECT_TRUE(onWorker.load());
-    QMetaObject::invokeMethod(&context, [&] { reg.remove(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        &context, [&] { reg.remove(); }, Qt::BlockingQueuedConnection);
     worker.quit();
     worker.wait();
 }

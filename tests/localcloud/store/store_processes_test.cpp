@@ -54,7 +54,8 @@ protected:
 TEST_F(TwoProcesses, ListenersSeeThePeersCommits) {
     std::vector<cloud::QuerySnapshot> querySnaps;
     std::vector<cloud::DocumentSnapshot> docSnaps;
-    auto queryReg = db->collection("orders").onSnapshot([&](const cloud::QuerySnapshot& s) { querySnaps.push_back(s); });
+    auto queryReg =
+        db->collection("orders").onSnapshot([&](const cloud::QuerySnapshot& s) { querySnaps.push_back(s); });
     auto docReg = db->doc("orders/o9").onSnapshot([&](const cloud::DocumentSnapshot& s) { docSnaps.push_back(s); });
     ASSERT_TRUE(spinUntil([&] { return querySnaps.size() == 1 && docSnaps.size() == 1; }));
     EXPECT_FALSE(docSnaps[0].exists());

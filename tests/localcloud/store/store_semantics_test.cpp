@@ -5,9 +5,9 @@
 
 #include <cctype>
 #include <cmath>
-#include <set>
 #include <functional>
 #include <limits>
+#include <set>
 
 using cloud::List;
 using cloud::Map;
@@ -210,37 +210,50 @@ INSTANTIATE_TEST_SUITE_P(
         QueryCase{"EqualNull", [](auto q) { return q.where("s", Op::Eq, nullptr); }, {"d"}},
         QueryCase{"EqualList", [](auto q) { return q.where("tag", Op::Eq, List{"red"}); }, {"g"}},
         QueryCase{"EqualNestedField", [](auto q) { return q.where("nested.v", Op::Eq, 2); }, {"c"}},
-        QueryCase{"In", [](auto q) { return q.whereIn("n", List{1, "3"}); }, {"a", "d"}},
-        QueryCase{"InText", [](auto q) { return q.whereIn("tag", List{"blue", "green"}); }, {"b", "d", "f"}},
+        QueryCase{"In",
+                  [](auto q) {
+                      return q.whereIn("n", List{1, "3"});
+                  },
+                  {"a", "d"}},
+        QueryCase{"InText",
+                  [](auto q) {
+                      return q.whereIn("tag", List{"blue", "green"});
+                  },
+                  {"b", "d", "f"}},
         QueryCase{"LessThanOnlyNumbersOrderedByValue", [](auto q) { return q.where("n", Op::Lt, 3); }, {"a", "g", "b"}},
         QueryCase{"LessOrEqual", [](auto q) { return q.where("n", Op::Le, 3); }, {"a", "g", "b", "c"}},
         QueryCase{"GreaterThan", [](auto q) { return q.where("n", Op::Gt, 1); }, {"g", "b", "c"}},
-        QueryCase{"GreaterOrEqualAndLess", [](auto q) { return q.where("n", Op::Ge, 2).where("n", Op::Lt, 3); },
-                  {"g", "b"}},
+        QueryCase{
+            "GreaterOrEqualAndLess", [](auto q) { return q.where("n", Op::Ge, 2).where("n", Op::Lt, 3); }, {"g", "b"}},
         QueryCase{"TimestampRangeSkipsIsoText",
-                  [](auto q) { return q.where("t", Op::Ge, ts(150)).where("t", Op::Le, ts(300)); }, {"f", "b", "c"}},
-        QueryCase{"RangesOfTwoKindsMatchNothing", [](auto q) { return q.where("n", Op::Ge, 1).where("n", Op::Le, "z"); },
-                  {}},
+                  [](auto q) { return q.where("t", Op::Ge, ts(150)).where("t", Op::Le, ts(300)); },
+                  {"f", "b", "c"}},
+        QueryCase{
+            "RangesOfTwoKindsMatchNothing", [](auto q) { return q.where("n", Op::Ge, 1).where("n", Op::Le, "z"); }, {}},
         QueryCase{"TextRange", [](auto q) { return q.where("s", Op::Gt, "w"); }, {"a", "b", "c"}},
-        QueryCase{"EqualityAndRange", [](auto q) { return q.where("tag", Op::Eq, "red").where("n", Op::Gt, 0); },
-                  {"a", "c"}},
-        QueryCase{"EqualityOnTwoFields", [](auto q) { return q.where("tag", Op::Eq, "red").where("s", Op::Eq, "z"); },
-                  {"c"}},
+        QueryCase{
+            "EqualityAndRange", [](auto q) { return q.where("tag", Op::Eq, "red").where("n", Op::Gt, 0); }, {"a", "c"}},
+        QueryCase{
+            "EqualityOnTwoFields", [](auto q) { return q.where("tag", Op::Eq, "red").where("s", Op::Eq, "z"); }, {"c"}},
         QueryCase{"OrderByDropsDocumentsWithoutTheField",
-                  [](auto q) { return q.where("tag", Op::Eq, "red").orderBy("n"); }, {"a", "c"}},
+                  [](auto q) { return q.where("tag", Op::Eq, "red").orderBy("n"); },
+                  {"a", "c"}},
         QueryCase{"OrderByAcrossKinds", [](auto q) { return q.orderBy("n"); }, {"f", "a", "g", "b", "c", "d"}},
         QueryCase{"OrderByDescending", [](auto q) { return q.orderBy("n", true); }, {"d", "c", "b", "g", "a", "f"}},
         QueryCase{"OrderByWithLimit", [](auto q) { return q.orderBy("n").limit(2); }, {"f", "a"}},
         QueryCase{"OrderByKeepsNullsFirst", [](auto q) { return q.orderBy("s"); }, {"d", "e", "a", "b", "c"}},
         QueryCase{"OrderByNestedDescending", [](auto q) { return q.orderBy("nested.v", true); }, {"c", "a"}},
-        QueryCase{"OrderByTwoFields", [](auto q) { return q.whereIn("tag", List{"red", "blue"}).orderBy("tag").orderBy("n", true); },
+        QueryCase{"OrderByTwoFields",
+                  [](auto q) { return q.whereIn("tag", List{"red", "blue"}).orderBy("tag").orderBy("n", true); },
                   {"b", "f", "c", "a"}},
         QueryCase{"NoMatch", [](auto q) { return q.where("tag", Op::Eq, "purple"); }, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StoreTest, CollectionGroupQueriesSpanEverySubCollectionOfThatName) {
-    put("branches/b1/printers/p1", Map{{"id", "p1"}, {"branchId", "b1"}, {"isActive", true}, {"displayName", "Cocina"}});
-    put("branches/b2/printers/p2", Map{{"id", "p2"}, {"branchId", "b2"}, {"isActive", false}, {"displayName", "Barra"}});
+    put("branches/b1/printers/p1",
+        Map{{"id", "p1"}, {"branchId", "b1"}, {"isActive", true}, {"displayName", "Cocina"}});
+    put("branches/b2/printers/p2",
+        Map{{"id", "p2"}, {"branchId", "b2"}, {"isActive", false}, {"displayName", "Barra"}});
     put("branches/b1/categoryPrinters/p2", Map{{"id", "p2"}, {"printerId", "p1"}});
     put("branches/b1/printersOld/p2", Map{{"id", "p2"}});
     put("printers/p3", Map{{"id", "p3"}});
@@ -257,7 +270,8 @@ TEST_F(StoreTest, CollectionGroupQueriesSpanEverySubCollectionOfThatName) {
               (std::vector<std::string>{"branches/b2/printers/p2"}));
     EXPECT_EQ(paths(db->collection("branches/b1/printers").where("isActive", Op::Eq, true).orderBy("displayName")),
               (std::vector<std::string>{"branches/b1/printers/p1"}));
-    EXPECT_EQ(paths(db->doc("branches/b2").collection("printers")), (std::vector<std::string>{"branches/b2/printers/p2"}));
+    EXPECT_EQ(paths(db->doc("branches/b2").collection("printers")),
+              (std::vector<std::string>{"branches/b2/printers/p2"}));
 }
 
 TEST_F(StoreTest, QueriesFollowUpdatesAndDeletes) {
@@ -305,8 +319,8 @@ TEST_F(StoreTest, AddGivesTwentyCharacterRandomIds) {
 // ---- bad input -----------------------------------------------------------------------------------
 
 TEST_F(StoreTest, MalformedPathsAreRefused) {
-    const std::vector<std::string> badDocuments = {"", "orders", "orders//o1", "/orders/o1", "orders/o1/",
-                                                   "orders/.",  "orders/..", "./o1",      "orders/__x__", "a/b/c"};
+    const std::vector<std::string> badDocuments = {"",         "orders",    "orders//o1", "/orders/o1",   "orders/o1/",
+                                                   "orders/.", "orders/..", "./o1",       "orders/__x__", "a/b/c"};
     for (const auto& p : badDocuments) {
         SCOPED_TRACE(p);
         expectCloudError("invalid-argument", [&] { db->doc(p); });

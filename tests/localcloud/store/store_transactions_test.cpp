@@ -202,7 +202,8 @@ TEST_F(StoreTest, PlainWritesFailUnavailableWhileAnotherWriterHoldsTheStore) {
 TEST_F(StoreTest, TransactionCommitsReachListeners) {
     put("orders/o1", Map{{"status", "new"}});
     std::vector<Value> seen;
-    auto reg = db->doc("orders/o1").onSnapshot([&](const cloud::DocumentSnapshot& s) { seen.push_back(s.get("printed")); });
+    auto reg =
+        db->doc("orders/o1").onSnapshot([&](const cloud::DocumentSnapshot& s) { seen.push_back(s.get("printed")); });
     ASSERT_TRUE(testsupport::spinUntil([&] { return seen.size() == 1; }));
     EXPECT_TRUE(claim(*db, "orders/o1"));
     ASSERT_TRUE(testsupport::spinUntil([&] { return seen.size() == 2; }));

@@ -35,7 +35,11 @@ void note(const std::string& line) {
 // The portable conversion and Windows' strict one agree, on good and on broken text.
 void textConversion() {
     const std::vector<std::u16string> cases = {
-        u"", u"Corvane POS", u"ñandú €", u"\U0001F355 pizza", std::u16string(1, char16_t(0xD83C)) + u"x",
+        u"",
+        u"Corvane POS",
+        u"ñandú €",
+        u"\U0001F355 pizza",
+        std::u16string(1, char16_t(0xD83C)) + u"x",
         u"x" + std::u16string(1, char16_t(0xDF55)),
     };
     for (const auto& c : cases) {
@@ -81,7 +85,10 @@ void charsets() {
 }
 
 void commandLine() {
-    const std::vector<std::string> expected = {"uno", "\xC3\xB1" "and\xC3\xBA", "dos tres"};
+    const std::vector<std::string> expected = {"uno",
+                                               "\xC3\xB1"
+                                               "and\xC3\xBA",
+                                               "dos tres"};
     const auto args = corvane::win::commandLineArgumentsUtf8();
     std::string seen;
     for (const auto& a : args) seen += "[" + a + "]";
@@ -138,7 +145,8 @@ void version() {
     check(product && *product == "1.0.9+9", "product version from the version resource", product.value_or("(none)"));
     try {
         const auto v = corvane::appVersion();
-        check(v.version == "1.0.9" && v.build == "9", "the application's version and build", v.version + " / " + v.build);
+        check(v.version == "1.0.9" && v.build == "9", "the application's version and build",
+              v.version + " / " + v.build);
     } catch (const std::exception& e) {
         check(false, "the application's version and build", e.what());
     }
@@ -173,8 +181,9 @@ void window() {
     RECT r{};
     GetWindowRect(hwnd, &r);
     check(r.left == rect.x && r.top == rect.y && r.right - r.left == rect.width && r.bottom - r.top == rect.height,
-          "the window's rectangle", std::to_string(r.left) + "," + std::to_string(r.top) + " " +
-                                        std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top));
+          "the window's rectangle",
+          std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.right - r.left) + "x" +
+              std::to_string(r.bottom - r.top));
     const auto applied = corvane::win::applySystemTheme(hwnd);
     check(applied == corvane::win::titleBarTheme(theme), "title bar follows the theme value");
     MSG colours{};

@@ -2,9 +2,7 @@
 
 #include "common/app_exception.h"
 #include "common/text.h"
-
 #include "features/auth/data/deadline.h"
-
 #include "platform/log.h"
 #include "platform/token_store.h"
 
@@ -27,8 +25,7 @@ std::string describe(const std::exception_ptr& e) {
     }
 }
 
-const char* kLoginTimeoutText =
-    "Firebase Auth no respondió. Verifica tu conexión y la configuración de emuladores.";
+const char* kLoginTimeoutText = "Firebase Auth no respondió. Verifica tu conexión y la configuración de emuladores.";
 
 // The text a failed e-mail sign-in raises; rights failures and other errors keep their own text.
 std::optional<std::string> emailLoginFailureText(const std::exception_ptr& e) {
@@ -61,8 +58,7 @@ std::optional<std::string> connectionFailureText(const std::exception_ptr& e) {
         if (ex.code() == "network-request-failed")
             return "No se pudo conectar con la nube. Verifica la red y el certificado del servidor." +
                    (ex.message().empty() ? std::string() : " (" + ex.message() + ")");
-    } catch (...) {
-    }
+    } catch (...) {}
     return std::nullopt;
 }
 
@@ -148,10 +144,11 @@ QCoro::Task<std::optional<AppUser>> FirebaseAuthRepo::loginWithEmailPassword(std
 }
 
 QCoro::Task<std::optional<AppUser>> FirebaseAuthRepo::registerWithEmailPassword(std::string name, std::string lastName,
-                                                                                std::string email, std::string password) {
+                                                                                std::string email,
+                                                                                std::string password) {
     try {
-        const cloud::User account =
-            co_await auth_.createUserWithEmailAndPassword(QString::fromStdString(email), QString::fromStdString(password));
+        const cloud::User account = co_await auth_.createUserWithEmailAndPassword(QString::fromStdString(email),
+                                                                                  QString::fromStdString(password));
         AppUser user;
         user.uid = account.uid;
         user.email = email;

@@ -8,12 +8,11 @@
 //
 // Tests build one over their own clients and shorten the time-outs.
 
+#include "cloud/auth.h"
+#include "cloud/firestore.h"
 #include "features/auth/data/google_oauth_client.h"
 #include "features/auth/domain/repos/auth_repo.h"
 #include "services/user_profile_service.h"
-
-#include "cloud/auth.h"
-#include "cloud/firestore.h"
 
 #include <chrono>
 #include <map>

@@ -2,11 +2,9 @@
 // it under the rights rules, and the branch's default warehouse and register with the display names.
 #include "cloud/value_json.h"
 #include "features/auth/data/firebase_auth_repo.h"
-
+#include "platform/log.h"
 #include "services/environment_config.h"
 #include "services/functions_client.h"
-
-#include "platform/log.h"
 
 #include <algorithm>
 
@@ -200,7 +198,7 @@ QCoro::Task<AppUser> FirebaseAuthRepo::_addBranchDefaults(AppUser user) {
 }
 
 QCoro::Task<std::map<std::string, std::string>> FirebaseAuthRepo::_loadDocumentNames(std::string collection,
-                                                                                      std::vector<std::string> ids) {
+                                                                                     std::vector<std::string> ids) {
     std::vector<std::string> unique;
     for (const auto& id : ids)
         if (!id.empty()) appendUnique(unique, id);

@@ -1,6 +1,5 @@
 // The AppUser built from the profile function's reply.
 #include "features/auth/data/firebase_auth_repo.h"
-
 #include "features/auth/domain/entities/user_from_membership.h"
 #include "platform/log.h"
 

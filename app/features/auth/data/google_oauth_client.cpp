@@ -6,11 +6,10 @@
 #include "platform/clock.h"
 #include "platform/log.h"
 
+#include <QCoro/QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-
-#include <QCoro/QCoroNetworkReply>
 
 #include <algorithm>
 #include <set>
@@ -107,7 +106,8 @@ void GoogleOAuthClient::store(cloud::Json reply, const std::optional<std::string
     if (textOr(reply, "refresh_token").empty() && keepRefreshToken) reply["refresh_token"] = *keepRefreshToken;
     // The expiry as a point in time, and the scopes granted (the requested ones when the reply names none).
     if (reply.contains("expires_in") && reply["expires_in"].is_number())
-        reply["expires_at"] = corvane::Clock::nowMillis() + static_cast<std::int64_t>(reply["expires_in"].get<double>() * 1000);
+        reply["expires_at"] =
+            corvane::Clock::nowMillis() + static_cast<std::int64_t>(reply["expires_in"].get<double>() * 1000);
     cloud::Json granted = cloud::Json::array();
     const std::string scope = textOr(reply, "scope");
     if (!scope.empty()) {
@@ -140,8 +140,10 @@ void GoogleOAuthClient::signOut() {
 }
 
 GoogleTokens GoogleOAuthClient::tokensOf(const cloud::Json& reply) {
-    GoogleTokens t{QString::fromStdString(textOr(reply, "access_token")), QString::fromStdString(textOr(reply, "id_token"))};
-    if (t.accessToken.isEmpty() || t.idToken.isEmpty()) throw GoogleOAuthError("Failed to get tokens from Google Sign-In");
+    GoogleTokens t{QString::fromStdString(textOr(reply, "access_token")),
+                   QString::fromStdString(textOr(reply, "id_token"))};
+    if (t.accessToken.isEmpty() || t.idToken.isEmpty())
+        throw GoogleOAuthError("Failed to get tokens from Google Sign-In");
     return t;
 }
 
@@ -179,8 +181,7 @@ QCoro::Task<GoogleOAuthClient::TokenPost> GoogleOAuthClient::postToToken(Form fo
 }
 
 QCoro::Task<GoogleTokens> GoogleOAuthClient::signIn() {
-    if (!config_.isConfigured())
-        throw GoogleOAuthError("Google sign-in is not configured for this installation");
+    if (!config_.isConfigured()) throw GoogleOAuthError("Google sign-in is not configured for this installation");
 
     for (;;) {
         const auto stored = storedReply();

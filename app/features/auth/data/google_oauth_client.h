@@ -86,7 +86,7 @@ private:
     struct TokenPost {
         bool reached = false;  // an HTTP reply arrived
         int status = 0;
-        cloud::Json body;      // discarded when not JSON
+        cloud::Json body;  // discarded when not JSON
     };
 
     QCoro::Task<GoogleTokens> interactive();

@@ -1,5 +1,4 @@
 #include "features/auth/data/google_oauth_client.h"
-
 #include "platform/installation_settings.h"
 
 GoogleOAuthConfig GoogleOAuthConfig::fromInstallationSettings() {

@@ -56,7 +56,6 @@ void ChannelOAuthBrowser::clearSession() {
         try {
             const QVariant noArguments{QVariantMap()};
             co_await invoke(QStringLiteral("clearSession"), noArguments);
-        } catch (...) {
-        }
+        } catch (...) {}
     }(invoke_);
 }

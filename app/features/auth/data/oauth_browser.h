@@ -16,7 +16,6 @@
 #include <optional>
 #include <stdexcept>
 
-
 class OAuthBrowser {
 public:
     virtual ~OAuthBrowser() = default;

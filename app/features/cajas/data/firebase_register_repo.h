@@ -11,8 +11,7 @@ public:
 
     QCoro::Task<Caja> getCajaByCajaId(std::string cajaId) override;
     QCoro::Task<std::optional<Caja>> findCaja(std::string cajaId) override;
-    cloud::ListenerRegistration watchSessions(const std::string& cajaId,
-                                              cloud::QueryListener onSnapshot,
+    cloud::ListenerRegistration watchSessions(const std::string& cajaId, cloud::QueryListener onSnapshot,
                                               cloud::ErrorListener onError) override;
     QCoro::Task<void> subtractCashFromCaja(CashBreakdown breakdown, std::string cajaId) override;
     QCoro::Task<void> updateCaja(std::string cajaId, cloud::Map data) override;

@@ -12,7 +12,9 @@ static cloud::Map activeOnly(bool active) {
     return m;
 }
 
-cloud::CollectionReference FirebaseBranchInventoryRepo::collection() const { return db_->collection("branchInventory"); }
+cloud::CollectionReference FirebaseBranchInventoryRepo::collection() const {
+    return db_->collection("branchInventory");
+}
 
 QCoro::Task<std::vector<BranchInventory>> FirebaseBranchInventoryRepo::fetchBranchInventory(std::string branchId) {
     std::string cause;
@@ -29,7 +31,7 @@ QCoro::Task<std::vector<BranchInventory>> FirebaseBranchInventoryRepo::fetchBran
 }
 
 QCoro::Task<BranchInventory> FirebaseBranchInventoryRepo::fetchBranchInventoryById(std::string branchId,
-                                                                                  std::string productId) {
+                                                                                   std::string productId) {
     std::string cause;
     try {
         const cloud::QuerySnapshot snap = co_await collection()
@@ -80,7 +82,7 @@ static cloud::Map priceFields(double price, corvane::DateTime at) {
 }
 
 QCoro::Task<std::optional<BranchInventory>> FirebaseBranchInventoryRepo::findBranchInventory(std::string branchId,
-                                                                                           std::string productId) {
+                                                                                             std::string productId) {
     std::optional<cloud::QuerySnapshot> snap;
     std::string cause;
     try {
@@ -107,7 +109,8 @@ QCoro::Task<std::optional<BranchInventory>> FirebaseBranchInventoryRepo::findBra
     co_return row;
 }
 
-QCoro::Task<void> FirebaseBranchInventoryRepo::updatePrice(std::string rowId, double price, corvane::DateTime updatedAt) {
+QCoro::Task<void> FirebaseBranchInventoryRepo::updatePrice(std::string rowId, double price,
+                                                           corvane::DateTime updatedAt) {
     std::string cause;
     try {
         const cloud::Map fields = priceFields(price, updatedAt);

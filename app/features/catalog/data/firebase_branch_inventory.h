@@ -13,7 +13,8 @@ public:
     QCoro::Task<void> addBranchInventory(BranchInventory row) override;
     QCoro::Task<void> updateBranchInventory(BranchInventory row) override;
     QCoro::Task<void> updateAvailability(std::string branchId, std::string productId, bool active) override;
-    QCoro::Task<std::optional<BranchInventory>> findBranchInventory(std::string branchId, std::string productId) override;
+    QCoro::Task<std::optional<BranchInventory>> findBranchInventory(std::string branchId,
+                                                                    std::string productId) override;
     QCoro::Task<void> updatePrice(std::string rowId, double price, corvane::DateTime updatedAt) override;
 
 private:

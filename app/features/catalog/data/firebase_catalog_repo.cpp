@@ -3,7 +3,9 @@
 #include "common/app_exception.h"
 
 // Built outside the coroutines: GCC 12 cannot lower brace-initialised lists inside a coroutine body.
-static cloud::List catalogueTypes() { return cloud::List{cloud::Value("Producto"), cloud::Value("Paquete"), cloud::Value("Servicio")}; }
+static cloud::List catalogueTypes() {
+    return cloud::List{cloud::Value("Producto"), cloud::Value("Paquete"), cloud::Value("Servicio")};
+}
 
 FirebaseCatalogRepo::FirebaseCatalogRepo() : db_(&cloud::Firestore::instance()) {}
 FirebaseCatalogRepo::FirebaseCatalogRepo(cloud::Firestore& db) : db_(&db) {}

@@ -9,10 +9,12 @@ constexpr const char* kCollection = "productRequests";
 FirebaseProductRequestRepo::FirebaseProductRequestRepo() : db_(&cloud::Firestore::instance()) {}
 FirebaseProductRequestRepo::FirebaseProductRequestRepo(cloud::Firestore& db) : db_(&db) {}
 
-QCoro::Task<std::vector<ProductRequest>> FirebaseProductRequestRepo::fetchProductRequestsByBranchId(std::string branchId) {
+QCoro::Task<std::vector<ProductRequest>> FirebaseProductRequestRepo::fetchProductRequestsByBranchId(
+    std::string branchId) {
     std::string cause;
     try {
-        const auto query = db_->collection(kCollection).where("branchId", cloud::Op::Eq, branchId).orderBy("timestamp", true);
+        const auto query =
+            db_->collection(kCollection).where("branchId", cloud::Op::Eq, branchId).orderBy("timestamp", true);
         const cloud::QuerySnapshot snap = co_await query.get();
         std::vector<ProductRequest> out;
         out.reserve(snap.size());
@@ -31,7 +33,8 @@ QCoro::Task<ProductRequest> FirebaseProductRequestRepo::createProductRequest(Pro
         const cloud::DocumentReference ref = db_->collection(kCollection).doc(request.id);
         const cloud::Map data = request.toJson();
         std::function<cloud::Value(cloud::Transaction&)> create = [ref, data](cloud::Transaction& tx) -> cloud::Value {
-            if (tx.get(ref).exists()) throw cloud::Exception("already-exists", "Document already exists: " + ref.path());
+            if (tx.get(ref).exists())
+                throw cloud::Exception("already-exists", "Document already exists: " + ref.path());
             tx.set(ref, data);
             return {};
         };

@@ -23,9 +23,8 @@ QCoro::Task<std::optional<WarehouseStock>> FirebaseWarehouseStockRepo::fetchStoc
         }
         WarehouseStock stock = WarehouseStock::fromJson(doc.data());
         const double total = stock.unrestricted + stock.blocked.value_or(0) + stock.qualityInspection.value_or(0);
-        corvane::log::console("✅ [WarehouseStock] Stock encontrado docId=" + docId +
-                              " unrestricted=" + cloud::formatDouble(stock.unrestricted) +
-                              " total=" + cloud::formatDouble(total));
+        corvane::log::console("✅ [WarehouseStock] Stock encontrado docId=" + docId + " unrestricted=" +
+                              cloud::formatDouble(stock.unrestricted) + " total=" + cloud::formatDouble(total));
         co_return stock;
     } catch (const std::exception& e) {
         failure = e.what();

@@ -10,7 +10,7 @@ public:
 
     cloud::CollectionReference warehouseStockCollection() const;
     QCoro::Task<std::optional<WarehouseStock>> fetchStockByWarehouseAndProduct(std::string productId,
-                                                                              std::string warehouseId) override;
+                                                                               std::string warehouseId) override;
 
 private:
     cloud::Firestore* db_;

@@ -12,8 +12,7 @@ QCoro::Task<Organization> FirebaseOrganizationRepo::fetchOrganization(std::strin
     const std::string idField = "id";
     const cloud::Query query = organizations_.where(idField, cloud::Op::Eq, orgId).limit(1);
     try {
-        const cloud::QuerySnapshot snap =
-            co_await query.get();
+        const cloud::QuerySnapshot snap = co_await query.get();
         if (snap.empty()) throw AppException("Organization not found");
         co_return Organization::fromJson(snap.docs().front().data());
     } catch (const std::exception& e) {

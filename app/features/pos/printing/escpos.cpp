@@ -14,14 +14,29 @@ char32_t nextCodePoint(std::string_view s, std::size_t& i) {
     }
     int len = 0;
     char32_t cp = 0;
-    if ((b0 & 0xE0) == 0xC0) { len = 2; cp = b0 & 0x1F; }
-    else if ((b0 & 0xF0) == 0xE0) { len = 3; cp = b0 & 0x0F; }
-    else if ((b0 & 0xF8) == 0xF0) { len = 4; cp = b0 & 0x07; }
-    else { ++i; return 0xFFFD; }
-    if (i + std::size_t(len) > s.size()) { ++i; return 0xFFFD; }
+    if ((b0 & 0xE0) == 0xC0) {
+        len = 2;
+        cp = b0 & 0x1F;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        len = 3;
+        cp = b0 & 0x0F;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        len = 4;
+        cp = b0 & 0x07;
+    } else {
+        ++i;
+        return 0xFFFD;
+    }
+    if (i + std::size_t(len) > s.size()) {
+        ++i;
+        return 0xFFFD;
+    }
     for (int k = 1; k < len; ++k) {
         const auto b = static_cast<unsigned char>(s[i + std::size_t(k)]);
-        if ((b & 0xC0) != 0x80) { ++i; return 0xFFFD; }
+        if ((b & 0xC0) != 0x80) {
+            ++i;
+            return 0xFFFD;
+        }
         cp = (cp << 6) | (b & 0x3F);
     }
     i += std::size_t(len);
@@ -185,8 +200,10 @@ void EscPosGenerator::row(const std::vector<PosColumn>& columns) {
             }
             const double textDots = double(here.size()) * charDots;
             double p = start;
-            if (col.styles.align == PosAlign::right) p = end - textDots;
-            else if (col.styles.align == PosAlign::center) p = start + (end - start) / 2.0 - textDots / 2.0;
+            if (col.styles.align == PosAlign::right)
+                p = end - textDots;
+            else if (col.styles.align == PosAlign::center)
+                p = start + (end - start) / 2.0 - textDots / 2.0;
             if (p < 0) p = 0;
             position(int(std::floor(p + 0.5)));
             setStyles(col.styles);

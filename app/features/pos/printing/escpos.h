@@ -75,16 +75,16 @@ public:
 
     EscPosGenerator() { out_.reserve(4096); }
 
-    void reset();                                                  // ESC @, then ESC t 16
-    void setStyles(const PosStyles& s);                            // only the differences, then FS .;
-                                                                   // the alignment only at a line start
-    void text(std::string_view utf8, const PosStyles& s = {});     // one text line
+    void reset();                                               // ESC @, then ESC t 16
+    void setStyles(const PosStyles& s);                         // only the differences, then FS .;
+                                                                // the alignment only at a line start
+    void text(std::string_view utf8, const PosStyles& s = {});  // one text line
     void emptyLine(const PosStyles& s = {}) { text({}, s); }
-    void hr();                                                     // 48 "-" in the default style
-    void row(const std::vector<PosColumn>& columns);               // throws TicketError
-    void lf(int count = 1);                                        // bare line feeds
-    void feedAndCut();                                             // five LF, GS V "0"
-    void image(const MonoImage& img);                              // 24-dot bands, centred
+    void hr();                                        // 48 "-" in the default style
+    void row(const std::vector<PosColumn>& columns);  // throws TicketError
+    void lf(int count = 1);                           // bare line feeds
+    void feedAndCut();                                // five LF, GS V "0"
+    void image(const MonoImage& img);                 // 24-dot bands, centred
 
     const PosStyles& currentStyles() const { return current_; }
     int replacedCharacters() const { return replaced_; }
@@ -99,7 +99,7 @@ private:
     void newLine();
     QByteArray out_;
     PosStyles current_;
-    bool lineStart_ = true;           // nothing printed and the position not moved since the last LF
+    bool lineStart_ = true;  // nothing printed and the position not moved since the last LF
     bool codeTableSelected_ = false;
     int replaced_ = 0;
 };

@@ -145,8 +145,8 @@ QCoro::Task<std::optional<QImage>> loadInvoiceLogo(std::optional<std::string> lo
 QCoro::Task<QByteArray> generateInvoiceTicket(SaleOrder order, cloud::Map data,
                                               std::optional<std::string> branchLocation,
                                               std::optional<std::string> branchName,
-                                              std::optional<std::string> cashierName, bool isDriveThru,
-                                              bool isTakeaway, std::optional<std::string> logoUrl) {
+                                              std::optional<std::string> cashierName, bool isDriveThru, bool isTakeaway,
+                                              std::optional<std::string> logoUrl) {
     const std::optional<QImage> logo = co_await loadInvoiceLogo(std::move(logoUrl));
     const std::string label = clientVersionLabel();
     co_return buildInvoiceTicket(order, data, branchLocation, branchName, cashierName, isDriveThru, isTakeaway, logo,

@@ -10,9 +10,8 @@
 #include "features/orders/domain/entities/sale_order.h"
 
 #include <QByteArray>
-#include <QImage>
-
 #include <QCoro/QCoroTask>
+#include <QImage>
 
 #include <optional>
 #include <string>
@@ -34,7 +33,7 @@ QCoro::Task<std::optional<QImage>> loadInvoiceLogo(std::optional<std::string> lo
 QCoro::Task<QByteArray> generateInvoiceTicket(SaleOrder order, cloud::Map data,
                                               std::optional<std::string> branchLocation,
                                               std::optional<std::string> branchName,
-                                              std::optional<std::string> cashierName, bool isDriveThru,
-                                              bool isTakeaway, std::optional<std::string> logoUrl);
+                                              std::optional<std::string> cashierName, bool isDriveThru, bool isTakeaway,
+                                              std::optional<std::string> logoUrl);
 
 }  // namespace printing

@@ -7,7 +7,6 @@
 #include "features/orders/domain/entities/sale_order.h"
 
 #include <QByteArray>
-
 #include <QCoro/QCoroTask>
 
 #include <string>

@@ -1,11 +1,10 @@
 #include "features/pos/printing/logo_cache.h"
 
+#include <QCoro/QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrl>
-
-#include <QCoro/QCoroNetworkReply>
 
 #include <memory>
 

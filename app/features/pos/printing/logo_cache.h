@@ -3,10 +3,9 @@
 // replaces it). The invoice ticket and the logo preload fill it; tickets print scaled copies.
 
 #include <QByteArray>
+#include <QCoro/QCoroTask>
 #include <QImage>
 #include <QString>
-
-#include <QCoro/QCoroTask>
 
 #include <optional>
 #include <string>

@@ -2,7 +2,6 @@
 
 #include <QBuffer>
 #include <QImageReader>
-
 #include <qrcodegen.hpp>
 
 #include <cmath>

@@ -120,8 +120,7 @@ QByteArray buildReceiptTicket(const Sale& sale, const std::optional<std::string>
     g.text("IVA (8%): $" + money(vat.vat) + " MXN", kLeftBold);
     g.text("TOTAL: $" + money(sale.total) + " MXN", kLeftBoldTall);
     if (o.dollarPrice > 0) {
-        g.text("Equivalente USD (TC $" + money(o.dollarPrice) + "): $" + money(sale.total / o.dollarPrice),
-               kLeftBold);
+        g.text("Equivalente USD (TC $" + money(o.dollarPrice) + "): $" + money(sale.total / o.dollarPrice), kLeftBold);
     }
 
     // Payment.
@@ -164,8 +163,10 @@ QByteArray buildReceiptTicket(const Sale& sale, const std::optional<std::string>
     g.emptyLine(kCenter);
     g.text(std::string(40, '-'), kCenter);
     g.text(centerText("¡Gracias por su preferencia!"), kCenterBold);
-    if (hasText(o.organizationName)) g.text(centerText(trimmed(*o.organizationName)), kCenterBold);
-    else if (hasText(branchName)) g.text(centerText(trimmed(*branchName)), kCenterBold);
+    if (hasText(o.organizationName))
+        g.text(centerText(trimmed(*o.organizationName)), kCenterBold);
+    else if (hasText(branchName))
+        g.text(centerText(trimmed(*branchName)), kCenterBold);
     g.text(centerText("@Corvane - " + versionLabel), kCenter);
     g.text(std::string(40, '-'), kCenter);
     for (int i = 0; i < 3; ++i) g.emptyLine(kCenter);

@@ -9,7 +9,6 @@
 #include "features/sales/domain/entities/sale.h"
 
 #include <QByteArray>
-
 #include <QCoro/QCoroTask>
 
 #include <optional>

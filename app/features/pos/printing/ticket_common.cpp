@@ -4,7 +4,6 @@
 #include "platform/app_version.h"
 #include "platform/log.h"
 
-
 #include <cstdio>
 #include <mutex>
 

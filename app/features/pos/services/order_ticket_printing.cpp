@@ -1,10 +1,9 @@
 // The entry points that print an order document: the kitchen ticket and the invoice ticket.
-#include "features/pos/services/ticket_printing.h"
-
 #include "features/orders/domain/entities/sale_order.h"
 #include "features/pos/printing/invoice_ticket.h"
 #include "features/pos/printing/kitchen_ticket.h"
 #include "features/pos/services/printer_config_service.h"
+#include "features/pos/services/ticket_printing.h"
 
 QCoro::Task<void> printKitchenTicket(SaleOrder order, bool isDriveThru, bool isTakeaway) {
     const QByteArray bytes = co_await printing::generateKitchenOrderTicket(std::move(order), isDriveThru, isTakeaway);

@@ -18,8 +18,8 @@ void sendRawTicket(const QByteArray& bytes, const std::string& printerName) {
     const QString name = QString::fromStdString(printerName);  // exactly as given, blanks included
     const std::string source = spooler.errorSource().toStdString();
     auto stepFailed = [&](const char* step) {
-        return PrintError(PrintError::Kind::state, std::string(step) + " falló (" + source + " " +
-                                                       std::to_string(spooler.lastError()) + ").");
+        return PrintError(PrintError::Kind::state,
+                          std::string(step) + " falló (" + source + " " + std::to_string(spooler.lastError()) + ").");
     };
 
     RawPrinterBackend::Handle handle = nullptr;

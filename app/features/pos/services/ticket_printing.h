@@ -14,7 +14,6 @@
 #include "features/sales/domain/entities/sale.h"
 
 #include <QByteArray>
-
 #include <QCoro/QCoroTask>
 
 #include <optional>
@@ -28,7 +27,9 @@ class PrintError : public std::runtime_error {
 public:
     enum class Kind { argument, state };
     PrintError(Kind kind, const std::string& message, std::string argumentName = {}, std::string invalidValue = {})
-        : std::runtime_error(message), kind_(kind), argumentName_(std::move(argumentName)),
+        : std::runtime_error(message),
+          kind_(kind),
+          argumentName_(std::move(argumentName)),
           invalidValue_(std::move(invalidValue)) {}
     Kind kind() const { return kind_; }
     const std::string& argumentName() const { return argumentName_; }  // for an argument error

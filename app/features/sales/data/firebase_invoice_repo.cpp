@@ -66,8 +66,9 @@ QCoro::Task<cloud::Map> FirebaseInvoiceRepo::createInvoice(std::string contactId
         corvane::log::console("🟢 Creando factura - JSON enviado: " + compact(body));
         FunctionCallOptions options;
         options.resendable = true;  // the body carries an idempotency key
-        const FunctionReply reply = co_await FunctionsClient::post(
-            EnvironmentConfig::createInvoiceHttp(), cloud::toJson(FunctionsClient::withIdempotencyKey(body)), *token, options);
+        const FunctionReply reply =
+            co_await FunctionsClient::post(EnvironmentConfig::createInvoiceHttp(),
+                                           cloud::toJson(FunctionsClient::withIdempotencyKey(body)), *token, options);
         if (!reply.replied()) throw AppException("Error de red: " + reply.errorText.toStdString());
         corvane::log::console("📡 Respuesta HTTP factura: " + statusText(reply.status) + " - " + bodyText(reply));
         co_return judgeInvoiceReply(reply);

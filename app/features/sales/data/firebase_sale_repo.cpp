@@ -53,8 +53,8 @@ FunctionResult judgeSaleReply(const FunctionReply& reply) {
         logRecord(framed({"✅ [createSale] Respuesta exitosa", "   HTTP " + status, "   Respuesta:", pretty(json)}), 0);
         return result;
     }
-    logRecord(framed({"⚠️  [createSale] Respuesta con error lógico", "   HTTP " + status + " " + reply.reasonPhrase.toStdString(),
-                      "   Respuesta:", pretty(json)}),
+    logRecord(framed({"⚠️  [createSale] Respuesta con error lógico",
+                      "   HTTP " + status + " " + reply.reasonPhrase.toStdString(), "   Respuesta:", pretty(json)}),
               corvane::log::kWarning);
     return FunctionResult::failure(result.message().value_or("Error desconocido del servidor"));
 }
@@ -127,8 +127,8 @@ QCoro::Task<FunctionResult> FirebaseSalesRepo::createSale(Sale sale) {
         }
         co_return judgeSaleReply(reply);
     } catch (const std::exception& e) {
-        logRecord(framed({"🚨 [createSale] Error inesperado en llamada HTTP", "   Tipo    : " + std::string(typeid(e).name()),
-                          "   Detalle : " + std::string(e.what())}),
+        logRecord(framed({"🚨 [createSale] Error inesperado en llamada HTTP",
+                          "   Tipo    : " + std::string(typeid(e).name()), "   Detalle : " + std::string(e.what())}),
                   corvane::log::kError, e.what());
         co_return FunctionResult::failure(e.what());
     }
@@ -141,10 +141,9 @@ QCoro::Task<FunctionResult> FirebaseSalesRepo::createPayment(cloud::Map paymentR
         if (!token) co_return FunctionResult::failure("La sesión expiró. Inicia sesión para registrar el pago.");
         if (token->isEmpty()) co_return FunctionResult::failure("No se pudo validar la sesión para registrar el pago.");
 
-        const FunctionReply reply =
-            co_await FunctionsClient::post(EnvironmentConfig::createPaymentHttp(),
-                                           cloud::toJson(FunctionsClient::withIdempotencyKey(std::move(paymentRequest))), *token,
-                                           resendable());
+        const FunctionReply reply = co_await FunctionsClient::post(
+            EnvironmentConfig::createPaymentHttp(),
+            cloud::toJson(FunctionsClient::withIdempotencyKey(std::move(paymentRequest))), *token, resendable());
         if (!reply.replied()) {
             const std::string message = reply.errorText.toStdString();
             logRecord("Error en createPaymentHttp: " + message, corvane::log::kError, message);
@@ -176,16 +175,18 @@ QCoro::Task<FunctionResult> FirebaseSalesRepo::cancelSale(cloud::Map cancellatio
                           "\n   Header appkey: [tomada de las opciones del cliente de Firebase]\n   Payload:\n" +
                           pretty(cancellation));
         const FunctionReply reply = co_await FunctionsClient::post(
-            url, cloud::toJson(FunctionsClient::withIdempotencyKey(std::move(cancellation))), *token, withAppKey(appKey));
+            url, cloud::toJson(FunctionsClient::withIdempotencyKey(std::move(cancellation))), *token,
+            withAppKey(appKey));
         if (!reply.replied()) {
             const std::string message = reply.errorText.toStdString();
-            logRecord("🚨 [cancelSale] Error al cancelar venta mediante HTTP: " + message, corvane::log::kError, message);
+            logRecord("🚨 [cancelSale] Error al cancelar venta mediante HTTP: " + message, corvane::log::kError,
+                      message);
             co_return FunctionResult::failure(message);
         }
         co_return judgeCancelReply(reply);
     } catch (const std::exception& e) {
-        logRecord("🚨 [cancelSale] Error al cancelar venta mediante HTTP: " + std::string(e.what()), corvane::log::kError,
-                  e.what());
+        logRecord("🚨 [cancelSale] Error al cancelar venta mediante HTTP: " + std::string(e.what()),
+                  corvane::log::kError, e.what());
         co_return FunctionResult::failure(e.what());
     }
 }

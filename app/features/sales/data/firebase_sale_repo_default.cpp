@@ -3,9 +3,8 @@
 // scripted tokens does not pull in the auth client.
 #include "features/sales/data/firebase_invoice_repo.h"
 #include "features/sales/data/firebase_sale_repo.h"
-#include "services/functions_client.h"
-
 #include "platform/installation_settings.h"
+#include "services/functions_client.h"
 
 static QString installationApiKey() { return corvane::InstallationSettings::current().cloud.apiKey; }
 

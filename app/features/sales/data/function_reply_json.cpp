@@ -1,5 +1,6 @@
-#include "cloud/value_json.h"
 #include "features/sales/data/function_reply_json.h"
+
+#include "cloud/value_json.h"
 
 namespace salesjson {
 

@@ -9,9 +9,8 @@
 #include "localcloud/client/remote_cloud.h"
 
 #include <QCoreApplication>
-#include <QTimer>
-
 #include <QCoro/QCoroTask>
+#include <QTimer>
 
 #include <cstdio>
 #include <memory>
@@ -19,7 +18,8 @@
 
 namespace {
 
-QCoro::Task<void> run(QStringList servers, QString email, QString password, std::string branch, int expected, QString session) {
+QCoro::Task<void> run(QStringList servers, QString email, QString password, std::string branch, int expected,
+                      QString session) {
     localcloud::RemoteCloudOptions o;
     o.servers = servers;
     o.sessionFile = session;

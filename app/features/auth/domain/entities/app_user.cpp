@@ -4,9 +4,7 @@
 
 namespace {
 
-bool isBlank(const std::string& s) {
-    return s.find_first_not_of(" \t\n\r\f\v") == std::string::npos;
-}
+bool isBlank(const std::string& s) { return s.find_first_not_of(" \t\n\r\f\v") == std::string::npos; }
 
 cloud::Value nameMap(const std::map<std::string, std::string>& names) {
     cloud::Map out;

@@ -12,14 +12,14 @@
 #include <vector>
 
 struct AppUser {
-    std::string uid;                            // the authentication user's id, never empty
+    std::string uid;  // the authentication user's id, never empty
     std::string email;
     std::string name;
     std::string lastName;
-    std::string orgId;                          // empty: no organisation yet
+    std::string orgId;  // empty: no organisation yet
     std::optional<std::string> branchId;
     std::optional<std::string> cajaId;
-    std::optional<std::string> employeerId;     // the stored key keeps this spelling
+    std::optional<std::string> employeerId;  // the stored key keeps this spelling
     bool active = true;
     std::optional<std::string> lastOrgUsed;
     std::vector<std::string> roles;

@@ -46,8 +46,8 @@ AppUser userFromMembership(const AppUser& base, const cloud::Map& record, const 
         const cloud::Value& registers = membership->get("registers");
         user.registers = registers.isMap() ? std::optional<cloud::Map>(registers.asMap()) : std::nullopt;
         user.roles = textsOfList(membership->get("roles"), "roles", false, false);
-        user.assignedWarehouses = textsOfList(membership->get("assignedWarehouses"), "assignedWarehouses",
-                                              reading.trimmed, true);
+        user.assignedWarehouses =
+            textsOfList(membership->get("assignedWarehouses"), "assignedWarehouses", reading.trimmed, true);
         user.branchId = text(membership->get("branchId"));
         user.cajaId = profiletext::firstIdOf(user.registersEntry("cash"));
     }

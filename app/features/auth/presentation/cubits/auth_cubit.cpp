@@ -51,7 +51,8 @@ std::vector<cloud::Map> asMapList(const cloud::Value& v) {
     return out;
 }
 
-std::optional<std::string> keepOrSelect(const std::optional<std::string>& current, const std::vector<std::string>& list) {
+std::optional<std::string> keepOrSelect(const std::optional<std::string>& current,
+                                        const std::vector<std::string>& list) {
     if (current && std::find(list.begin(), list.end(), *current) != list.end()) return current;
     if (!list.empty()) return list.front();
     return std::nullopt;
@@ -322,7 +323,8 @@ QCoro::Task<void> AuthCubit::updateOrgId(std::string orgId) {
     }
     if (stale(self, generation)) co_return;
     if (failure) console("❌ Error en updateOrgId: " + *failure);
-    if (settleUpdate(failure, reread, std::move(user), "Error al actualizar organización: ")) emitStateForUser(*currentUser_);
+    if (settleUpdate(failure, reread, std::move(user), "Error al actualizar organización: "))
+        emitStateForUser(*currentUser_);
 }
 
 QCoro::Task<void> AuthCubit::updateBranchId(std::string branchId) {
@@ -330,8 +332,8 @@ QCoro::Task<void> AuthCubit::updateBranchId(std::string branchId) {
     if (!currentUser_) co_return;
     const AppUser before = *currentUser_;
     const std::uint64_t generation = generation_;
-    console("[TEMP_BRANCH_SWITCH] AuthCubit.updateBranchId start uid=" + before.uid + " from=" + orNull(before.branchId) +
-            " to=" + branchId);
+    console("[TEMP_BRANCH_SWITCH] AuthCubit.updateBranchId start uid=" + before.uid +
+            " from=" + orNull(before.branchId) + " to=" + branchId);
     std::optional<std::string> failure;
     bool reread = false;
     std::optional<AppUser> user;
@@ -341,7 +343,8 @@ QCoro::Task<void> AuthCubit::updateBranchId(std::string branchId) {
         reread = true;
         user = co_await repo_.getCurrentUser();
         console("[TEMP_BRANCH_SWITCH] AuthCubit.updateBranchId refreshed user branch=" +
-                (user ? orNull(user->branchId) : std::string("null")) + " org=" + (user ? user->orgId : std::string("null")) +
+                (user ? orNull(user->branchId) : std::string("null")) +
+                " org=" + (user ? user->orgId : std::string("null")) +
                 " cashRegs=" + (user ? user->registersEntry("cash").toDisplayString() : std::string("null")));
     } catch (...) {
         failure = currentErrorText();
@@ -375,7 +378,8 @@ QCoro::Task<bool> AuthCubit::setCurrentBranch(std::string branchId) {
             (success ? "true" : "false"));
 
     if (!success) {
-        console("[TEMP_BRANCH_SWITCH] AuthCubit.setCurrentBranch payload invalid, trying firestore users/{uid} fallback");
+        console(
+            "[TEMP_BRANCH_SWITCH] AuthCubit.setCurrentBranch payload invalid, trying firestore users/{uid} fallback");
         co_await updateBranchId(branchId);
         if (stale(self, generation)) co_return false;
         co_return currentUser_ && currentUser_->branchId == branchId;
@@ -385,7 +389,8 @@ QCoro::Task<bool> AuthCubit::setCurrentBranch(std::string branchId) {
     try {
         const std::optional<cloud::Map> profile = asMap(payload->get("profile"));
         const std::optional<cloud::Map> profileUser = profile ? asMap(profile->get("user")) : std::nullopt;
-        const std::vector<cloud::Map> memberships = profile ? asMapList(profile->get("memberships")) : std::vector<cloud::Map>{};
+        const std::vector<cloud::Map> memberships =
+            profile ? asMapList(profile->get("memberships")) : std::vector<cloud::Map>{};
 
         const cloud::Map* membership = nullptr;
         for (const auto& m : memberships)
@@ -394,9 +399,9 @@ QCoro::Task<bool> AuthCubit::setCurrentBranch(std::string branchId) {
                 break;
             }
         console(std::string("[TEMP_BRANCH_SWITCH] AuthCubit.setCurrentBranch membership selected=") +
-                (membership ? "true" : "false") + " branch=" +
-                (membership ? membership->get("branchId").toDisplayString() : std::string("null")) + " id=" +
-                (membership ? membership->get("id").toDisplayString() : std::string("null")));
+                (membership ? "true" : "false") +
+                " branch=" + (membership ? membership->get("branchId").toDisplayString() : std::string("null")) +
+                " id=" + (membership ? membership->get("id").toDisplayString() : std::string("null")));
         if (!membership) co_return false;
 
         // A membership alone does not authorise: the branch switch applies the sign-in's rights.
@@ -423,9 +428,7 @@ QCoro::Task<bool> AuthCubit::setCurrentBranch(std::string branchId) {
     }
 }
 
-QCoro::Task<std::optional<cloud::Map>> AuthCubit::fetchRawProfile() {
-    co_return co_await repo_.fetchRawProfile();
-}
+QCoro::Task<std::optional<cloud::Map>> AuthCubit::fetchRawProfile() { co_return co_await repo_.fetchRawProfile(); }
 
 void AuthCubit::select(std::optional<std::string>& active, const std::vector<std::string>& list,
                        const std::optional<std::string>& id) {
@@ -434,7 +437,9 @@ void AuthCubit::select(std::optional<std::string>& active, const std::vector<std
     if (currentUser_) publish(Authenticated{*currentUser_});
 }
 
-void AuthCubit::selectWarehouse(const std::optional<std::string>& id) { select(activeWarehouse_, availableWarehouses_, id); }
+void AuthCubit::selectWarehouse(const std::optional<std::string>& id) {
+    select(activeWarehouse_, availableWarehouses_, id);
+}
 void AuthCubit::selectCashRegister(const std::optional<std::string>& id) { select(activeCash_, cashRegisters_, id); }
 void AuthCubit::selectDebitRegister(const std::optional<std::string>& id) { select(activeDebit_, debitRegisters_, id); }
 void AuthCubit::selectTransferRegister(const std::optional<std::string>& id) {

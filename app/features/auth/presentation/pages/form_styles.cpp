@@ -53,7 +53,8 @@ QWidget* makeSidePane(const SidePane& pane, QWidget* art) {
     auto* column = new QVBoxLayout(side);
     column->setSpacing(12);
     column->addWidget(components::makeText(pane.title, 36, true, formpalette::kText, pane.titleName));
-    column->addWidget(components::makeText(pane.subtitle, pane.subtitlePixels, false, formpalette::kMuted, pane.subtitleName));
+    column->addWidget(
+        components::makeText(pane.subtitle, pane.subtitlePixels, false, formpalette::kMuted, pane.subtitleName));
     column->addSpacing(pane.gap);
     column->addWidget(art, 0, Qt::AlignHCenter);
     return side;

@@ -87,8 +87,8 @@ QWidget* LoginPage::buildCard() {
     column->addWidget(google_);
 
     const int year = corvane::Clock::now().date().year();
-    auto* footer = components::makeText(QString::fromUtf8("♥  Hecho con cariño por Corvane Software · %1").arg(year), 12,
-                                       false, formpalette::kMuted.darker(125), "LoginFooter");
+    auto* footer = components::makeText(QString::fromUtf8("♥  Hecho con cariño por Corvane Software · %1").arg(year),
+                                        12, false, formpalette::kMuted.darker(125), "LoginFooter");
     column->addSpacing(4);
     column->addWidget(footer);
 

@@ -56,7 +56,8 @@ QWidget* RegisterPage::buildCard() {
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(8, 30, 8, 26);
     column->setSpacing(14);
-    column->addWidget(components::makeText("Comienza con tu registro", 24, true, formpalette::kText, "RegisterCardTitle"));
+    column->addWidget(
+        components::makeText("Comienza con tu registro", 24, true, formpalette::kText, "RegisterCardTitle"));
     column->addSpacing(4);
 
     name_ = new MyTextField("Name", false, "Nombres");
@@ -76,10 +77,11 @@ QWidget* RegisterPage::buildCard() {
     button->setObjectName("RegisterButton");
     column->addWidget(button);
 
-    column->addLayout(authform::makeLinkRow(QString::fromUtf8("¿Ya tienes una cuenta? "),
-                                            authform::makeLink(QString::fromUtf8("Iniciar Sesión"), "LoginLink", [this] {
-                                                if (togglePages_) togglePages_();
-                                            })));
+    column->addLayout(
+        authform::makeLinkRow(QString::fromUtf8("¿Ya tienes una cuenta? "),
+                              authform::makeLink(QString::fromUtf8("Iniciar Sesión"), "LoginLink", [this] {
+                                  if (togglePages_) togglePages_();
+                              })));
 
     QWidget::setTabOrder(name_->lineEdit(), lastName_->lineEdit());
     QWidget::setTabOrder(lastName_->lineEdit(), email_->lineEdit());

@@ -19,11 +19,11 @@ class AuthFrame : public QWidget {
     Q_OBJECT
 public:
     struct Options {
-        QString namePrefix;                      // object names: <prefix>SidePane, <prefix>MediumRow, ...
-        int cardMaxWidth = 520;                  // wide layout
-        int rowMaxWidth = 720;                   // medium layout
-        std::function<QWidget*()> wideSide;      // the left pane's content
-        std::function<QWidget*()> mediumArt;     // the left half of the medium row
+        QString namePrefix;                   // object names: <prefix>SidePane, <prefix>MediumRow, ...
+        int cardMaxWidth = 520;               // wide layout
+        int rowMaxWidth = 720;                // medium layout
+        std::function<QWidget*()> wideSide;   // the left pane's content
+        std::function<QWidget*()> mediumArt;  // the left half of the medium row
     };
 
     // Takes the card (made without a parent). It joins the frame with the first arrangement, when the frame

@@ -21,8 +21,7 @@ public:
     virtual QCoro::Task<std::optional<Caja>> findCaja(std::string cajaId) = 0;
     // The register's sessions ("register-sessions" whose "registerId" is the register's id), kept live until
     // the returned registration is removed.
-    virtual cloud::ListenerRegistration watchSessions(const std::string& cajaId,
-                                                      cloud::QueryListener onSnapshot,
+    virtual cloud::ListenerRegistration watchSessions(const std::string& cajaId, cloud::QueryListener onSnapshot,
                                                       cloud::ErrorListener onError) = 0;
     // Takes the change handed out from the register's counted cash; each denomination must cover itself.
     virtual QCoro::Task<void> subtractCashFromCaja(CashBreakdown breakdown, std::string cajaId) = 0;

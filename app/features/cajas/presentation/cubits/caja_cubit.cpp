@@ -23,9 +23,10 @@ QCoro::Task<void> CajaCubit::subtractCashFromCaja(CashBreakdown breakdown, std::
     CajasRepo& repo = repo_;
     publish(CajaUploading{});
     try {
-        auto task2 = repo.subtractCashFromCaja(breakdown, cajaId);  // the call outside the co_await (GCC 12 temporaries)
+        auto task2 =
+            repo.subtractCashFromCaja(breakdown, cajaId);  // the call outside the co_await (GCC 12 temporaries)
         co_await std::move(task2);
-        if (!self) co_return;  // the screen went, and its repository may have gone with it
+        if (!self) co_return;                       // the screen went, and its repository may have gone with it
         auto task3 = repo.getCajaByCajaId(cajaId);  // the call outside the co_await (GCC 12 temporaries)
         Caja caja = co_await std::move(task3);
         if (self) publish(CajaLoaded{{std::move(caja)}});
@@ -41,7 +42,7 @@ QCoro::Task<void> CajaCubit::updateCaja(std::string cajaId, cloud::Map data) {
     try {
         auto task4 = repo.updateCaja(cajaId, std::move(data));  // the call outside the co_await (GCC 12 temporaries)
         co_await std::move(task4);
-        if (!self) co_return;  // the screen went, and its repository may have gone with it
+        if (!self) co_return;                       // the screen went, and its repository may have gone with it
         auto task5 = repo.getCajaByCajaId(cajaId);  // the call outside the co_await (GCC 12 temporaries)
         Caja caja = co_await std::move(task5);
         if (self) publish(CajaLoaded{{std::move(caja)}});

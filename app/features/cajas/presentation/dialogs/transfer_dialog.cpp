@@ -57,10 +57,11 @@ TransferDialog::TransferDialog(std::int64_t availableCents, HubLoader loader, QW
 
     auto* actions = new QHBoxLayout;
     actions->setSpacing(12);
-    auto* cancel = new registers::BusyButton(QStringLiteral("✕"), QStringLiteral("Cancelar"), registers::Tone::Red, true, this);
+    auto* cancel =
+        new registers::BusyButton(QStringLiteral("✕"), QStringLiteral("Cancelar"), registers::Tone::Red, true, this);
     cancel->setObjectName("TransferCancel");
-    auto* send = new registers::BusyButton(QStringLiteral("➤"), QStringLiteral("Realizar Transferencia"), registers::Tone::Green,
-                                           false, this);
+    auto* send = new registers::BusyButton(QStringLiteral("➤"), QStringLiteral("Realizar Transferencia"),
+                                           registers::Tone::Green, false, this);
     send->setObjectName("TransferSubmit");
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(send, &QPushButton::clicked, this, [this] { _submit(); });
@@ -73,11 +74,12 @@ TransferDialog::TransferDialog(std::int64_t availableCents, HubLoader loader, QW
         std::optional<std::vector<cloud::Map>> hubs;
         try {
             hubs = co_await load();
-        } catch (...) {
-        }
+        } catch (...) {}
         if (!self) co_return;
-        if (hubs) self->showHubs(std::move(*hubs));
-        else self->showLoadFailure();
+        if (hubs)
+            self->showHubs(std::move(*hubs));
+        else
+            self->showLoadFailure();
     }(QPointer<TransferDialog>(this), std::move(loader));
 }
 
@@ -182,8 +184,8 @@ void TransferDialog::refreshAmount() {
     const QString text = entry_->text().trimmed();
     amountDisplay_->setText(QStringLiteral("$ ") + (text.isEmpty() ? QStringLiteral("0.00") : entry_->text()));
     const std::int64_t remaining = std::max<std::int64_t>(0, available_ - amountCents());
-    balance_->setText(q("Saldo disponible: " + twoDecimals(fromCents(available_)) + " MXN\nSaldo restante: " +
-                        twoDecimals(fromCents(remaining)) + " MXN"));
+    balance_->setText(q("Saldo disponible: " + twoDecimals(fromCents(available_)) +
+                        " MXN\nSaldo restante: " + twoDecimals(fromCents(remaining)) + " MXN"));
 }
 
 void TransferDialog::setError(const QString& text) {

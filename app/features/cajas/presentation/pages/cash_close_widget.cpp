@@ -60,15 +60,19 @@ components::Message confirmMessage(const QString& text) {
 
 }  // namespace
 
-CashCloseWidget::CashCloseWidget(CashCloseConfig config, QWidget* parent) : QWidget(parent), config_(std::move(config)) {
+CashCloseWidget::CashCloseWidget(CashCloseConfig config, QWidget* parent)
+    : QWidget(parent), config_(std::move(config)) {
     setObjectName("CashCloseWidget");
     setAttribute(Qt::WA_StyledBackground, true);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(registers::makeTitleBar(QStringLiteral("Arqueo de caja"), QStringLiteral("CashClose"), [this] {
-        if (auto* nav = viewkit::Navigator::of(this); nav && nav->top() == this) nav->pop();
-    }, this));
+    column->addWidget(registers::makeTitleBar(
+        QStringLiteral("Arqueo de caja"), QStringLiteral("CashClose"),
+        [this] {
+            if (auto* nav = viewkit::Navigator::of(this); nav && nav->top() == this) nav->pop();
+        },
+        this));
 
     auto* body = new QWidget(this);
     auto* panels = new QHBoxLayout(body);
@@ -103,8 +107,8 @@ CashCloseWidget::CashCloseWidget(CashCloseConfig config, QWidget* parent) : QWid
     dl->addWidget(label(QStringLiteral("Billetes de Dólar"), "registerSectionTitle", dollarPage));
     dl->addWidget(_buildDenominationRow(QStringLiteral("$1"), true, kDollarRow, dollarPage));
     if (!config_.exchangeRate) {
-        auto* why = label(QStringLiteral("Sin precio del dólar: carga la organización para contar dólares."),
-                          nullptr, dollarPage, "CashCloseDollarDisabled");
+        auto* why = label(QStringLiteral("Sin precio del dólar: carga la organización para contar dólares."), nullptr,
+                          dollarPage, "CashCloseDollarDisabled");
         why->setWordWrap(true);
         dl->addWidget(why);
     }
@@ -149,10 +153,12 @@ QWidget* CashCloseWidget::_buildDenominationRow(const QString& text, bool dollar
     setLook(rw.field, "cashCloseField");
     rw.plus = button(QStringLiteral("+"), name + "Plus");
     connect(rw.minus, &QPushButton::clicked, this, [this, index] { setCount(index, count(index) - 1); });
-    connect(rw.plus, &QPushButton::clicked, this, [this, index] { setCount(index, std::min<std::int64_t>(kMaxCount, count(index) + 1)); });
+    connect(rw.plus, &QPushButton::clicked, this,
+            [this, index] { setCount(index, std::min<std::int64_t>(kMaxCount, count(index) + 1)); });
     auto onText = [this, index](const QString& t) { setCount(index, parseCount(t)); };
     connect(rw.field, &QLineEdit::textEdited, this, onText);
-    connect(rw.field, &QLineEdit::returnPressed, this, [this, index] { setCount(index, parseCount(rows_[static_cast<std::size_t>(index)].field->text())); });
+    connect(rw.field, &QLineEdit::returnPressed, this,
+            [this, index] { setCount(index, parseCount(rows_[static_cast<std::size_t>(index)].field->text())); });
     r->addWidget(rw.minus);
     r->addWidget(rw.field);
     r->addWidget(rw.plus);
@@ -166,8 +172,9 @@ QWidget* CashCloseWidget::_summaryPanel() {
     auto* col = new QVBoxLayout(panel);
     col->setContentsMargins(24, 20, 24, 24);
     col->setSpacing(10);
-    const QString rate = config_.exchangeRate ? QStringLiteral("Precio del dólar: $") + q(twoDecimals(*config_.exchangeRate))
-                                              : QStringLiteral("Precio del dólar: sin organización cargada");
+    const QString rate = config_.exchangeRate
+                             ? QStringLiteral("Precio del dólar: $") + q(twoDecimals(*config_.exchangeRate))
+                             : QStringLiteral("Precio del dólar: sin organización cargada");
     col->addWidget(label(rate, "registerCaption", panel, "CashCloseRate"));
     col->addSpacing(8);
     col->addWidget(label(QStringLiteral("Total contado"), "registerText", panel));
@@ -186,7 +193,8 @@ QWidget* CashCloseWidget::_summaryPanel() {
     line(QStringLiteral("Pesos MXN:"), pesos_, "CashClosePesos");
     line(QStringLiteral("Dólares USD:"), dollars_, "CashCloseDollars");
     col->addStretch(1);
-    auto* button = new registers::BusyButton(QString(), QStringLiteral("Cerrar Caja"), registers::Tone::Red, false, panel);
+    auto* button =
+        new registers::BusyButton(QString(), QStringLiteral("Cerrar Caja"), registers::Tone::Red, false, panel);
     button->setGlyphIcon(QIcon(PaintedIcon::pixmap(IconKind::Lock, 22, Qt::white)));
     button->setObjectName("CashCloseButton");
     connect(button, &QPushButton::clicked, this, [this] { _balanceAndClose(); });
@@ -262,7 +270,12 @@ cloud::Map CashCloseWidget::_payload(const std::string& action) const {
                        {"exchangeRateUsed", rate}};
     if (action == "balance") {
         // "coins" is the number of coins of every value, as the count was always reported.
-        cloud::Map mxn{{"b1000", c[0]}, {"b500", c[1]}, {"b200", c[2]}, {"b100", c[3]}, {"b50", c[4]}, {"b20", c[5]},
+        cloud::Map mxn{{"b1000", c[0]},
+                       {"b500", c[1]},
+                       {"b200", c[2]},
+                       {"b100", c[3]},
+                       {"b50", c[4]},
+                       {"b20", c[5]},
                        {"coins", c[6] + c[7] + c[8] + c[9]}};
         cloud::Map usd{{"b1000", 0}, {"b100", 0}, {"b50", 0}, {"b20", 0},
                        {"b10", 0},   {"b5", 0},   {"b2", 0},  {"b1", counted_.dollar1},

@@ -31,6 +31,7 @@ using components::toneName;
 using components::label;
 
 // A bar across the page: a back arrow (object name "<name>Back") and the title.
-QWidget* makeTitleBar(const QString& title, const QString& name, std::function<void()> onBack, QWidget* parent = nullptr);
+QWidget* makeTitleBar(const QString& title, const QString& name, std::function<void()> onBack,
+                      QWidget* parent = nullptr);
 
 }  // namespace registers

@@ -23,7 +23,8 @@ struct BranchInventory {
     static BranchInventory fromJson(const cloud::Map& json);
     // Absent optional fields are left out, so an update with the map keeps them as stored.
     cloud::Map toJson() const;
-    BranchInventory copyWith(std::optional<bool> newActive = std::nullopt, std::optional<double> newPrice = std::nullopt,
+    BranchInventory copyWith(std::optional<bool> newActive = std::nullopt,
+                             std::optional<double> newPrice = std::nullopt,
                              std::optional<corvane::DateTime> newUpdatedAt = std::nullopt) const;
 
     bool operator==(const BranchInventory&) const = default;

@@ -32,7 +32,7 @@ struct Product {
     std::string imageUrl;
     std::optional<std::vector<PackageItem>> packageProducts;
     std::optional<std::vector<Supply>> supplies;
-    std::vector<Product> toppings;  // the nested options
+    std::vector<Product> toppings;   // the nested options
     std::optional<std::string> sku;  // also the barcode
     bool active = true;
     std::optional<bool> isCoockable;

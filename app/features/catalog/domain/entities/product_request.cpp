@@ -40,7 +40,7 @@ ProductRequestItem ProductRequestItem::fromJson(const cloud::Map& json) {
     item.productName = text(json, "productName");
     item.productImage = text(json, "productImage");
     item.requestedQuantity = !json.get("requestedQuantity").isNull() ? requiredNumber(json, "requestedQuantity")
-                                                                      : number(json, "quantity", 0);
+                                                                     : number(json, "quantity", 0);
     item.approvedQuantity = optNumber(json, "approvedQuantity");
     item.shippedQuantity = optNumber(json, "shippedQuantity");
     item.unitPrice = number(json, "unitPrice", 0);
@@ -75,8 +75,9 @@ ProductRequest ProductRequest::fromJson(const cloud::Map& json) {
     r.branchName = json.get("branchName").isNull() ? "Sucursal" : text(json, "branchName");
     r.requestedByUserId = text(json, "requestedByUserId");
     r.requestedByName = json.get("requestedByName").isNull() ? "Usuario" : text(json, "requestedByName");
-    r.items = optList<ProductRequestItem>(json, "items", [](const cloud::Map& m) { return ProductRequestItem::fromJson(m); })
-                  .value_or(std::vector<ProductRequestItem>{});
+    r.items = optList<ProductRequestItem>(json, "items", [](const cloud::Map& m) {
+                  return ProductRequestItem::fromJson(m);
+              }).value_or(std::vector<ProductRequestItem>{});
     r.status = requestStatusFrom(json.get("status"));
     r.rejectionReason = optText(json, "rejectionReason");
     r.approvedByUserId = optText(json, "approvedByUserId");

@@ -22,7 +22,8 @@ WarehouseStock WarehouseStock::fromJson(const cloud::Map& json) {
     s.blocked = quantity(json, "blocked");
     s.qualityInspection = quantity(json, "qualityInspection");
     const cloud::Value& t = json.get("updatedAt");
-    s.updatedAt = t.isNull() ? corvane::DateTime::now() : corvane::parseIsoDateTimeOrThrow(requiredText(json, "updatedAt"));
+    s.updatedAt =
+        t.isNull() ? corvane::DateTime::now() : corvane::parseIsoDateTimeOrThrow(requiredText(json, "updatedAt"));
     return s;
 }
 

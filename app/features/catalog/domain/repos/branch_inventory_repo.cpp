@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 QCoro::Task<std::optional<BranchInventory>> BranchInventoryRepo::findBranchInventory(std::string branchId,
-                                                                                   std::string productId) {
+                                                                                     std::string productId) {
     std::optional<BranchInventory> row;
     std::string failure;
     try {
@@ -21,4 +21,3 @@ QCoro::Task<void> BranchInventoryRepo::updatePrice(std::string, double, corvane:
     throw AppException("updatePrice is not supported by this repository");
     co_return;
 }
-

@@ -34,7 +34,8 @@ public:
     // The first row of the branch and product, none when there is none; a failed read fails. The default
     // asks fetchBranchInventoryById and takes its "not found" for none; a store's repository raises
     // UnusableBranchInventoryRow for a row it found but cannot use.
-    virtual QCoro::Task<std::optional<BranchInventory>> findBranchInventory(std::string branchId, std::string productId);
+    virtual QCoro::Task<std::optional<BranchInventory>> findBranchInventory(std::string branchId,
+                                                                            std::string productId);
     // Sets only "price" and "updatedAt" (a cloud timestamp) of the row's document; fails when it does not
     // exist (a store's repository raises UnusableBranchInventoryRow then, and for an id that names no
     // document). Other fields (availability, category, stock) stay as stored.

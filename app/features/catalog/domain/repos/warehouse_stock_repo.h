@@ -13,5 +13,5 @@ public:
     // The stock of the product in the warehouse, or nothing (missing, unreadable or a failed read); never
     // fails.
     virtual QCoro::Task<std::optional<WarehouseStock>> fetchStockByWarehouseAndProduct(std::string productId,
-                                                                                      std::string warehouseId) = 0;
+                                                                                       std::string warehouseId) = 0;
 };

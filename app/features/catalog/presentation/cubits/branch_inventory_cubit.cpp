@@ -34,7 +34,8 @@ QCoro::Task<void> BranchInventoryCubit::toggleProductAvailability(std::string pr
     const auto* loaded = as<BranchInventoryLoaded>();
     if (!loaded) co_return;
     const auto& rows = loaded->inventory;
-    auto row = std::find_if(rows.begin(), rows.end(), [&](const BranchInventory& r) { return r.productId == productId; });
+    auto row =
+        std::find_if(rows.begin(), rows.end(), [&](const BranchInventory& r) { return r.productId == productId; });
     if (row == rows.end()) co_return;
     const bool available = !shownAvailable;
     const std::string branchId = row->branchId;

@@ -10,7 +10,8 @@ struct CartKioskState {};
 
 class CartKioskCubit : public viewkit::Cubit<std::variant<CartKioskState>> {
 public:
-    explicit CartKioskCubit(QObject* parent = nullptr) : viewkit::Cubit<std::variant<CartKioskState>>(CartKioskState{}, parent) {}
+    explicit CartKioskCubit(QObject* parent = nullptr)
+        : viewkit::Cubit<std::variant<CartKioskState>>(CartKioskState{}, parent) {}
     // A new, empty state (also when it was empty already).
     void clearCart() { publish(CartKioskState{}); }
 };

@@ -25,7 +25,9 @@ BranchInventory newRow(const std::string& branchId, const ProductRequestItem& it
 }  // namespace
 
 ProductRequestCubit::ProductRequestCubit(ProductRequestRepo& requests, BranchInventoryRepo& inventory, QObject* parent)
-    : viewkit::Cubit<ProductRequestState>(ProductRequestInitial{}, parent), requests_(requests), inventory_(inventory) {}
+    : viewkit::Cubit<ProductRequestState>(ProductRequestInitial{}, parent),
+      requests_(requests),
+      inventory_(inventory) {}
 
 QCoro::Task<void> ProductRequestCubit::fetchProductRequestsByBranchId(std::string branchId) {
     QPointer<ProductRequestCubit> self(this);
@@ -38,8 +40,10 @@ QCoro::Task<void> ProductRequestCubit::fetchProductRequestsByBranchId(std::strin
         failure = e.what();
     }
     if (!self) co_return;
-    if (failure) publish(ProductRequestError{"Failed to fetch product requests: " + *failure});
-    else publish(ProductRequestLoaded{std::move(list)});
+    if (failure)
+        publish(ProductRequestError{"Failed to fetch product requests: " + *failure});
+    else
+        publish(ProductRequestLoaded{std::move(list)});
 }
 
 QCoro::Task<void> ProductRequestCubit::createProductRequest(ProductRequest request) {
@@ -52,8 +56,10 @@ QCoro::Task<void> ProductRequestCubit::createProductRequest(ProductRequest reque
         failure = e.what();
     }
     if (!self) co_return;
-    if (failure) publish(ProductRequestError{"Failed to create product request: " + *failure});
-    else publish(ProductRequestCreated{});
+    if (failure)
+        publish(ProductRequestError{"Failed to create product request: " + *failure});
+    else
+        publish(ProductRequestCreated{});
 }
 
 QCoro::Task<void> ProductRequestCubit::deliverProductRequest(ProductRequest request) {
@@ -90,6 +96,8 @@ QCoro::Task<void> ProductRequestCubit::deliverProductRequest(ProductRequest requ
         failure = e.what();
     }
     if (!self) co_return;
-    if (failure) publish(ProductRequestError{"Failed to deliver product request: " + *failure});
-    else publish(ProductRequestUpdated{});
+    if (failure)
+        publish(ProductRequestError{"Failed to deliver product request: " + *failure});
+    else
+        publish(ProductRequestUpdated{});
 }

@@ -35,11 +35,10 @@ FiscalAddress FiscalAddress::fromJson(const cloud::Map& json) {
 }
 
 cloud::Map FiscalAddress::toJson() const {
-    return cloud::Map{{"street", street},     {"exterior", exterior},
-                      {"interior", interior}, {"neighborhood", neighborhood},
-                      {"city", city},         {"municipality", municipality},
-                      {"state", state},       {"country", country},
-                      {"zip", zip}};
+    return cloud::Map{
+        {"street", street}, {"exterior", exterior},         {"interior", interior}, {"neighborhood", neighborhood},
+        {"city", city},     {"municipality", municipality}, {"state", state},       {"country", country},
+        {"zip", zip}};
 }
 
 std::string FiscalAddress::toString() const {

@@ -21,5 +21,5 @@ struct ContactInvoiceSuccess {
     cloud::Map data;  // the invoice function's reply data
 };
 
-using ContactState =
-    std::variant<ContactInitial, ContactsLoading, ContactsLoaded, ContactsError, ContactUploading, ContactInvoiceSuccess>;
+using ContactState = std::variant<ContactInitial, ContactsLoading, ContactsLoaded, ContactsError, ContactUploading,
+                                  ContactInvoiceSuccess>;

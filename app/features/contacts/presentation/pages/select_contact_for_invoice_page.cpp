@@ -378,8 +378,9 @@ QWidget* SelectContactForInvoicePage::buildList() {
     receipt->setPixmap(linePixmap(LineIcon::Receipt, 36, formpalette::kGreen800));
     ph->addWidget(receipt);
     auto* info = new QVBoxLayout;
-    const std::string number = order_.orderNumber ? std::to_string(*order_.orderNumber)
-                                                  : (order_.id.size() > 4 ? order_.id.substr(order_.id.size() - 4) : order_.id);
+    const std::string number = order_.orderNumber
+                                   ? std::to_string(*order_.orderNumber)
+                                   : (order_.id.size() > 4 ? order_.id.substr(order_.id.size() - 4) : order_.id);
     auto* orderLabel = new QLabel(q("Orden #" + number));
     orderLabel->setObjectName("invoiceOrderNumber");
     info->addWidget(orderLabel);
@@ -468,9 +469,11 @@ QWidget* SelectContactForInvoicePage::_buildContactCard(const Contact& contact, 
     name->setObjectName("invoiceContactName");
     info->addWidget(name);
     if (contact.legalName && !contact.legalName->empty())
-        info->addWidget(iconRow(LineIcon::Building, q(*contact.legalName), formpalette::kBlueGrey400, "invoiceContactLegalName"));
+        info->addWidget(
+            iconRow(LineIcon::Building, q(*contact.legalName), formpalette::kBlueGrey400, "invoiceContactLegalName"));
     if (contact.taxId && !contact.taxId->empty())
-        info->addWidget(iconRow(LineIcon::ReceiptOutline, q("RFC: " + *contact.taxId), formpalette::kBlueGrey400, "invoiceContactTaxId"));
+        info->addWidget(iconRow(LineIcon::ReceiptOutline, q("RFC: " + *contact.taxId), formpalette::kBlueGrey400,
+                                "invoiceContactTaxId"));
     if (!contact.email.empty())
         info->addWidget(iconRow(LineIcon::Mail, q(contact.email), formpalette::kBlueGrey400, "invoiceContactEmail"));
     h->addLayout(info, 1);
@@ -498,7 +501,8 @@ void SelectContactForInvoicePage::_showInvoiceOptionsDialog(const Contact& conta
     (void)viewkit::showDialog(new InvoiceOptionsDialog(contact, this, std::move(generate)));
 }
 
-QCoro::Task<void> SelectContactForInvoicePage::_createInvoice(Contact contact, std::string paymentForm, std::string use) {
+QCoro::Task<void> SelectContactForInvoicePage::_createInvoice(Contact contact, std::string paymentForm,
+                                                              std::string use) {
     auto call = contacts_->createInvoice(contact.id, use, order_.id, paymentForm);
     co_await std::move(call);
 }

@@ -169,7 +169,8 @@ void SelectContactPage::buildList() {
     auto* content = new QWidget;
     auto* col = new QVBoxLayout(content);
     col->setContentsMargins(0, 0, 8, 0);
-    rows_ = new ModelWidgetList(model_, [this](int row) { return contactRow(model_->at(row)); }, content, 10);
+    rows_ = new ModelWidgetList(
+        model_, [this](int row) { return contactRow(model_->at(row)); }, content, 10);
     rows_->setObjectName("SelectContactRows");
     col->addWidget(rows_);
     col->addStretch(1);
@@ -244,7 +245,8 @@ QWidget* SelectContactPage::contactRow(const Contact& c) {
     if (c.imageUrl.empty()) {
         l->addWidget(letterAvatar);
     } else {
-        l->addWidget(new NetworkImage(QString::fromStdString(c.imageUrl), QSize(56, 56), letterAvatar, NetworkImage::Cover, row));
+        l->addWidget(new NetworkImage(QString::fromStdString(c.imageUrl), QSize(56, 56), letterAvatar,
+                                      NetworkImage::Cover, row));
     }
 
     auto* info = new QWidget(row);

@@ -29,7 +29,8 @@ QCoro::Task<void> OrderCubit::updateOrder(SaleOrder order, std::vector<std::stri
     QPointer<OrderCubit> self(this);
     OrdersRepo& repo = repo_;
     try {
-        auto task1 = repo.updateOrder(std::move(order), std::move(keys));  // the call outside the co_await (GCC 12 temporaries)
+        auto task1 =
+            repo.updateOrder(std::move(order), std::move(keys));  // the call outside the co_await (GCC 12 temporaries)
         co_await std::move(task1);
     } catch (const std::exception& e) {
         if (self) publish(OrdersError{std::string("Failed to update order: Exception: ") + e.what()});

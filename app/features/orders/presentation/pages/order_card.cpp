@@ -207,9 +207,10 @@ QWidget* OrderCard::buildHeader() {
     const double outstanding = o.outstandingBalance();
     if (model_.column == Column::inProgress) {
         buttons->addWidget(iconButton("kitchenTicketButton", LineIcon::Kitchen, fp::kBrown700,
-                                "Imprimir ticket de cocina", actions_.printKitchen));
+                                      "Imprimir ticket de cocina", actions_.printKitchen));
         buttons->addWidget(iconButton("cancelOrderButton", LineIcon::Close, kRed, "Cancelar orden", actions_.cancel));
-        buttons->addWidget(iconButton("finishOrderButton", LineIcon::CheckCircle, kGreen, "Finalizar orden", actions_.finish));
+        buttons->addWidget(
+            iconButton("finishOrderButton", LineIcon::CheckCircle, kGreen, "Finalizar orden", actions_.finish));
     } else if (model_.column == Column::toPay) {
         buttons->addWidget(iconButton("cancelOrderButton", LineIcon::Close, kRed, "Cancelar orden", actions_.cancel));
         auto* pay = iconButton("payOrderButton", LineIcon::CreditCard, fp::kBlue800,
@@ -336,7 +337,8 @@ QWidget* OrderCard::buildFooter() {
         h->addStretch();
         const bool hasClient = o.clientId && !o.clientId->empty();
         if (model_.column == Column::paid)
-            h->addWidget(iconButton("cancelPaidOrderButton", LineIcon::Cancel, kRed, "Cancelar orden", actions_.cancel));
+            h->addWidget(
+                iconButton("cancelPaidOrderButton", LineIcon::Cancel, kRed, "Cancelar orden", actions_.cancel));
         if (!hasClient)
             h->addWidget(iconButton("assignClientButton", LineIcon::PersonAdd, fp::kBlueGrey700, "Asignar Cliente",
                                     actions_.assignClient));
@@ -348,11 +350,11 @@ QWidget* OrderCard::buildFooter() {
                 h->addWidget(iconButton("invoiceButton", LineIcon::ReceiptOutline, fp::kPurple800, "Facturar",
                                         actions_.requestInvoice));
         }
-        h->addWidget(iconButton("printOrderButton", LineIcon::Printer, fp::kBlueGrey800, "Imprimir",
-                                actions_.printReceipt));
+        h->addWidget(
+            iconButton("printOrderButton", LineIcon::Printer, fp::kBlueGrey800, "Imprimir", actions_.printReceipt));
         if (model_.column == Column::toPay)
-            h->addWidget(iconButton("kitchenButton", LineIcon::Kitchen, fp::kBrown700, "Cocina",
-                                    actions_.printKitchenPlain));
+            h->addWidget(
+                iconButton("kitchenButton", LineIcon::Kitchen, fp::kBrown700, "Cocina", actions_.printKitchenPlain));
         footerLayout_->addWidget(footerButtons_, 0, Qt::AlignBottom);
     }
     return w;

@@ -33,7 +33,7 @@ struct OrderCardModel {
 
 // What the card's buttons do; the page fills them in.
 struct OrderCardActions {
-    std::function<void()> printKitchen;        // column 1, with the order's flags
+    std::function<void()> printKitchen;  // column 1, with the order's flags
     std::function<void()> cancel;
     std::function<void()> finish;
     std::function<void()> pay;
@@ -41,7 +41,7 @@ struct OrderCardActions {
     std::function<void()> requestInvoice;
     std::function<void()> showInvoice;
     std::function<void()> printReceipt;
-    std::function<void()> printKitchenPlain;   // column 2, without the flags
+    std::function<void()> printKitchenPlain;  // column 2, without the flags
     std::function<void()> toggleExpanded;
 };
 

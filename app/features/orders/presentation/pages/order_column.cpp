@@ -10,7 +10,8 @@ OrderColumn::OrderColumn(OrderCardListModel* model, MakeCard makeCard, QWidget* 
     list_->setContentsMargins(0, 0, 6, 0);
     list_->setSpacing(12);
     list_->addStretch();
-    connect(model_, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int f, int l) { insert(f, l); });
+    connect(model_, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int f, int l) { insert(f, l); });
     connect(model_, &QAbstractItemModel::rowsAboutToBeRemoved, this,
             [this](const QModelIndex&, int f, int l) { remove(f, l); });
     connect(model_, &QAbstractItemModel::rowsMoved, this,

@@ -109,8 +109,8 @@ OrdersPosPage::OrdersPosPage(QWidget* parent) : QWidget(parent) {
     auto* headers = new QHBoxLayout;
     headers->setSpacing(16);
     for (int c = 0; c < 3; ++c)
-        headers->addWidget(infoCard(kColumnColours[c], kColumnIcons[c], kColumnTitles[c], views_[c].count, kCountNames[c],
-                                    kColumnNames[c]),
+        headers->addWidget(infoCard(kColumnColours[c], kColumnIcons[c], kColumnTitles[c], views_[c].count,
+                                    kCountNames[c], kColumnNames[c]),
                            1);
     cv->addLayout(headers);
     auto* lists = new QHBoxLayout;
@@ -220,14 +220,16 @@ OrderCardModel OrdersPosPage::modelFor(const SaleOrder& order, Column column, do
     m.expanded = _expandedOrderIds.count(order.id) > 0;
     m.paying = _payingOrderIds.count(order.id) > 0;
     m.dollarPrice = price;
-    if (order.clientId && !order.clientId->empty()) m.clientName = ordersview::clientDisplayName(*order.clientId, contactNames_ ? &*contactNames_ : nullptr);
+    if (order.clientId && !order.clientId->empty())
+        m.clientName = ordersview::clientDisplayName(*order.clientId, contactNames_ ? &*contactNames_ : nullptr);
     m.linesShown = column == Column::inProgress || m.expanded;
     if (m.linesShown) {
         const auto* cats = categories_->as<CategoriesLoaded>();
         m.categoriesLoaded = cats != nullptr;
         if (cats) {
             const auto* inv = inventory_->as<BranchInventoryLoaded>();
-            for (auto& [key, lines] : ordersview::groupProductsByCategory(order.products, inv ? &inv->inventory : nullptr)) {
+            for (auto& [key, lines] :
+                 ordersview::groupProductsByCategory(order.products, inv ? &inv->inventory : nullptr)) {
                 const Category* cat = ordersview::findCategory(key, cats->categories);
                 m.groups.emplace_back(cat ? cat->name : std::string("Otros"), std::move(lines));
             }

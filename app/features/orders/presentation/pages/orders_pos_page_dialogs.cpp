@@ -1,11 +1,10 @@
 // The orders view's use of the neighbouring screens: the payment dialogs, the contact picker and the
 // invoice request page.
-#include "features/orders/presentation/pages/orders_pos_page.h"
-
 #include "common/money.h"
 #include "features/contacts/presentation/pages/select_contact_for_invoice_page.h"
 #include "features/contacts/presentation/pages/select_contact_page.h"
 #include "features/orders/presentation/cubits/order_cubit.h"
+#include "features/orders/presentation/pages/orders_pos_page.h"
 #include "features/pos/presentation/payment/cash_count.h"
 #include "features/pos/presentation/payment/cash_count_dialogs.h"
 #include "features/pos/presentation/payment/light_payment.h"
@@ -17,7 +16,8 @@
 
 #include <algorithm>
 
-QCoro::Task<std::optional<ordersview::PaymentCapture>> OrdersPosPage::captureCountedCash(double due, double dollarPrice) {
+QCoro::Task<std::optional<ordersview::PaymentCapture>> OrdersPosPage::captureCountedCash(double due,
+                                                                                         double dollarPrice) {
     QPointer<OrdersPosPage> self(this);
     std::optional<CashBreakdown> cash = co_await showCashBreakdownDialog(this, due);
     if (!self || !cash) co_return std::nullopt;
@@ -42,7 +42,8 @@ QCoro::Task<std::optional<ordersview::PaymentCapture>> OrdersPosPage::captureCou
     co_return capture;
 }
 
-QCoro::Task<std::optional<ordersview::PaymentCapture>> OrdersPosPage::captureLightPayment(SaleOrder order, double outstanding,
+QCoro::Task<std::optional<ordersview::PaymentCapture>> OrdersPosPage::captureLightPayment(SaleOrder order,
+                                                                                          double outstanding,
                                                                                           double dollarPrice) {
     QPointer<OrdersPosPage> self(this);
     LightPaymentOptions options;
@@ -56,8 +57,10 @@ QCoro::Task<std::optional<ordersview::PaymentCapture>> OrdersPosPage::captureLig
     capture.amount = r->amount;
     capture.received = r->received;
     capture.change = r->change;
-    if (r->cardType == kCardDebit) capture.cardType = "debit";
-    else if (r->cardType == kCardCredit) capture.cardType = "credit";
+    if (r->cardType == kCardDebit)
+        capture.cardType = "debit";
+    else if (r->cardType == kCardCredit)
+        capture.cardType = "credit";
     capture.referenceNumber = r->referenceNumber;
     co_return capture;
 }
@@ -81,6 +84,7 @@ QCoro::Task<void> OrdersPosPage::_assignClient(SaleOrder order) {
 }
 
 QCoro::Task<void> OrdersPosPage::_showInvoiceOptions(SaleOrder order) {
-    if (viewkit::Navigator* nav = viewkit::Navigator::of(this)) nav->push(new SelectContactForInvoicePage(std::move(order)));
+    if (viewkit::Navigator* nav = viewkit::Navigator::of(this))
+        nav->push(new SelectContactForInvoicePage(std::move(order)));
     co_return;
 }

@@ -90,12 +90,17 @@ LineGroups groupProductsByCategory(const std::vector<SaleProduct>& lines,
     LineGroups groups;
     for (const SaleProduct& line : lines) {
         std::string key;
-        if (auto it = categoryOf.find(line.id); it != categoryOf.end()) key = it->second;
-        else if (line.product && !trimmed(line.product->categoria).empty()) key = trimmed(line.product->categoria);
-        else key = "Sin categoría";
+        if (auto it = categoryOf.find(line.id); it != categoryOf.end())
+            key = it->second;
+        else if (line.product && !trimmed(line.product->categoria).empty())
+            key = trimmed(line.product->categoria);
+        else
+            key = "Sin categoría";
         auto g = std::find_if(groups.begin(), groups.end(), [&](const auto& e) { return e.first == key; });
-        if (g == groups.end()) groups.push_back({key, {line}});
-        else g->second.push_back(line);
+        if (g == groups.end())
+            groups.push_back({key, {line}});
+        else
+            g->second.push_back(line);
     }
     return groups;
 }

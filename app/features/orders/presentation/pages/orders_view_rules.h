@@ -71,8 +71,8 @@ std::string pendingText(double outstanding, double dollarPrice);
 // What a payment captured (counted cash, or the light payment modal).
 struct PaymentCapture {
     double amount = 0;
-    std::string method;       // "cash", "card", "transfer"
-    std::string paymentForm;  // "01", ...
+    std::string method;              // "cash", "card", "transfer"
+    std::string paymentForm;         // "01", ...
     std::optional<double> received;  // cash received, for "cash"
     double change = 0;
     std::optional<cloud::Map> cashBreakdown;

@@ -20,8 +20,8 @@ struct Branch {
     std::optional<std::string> website;
     double latitude = 0.0;
     double longitude = 0.0;
-    QDateTime timestamp;          // local time
-    std::optional<bool> isOpen;   // absent when the document has no flag
+    QDateTime timestamp;         // local time
+    std::optional<bool> isOpen;  // absent when the document has no flag
 
     // Throws EntityReadError on a value of the wrong kind (text fields, coordinates, "timestamp" that is
     // not a cloud timestamp, "isOpen" that is not a flag). A missing timestamp reads as the current time.

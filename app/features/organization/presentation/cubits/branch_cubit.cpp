@@ -61,27 +61,30 @@ QCoro::Task<void> BranchCubit::fetchBranchById(std::optional<std::string> branch
 
     QPointer<BranchCubit> self(this);
     try {
-        subscription_ = db().doc("branches/" + *branchId).onSnapshot(
-            [self, generation](const cloud::DocumentSnapshot& doc) {
-                if (!self || self->generation_ != generation) return;
-                if (!doc.exists()) {
-                    self->publish(BranchError{});
-                    return;
-                }
-                try {
-                    self->publish(BranchLoaded{{Branch::fromJson(withId(doc))}});
-                } catch (const std::exception& e) {
-                    corvane::log::console("❌ [TEMP_BRANCH_SWITCH] BranchCubit branch unreadable id=" + doc.id() +
-                                          " " + e.what());
-                    self->publish(BranchError{});
-                }
-            },
-            [self, generation](const cloud::Exception& e) {
-                if (!self || self->generation_ != generation) return;
-                corvane::log::console(std::string("❌ [TEMP_BRANCH_SWITCH] BranchCubit listener error: ") + e.what());
-                self->subscriptionFailed_ = true;
-                self->publish(BranchError{});
-            });
+        subscription_ =
+            db().doc("branches/" + *branchId)
+                .onSnapshot(
+                    [self, generation](const cloud::DocumentSnapshot& doc) {
+                        if (!self || self->generation_ != generation) return;
+                        if (!doc.exists()) {
+                            self->publish(BranchError{});
+                            return;
+                        }
+                        try {
+                            self->publish(BranchLoaded{{Branch::fromJson(withId(doc))}});
+                        } catch (const std::exception& e) {
+                            corvane::log::console(
+                                "❌ [TEMP_BRANCH_SWITCH] BranchCubit branch unreadable id=" + doc.id() + " " + e.what());
+                            self->publish(BranchError{});
+                        }
+                    },
+                    [self, generation](const cloud::Exception& e) {
+                        if (!self || self->generation_ != generation) return;
+                        corvane::log::console(std::string("❌ [TEMP_BRANCH_SWITCH] BranchCubit listener error: ") +
+                                              e.what());
+                        self->subscriptionFailed_ = true;
+                        self->publish(BranchError{});
+                    });
     } catch (const std::exception& e) {
         corvane::log::console(std::string("❌ [TEMP_BRANCH_SWITCH] BranchCubit subscribe failed: ") + e.what());
         subscriptionFailed_ = true;
@@ -117,7 +120,7 @@ QCoro::Task<void> BranchCubit::toggleBranchStatus(bool currentlyOpen) {
 }
 
 QCoro::Task<std::optional<cloud::Map>> BranchCubit::fetchMembershipForBranch(std::string branchId,
-                                                                            std::string employeeId) {
+                                                                             std::string employeeId) {
     if (branchId.empty() || employeeId.empty()) co_return std::nullopt;
     const std::string docId = employeeId + std::string("_") + branchId;
     // A document id never holds "/": such ids name no membership (and must not reach another path).

@@ -6,8 +6,8 @@
 #include <string>
 
 inline std::string authStateName(const AuthState& s) {
-    static const char* const kNames[] = {"AuthInitial",           "AuthLoading",     "Authenticated",
-                                         "NeedsUserTypeSelection", "Unauthenticated", "AuthError"};
+    static const char* const kNames[] = {"AuthInitial",     "AuthLoading", "Authenticated", "NeedsUserTypeSelection",
+                                         "Unauthenticated", "AuthError"};
     static_assert(std::variant_size_v<AuthState> == std::size(kNames));
     return kNames[s.index()];
 }

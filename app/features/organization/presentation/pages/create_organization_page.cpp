@@ -43,14 +43,16 @@ CreateOrganizationPage::CreateOrganizationPage(QWidget* parent) : QWidget(parent
     column->setContentsMargins(0, 28, 0, 28);
     column->setSpacing(14);
     column->addWidget(new PaintedIcon(IconKind::Business, 88, formpalette::kAmber), 0, Qt::AlignHCenter);
-    column->addWidget(components::makeText(QString::fromUtf8("¡Bienvenido a Corvane!"), 24, true, formpalette::kTextDark));
-    column->addWidget(components::makeText(QString::fromUtf8("Para comenzar, necesitas crear tu organización"), 15, false,
-                                           formpalette::kMutedDark));
+    column->addWidget(
+        components::makeText(QString::fromUtf8("¡Bienvenido a Corvane!"), 24, true, formpalette::kTextDark));
+    column->addWidget(components::makeText(QString::fromUtf8("Para comenzar, necesitas crear tu organización"), 15,
+                                           false, formpalette::kMutedDark));
     column->addSpacing(8);
     name_ = new MyTextField(QString::fromUtf8("Nombre de la organización"), false,
                             QString::fromUtf8("Nombre de la organización *"));
     name_->setObjectName("OrganizationNameField");
-    description_ = new MyTextField(QString::fromUtf8("Descripción (opcional)"), false, QString::fromUtf8("Descripción"));
+    description_ =
+        new MyTextField(QString::fromUtf8("Descripción (opcional)"), false, QString::fromUtf8("Descripción"));
     description_->setObjectName("OrganizationDescriptionField");
     contactEmail_ = new MyTextField("Email de contacto", false, "Email de contacto");
     contactEmail_->setObjectName("OrganizationEmailField");
@@ -134,11 +136,10 @@ QCoro::Task<void> CreateOrganizationPage::createOrganization() {
     if (written && self) {
         // The session reports its own failures; the notice follows every completed write.
         co_await auth.updateOrgId(organization.id);
-        if (self)
-            viewkit::showSnackBar(self, {.message = QString::fromUtf8("Organización creada exitosamente")});
+        if (self) viewkit::showSnackBar(self, {.message = QString::fromUtf8("Organización creada exitosamente")});
     } else if (!written && self) {
-        viewkit::showSnackBar(self, {.message = QString::fromUtf8("Error al crear organización: ") +
-                                                QString::fromStdString(failure)});
+        viewkit::showSnackBar(
+            self, {.message = QString::fromUtf8("Error al crear organización: ") + QString::fromStdString(failure)});
     }
     if (self) self->setCreating(false);
 }

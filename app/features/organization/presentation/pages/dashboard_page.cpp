@@ -130,7 +130,8 @@ DashboardPage::DashboardPage(QWidget* parent) : QWidget(parent) {
     setPalette(pal);
 
     // Built once the page is in the tree, where the state holders are found.
-    QMetaObject::invokeMethod(this, [this] { mount(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { mount(); }, Qt::QueuedConnection);
 }
 
 void DashboardPage::mount() {
@@ -264,7 +265,8 @@ QWidget* DashboardPage::buildContent() {
     return scroll;
 }
 
-QWidget* DashboardPage::card(const QString& name, const QString& title, const QString& subtitle, int icon, bool enabled) {
+QWidget* DashboardPage::card(const QString& name, const QString& title, const QString& subtitle, int icon,
+                             bool enabled) {
     std::function<void()> action;
     if (enabled) {
         QPointer<DashboardPage> self(this);
@@ -359,8 +361,8 @@ QCoro::Task<void> DashboardPage::loadAllowedBranches() {
     const std::string orgId = user ? user->orgId : std::string();
     const std::optional<std::string> employeeId = user ? user->employeerId : std::nullopt;
     const std::optional<std::string> current = user ? user->branchId : std::nullopt;
-    console(std::string(kTag) + "_loadAllowedBranches orgId=" + (user ? orgId : "null") + " employeeId=" +
-            orNull(employeeId) + " currentBranch=" + orNull(current));
+    console(std::string(kTag) + "_loadAllowedBranches orgId=" + (user ? orgId : "null") +
+            " employeeId=" + orNull(employeeId) + " currentBranch=" + orNull(current));
     if (orgId.empty() || !employeeId || employeeId->empty()) {
         console(std::string(kTag) + "_loadAllowedBranches aborted: missing org/employee");
         co_return;
@@ -454,7 +456,8 @@ QCoro::Task<void> DashboardPage::switchBranch(std::string branchId, bool require
         const std::string employee = *employeeId;
         std::optional<cloud::Map> membership = co_await branches.fetchMembershipForBranch(branchId, employee);
         if (!self) co_return;
-        console(std::string(kTag) + "membership lookup for branch=" + branchId + " found=" + flag(membership.has_value()) +
+        console(std::string(kTag) + "membership lookup for branch=" + branchId +
+                " found=" + flag(membership.has_value()) +
                 " id=" + (membership ? membership->get("id").toDisplayString() : "null") +
                 " branch=" + (membership ? membership->get("branchId").toDisplayString() : "null") +
                 " roles=" + (membership ? membership->get("roles").toDisplayString() : "null"));
@@ -488,7 +491,8 @@ QCoro::Task<void> DashboardPage::switchBranch(std::string branchId, bool require
     }
     switching_ = false;
     const auto& last = auth_->currentUser();
-    console(std::string(kTag) + "_switchBranch finally inProgress->false current=" + orNull(last ? last->branchId : std::nullopt));
+    console(std::string(kTag) +
+            "_switchBranch finally inProgress->false current=" + orNull(last ? last->branchId : std::nullopt));
     rebuildSelector();
     if (failure.empty() && !notReloaded.empty()) showReloadFailure(branchId, notReloaded);
 }
@@ -533,19 +537,18 @@ QCoro::Task<std::string> DashboardPage::reloadBranchScopedData(std::string branc
 void DashboardPage::showReloadFailure(const std::string& branchId, const std::string& what) {
     // The session has moved to the new branch; only its data could not be read again.
     QPointer<DashboardPage> self(this);
-    viewkit::showSnackBar(
-        this, {.message =
-                   "Sucursal cambiada, pero no se pudieron recargar sus datos (" + QString::fromStdString(what) + ").",
-               .kind = viewkit::Notice::Warning,
-               .duration = std::chrono::seconds(8),
-               .actionLabel = "Reintentar",
-               .onAction =
-                   [self, branchId] {
-                       if (!self) return;
-                       [](QPointer<DashboardPage> page, std::string id) -> QCoro::Task<void> {
-                           const std::string still = co_await page->reloadBranchScopedData(id);
-                           if (page && !still.empty()) page->showReloadFailure(id, still);
-                       }(self, branchId);
-                   },
-               .objectName = "DashboardReloadNotice"});
+    viewkit::showSnackBar(this, {.message = "Sucursal cambiada, pero no se pudieron recargar sus datos (" +
+                                            QString::fromStdString(what) + ").",
+                                 .kind = viewkit::Notice::Warning,
+                                 .duration = std::chrono::seconds(8),
+                                 .actionLabel = "Reintentar",
+                                 .onAction =
+                                     [self, branchId] {
+                                         if (!self) return;
+                                         [](QPointer<DashboardPage> page, std::string id) -> QCoro::Task<void> {
+                                             const std::string still = co_await page->reloadBranchScopedData(id);
+                                             if (page && !still.empty()) page->showReloadFailure(id, still);
+                                         }(self, branchId);
+                                     },
+                                 .objectName = "DashboardReloadNotice"});
 }

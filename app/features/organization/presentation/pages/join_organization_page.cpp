@@ -81,7 +81,8 @@ JoinOrganizationPage::JoinOrganizationPage(AppUser user, QWidget* parent) : QWid
     cancel_->setCursor(Qt::PointingHandCursor);
     connect(cancel_, &QPushButton::clicked, this, [this] { logout(); });
 
-    join_ = new QPushButton(QIcon(PaintedIcon::pixmap(IconKind::Login, 18, Qt::white)), QString::fromUtf8("Unirse a Organización"));
+    join_ = new QPushButton(QIcon(PaintedIcon::pixmap(IconKind::Login, 18, Qt::white)),
+                            QString::fromUtf8("Unirse a Organización"));
     join_->setObjectName("JoinOrganizationButton");
     join_->setMinimumHeight(48);
     join_->setAutoDefault(false);

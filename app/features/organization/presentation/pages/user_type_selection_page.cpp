@@ -19,20 +19,23 @@ UserTypeSelectionPage::UserTypeSelectionPage(AppUser user, QWidget* parent) : QW
     onboarding::styleLightPage(this, formpalette::Accent::Amber);
 
     auto* body = new QWidget;
-    auto* column = onboarding::makeIntroColumn(body, {.accent = formpalette::Accent::Amber,
-                                                      .badgeName = "UserTypeBadge",
-                                                      .gapAfterBadge = 8,
-                                                      .greeting = onboarding::greeting(QString::fromUtf8("¡Bienvenido "), user_.name),
-                                                      .greetingName = "UserTypeGreeting",
-                                                      .text = "Para continuar, selecciona tu tipo de cuenta:",
-                                                      .textName = "UserTypePrompt"});
+    auto* column = onboarding::makeIntroColumn(
+        body, {.accent = formpalette::Accent::Amber,
+               .badgeName = "UserTypeBadge",
+               .gapAfterBadge = 8,
+               .greeting = onboarding::greeting(QString::fromUtf8("¡Bienvenido "), user_.name),
+               .greetingName = "UserTypeGreeting",
+               .text = "Para continuar, selecciona tu tipo de cuenta:",
+               .textName = "UserTypePrompt"});
     column->addSpacing(10);
+    column->addWidget(
+        onboarding::makeOptionCard("CreateOrganizationOption", IconKind::Business, formpalette::Accent::Amber,
+                                   QString::fromUtf8("Crear Organización"),
+                                   QString::fromUtf8("Soy dueño de un negocio y quiero crear mi organización"),
+                                   [this] { openCreateOrganization(); }));
     column->addWidget(onboarding::makeOptionCard(
-        "CreateOrganizationOption", IconKind::Business, formpalette::Accent::Amber, QString::fromUtf8("Crear Organización"),
-        QString::fromUtf8("Soy dueño de un negocio y quiero crear mi organización"), [this] { openCreateOrganization(); }));
-    column->addWidget(onboarding::makeOptionCard("JoinOrganizationOption", IconKind::Person, formpalette::Accent::Blue,
-                                                 "Soy Empleado", QString::fromUtf8("Trabajo para una organización existente"),
-                                                 [this] { openJoinOrganization(); }));
+        "JoinOrganizationOption", IconKind::Person, formpalette::Accent::Blue, "Soy Empleado",
+        QString::fromUtf8("Trabajo para una organización existente"), [this] { openJoinOrganization(); }));
     column->addSpacing(8);
     auto* logoutButton = new QPushButton(QString::fromUtf8("Cerrar Sesión"));
     logoutButton->setObjectName("UserTypeLogoutButton");
@@ -53,9 +56,7 @@ UserTypeSelectionPage::UserTypeSelectionPage(AppUser user, QWidget* parent) : QW
     layout->addWidget(scroll);
 }
 
-void UserTypeSelectionPage::openCreateOrganization() {
-    viewkit::Navigator::of(this)->push(new CreateOrganizationPage);
-}
+void UserTypeSelectionPage::openCreateOrganization() { viewkit::Navigator::of(this)->push(new CreateOrganizationPage); }
 
 void UserTypeSelectionPage::openJoinOrganization() {
     viewkit::Navigator::of(this)->push(new JoinOrganizationPage(user_));

@@ -29,8 +29,8 @@ struct Printer {
 
 struct CategoryPrinterConfig {
     std::string categoryId;
-    std::string printerId;           // routing uses only this
-    std::string printerName;         // copies of the printer's names when it was assigned
+    std::string printerId;    // routing uses only this
+    std::string printerName;  // copies of the printer's names when it was assigned
     std::string printerDisplayName;
     std::string orgId;
     std::string branchId;

@@ -31,7 +31,8 @@ public:
     // The branch's category routing keyed by each record's own categoryId (a later record with the same
     // categoryId replaces an earlier one).
     virtual cloud::ListenerRegistration watchCategoryPrinters(const std::string& branchId,
-                                                              CategoryPrintersListener onMap, ErrorListener onError) = 0;
+                                                              CategoryPrintersListener onMap,
+                                                              ErrorListener onError) = 0;
     virtual QCoro::Task<void> createPrinter(Printer printer) = 0;
     // Deletes "branches/<branchId>/printers/<printerId>"; deleting a printer that does not exist is no error.
     // The assignments that point to it stay.

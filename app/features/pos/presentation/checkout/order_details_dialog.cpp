@@ -9,8 +9,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -143,7 +143,8 @@ void OrderDetailsDialog::apply(const RefAction& action) {
     const OrderReference next = applyReferenceAction({prefix_, reference_->text().toStdString()}, action);
     prefix_ = next.prefix;
     reference_->setText(QString::fromStdString(next.text));
-    reference_->setCursorPosition(action.kind == RefAction::Kind::clear ? 0 : static_cast<int>(reference_->text().size()));
+    reference_->setCursorPosition(action.kind == RefAction::Kind::clear ? 0
+                                                                        : static_cast<int>(reference_->text().size()));
     refreshChips();
 }
 

@@ -157,7 +157,9 @@ LightSaleArgs LightSaleArgs::from(const LightPaymentResult& r, bool isDriveThru,
                                   std::optional<std::string> notes) {
     LightSaleArgs a;
     if (r.method == LightPaymentMethod::card && r.cardType)
-        a.cardType = *r.cardType == kCardCredit ? "credit" : *r.cardType == kCardDebit ? "debit" : std::optional<std::string>();
+        a.cardType = *r.cardType == kCardCredit  ? "credit"
+                     : *r.cardType == kCardDebit ? "debit"
+                                                 : std::optional<std::string>();
     if (r.method == LightPaymentMethod::cash) {
         a.change = r.change;
         a.received = r.received;
@@ -344,7 +346,8 @@ QCoro::Task<void> SalesCheckout::handleCreateSale(LightSaleArgs args) {
     payment.set("amount", args.total);
     payment.set("paymentForm", args.paymentForm);
     payment.set("paymentMethod", args.paymentMethod);
-    payment.set("cashReceived", args.paymentMethod == "cash" ? cloud::Value(args.received.value_or(args.total)) : cloud::Value());
+    payment.set("cashReceived",
+                args.paymentMethod == "cash" ? cloud::Value(args.received.value_or(args.total)) : cloud::Value());
     payment.set("changeGiven", args.paymentMethod == "cash" ? args.change.value_or(0.0) : 0.0);
     payment.set("cardType", args.cardType ? cloud::Value(*args.cardType) : cloud::Value());
     payment.set("referenceNumber", args.referenceNumber ? cloud::Value(*args.referenceNumber) : cloud::Value());
@@ -392,13 +395,13 @@ QCoro::Task<void> SalesCheckout::handleCreateSale(LightSaleArgs args) {
     if (auto* o = scope.find<OrganizationCubit>())
         if (const auto* loaded = std::get_if<OrganizationLoaded>(&o->state())) org = loaded->organization;
     try {
-        QCoro::Task<void> print = printTicket(
-            paidSale, branch ? branch->email : std::nullopt, branch ? branch->location : std::nullopt,
-            branch ? orNone(branch->name) : std::nullopt, branch ? branch->phoneNumber : std::nullopt,
-            branch ? branch->website : std::nullopt, org ? org->dollarPrice : 20.0, user->fullName(),
-            org ? orNone(org->fiscalAddress()) : std::nullopt, org ? orNone(org->companyName) : std::nullopt,
-            org ? orNone(org->taxId) : std::nullopt, paidSale.isDriveThru, paidSale.isTakeaway,
-            org ? orNone(org->name) : std::nullopt);
+        QCoro::Task<void> print =
+            printTicket(paidSale, branch ? branch->email : std::nullopt, branch ? branch->location : std::nullopt,
+                        branch ? orNone(branch->name) : std::nullopt, branch ? branch->phoneNumber : std::nullopt,
+                        branch ? branch->website : std::nullopt, org ? org->dollarPrice : 20.0, user->fullName(),
+                        org ? orNone(org->fiscalAddress()) : std::nullopt,
+                        org ? orNone(org->companyName) : std::nullopt, org ? orNone(org->taxId) : std::nullopt,
+                        paidSale.isDriveThru, paidSale.isTakeaway, org ? orNone(org->name) : std::nullopt);
         co_await std::move(print);
     } catch (const std::exception& e) {
         corvane::log::console(std::string("Pago registrado; error al imprimir recibo: ") + e.what());

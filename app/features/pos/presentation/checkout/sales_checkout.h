@@ -12,13 +12,13 @@
 //   connect(payButton, &QPushButton::clicked, checkout, [=] { checkout->pay(); });
 
 // Qt first: moc cannot read the value headers before a Qt header.
-#include <QObject>
-#include <QPointer>
-#include <QWidget>
-
 #include "features/pos/presentation/payment/light_payment.h"
 #include "features/sales/domain/entities/cash_breakdown.h"
 #include "features/sales/domain/entities/sale.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -80,7 +80,8 @@ private:
     QCoro::Task<void> guarded(QCoro::Task<void> (SalesCheckout::*run)());
     QCoro::Task<void> payUnguarded();
     QCoro::Task<void> sendUnguarded();
-    QCoro::Task<void> cashPath(bool isDriveThru, std::optional<std::string> table, std::optional<std::string> notes, double charged);
+    QCoro::Task<void> cashPath(bool isDriveThru, std::optional<std::string> table, std::optional<std::string> notes,
+                               double charged);
     bool shown() const { return !screen_.isNull() && screen_->isVisible(); }
     // Whether the user has a warehouse to take the stock from; says so on the screen when not.
     bool hasActiveWarehouse() const;

@@ -25,14 +25,16 @@ void CartCubit::updateToppings(const CartLine& line, const std::vector<Product>&
     auto at = findLine(items, line);
     if (!line || at == items.end()) return;
     std::vector<Product> chosen = toppings;
-    auto edited = std::make_shared<const CartPosItem>(line->copyWith(line->product.copyWith(chosen), std::nullopt, chosen));
+    auto edited =
+        std::make_shared<const CartPosItem>(line->copyWith(line->product.copyWith(chosen), std::nullopt, chosen));
     const std::string key = edited->key();
-    auto other = std::find_if(items.begin(), items.end(),
-                              [&](const CartLine& l) { return l != line && l->key() == key; });
+    auto other =
+        std::find_if(items.begin(), items.end(), [&](const CartLine& l) { return l != line && l->key() == key; });
     if (other == items.end()) {
         *at = std::move(edited);
     } else {
-        *other = std::make_shared<const CartPosItem>((*other)->copyWith(std::nullopt, (*other)->quantity + edited->quantity));
+        *other = std::make_shared<const CartPosItem>(
+            (*other)->copyWith(std::nullopt, (*other)->quantity + edited->quantity));
         items.erase(findLine(items, line));
     }
     publish(CartState{std::move(items)});

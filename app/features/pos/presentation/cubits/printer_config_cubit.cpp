@@ -77,7 +77,8 @@ void PrinterConfigCubit::onStreamError(const std::string& label, const std::exce
     corvane::log::record(kRecordName,
                          "🚨 [PrinterConfigCubit] Error en stream \"" + label +
                              "\"\n"
-                             "   Tipo    : " + typeName(error) + "\n   Detalle : " + error.what(),
+                             "   Tipo    : " +
+                             typeName(error) + "\n   Detalle : " + error.what(),
                          corvane::log::kError, error.what());
     publish(PrinterConfigError{});
 }
@@ -94,8 +95,10 @@ QCoro::Task<void> PrinterConfigCubit::createPrinter(Printer printer) {
     if (!self) co_return;
     // Success: the live list brings the next loaded state; still, the state never stays "uploading" when
     // the stream has nothing new to say (a write that changed nothing the query shows).
-    if (failed) publish(PrinterConfigError{});
-    else if (is<PrinterConfigUploading>()) publishLoaded();
+    if (failed)
+        publish(PrinterConfigError{});
+    else if (is<PrinterConfigUploading>())
+        publishLoaded();
 }
 
 QCoro::Task<void> PrinterConfigCubit::deletePrinter(std::string printerId, std::string branchId) {
@@ -108,8 +111,10 @@ QCoro::Task<void> PrinterConfigCubit::deletePrinter(std::string printerId, std::
         failed = true;
     }
     if (!self) co_return;
-    if (failed) publish(PrinterConfigError{});
-    else if (is<PrinterConfigUploading>()) publishLoaded();
+    if (failed)
+        publish(PrinterConfigError{});
+    else if (is<PrinterConfigUploading>())
+        publishLoaded();
 }
 
 QCoro::Task<void> PrinterConfigCubit::setCategoryPrinter(CategoryPrinterConfig config) {

@@ -11,11 +11,11 @@
 struct PrinterConfigInitial {};
 struct PrinterConfigLoading {};
 struct PrinterConfigLoaded {
-    std::vector<Printer> printers;  // the branch's active printers by display name
+    std::vector<Printer> printers;                                  // the branch's active printers by display name
     std::map<std::string, CategoryPrinterConfig> categoryPrinters;  // by category id
 };
 struct PrinterConfigError {};      // the failure's text is not kept
 struct PrinterConfigUploading {};  // a printer is being created or deleted
 
-using PrinterConfigState =
-    std::variant<PrinterConfigInitial, PrinterConfigLoading, PrinterConfigLoaded, PrinterConfigError, PrinterConfigUploading>;
+using PrinterConfigState = std::variant<PrinterConfigInitial, PrinterConfigLoading, PrinterConfigLoaded,
+                                        PrinterConfigError, PrinterConfigUploading>;

@@ -20,8 +20,12 @@ const QColor kRed{0xD3, 0x2F, 0x2F};
 CancelOrderDialog::CancelOrderDialog(std::string saleId, std::string currentStatus, double totalPaid,
                                      std::string currentRegisterId, std::string cancelledById,
                                      std::string cancelledByName, QWidget* parent)
-    : QDialog(parent), saleId_(std::move(saleId)), currentStatus_(std::move(currentStatus)), totalPaid_(totalPaid),
-      currentRegisterId_(std::move(currentRegisterId)), cancelledById_(std::move(cancelledById)),
+    : QDialog(parent),
+      saleId_(std::move(saleId)),
+      currentStatus_(std::move(currentStatus)),
+      totalPaid_(totalPaid),
+      currentRegisterId_(std::move(currentRegisterId)),
+      cancelledById_(std::move(cancelledById)),
       cancelledByName_(std::move(cancelledByName)) {
     setObjectName("CancelOrderDialog");
     viewkit::setDismissible(this, false);  // neither Escape nor a tap outside: "Abortar" or confirm
@@ -105,8 +109,10 @@ CancelOrderDialog::CancelOrderDialog(std::string saleId, std::string currentStat
 void CancelOrderDialog::mousePressEvent(QMouseEvent* e) { e->accept(); }
 
 void CancelOrderDialog::toggle(SaleCancellationReason reason) {
-    if (selected_ == reason) selected_.reset();
-    else selected_ = reason;
+    if (selected_ == reason)
+        selected_.reset();
+    else
+        selected_ = reason;
     refresh();
 }
 
@@ -125,7 +131,7 @@ void CancelOrderDialog::refresh() {
 
 void CancelOrderDialog::confirm() {
     if (!selected_) return;
-    viewkit::closeDialog(this, std::any(buildSaleCancellationPayload(cancelledById_, cancelledByName_,
-                                                                      currentRegisterId_, *selected_, saleId_,
-                                                                      totalPaid_)));
+    viewkit::closeDialog(
+        this, std::any(buildSaleCancellationPayload(cancelledById_, cancelledByName_, currentRegisterId_, *selected_,
+                                                    saleId_, totalPaid_)));
 }

@@ -7,9 +7,9 @@
 //   connect(bar, &CategoryBar::categoryTapped, ...);
 
 // Qt first: moc cannot read the value headers before a Qt header.
-#include <QWidget>
-
 #include "features/catalog/domain/entities/category.h"
+
+#include <QWidget>
 
 #include <string>
 #include <vector>

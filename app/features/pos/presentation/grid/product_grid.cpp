@@ -35,7 +35,9 @@ void ProductGridModel::setSelectedId(const std::string& id) {
     if (after >= 0) emit dataChanged(index(after), index(after), {SelectedRole});
 }
 
-int ProductGridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : static_cast<int>(rows_.size()); }
+int ProductGridModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
 
 const Product& ProductGridModel::productAt(int row) const {
     return (*source_.products)[static_cast<std::size_t>(rows_.at(static_cast<std::size_t>(row)))];
@@ -89,8 +91,8 @@ ProductPosTile::NameLines ProductPosTile::nameLines(const QString& name, const Q
         QTextLine line = layout.createLine();
         if (!line.isValid()) break;
         line.setLineWidth(textWidth);
-        const QString rest = lines.size() == 1 ? name.mid(line.textStart())
-                                               : name.mid(line.textStart(), line.textLength()).trimmed();
+        const QString rest =
+            lines.size() == 1 ? name.mid(line.textStart()) : name.mid(line.textStart(), line.textLength()).trimmed();
         lines << nm.elidedText(rest, Qt::ElideRight, textWidth);
     }
     layout.endLayout();
@@ -130,14 +132,15 @@ void ProductPosTile::paintTile(QPainter* painter, const QRect& rect, const QStri
     y += 4;
     painter->setFont(priceFont);
     painter->setPen(formpalette::kGreen400);
-    painter->drawText(QRectF(box.left() + pad, y, textWidth, pm.height()), Qt::AlignHCenter | Qt::AlignVCenter, priceText);
+    painter->drawText(QRectF(box.left() + pad, y, textWidth, pm.height()), Qt::AlignHCenter | Qt::AlignVCenter,
+                      priceText);
     painter->restore();
 }
 
 void ProductPosTile::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     paintTile(painter, option.rect, index.data(ProductGridModel::NameRole).toString(),
-              index.data(ProductGridModel::PriceTextRole).toString(), index.data(ProductGridModel::SelectedRole).toBool(),
-              option.font);
+              index.data(ProductGridModel::PriceTextRole).toString(),
+              index.data(ProductGridModel::SelectedRole).toBool(), option.font);
 }
 
 QSize ProductPosTile::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
@@ -176,7 +179,8 @@ ProductGrid::ProductGrid(QWidget* parent) : QListView(parent), model_(new Produc
     updateGrid();
 }
 
-void ProductGrid::setCatalog(std::shared_ptr<const std::vector<Product>> products, const std::vector<BranchInventory>& inventory) {
+void ProductGrid::setCatalog(std::shared_ptr<const std::vector<Product>> products,
+                             const std::vector<BranchInventory>& inventory) {
     pendingRow_ = -1;
     model_->setSource(gridrules::index(std::move(products), inventory));
 }

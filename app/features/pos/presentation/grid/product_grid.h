@@ -11,12 +11,12 @@
 //   connect(grid, &ProductGrid::productDoubleTapped, ...);
 
 // Qt first: moc cannot read the value headers before a Qt header.
+#include "features/pos/presentation/grid/product_grid_rules.h"
+
 #include <QAbstractListModel>
 #include <QListView>
 #include <QStyledItemDelegate>
 #include <QTimer>
-
-#include "features/pos/presentation/grid/product_grid_rules.h"
 
 class ProductGridModel : public QAbstractListModel {
 public:
@@ -69,7 +69,8 @@ public:
     explicit ProductGrid(QWidget* parent = nullptr);
 
     ProductGridModel* gridModel() const { return model_; }
-    void setCatalog(std::shared_ptr<const std::vector<Product>> products, const std::vector<BranchInventory>& inventory);
+    void setCatalog(std::shared_ptr<const std::vector<Product>> products,
+                    const std::vector<BranchInventory>& inventory);
     void setCategory(const std::string& categoryId) { model_->setCategory(categoryId); }
     void setSelectedId(const std::string& id) { model_->setSelectedId(id); }
     // The tile rectangle of a product (tests tap there); empty when it is not shown.

@@ -12,7 +12,8 @@ namespace {
 bool blank(const std::string& s) { return s.find_first_not_of(" \t\r\n\f\v") == std::string::npos; }
 }  // namespace
 
-std::vector<Category> categoriesShown(const std::vector<Category>& categories, const std::vector<BranchInventory>& inventory,
+std::vector<Category> categoriesShown(const std::vector<Category>& categories,
+                                      const std::vector<BranchInventory>& inventory,
                                       const std::vector<Product>& products) {
     std::unordered_set<std::string> productIds;
     for (const Product& p : products) productIds.insert(p.id);

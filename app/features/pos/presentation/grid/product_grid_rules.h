@@ -18,7 +18,8 @@ namespace gridrules {
 
 // The loaded categories that have an active, categorised row of a catalogue product, sorted by name
 // (plain character order).
-std::vector<Category> categoriesShown(const std::vector<Category>& categories, const std::vector<BranchInventory>& inventory,
+std::vector<Category> categoriesShown(const std::vector<Category>& categories,
+                                      const std::vector<BranchInventory>& inventory,
                                       const std::vector<Product>& products);
 
 // The catalogue prepared once per load: per product whether it is sold (an active row), the category of
@@ -26,7 +27,7 @@ std::vector<Category> categoriesShown(const std::vector<Category>& categories, c
 struct GridSource {
     std::shared_ptr<const std::vector<Product>> products;
     std::vector<bool> sold;
-    std::vector<std::string> category;  // of the product's last row ("" without one)
+    std::vector<std::string> category;   // of the product's last row ("" without one)
     std::vector<std::string> priceText;  // "$" and two decimals of the price the cart charges
     std::vector<int> byName;             // product indices sorted by name
 };

@@ -113,7 +113,8 @@ void SalesCatalogPanel::rebuild() {
     }
 
     // The grid.
-    if (std::holds_alternative<CatalogLoading>(catalogState) || std::holds_alternative<BranchInventoryLoading>(inventoryState)) {
+    if (std::holds_alternative<CatalogLoading>(catalogState) ||
+        std::holds_alternative<BranchInventoryLoading>(inventoryState)) {
         gridStack_->setCurrentWidget(gridLoading_);
     } else if (!catalog || !rows) {
         gridStack_->setCurrentIndex(2);

@@ -7,17 +7,15 @@
 //   connect(panel, &SalesCatalogPanel::editorChanged, this, &HomePosPage::updateActions);
 //   addButton->onTap = [panel] { panel->commit(); };
 
-#include <QWidget>
-
 #include "app/app_scope.h"
-
-#include <memory>
 #include "features/catalog/presentation/cubits/branch_inventory_state.h"
 #include "features/catalog/presentation/cubits/catalog_states.h"
 #include "features/catalog/presentation/cubits/category_states.h"
 #include "features/pos/presentation/options/option_editor.h"
 
 #include <QWidget>
+
+#include <memory>
 
 class CategoryBar;
 class OptionStrip;

@@ -222,13 +222,15 @@ std::vector<Product> OptionEditor::buildSelectedToppings(const Product& product,
 std::vector<Product> OptionEditor::toppingsForCommit() const {
     if (!selectedProduct_) return {};
     if (!selectedProduct_->supplies) {
-        if (editingItem_) return !editingItem_->toppings.empty() ? editingItem_->toppings : editingItem_->product.toppings;
+        if (editingItem_)
+            return !editingItem_->toppings.empty() ? editingItem_->toppings : editingItem_->product.toppings;
         return selectedProduct_->toppings;
     }
     return buildSelectedToppings(*selectedProduct_, editingItem_.get());
 }
 
-OptionGroups OptionEditor::groupOptionalToppings(const Product& product, const std::vector<BranchInventory>* inventory) {
+OptionGroups OptionEditor::groupOptionalToppings(const Product& product,
+                                                 const std::vector<BranchInventory>* inventory) {
     std::map<std::string, std::string> categoryOf;
     if (inventory)
         for (const BranchInventory& row : *inventory) {
@@ -256,7 +258,8 @@ std::string OptionEditor::toppingCategoryLabel(const std::string& key, const std
     return key;
 }
 
-std::vector<std::string> OptionEditor::sortedGroupKeys(const OptionGroups& groups, const std::vector<Category>* categories) {
+std::vector<std::string> OptionEditor::sortedGroupKeys(const OptionGroups& groups,
+                                                       const std::vector<Category>* categories) {
     std::vector<std::pair<std::string, std::string>> labelled;
     for (const std::string& k : groups.keys) labelled.emplace_back(toppingCategoryLabel(k, categories), k);
     std::stable_sort(labelled.begin(), labelled.end(), [](const auto& a, const auto& b) { return a.first < b.first; });

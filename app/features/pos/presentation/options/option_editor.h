@@ -119,7 +119,8 @@ public:
     static OptionGroups groupOptionalToppings(const Product& product, const std::vector<BranchInventory>* inventory);
     static std::string toppingCategoryLabel(const std::string& key, const std::vector<Category>* categories);
     // Group keys ordered by label (plain character order).
-    static std::vector<std::string> sortedGroupKeys(const OptionGroups& groups, const std::vector<Category>* categories);
+    static std::vector<std::string> sortedGroupKeys(const OptionGroups& groups,
+                                                    const std::vector<Category>* categories);
     // The stored group when still a key, else the first in label order, else none.
     std::optional<std::string> shownGroup(const std::vector<std::string>& sortedKeys) const;
 

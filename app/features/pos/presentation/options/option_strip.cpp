@@ -36,7 +36,8 @@ OptionStrip::OptionStrip(OptionEditor& editor, QWidget* parent) : QWidget(parent
     layout_->setSpacing(8);
 }
 
-void OptionStrip::setCatalogContext(const std::vector<BranchInventory>* inventory, const std::vector<Category>* categories) {
+void OptionStrip::setCatalogContext(const std::vector<BranchInventory>* inventory,
+                                    const std::vector<Category>* categories) {
     inventory_ = inventory;
     categories_ = categories;
 }

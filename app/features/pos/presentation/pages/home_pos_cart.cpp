@@ -27,9 +27,7 @@
 
 using homepos::money;
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 void HomePosLeftPanel::buildCartList() {
     CartCubit& cart = AppScope::of(this).get<CartCubit>();
@@ -44,7 +42,8 @@ void HomePosLeftPanel::buildCartList() {
     col->setContentsMargins(0, 0, 10, 0);
     col->setSpacing(0);
     cartModel_ = new viewkit::ListModel<CartLine>([](const CartLine& line) { return line->key(); }, nullptr, this);
-    cartRows_ = new ModelWidgetList(cartModel_, [this](int row) { return makeCartEntry(cartModel_->at(row)); }, content);
+    cartRows_ = new ModelWidgetList(
+        cartModel_, [this](int row) { return makeCartEntry(cartModel_->at(row)); }, content);
     cartRows_->setObjectName("HomePosCartRows");
     // A line whose quantity changed keeps its entry (and its open "Agregar"/"Restar" pane); the key holds
     // the options, so the chips are the same.
@@ -141,7 +140,8 @@ QWidget* HomePosLeftPanel::makeCartEntry(const CartLine& line) {
                 cartLineAction(
                     line, [option](CartCubit& c, const CartLine& l) { c.removeTopping(l, option); }, true));
         chipRow->addWidget(remove);
-        chipRow->addWidget(components::label(salesrules::optionLabel(option), nullptr, nullptr, "HomePosOptionChipName"));
+        chipRow->addWidget(
+            components::label(salesrules::optionLabel(option), nullptr, nullptr, "HomePosOptionChipName"));
         chipRow->addWidget(
             components::label(money(salesrules::optionPrice(option)), nullptr, nullptr, "HomePosOptionChipPrice"));
         flow->addWidget(chip);

@@ -61,9 +61,8 @@ HomePosPage::HomePosPage(QWidget* parent) : QWidget(parent) {
     pal.setColor(QPalette::Window, fp::kBackground);
     setPalette(pal);
     authCubit_ = &AppScope::of(this).get<AuthCubit>();
-    editor_ = std::make_unique<OptionEditor>([this](std::string id) {
-        return AppScope::of(this).get<CatalogCubit>().fetchProductRecipe(std::move(id));
-    });
+    editor_ = std::make_unique<OptionEditor>(
+        [this](std::string id) { return AppScope::of(this).get<CatalogCubit>().fetchProductRecipe(std::move(id)); });
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 12, 16, 12);
@@ -104,7 +103,8 @@ HomePosPage::HomePosPage(QWidget* parent) : QWidget(parent) {
 
     listenToStateHolders();
     watchRegisters();
-    connect(&cloud::ConnectionEvents::instance(), &cloud::ConnectionEvents::restored, this, [this] { reloadAfterReconnect(); });
+    connect(&cloud::ConnectionEvents::instance(), &cloud::ConnectionEvents::restored, this,
+            [this] { reloadAfterReconnect(); });
     start();
 }
 
@@ -149,11 +149,13 @@ void HomePosPage::start() {
         loadSalesData(*branchId, *registerId, user->orgId);
         return;
     }
-    auto shown = [](const std::optional<std::string>& id) { return id ? QString::fromStdString(*id) : QStringLiteral("null"); };
-    const QString notice = QStringList{"❌ Error: No tienes sucursal o caja asignada.", "BranchId: " + shown(branchId),
-                                       "CajaId: " + shown(registerId),
-                                       "Contacta al administrador para que te asigne una sucursal y caja."}
-                               .join("\n");
+    auto shown = [](const std::optional<std::string>& id) {
+        return id ? QString::fromStdString(*id) : QStringLiteral("null");
+    };
+    const QString notice =
+        QStringList{"❌ Error: No tienes sucursal o caja asignada.", "BranchId: " + shown(branchId),
+                    "CajaId: " + shown(registerId), "Contacta al administrador para que te asigne una sucursal y caja."}
+            .join("\n");
     viewkit::addPostFrameCallback(this, [this, notice] {
         viewkit::showSnackBar(this, {.message = notice,
                                      .kind = viewkit::Notice::Error,
@@ -170,12 +172,14 @@ void HomePosPage::listenToStateHolders() {
     auto& cart = scope.get<CartCubit>();
 
     viewkit::listen(this, organizations, [this](const OrganizationState& s) {
-        if (const auto* loaded = std::get_if<OrganizationLoaded>(&s)) (void)preloadOrganizationLogo(loaded->organization.logoUrl);
+        if (const auto* loaded = std::get_if<OrganizationLoaded>(&s))
+            (void)preloadOrganizationLogo(loaded->organization.logoUrl);
         left_->rebuildSummary();
     });
     viewkit::listen(this, registers, [this](const CajaState& s) {
         const AppUser* user = userOf(authCubit_);
-        if (const auto* loaded = std::get_if<CajaLoaded>(&s); loaded && user && user->cajaId && !takeawayDefaultApplied_) {
+        if (const auto* loaded = std::get_if<CajaLoaded>(&s);
+            loaded && user && user->cajaId && !takeawayDefaultApplied_) {
             isTakeaway_ = salesrules::takeawayDefault(loaded->cajas, user->cajaId);
             takeawayDefaultApplied_ = true;
             updateActionBar();
@@ -183,8 +187,8 @@ void HomePosPage::listenToStateHolders() {
         left_->rebuildHeader();
     });
     viewkit::listen(this, branches, [this, &cart](const BranchState& s) {
-        if (const auto* loaded = std::get_if<BranchLoaded>(&s); loaded && !loaded->branches.empty() &&
-                                                                 loaded->branches.front().isOpen != true) {
+        if (const auto* loaded = std::get_if<BranchLoaded>(&s);
+            loaded && !loaded->branches.empty() && loaded->branches.front().isOpen != true) {
             // A branch closed from another terminal empties this terminal's sale too. This terminal's own
             // close shows at once but empties the sale only once it has been written (a failed close
             // keeps the cart).
@@ -387,7 +391,8 @@ QCoro::Task<void> HomePosPage::openRegisterPanel() {
     args.dollarBaseCash = 0;
     const auto* org = std::get_if<OrganizationLoaded>(&scope.get<OrganizationCubit>().state());
     args.exchangeRate = org ? org->organization.dollarPrice : 1.0;
-    if (const auto* branch = std::get_if<BranchLoaded>(&scope.get<BranchCubit>().state()); branch && !branch->branches.empty()) {
+    if (const auto* branch = std::get_if<BranchLoaded>(&scope.get<BranchCubit>().state());
+        branch && !branch->branches.empty()) {
         args.latitude = branch->branches.front().latitude;
         args.longitude = branch->branches.front().longitude;
     }
@@ -422,5 +427,6 @@ void HomePosPage::emptyCart() {
     }
     cart.clearCart();
     resetCartItemEditor();
-    viewkit::showSnackBar(this, {.message = "Carrito vaciado", .kind = viewkit::Notice::Error, .objectName = "HomePosCartNotice"});
+    viewkit::showSnackBar(
+        this, {.message = "Carrito vaciado", .kind = viewkit::Notice::Error, .objectName = "HomePosCartNotice"});
 }

@@ -2,15 +2,14 @@
 // option strip), the scanner slot, the add button and the two checkout buttons. This is where they join
 // the frame; until an action is given here its button stays drawn and locked.
 
-#include "features/pos/presentation/pages/home_pos_page.h"
-
-#include "features/catalog/data/firebase_warehouse_stock_repo.h"
 #include "app/app_scope.h"
+#include "features/catalog/data/firebase_warehouse_stock_repo.h"
 #include "features/pos/presentation/checkout/sales_checkout.h"
 #include "features/pos/presentation/grid/sales_catalog_panel.h"
-#include "features/pos/presentation/widgets/action_button.h"
+#include "features/pos/presentation/pages/home_pos_page.h"
 #include "features/pos/presentation/scanner/barcode_scanner_widget.h"
 #include "features/pos/presentation/scanner/scanned_product.h"
+#include "features/pos/presentation/widgets/action_button.h"
 #include "services/barcode_service.h"
 
 #include <QLabel>
@@ -72,9 +71,7 @@ QWidget* HomePosPage::buildScannerSlot(const std::string& orgId) {
     };
     QPointer<HomePosPage> self(this);
     return new BarcodeScannerWidget(
-        orgId,
-        [self](Product product) { return scanAndAdd(self, std::move(product)); },
-        services);
+        orgId, [self](Product product) { return scanAndAdd(self, std::move(product)); }, services);
 }
 
 void HomePosPage::followCheckoutBusy() {

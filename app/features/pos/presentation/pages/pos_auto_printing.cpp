@@ -92,7 +92,8 @@ PosAutoPrinting::Sources PosAutoPrinting::fromScope(viewkit::Scope& scope) {
         AutoPrintContext c;
         if (auto* org = sc->get<OrganizationCubit>().as<OrganizationLoaded>()) c.organization = org->organization;
         c.user = sc->get<AuthCubit>().currentUser();
-        if (auto* b = sc->get<BranchCubit>().as<BranchLoaded>(); b && !b->branches.empty()) c.branch = b->branches.front();
+        if (auto* b = sc->get<BranchCubit>().as<BranchLoaded>(); b && !b->branches.empty())
+            c.branch = b->branches.front();
         const auto* cajas = sc->get<CajaCubit>().as<CajaLoaded>();
         if (c.user && c.user->cajaId && !c.user->cajaId->empty() && cajas) {
             c.registerLabel = "Sin nombre";
@@ -246,8 +247,10 @@ QCoro::Task<void> PosAutoPrinting::printKitchenTicketsByCategory(SaleOrder order
             if (it != routes.end()) key = it->second.printerId;
         }
         auto g = std::find_if(groups.begin(), groups.end(), [&](const auto& e) { return e.first == key; });
-        if (g == groups.end()) groups.push_back({key, {line}});
-        else g->second.push_back(line);
+        if (g == groups.end())
+            groups.push_back({key, {line}});
+        else
+            g->second.push_back(line);
     }
 
     int printed = 0;
@@ -262,7 +265,8 @@ QCoro::Task<void> PosAutoPrinting::printKitchenTicketsByCategory(SaleOrder order
                 console("⚠️ No hay impresora de cocina configurada para " + std::to_string(n) + " productos");
                 continue;
             }
-            console("🖨️ Imprimiendo " + std::to_string(n) + " productos en impresora de cocina por defecto: " + target);
+            console("🖨️ Imprimiendo " + std::to_string(n) +
+                    " productos en impresora de cocina por defecto: " + target);
         } else {
             // An assignment to a deleted or inactive printer goes to the branch's first printer.
             auto p = std::find_if(printers.begin(), printers.end(), [&](const Printer& x) { return x.id == key; });

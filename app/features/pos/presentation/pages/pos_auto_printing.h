@@ -13,9 +13,9 @@
 // midnight keeps printing its new orders without reopening the page.
 
 #include "features/auth/domain/entities/app_user.h"
+#include "features/orders/presentation/cubits/order_states.h"
 #include "features/organization/domain/entities/branch.h"
 #include "features/organization/domain/entities/organization.h"
-#include "features/orders/presentation/cubits/order_states.h"
 #include "viewkit/cubit.h"
 
 #include <QObject>

@@ -194,13 +194,15 @@ void PosMenuPage::receive(const ProductRequest& r) {
             co_await cubit->deliverProductRequest(std::move(request));
             if (!self) co_return;
             if (const auto* error = cubit->as<ProductRequestError>()) {
-                self->notice(QStringLiteral("Error: ") + QString::fromStdString(error->message), viewkit::Notice::Error);
+                self->notice(QStringLiteral("Error: ") + QString::fromStdString(error->message),
+                             viewkit::Notice::Error);
                 co_return;
             }
             co_await QCoro::sleepFor(std::chrono::milliseconds(500));
             if (!self) co_return;
             self->_refreshAllData();
-            self->notice(QStringLiteral("Pedido marcado como entregado e inventario actualizado"), viewkit::Notice::Success);
+            self->notice(QStringLiteral("Pedido marcado como entregado e inventario actualizado"),
+                         viewkit::Notice::Success);
         } catch (const std::exception& e) {
             if (self) self->notice(QStringLiteral("Error: ") + QString::fromUtf8(e.what()), viewkit::Notice::Error);
         }

@@ -1,7 +1,7 @@
 #include "features/pos/presentation/pages/pos_menu_receive_tab.h"
 
-#include "components/label.h"
 #include "app/app_scope.h"
+#include "components/label.h"
 #include "components/model_widget_list.h"
 #include "features/catalog/presentation/cubits/product_request_cubit.h"
 #include "features/pos/presentation/pages/pos_menu_rules.h"
@@ -66,8 +66,9 @@ QWidget* MenuReceiveTab::makeCard(int row) {
     auto* card = new QFrame;
     auto* col = cardColumn(card, "MenuReceiveCard", r);
     auto* top = new QHBoxLayout;
-    top->addWidget(
-        components::wrappedLabel(QStringLiteral("Pedido #") + menurules::shortId(r.id), "menuCardTitle", nullptr, "MenuReceiveTitle"), 1);
+    top->addWidget(components::wrappedLabel(QStringLiteral("Pedido #") + menurules::shortId(r.id), "menuCardTitle",
+                                            nullptr, "MenuReceiveTitle"),
+                   1);
     auto* receiveButton = new QPushButton(QStringLiteral("✓  Recibir"));
     receiveButton->setObjectName("MenuReceiveButton");
     receiveButton->setMinimumHeight(44);
@@ -82,11 +83,13 @@ QWidget* MenuReceiveTab::makeCard(int row) {
         auto* row = new QHBoxLayout;
         auto* text = new QVBoxLayout;
         text->addWidget(components::wrappedLabel(q(item.productName), "menuCardItem"));
-        text->addWidget(components::wrappedLabel(QStringLiteral("Stock actual: ") + QString::number(item.currentStock, 'f', 0) +
-                                  QStringLiteral(" ") + q(item.unit),
-                              "menuCardStock"));
+        text->addWidget(components::wrappedLabel(QStringLiteral("Stock actual: ") +
+                                                     QString::number(item.currentStock, 'f', 0) + QStringLiteral(" ") +
+                                                     q(item.unit),
+                                                 "menuCardStock"));
         row->addLayout(text, 1);
-        row->addWidget(components::wrappedLabel(menurules::quantityText(item.requestedQuantity, item.unit), "menuQuantityChip"));
+        row->addWidget(
+            components::wrappedLabel(menurules::quantityText(item.requestedQuantity, item.unit), "menuQuantityChip"));
         col->addLayout(row);
     }
     return card;

@@ -1,7 +1,7 @@
 #include "features/pos/presentation/pages/pos_menu_requests_tab.h"
 
-#include "components/label.h"
 #include "app/app_scope.h"
+#include "components/label.h"
 #include "components/model_widget_list.h"
 #include "features/catalog/presentation/cubits/branch_inventory_cubit.h"
 #include "features/catalog/presentation/cubits/catalog_cubit.h"
@@ -27,10 +27,11 @@ QWidget* requestCard(const ProductRequest& r) {
     auto* col = cardColumn(card, "MenuRequestCard", r);
     card->setProperty("state", QString::fromLatin1(look.state));
     auto* top = new QHBoxLayout;
-    top->addWidget(
-        components::wrappedLabel(QStringLiteral("Solicitud #") + menurules::shortId(r.id), "menuCardTitle", nullptr, "MenuRequestTitle"),
-        1);
-    auto* status = components::wrappedLabel(QString::fromUtf8(look.text), "menuStatusChip", nullptr, "MenuRequestStatus");
+    top->addWidget(components::wrappedLabel(QStringLiteral("Solicitud #") + menurules::shortId(r.id), "menuCardTitle",
+                                            nullptr, "MenuRequestTitle"),
+                   1);
+    auto* status =
+        components::wrappedLabel(QString::fromUtf8(look.text), "menuStatusChip", nullptr, "MenuRequestStatus");
     status->setProperty("state", QString::fromLatin1(look.state));
     top->addWidget(status);
     col->addLayout(top);
@@ -114,7 +115,8 @@ QWidget* MenuRequestsTab::makeSelectionRow(int index) {
     const double current = s.quantity;
     auto* minus = smallButton(QStringLiteral("−"), "MenuSelectionMinus");
     connect(minus, &QPushButton::clicked, this, [this, pid, current] { actions_.setQuantity(pid, current - 1); });
-    auto* amount = components::wrappedLabel(QString::number(s.quantity, 'f', 0), "menuHeading", nullptr, "MenuSelectionQuantity");
+    auto* amount =
+        components::wrappedLabel(QString::number(s.quantity, 'f', 0), "menuHeading", nullptr, "MenuSelectionQuantity");
     amount->setMinimumWidth(40);
     amount->setAlignment(Qt::AlignCenter);
     auto* plus = smallButton(QStringLiteral("+"), "MenuSelectionPlus");

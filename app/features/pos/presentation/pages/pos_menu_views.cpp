@@ -1,7 +1,7 @@
 #include "features/pos/presentation/pages/pos_menu_views.h"
 
-#include "components/label.h"
 #include "common/form_palette.h"
+#include "components/label.h"
 #include "features/catalog/domain/entities/product_request.h"
 #include "themes/app_style_sheet.h"
 #include "viewkit/bindings.h"
@@ -73,7 +73,8 @@ QVBoxLayout* cardColumn(QFrame* card, const char* name, const ProductRequest& r)
 
 void addCardLines(QVBoxLayout* col, const QString& when, const ProductRequest& r, const QString& heading) {
     col->addWidget(components::wrappedLabel(when, "menuCardText"));
-    if (r.notes && !r.notes->empty()) col->addWidget(components::wrappedLabel(QStringLiteral("Notas: ") + q(*r.notes), "menuCardText"));
+    if (r.notes && !r.notes->empty())
+        col->addWidget(components::wrappedLabel(QStringLiteral("Notas: ") + q(*r.notes), "menuCardText"));
     col->addWidget(components::wrappedLabel(heading, "menuCardSubtitle"));
 }
 

@@ -107,7 +107,8 @@ int PosPage::openOrderCount(const OrdersStates& state) {
     return n;
 }
 
-QString PosPage::configurationNotice(const std::optional<std::string>& branchId, const std::optional<std::string>& cajaId) {
+QString PosPage::configurationNotice(const std::optional<std::string>& branchId,
+                                     const std::optional<std::string>& cajaId) {
     auto shown = [](const std::optional<std::string>& id) {
         return id ? QString::fromStdString(*id) : QStringLiteral("NO ASIGNADA");
     };
@@ -253,7 +254,8 @@ QWidget* PosPage::buildSideMenu() {
 bool PosPage::eventFilter(QObject* watched, QEvent* e) {
     // The entries get their places only once laid out: keep the highlight under the selected one.
     if (watched == entriesBox_ && (e->type() == QEvent::Resize || e->type() == QEvent::LayoutRequest))
-        QMetaObject::invokeMethod(this, [this] { moveHighlight(false); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { moveHighlight(false); }, Qt::QueuedConnection);
     return QWidget::eventFilter(watched, e);
 }
 

@@ -266,7 +266,8 @@ void CashCountDialog::refresh() {
     // Dollars only at the organisation's own price: while it is not loaded the dollar row is off.
     const bool dollarsTaken = !dollarPriceMissing(this);
     if (!dollarsTaken && count_.count("dollar1") > 0) count_.setFromText("dollar1", "0");
-    for (QWidget* w : findChildren<QWidget*>(QRegularExpression("^Count(Field|Minus|Plus)_dollar1$"))) w->setEnabled(dollarsTaken);
+    for (QWidget* w : findChildren<QWidget*>(QRegularExpression("^Count(Field|Minus|Plus)_dollar1$")))
+        w->setEnabled(dollarsTaken);
     if (auto it = fields_.find("dollar1"); it != fields_.end() && !dollarsTaken) it->second->setText("0");
     if (dollarReason_) dollarReason_->setVisible(!dollarsTaken);
     const double price = dollarPrice_ ? dollarPrice_() : 20.0;

@@ -17,9 +17,9 @@ enum class LightPaymentMethod { cash, card, transfer };
 // What the cashier confirmed; the caller records the payment from it.
 struct LightPaymentResult {
     LightPaymentMethod method = LightPaymentMethod::cash;
-    double amount = 0;    // the charged amount
-    double received = 0;  // cash: received in pesos, to the cent; otherwise equal to amount
-    double change = 0;    // cash: change to hand back; otherwise 0
+    double amount = 0;                           // the charged amount
+    double received = 0;                         // cash: received in pesos, to the cent; otherwise equal to amount
+    double change = 0;                           // cash: change to hand back; otherwise 0
     std::optional<std::string> cardType;         // card: "Débito" or "Crédito"
     std::optional<std::string> referenceNumber;  // trimmed reference, none when empty (any method)
 

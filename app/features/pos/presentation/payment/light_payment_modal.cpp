@@ -11,9 +11,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSignalBlocker>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -44,7 +44,6 @@ void markSelected(QPushButton* b, bool selected) {
     b->style()->unpolish(b);
     b->style()->polish(b);
 }
-
 
 QPushButton* button(const QString& label, const QString& name, int height) {
     auto* b = new QPushButton(label);
@@ -384,7 +383,8 @@ void LightPaymentModal::refresh() {
     const double received = lightpay::receivedPesos(in_.amountText, in_.dollarInput, dollarPrice_);
     receivedPesos_->setVisible(in_.dollarInput);
     receivedPesos_->setText("≈ $" + money2(received) + " MXN");
-    change_->setText("$" + money2(lightpay::changeFor(received, lightpay::chargedAmount(LightPaymentMethod::cash, total_))));
+    change_->setText("$" +
+                     money2(lightpay::changeFor(received, lightpay::chargedAmount(LightPaymentMethod::cash, total_))));
 
     markSelected(debit_, in_.cardType == kCardDebit);
     markSelected(credit_, in_.cardType == kCardCredit);

@@ -11,7 +11,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-BarcodeScannerWidget::BarcodeScannerWidget(std::string orgId, ProductHandler onProduct, Services services, QWidget* parent)
+BarcodeScannerWidget::BarcodeScannerWidget(std::string orgId, ProductHandler onProduct, Services services,
+                                           QWidget* parent)
     : QWidget(parent), orgId_(std::move(orgId)), onProduct_(std::move(onProduct)), services_(std::move(services)) {
     setObjectName("BarcodeScannerWidget");
     setAttribute(Qt::WA_StyledBackground);
@@ -52,7 +53,8 @@ QString BarcodeScannerWidget::filtered(const QString& text) {
     out.reserve(text.size());
     for (QChar c : text) {
         const char16_t u = c.unicode();
-        const bool ok = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '-' || u == '_';
+        const bool ok =
+            (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '-' || u == '_';
         if (ok) out.append(c);
     }
     return out;
@@ -73,7 +75,8 @@ void BarcodeScannerWidget::checkScannerStatus() {
         hide();
     else if (!isWindow())
         show();
-    if (on) viewkit::addPostFrameCallback(field_, [f = QPointer<QLineEdit>(field_)] {
+    if (on)
+        viewkit::addPostFrameCallback(field_, [f = QPointer<QLineEdit>(field_)] {
             if (f) f->setFocus();
         });
 }

@@ -13,7 +13,8 @@ const QColor& kGold = formpalette::kAmber500;
 const QColor& kGreen = formpalette::kGreen600;
 }  // namespace
 
-ActionButton::ActionButton(ActionButtonOptions options, QWidget* parent) : QAbstractButton(parent), o_(std::move(options)) {
+ActionButton::ActionButton(ActionButtonOptions options, QWidget* parent)
+    : QAbstractButton(parent), o_(std::move(options)) {
     setText(o_.label);
     setSizePolicy(o_.expand ? QSizePolicy::Expanding : QSizePolicy::Preferred, QSizePolicy::Expanding);
     connect(this, &QAbstractButton::clicked, this, [this] {
@@ -89,7 +90,8 @@ void ActionButton::paintEvent(QPaintEvent*) {
     const int iconSize = 18;
     const QRectF iconBox(width() / 2.0 - iconSize / 2.0, height() / 2.0 - 17 - lift, iconSize, iconSize);
     if (!busy_) PaintedIcon::paint(p, iconBox, o_.icon, fg);
-    if (o_.isLocked) PaintedIcon::paint(p, QRectF(iconBox.right() - 2, iconBox.bottom() - 8, 11, 11), IconKind::Lock, fg);
+    if (o_.isLocked)
+        PaintedIcon::paint(p, QRectF(iconBox.right() - 2, iconBox.bottom() - 8, 11, 11), IconKind::Lock, fg);
     p.setFont(f);
     p.setPen(fg);
     const double lineHeight = QFontMetrics(f).height();

@@ -44,7 +44,12 @@ protected:
 
 MenuProductTile::MenuProductTile(Product product, int stock, bool available, bool selected, std::function<void()> onTap,
                                  QWidget* parent)
-    : QFrame(parent), product_(std::move(product)), stock_(stock), available_(available), selected_(selected), onTap_(std::move(onTap)) {
+    : QFrame(parent),
+      product_(std::move(product)),
+      stock_(stock),
+      available_(available),
+      selected_(selected),
+      onTap_(std::move(onTap)) {
     setObjectName("MenuProductTile");
     setProperty("productId", QString::fromStdString(product_.id));
     setCursor(available_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
@@ -132,7 +137,8 @@ void MenuProductTile::mouseReleaseEvent(QMouseEvent* e) {
 
 void MenuProductTile::_toggleAvailability() {
     switch_->setChecked(available_);  // the list that comes back shows the new value
-    [](QPointer<MenuProductTile> self, BranchInventoryCubit* inventory, std::string productId, bool shown) -> QCoro::Task<void> {
+    [](QPointer<MenuProductTile> self, BranchInventoryCubit* inventory, std::string productId,
+       bool shown) -> QCoro::Task<void> {
         bool failed = false;
         try {
             co_await inventory->toggleProductAvailability(productId, shown);

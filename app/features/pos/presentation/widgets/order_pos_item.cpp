@@ -161,7 +161,6 @@ bool OrderPosItem::eventFilter(QObject* watched, QEvent* e) {
             setPane(offset > half / 2 ? Pane::Start : offset < -half / 2 ? Pane::End : Pane::None);
             return true;
         }
-        default:
-            return QWidget::eventFilter(watched, e);
+        default: return QWidget::eventFilter(watched, e);
     }
 }

@@ -57,8 +57,11 @@ PosHeader::PosHeader(const QString& title, const QString& subtitle, QWidget* ext
     chipCol->setContentsMargins(0, 0, 0, 0);
     chipCol->setSpacing(4);
     const auto [branch, caja] = locationChips(subtitle);
-    if (!branch.isEmpty()) chipCol->addWidget(chip(branch, IconKind::Store, formpalette::kBlue, "PosHeaderBranchChip"), 0, Qt::AlignRight);
-    if (!caja.isEmpty()) chipCol->addWidget(chip(caja, IconKind::PointOfSale, formpalette::kGreen600, "PosHeaderCajaChip"), 0, Qt::AlignRight);
+    if (!branch.isEmpty())
+        chipCol->addWidget(chip(branch, IconKind::Store, formpalette::kBlue, "PosHeaderBranchChip"), 0, Qt::AlignRight);
+    if (!caja.isEmpty())
+        chipCol->addWidget(chip(caja, IconKind::PointOfSale, formpalette::kGreen600, "PosHeaderCajaChip"), 0,
+                           Qt::AlignRight);
 
     top_ = new QBoxLayout(QBoxLayout::LeftToRight);
     top_->setSpacing(8);

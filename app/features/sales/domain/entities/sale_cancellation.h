@@ -16,8 +16,7 @@ enum class SaleCancellationReason { notPickedUp, paymentNotCompleted, normalRetu
 // Every reason, in the order the cancel dialog offers them.
 inline constexpr std::array<SaleCancellationReason, 5> kSaleCancellationReasons{
     SaleCancellationReason::notPickedUp, SaleCancellationReason::paymentNotCompleted,
-    SaleCancellationReason::normalReturn, SaleCancellationReason::captureError,
-    SaleCancellationReason::damagedProduct};
+    SaleCancellationReason::normalReturn, SaleCancellationReason::captureError, SaleCancellationReason::damagedProduct};
 
 // The text shown for the reason and sent as "cancelReason".
 std::string label(SaleCancellationReason reason);

@@ -23,7 +23,8 @@ FunctionResult withCreatedId(FunctionResult reply, const std::string& id) {
 
 }  // namespace
 
-SalesCubit::SalesCubit(SaleRepo& repo, QObject* parent) : viewkit::Cubit<SaleState>(SaleInitial{}, parent), repo_(repo) {}
+SalesCubit::SalesCubit(SaleRepo& repo, QObject* parent)
+    : viewkit::Cubit<SaleState>(SaleInitial{}, parent), repo_(repo) {}
 
 std::string SalesCubit::createdSaleId(const FunctionResult& reply, const std::string& fallback) {
     for (const char* key : {"sale_id", "saleId", "id"})

@@ -119,68 +119,71 @@ QWidget* PrinterCategoryConfigPage::buildSectionCard(const QString& title, QWidg
 
 QWidget* PrinterCategoryConfigPage::buildPrintersBody() {
     auto& config = AppScope::of(this).get<PrinterConfigCubit>();
-    return new viewkit::BlocBuilder<PrinterConfigState>(config, [this](const PrinterConfigState& s, QWidget*) -> QWidget* {
-        auto* box = new QWidget;
-        auto* col = new QVBoxLayout(box);
-        col->setContentsMargins(0, 0, 0, 0);
-        col->setSpacing(10);
-        if (std::holds_alternative<PrinterConfigLoading>(s)) {
-            auto* bar = new QProgressBar;
-            bar->setObjectName(QStringLiteral("printersLoading"));
-            bar->setRange(0, 0);
-            bar->setTextVisible(false);
-            bar->setFixedHeight(6);
-            col->addWidget(bar);
-            return box;
-        }
-        const auto* loaded = std::get_if<PrinterConfigLoaded>(&s);
-        if (!loaded) {
-            auto* l = wrappedLabel(QStringLiteral("Error cargando impresoras"), "error");
-            l->setObjectName(QStringLiteral("printersError"));
-            col->addWidget(l);
-            return box;
-        }
-        QPointer<PrinterCategoryConfigPage> self(this);
-        if (loaded->printers.empty()) {
-            auto* l = wrappedLabel(QStringLiteral("No hay impresoras configuradas"), "empty");
-            l->setObjectName(QStringLiteral("noPrinters"));
-            col->addWidget(l);
-            auto* add = button(QStringLiteral("Agregar Primera Impresora"), "primary", QStringLiteral("addPrinterButton"));
+    return new viewkit::BlocBuilder<PrinterConfigState>(
+        config, [this](const PrinterConfigState& s, QWidget*) -> QWidget* {
+            auto* box = new QWidget;
+            auto* col = new QVBoxLayout(box);
+            col->setContentsMargins(0, 0, 0, 0);
+            col->setSpacing(10);
+            if (std::holds_alternative<PrinterConfigLoading>(s)) {
+                auto* bar = new QProgressBar;
+                bar->setObjectName(QStringLiteral("printersLoading"));
+                bar->setRange(0, 0);
+                bar->setTextVisible(false);
+                bar->setFixedHeight(6);
+                col->addWidget(bar);
+                return box;
+            }
+            const auto* loaded = std::get_if<PrinterConfigLoaded>(&s);
+            if (!loaded) {
+                auto* l = wrappedLabel(QStringLiteral("Error cargando impresoras"), "error");
+                l->setObjectName(QStringLiteral("printersError"));
+                col->addWidget(l);
+                return box;
+            }
+            QPointer<PrinterCategoryConfigPage> self(this);
+            if (loaded->printers.empty()) {
+                auto* l = wrappedLabel(QStringLiteral("No hay impresoras configuradas"), "empty");
+                l->setObjectName(QStringLiteral("noPrinters"));
+                col->addWidget(l);
+                auto* add =
+                    button(QStringLiteral("Agregar Primera Impresora"), "primary", QStringLiteral("addPrinterButton"));
+                connect(add, &QPushButton::clicked, box, [self] {
+                    if (self) (void)self->showAddPrinterDialog();
+                });
+                col->addWidget(add, 0, Qt::AlignLeft);
+                return box;
+            }
+            for (const Printer& p : loaded->printers) {
+                auto* item = new QFrame;
+                item->setProperty("card", "item");
+                item->setObjectName(QString::fromStdString("printer_" + p.id));
+                auto* row = new QHBoxLayout(item);
+                row->setContentsMargins(16, 10, 10, 10);
+                row->setSpacing(14);
+                auto* icon = wrappedLabel(QStringLiteral("🖨️"), "itemTitle");
+                row->addWidget(icon);
+                auto* texts = new QVBoxLayout;
+                texts->setSpacing(2);
+                texts->addWidget(wrappedLabel(QString::fromStdString(p.displayName), "itemTitle"));
+                texts->addWidget(wrappedLabel(QString::fromStdString(p.name), "itemSub"));
+                row->addLayout(texts, 1);
+                auto* del =
+                    button(QStringLiteral("🗑"), "danger", QString::fromStdString("deletePrinterButton_" + p.id));
+                del->setToolTip(QStringLiteral("Eliminar"));
+                connect(del, &QPushButton::clicked, box, [self, p] {
+                    if (self) (void)self->confirmDeletePrinter(p);
+                });
+                row->addWidget(del);
+                col->addWidget(item);
+            }
+            auto* add = button(QStringLiteral("Agregar Impresora"), "primary", QStringLiteral("addPrinterButton"));
             connect(add, &QPushButton::clicked, box, [self] {
                 if (self) (void)self->showAddPrinterDialog();
             });
-            col->addWidget(add, 0, Qt::AlignLeft);
+            col->addWidget(add);
             return box;
-        }
-        for (const Printer& p : loaded->printers) {
-            auto* item = new QFrame;
-            item->setProperty("card", "item");
-            item->setObjectName(QString::fromStdString("printer_" + p.id));
-            auto* row = new QHBoxLayout(item);
-            row->setContentsMargins(16, 10, 10, 10);
-            row->setSpacing(14);
-            auto* icon = wrappedLabel(QStringLiteral("🖨️"), "itemTitle");
-            row->addWidget(icon);
-            auto* texts = new QVBoxLayout;
-            texts->setSpacing(2);
-            texts->addWidget(wrappedLabel(QString::fromStdString(p.displayName), "itemTitle"));
-            texts->addWidget(wrappedLabel(QString::fromStdString(p.name), "itemSub"));
-            row->addLayout(texts, 1);
-            auto* del = button(QStringLiteral("🗑"), "danger", QString::fromStdString("deletePrinterButton_" + p.id));
-            del->setToolTip(QStringLiteral("Eliminar"));
-            connect(del, &QPushButton::clicked, box, [self, p] {
-                if (self) (void)self->confirmDeletePrinter(p);
-            });
-            row->addWidget(del);
-            col->addWidget(item);
-        }
-        auto* add = button(QStringLiteral("Agregar Impresora"), "primary", QStringLiteral("addPrinterButton"));
-        connect(add, &QPushButton::clicked, box, [self] {
-            if (self) (void)self->showAddPrinterDialog();
         });
-        col->addWidget(add);
-        return box;
-    });
 }
 
 QWidget* PrinterCategoryConfigPage::buildCategoriesBody() {
@@ -353,7 +356,8 @@ QCoro::Task<void> PrinterCategoryConfigPage::showAssignCategoryDialog(Category c
     if (!ids) co_return;
     const std::vector<Printer> printers = loaded->printers;  // as they are when the dialog opens
     std::optional<CategoryPrinterConfig> current;
-    if (auto it = loaded->categoryPrinters.find(category.id); it != loaded->categoryPrinters.end()) current = it->second;
+    if (auto it = loaded->categoryPrinters.find(category.id); it != loaded->categoryPrinters.end())
+        current = it->second;
     int preselected = 0;
     if (current)
         for (std::size_t i = 0; i < printers.size(); ++i)
@@ -369,7 +373,8 @@ QCoro::Task<void> PrinterCategoryConfigPage::showAssignCategoryDialog(Category c
     auto* combo = new QComboBox;
     combo->setObjectName(QStringLiteral("printerCombo"));
     for (const Printer& p : printers)
-        combo->addItem(QString::fromStdString(p.displayName) + QStringLiteral("  —  ") + QString::fromStdString(p.name));
+        combo->addItem(QString::fromStdString(p.displayName) + QStringLiteral("  —  ") +
+                       QString::fromStdString(p.name));
     combo->setCurrentIndex(preselected);
     col->addWidget(combo);
     auto* buttons = new QHBoxLayout;

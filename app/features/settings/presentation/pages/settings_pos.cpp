@@ -87,7 +87,8 @@ SettingsPos::SettingsPos(std::function<void()> onReturnToHome, QWidget* parent)
     topRow_->addWidget(buildCardPaymentsCard(), 1, Qt::AlignTop);
     col->addWidget(top);
     col->addWidget(buildRegisterCard());
-    auto* advanced = buildTile(QStringLiteral("Configuración Avanzada"), QStringLiteral("Asignar impresoras por categoría de productos"),
+    auto* advanced = buildTile(QStringLiteral("Configuración Avanzada"),
+                               QStringLiteral("Asignar impresoras por categoría de productos"),
                                QStringLiteral("advancedTile"), QStringLiteral("›"));
     col->addWidget(advanced);
     col->addWidget(buildPrinterCard());
@@ -96,7 +97,8 @@ SettingsPos::SettingsPos(std::function<void()> onReturnToHome, QWidget* parent)
     auto* debug = button(QStringLiteral("Debug: getUserProfile"), "link", QStringLiteral("debugProfileButton"));
     connect(debug, &QPushButton::clicked, this, [this] { (void)showRawProfile(); });
     col->addWidget(debug, 0, Qt::AlignRight);
-    col->addWidget(buildTile(QStringLiteral("Volver al Inicio"), QStringLiteral("Regresar a la pantalla principal del POS"),
+    col->addWidget(buildTile(QStringLiteral("Volver al Inicio"),
+                             QStringLiteral("Regresar a la pantalla principal del POS"),
                              QStringLiteral("SettingsPosReturnButton"), QStringLiteral("⌂")));
     col->addWidget(buildTile(QStringLiteral("Cerrar Sesión"), QStringLiteral("Salir de tu cuenta y volver al inicio"),
                              QStringLiteral("logoutTile"), QStringLiteral("⎋")));
@@ -233,9 +235,11 @@ QCoro::Task<void> SettingsPos::showRawProfile() {
 
 QCoro::Task<void> SettingsPos::confirmLogout() {
     QPointer<SettingsPos> self(this);
-    const QString question = QStringLiteral("¿Estás seguro de que deseas cerrar sesión?\n\nSerás redirigido a la pantalla de inicio.");
-    const bool yes = co_await askConfirmation(this, QStringLiteral("Cerrar Sesión"), question, QStringLiteral("Cancelar"),
-                                              QStringLiteral("Sí, cerrar sesión"), viewkit::kRed);
+    const QString question =
+        QStringLiteral("¿Estás seguro de que deseas cerrar sesión?\n\nSerás redirigido a la pantalla de inicio.");
+    const bool yes =
+        co_await askConfirmation(this, QStringLiteral("Cerrar Sesión"), question, QStringLiteral("Cancelar"),
+                                 QStringLiteral("Sí, cerrar sesión"), viewkit::kRed);
     if (!yes || !self) co_return;
     co_await logout();
 }

@@ -1,7 +1,5 @@
 // The settings page's tiles and cards: operational parameters, card payments, the register, printers,
 // print options and the system; each card reads and writes the page's settings.
-#include "features/settings/presentation/pages/settings_pos.h"
-
 #include "app/app_scope.h"
 #include "app/sign_out.h"
 #include "components/choice_combo_box.h"
@@ -15,6 +13,7 @@
 #include "features/settings/domain/test_tickets.h"
 #include "features/settings/presentation/dialogs/raw_profile_dialog.h"
 #include "features/settings/presentation/pages/printer_category_config_page.h"
+#include "features/settings/presentation/pages/settings_pos.h"
 #include "platform/app_version.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
@@ -37,7 +36,6 @@
 using components::wrappedLabel;
 
 namespace {
-
 
 QFrame* divider() {
     auto* d = new QFrame;
@@ -93,7 +91,8 @@ QCheckBox* switchControl(const QString& name, bool on) {
 
 }  // namespace
 
-QWidget* SettingsPos::buildTile(const QString& title, const QString& line, const QString& objectName, const QString& symbol) {
+QWidget* SettingsPos::buildTile(const QString& title, const QString& line, const QString& objectName,
+                                const QString& symbol) {
     auto* tile = new QPushButton;
     tile->setObjectName(objectName);
     tile->setCursor(Qt::PointingHandCursor);
@@ -179,9 +178,8 @@ QWidget* SettingsPos::buildOperationalParametersCard() {
                 combo->setPlaceholderText(QStringLiteral("Sin asignación"));
             }
             auto select = r.select;
-            QObject::connect(combo, qOverload<int>(&QComboBox::activated), combo, [a, combo, select](int i) {
-                (a->*select)(combo->itemData(i).toString().toStdString());
-            });
+            QObject::connect(combo, qOverload<int>(&QComboBox::activated), combo,
+                             [a, combo, select](int i) { (a->*select)(combo->itemData(i).toString().toStdString()); });
             v->addWidget(combo);
             QLabel* help =
                 ids.empty()
@@ -260,7 +258,8 @@ QWidget* SettingsPos::buildRegisterCard() {
         };
         const Flag items[] = {
             {"llevarPorDefault", "Llevar por Default", "Las ventas serán para llevar por defecto", llevar},
-            {"showOutOfStock", "Mostrar Productos Sin Stock", "Mostrar productos agotados en el catálogo del POS", outOfStock},
+            {"showOutOfStock", "Mostrar Productos Sin Stock", "Mostrar productos agotados en el catálogo del POS",
+             outOfStock},
             {"isDriveThru", "Es DriveThru", "Seleccionar si la caja es de ventanilla", driveThru},
         };
         bool first = true;
@@ -301,7 +300,8 @@ QWidget* SettingsPos::buildRegisterCard() {
 
 QWidget* SettingsPos::buildPrinterCard() {
     QVBoxLayout* rows = nullptr;
-    QFrame* card = sectionCard(QStringLiteral("🖨️ Configuración de Impresoras"), QStringLiteral("printerCard"), &rows);
+    QFrame* card =
+        sectionCard(QStringLiteral("🖨️ Configuración de Impresoras"), QStringLiteral("printerCard"), &rows);
     printerBody_ = new QWidget;
     new QVBoxLayout(printerBody_);
     printerBody_->layout()->setContentsMargins(0, 0, 0, 0);
@@ -348,11 +348,14 @@ void SettingsPos::refreshPrinterCard() {
         connect(c, qOverload<int>(&QComboBox::activated), this, [self, c, sales](int i) {
             if (!self) return;
             (sales ? self->sales_ : self->kitchen_) = c->itemText(i);
-            QMetaObject::invokeMethod(self, [self] {
-                if (!self) return;
-                self->refreshPrinterCard();
-                self->refreshSystemCard();
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                self,
+                [self] {
+                    if (!self) return;
+                    self->refreshPrinterCard();
+                    self->refreshSystemCard();
+                },
+                Qt::QueuedConnection);
         });
         return c;
     };
@@ -376,7 +379,8 @@ void SettingsPos::refreshPrinterCard() {
 
 QWidget* SettingsPos::buildPrintOptionsCard() {
     QVBoxLayout* rows = nullptr;
-    QFrame* card = sectionCard(QStringLiteral("📄 Configuración de Impresión"), QStringLiteral("printOptionsCard"), &rows);
+    QFrame* card =
+        sectionCard(QStringLiteral("📄 Configuración de Impresión"), QStringLiteral("printOptionsCard"), &rows);
     struct Option {
         QString title, subtitle, name;
         bool* flag;
