@@ -2,7 +2,7 @@
 # Guard rails on the source tree, run by CTest ("layers"):
 #  - only app/main may include the local cloud (the application talks to the cloud client, not its stand-in);
 #  - cloud/, localcloud/, platform/ and viewkit/ never include application code;
-#  - no source file passes 800 lines (split it by what its parts are for);
+#  - no source file passes 600 lines (split it by what its parts are for);
 #  - a dialog is made in the kit (app/components) or in a file of its own (`*_dialog.cpp`): no `new QDialog(`
 #    elsewhere in app/;
 #  - the application's non-widget library (corvane_app_core, its files listed by CMake in
@@ -17,7 +17,7 @@ root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 core_list=${2:-}
 widgets_dir=${3:-}
 cd "$root" || exit 2
-max_lines=800
+max_lines=600
 failed=0
 fail() {
   echo "$1"
