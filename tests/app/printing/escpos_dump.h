@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>

@@ -64,7 +64,7 @@ SettingsPos::SettingsPos(std::function<void()> onReturnToHome, QWidget* parent)
                                           .margins = {12, 0, 12, 0}});
     back_ = bar->back();
     back_->hide();
-    auto* save = button(QStringLiteral("💾"), "tool", QStringLiteral("saveSettingsButton"));
+    auto* save = makeButton(QStringLiteral("💾"), "tool", QStringLiteral("saveSettingsButton"));
     save->setToolTip(QStringLiteral("Guardar"));
     connect(save, &QPushButton::clicked, this, [this] { (void)saveSettings(); });
     bar->row()->addWidget(save);
@@ -94,7 +94,7 @@ SettingsPos::SettingsPos(std::function<void()> onReturnToHome, QWidget* parent)
     col->addWidget(buildPrinterCard());
     col->addWidget(buildPrintOptionsCard());
     col->addWidget(buildSystemCard());
-    auto* debug = button(QStringLiteral("Debug: getUserProfile"), "link", QStringLiteral("debugProfileButton"));
+    auto* debug = makeButton(QStringLiteral("Debug: getUserProfile"), "link", QStringLiteral("debugProfileButton"));
     connect(debug, &QPushButton::clicked, this, [this] { (void)showRawProfile(); });
     col->addWidget(debug, 0, Qt::AlignRight);
     col->addWidget(buildTile(QStringLiteral("Volver al Inicio"),

@@ -64,6 +64,8 @@ private:
     QWidget* buildPrinterCard();
     QWidget* buildPrintOptionsCard();
     QWidget* buildSystemCard();
+    // A button with the page's look `kind` and the objectName `name`.
+    static QPushButton* makeButton(const QString& text, const char* kind, const QString& name);
     QWidget* buildTile(const QString& title, const QString& line, const QString& objectName, const QString& symbol);
 
     std::function<void()> onReturnToHome_;

@@ -43,14 +43,6 @@ QFrame* divider() {
     return d;
 }
 
-QPushButton* button(const QString& t, const char* kind, const QString& name) {
-    auto* b = new QPushButton(t);
-    b->setProperty("kind", kind);
-    b->setObjectName(name);
-    b->setCursor(Qt::PointingHandCursor);
-    return b;
-}
-
 // A card with a header (symbol and title) above its rows; the rows go into the returned layout.
 QFrame* sectionCard(const QString& title, const QString& objectName, QVBoxLayout** rows) {
     auto* card = new QFrame;
@@ -90,6 +82,14 @@ QCheckBox* switchControl(const QString& name, bool on) {
 }
 
 }  // namespace
+
+QPushButton* SettingsPos::makeButton(const QString& t, const char* kind, const QString& name) {
+    auto* b = new QPushButton(t);
+    b->setProperty("kind", kind);
+    b->setObjectName(name);
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
 
 QWidget* SettingsPos::buildTile(const QString& title, const QString& line, const QString& objectName,
                                 const QString& symbol) {
@@ -223,7 +223,7 @@ QWidget* SettingsPos::buildCardPaymentsCard() {
                                 fixedCombo({QStringLiteral("Mercado Libre"), QStringLiteral("Otro Banco")})));
     rows->addWidget(settingItem(QStringLiteral("Terminal"), QStringLiteral("Seleccionar terminal"),
                                 fixedCombo({QStringLiteral("Modelo Serial"), QStringLiteral("Otro Modelo")})));
-    rows->addWidget(button(QStringLiteral("Guardar"), "primary", QStringLiteral("cardPaymentsSave")));
+    rows->addWidget(makeButton(QStringLiteral("Guardar"), "primary", QStringLiteral("cardPaymentsSave")));
     return card;
 }
 
@@ -329,7 +329,7 @@ void SettingsPos::refreshPrinterCard() {
         trailing = wrappedLabel(QStringLiteral("…"), "title");
         trailing->setObjectName(QStringLiteral("detectingIndicator"));
     } else {
-        auto* refresh = button(QStringLiteral("⟳"), "tool", QStringLiteral("refreshPrintersButton"));
+        auto* refresh = makeButton(QStringLiteral("⟳"), "tool", QStringLiteral("refreshPrintersButton"));
         connect(refresh, &QPushButton::clicked, this, [self] {
             if (self) self->detectPrinters();
         });
@@ -360,7 +360,7 @@ void SettingsPos::refreshPrinterCard() {
         return c;
     };
     layout->addWidget(combo(QStringLiteral("salesPrinterCombo"), sales_, true));
-    auto* testSales = button(QStringLiteral("Probar Tickets de Venta"), "", QStringLiteral("testSalesButton"));
+    auto* testSales = makeButton(QStringLiteral("Probar Tickets de Venta"), "", QStringLiteral("testSalesButton"));
     connect(testSales, &QPushButton::clicked, this, [self] {
         if (self) (void)self->testPrinter(self->sales_, QStringLiteral("tickets de venta"));
     });
@@ -370,7 +370,7 @@ void SettingsPos::refreshPrinterCard() {
     kitchenRow->setObjectName(QStringLiteral("kitchenPrinterRow"));
     layout->addWidget(kitchenRow);
     layout->addWidget(combo(QStringLiteral("kitchenPrinterCombo"), kitchen_, false));
-    auto* testKitchen = button(QStringLiteral("Probar Órdenes de Cocina"), "", QStringLiteral("testKitchenButton"));
+    auto* testKitchen = makeButton(QStringLiteral("Probar Órdenes de Cocina"), "", QStringLiteral("testKitchenButton"));
     connect(testKitchen, &QPushButton::clicked, this, [self] {
         if (self) (void)self->testPrinter(self->kitchen_, QStringLiteral("órdenes de cocina"));
     });
