@@ -24,11 +24,11 @@ MessageDialog::MessageDialog(const Message& message, QWidget* parent) : QDialog(
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     for (std::size_t i = 0; i < message.buttons.size(); ++i) {
-        const MessageButton& spec = message.buttons[i];
-        QPushButton* b = spec.tone ? new BusyButton(QString(), spec.text, *spec.tone, spec.outlined, this)
-                                   : new QPushButton(spec.text, this);
-        if (!spec.name.isEmpty()) b->setObjectName(spec.name);
-        if (!spec.tone && spec.minimum.isValid()) b->setMinimumSize(spec.minimum);
+        const MessageButton& wanted = message.buttons[i];
+        QPushButton* b = wanted.tone ? new BusyButton(QString(), wanted.text, *wanted.tone, wanted.outlined, this)
+                                     : new QPushButton(wanted.text, this);
+        if (!wanted.name.isEmpty()) b->setObjectName(wanted.name);
+        if (!wanted.tone && wanted.minimum.isValid()) b->setMinimumSize(wanted.minimum);
         const int index = static_cast<int>(i);
         connect(b, &QPushButton::clicked, this, [this, index] { viewkit::closeDialog(this, index); });
         buttons->addWidget(b);
