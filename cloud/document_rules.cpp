@@ -1,6 +1,7 @@
 #include "cloud/document_rules.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <unordered_map>
 #include <unordered_set>
@@ -317,22 +318,94 @@ void orderAndLimit(const QuerySpec& querySpec, std::vector<DocumentSnapshot>& do
 std::vector<DocumentChange> diffSnapshots(const std::vector<DocumentSnapshot>& before,
                                           const std::vector<DocumentSnapshot>& after, bool& orderChanged) {
     std::vector<DocumentChange> changes;
-    std::unordered_map<std::string, const DocumentSnapshot*> old;
-    for (const auto& d : before) old.emplace(d.path(), &d);
-    std::unordered_set<std::string> now;
-    for (const auto& d : after) now.insert(d.path());
-    for (const auto& d : before)
-        if (!now.count(d.path())) changes.push_back({ChangeType::Removed, d});
-    for (const auto& d : after) {
+    std::unordered_map<std::string_view, int> old, now;
+    old.reserve(before.size());
+    now.reserve(after.size());
+    for (std::size_t i = 0; i < before.size(); ++i) old.emplace(before[i].path(), static_cast<int>(i));
+    for (std::size_t i = 0; i < after.size(); ++i) now.emplace(after[i].path(), static_cast<int>(i));
+    for (std::size_t i = 0; i < before.size(); ++i)
+        if (!now.count(before[i].path())) changes.push_back({ChangeType::Removed, before[i], static_cast<int>(i), -1});
+    // The documents reported unchanged keep their order; one that moved past them is reported modified, so
+    // that a list following the changes ends in this order.
+    int lastKept = -1;
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        const auto& d = after[i];
         auto it = old.find(d.path());
-        if (it == old.end())
-            changes.push_back({ChangeType::Added, d});
-        else if (!(it->second->data() == d.data()))
-            changes.push_back({ChangeType::Modified, d});
+        if (it == old.end()) {
+            changes.push_back({ChangeType::Added, d, -1, static_cast<int>(i)});
+        } else if (!(before[static_cast<std::size_t>(it->second)].data() == d.data()) || it->second < lastKept) {
+            changes.push_back({ChangeType::Modified, d, it->second, static_cast<int>(i)});
+        } else {
+            lastKept = it->second;
+        }
     }
     orderChanged = before.size() != after.size();
     for (std::size_t i = 0; !orderChanged && i < after.size(); ++i) orderChanged = before[i].path() != after[i].path();
     return changes;
+}
+
+std::vector<DocumentChange> allAdded(const std::vector<DocumentSnapshot>& docs) {
+    std::vector<DocumentChange> changes;
+    changes.reserve(docs.size());
+    for (std::size_t i = 0; i < docs.size(); ++i)
+        changes.push_back({ChangeType::Added, docs[i], -1, static_cast<int>(i)});
+    return changes;
+}
+
+std::vector<DocumentChange> applyChanges(const std::vector<OrderBy>& order, SharedResult& result,
+                                         std::vector<DocumentChange> changes) {
+    auto& docs = result.edit();
+    auto before = [&order](const DocumentSnapshot& a, const DocumentSnapshot& b) { return comesBefore(order, a, b); };
+    // One document changed and still sorts between its neighbours: it stays at its place.
+    if (changes.size() == 1 && changes[0].type == ChangeType::Modified) {
+        auto& c = changes[0];
+        const auto at = static_cast<std::size_t>(c.oldIndex);
+        if ((at == 0 || before(docs[at - 1], c.doc)) && (at + 1 == docs.size() || before(c.doc, docs[at + 1]))) {
+            docs[at] = c.doc;
+            c.newIndex = c.oldIndex;
+            return changes;
+        }
+    }
+    std::vector<int> leaving;
+    for (const auto& c : changes)
+        if (c.oldIndex >= 0) leaving.push_back(c.oldIndex);
+    std::sort(leaving.begin(), leaving.end(), std::greater<>());
+    for (int at : leaving) docs.erase(docs.begin() + at);
+    for (const auto& c : changes)
+        if (c.type != ChangeType::Removed) insertInOrder(order, docs, c.doc);
+    for (auto& c : changes)
+        if (c.type != ChangeType::Removed)
+            c.newIndex = static_cast<int>(std::lower_bound(docs.begin(), docs.end(), c.doc, before) - docs.begin());
+    return changes;
+}
+
+void inReportOrder(std::vector<DocumentChange>& changes) {
+    std::stable_sort(changes.begin(), changes.end(), [](const DocumentChange& a, const DocumentChange& b) {
+        const bool ra = a.type == ChangeType::Removed, rb = b.type == ChangeType::Removed;
+        if (ra != rb) return ra;
+        return !ra && a.newIndex < b.newIndex;
+    });
+}
+
+const QuerySnapshot::Documents& SharedResult::docs() const {
+    static const QuerySnapshot::Documents none;
+    return docs_ ? *docs_ : none;
+}
+
+QuerySnapshot::Documents& SharedResult::edit() {
+    if (!docs_) {
+        docs_ = std::make_shared<QuerySnapshot::Documents>();
+    } else if (docs_.use_count() > 1) {
+        docs_ = std::make_shared<QuerySnapshot::Documents>(*docs_);
+    } else {
+        // The last snapshot's holder (maybe on another thread) let go of it: its reads come before our writes.
+        std::atomic_thread_fence(std::memory_order_acquire);
+    }
+    return *docs_;
+}
+
+void SharedResult::reset(QuerySnapshot::Documents docs) {
+    docs_ = std::make_shared<QuerySnapshot::Documents>(std::move(docs));
 }
 
 }  // namespace cloud

@@ -53,8 +53,35 @@ bool comesBefore(const std::vector<OrderBy>& order, const DocumentSnapshot& a, c
 void insertInOrder(const std::vector<OrderBy>& order, std::vector<DocumentSnapshot>& docs, DocumentSnapshot doc);
 
 // What changed from one result of a query to the next: removals first, then additions and modifications in
-// the new result's order. orderChanged tells whether the paths' order differs.
+// the new result's order, with their places in both (a document whose place moved among the unchanged
+// ones counts as modified). orderChanged tells whether the paths' order differs.
 std::vector<DocumentChange> diffSnapshots(const std::vector<DocumentSnapshot>& before,
                                           const std::vector<DocumentSnapshot>& after, bool& orderChanged);
+// Every document of a first result, added at its place.
+std::vector<DocumentChange> allAdded(const std::vector<DocumentSnapshot>& docs);
+
+// A listener's result as it delivered it last, shared with the snapshots it delivered: edit() changes it in
+// place once no snapshot holds it any more, and copies it first while one still does (a snapshot is never
+// changed under its holder).
+class SharedResult;
+
+// Applies one write per document to a result sorted by `order` (without a limit): each change is Removed
+// (doc: as it was), Added or Modified (doc: as it is now), with its oldIndex in the result. Gives the changes
+// back, each with its newIndex. Only the written documents move.
+std::vector<DocumentChange> applyChanges(const std::vector<OrderBy>& order, SharedResult& result,
+                                         std::vector<DocumentChange> changes);
+// Sorts changes as a whole re-run of the query reports them: removals first, then by newIndex.
+void inReportOrder(std::vector<DocumentChange>& changes);
+
+class SharedResult {
+public:
+    const QuerySnapshot::Documents& docs() const;
+    QuerySnapshot::Documents& edit();
+    void reset(QuerySnapshot::Documents docs);
+    std::shared_ptr<const QuerySnapshot::Documents> share() const { return docs_; }
+
+private:
+    std::shared_ptr<QuerySnapshot::Documents> docs_;
+};
 
 }  // namespace cloud

@@ -62,6 +62,11 @@ const Value& DocumentSnapshot::get(std::string_view fieldPath) const {
     return v ? *v : Value::null();
 }
 
+const QuerySnapshot::Documents& QuerySnapshot::noDocuments() {
+    static const Documents none;
+    return none;
+}
+
 // ---- Query ----------------------------------------------------------------------------------
 
 Query Query::where(std::string field, Op op, Value value) const {
@@ -91,7 +96,8 @@ QCoro::Task<QuerySnapshot> Query::get() const {
     auto docs = co_await db_->runQuery(spec_);
     std::vector<DocumentChange> changes;
     changes.reserve(docs.size());
-    for (const auto& d : docs) changes.push_back(DocumentChange{ChangeType::Added, d});
+    for (std::size_t i = 0; i < docs.size(); ++i)
+        changes.push_back(DocumentChange{ChangeType::Added, docs[i], -1, static_cast<int>(i)});
     co_return QuerySnapshot(std::move(docs), std::move(changes));
 }
 

@@ -18,6 +18,7 @@
 #include <QCoro/QCoroTask>
 #endif
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -93,23 +94,66 @@ enum class ChangeType { Added, Modified, Removed };
 struct DocumentChange {
     ChangeType type;
     DocumentSnapshot doc;
+    // Where the document stood in the listener's previous snapshot and where it stands in this one (-1: not
+    // there). Both count whole results, not results after the earlier changes: see followChanges.
+    int oldIndex = -1;
+    int newIndex = -1;
 };
 
+// A query's result at one moment. The documents are shared read-only: a listener's next snapshot is made
+// from its last one by what changed, so handing a snapshot on (to other threads, to many holders) never
+// copies the result, and an unchanged document is the same object in every snapshot.
 class QuerySnapshot {
 public:
+    using Documents = std::vector<DocumentSnapshot>;
+
     QuerySnapshot() = default;
-    QuerySnapshot(std::vector<DocumentSnapshot> docs, std::vector<DocumentChange> changes = {})
+    QuerySnapshot(Documents docs, std::vector<DocumentChange> changes = {})
+        : docs_(std::make_shared<const Documents>(std::move(docs))), changes_(std::move(changes)) {}
+    // A result others share (a listener's, which it changes only once no snapshot holds it).
+    QuerySnapshot(std::shared_ptr<const Documents> docs, std::vector<DocumentChange> changes)
         : docs_(std::move(docs)), changes_(std::move(changes)) {}
-    const std::vector<DocumentSnapshot>& docs() const { return docs_; }
-    // What changed since the listener's previous snapshot (all Added on the first one).
+    const Documents& docs() const { return docs_ ? *docs_ : noDocuments(); }
+    // The result itself, to keep beyond the snapshot without copying it.
+    const std::shared_ptr<const Documents>& sharedDocs() const { return docs_; }
+    // What changed since the listener's previous snapshot (all Added on the first one): removals first,
+    // then the rest in this result's order.
     const std::vector<DocumentChange>& docChanges() const { return changes_; }
-    std::size_t size() const { return docs_.size(); }
-    bool empty() const { return docs_.empty(); }
+    std::size_t size() const { return docs().size(); }
+    bool empty() const { return docs().empty(); }
 
 private:
-    std::vector<DocumentSnapshot> docs_;
+    static const Documents& noDocuments();
+    std::shared_ptr<const Documents> docs_;
     std::vector<DocumentChange> changes_;
 };
+
+// Brings `items`, one per document of a listener's previous snapshot and in its order, to `snapshot`'s
+// order at the cost of its changes: every changed document leaves at its oldIndex (highest first), then
+// comes back at its newIndex (lowest first) as make(change). False (the items in between states) when the
+// changes do not fit the items: the caller builds them again from snapshot.docs().
+template <class T, class Make>
+bool followChanges(std::vector<T>& items, const QuerySnapshot& snapshot, Make&& make) {
+    const auto& changes = snapshot.docChanges();
+    std::vector<int> leaving;
+    std::vector<const DocumentChange*> coming;
+    for (const auto& c : changes) {
+        if (c.oldIndex >= 0) leaving.push_back(c.oldIndex);
+        if (c.newIndex >= 0) coming.push_back(&c);
+    }
+    std::sort(leaving.begin(), leaving.end(), std::greater<>());
+    for (int i : leaving) {
+        if (static_cast<std::size_t>(i) >= items.size()) return false;
+        items.erase(items.begin() + i);
+    }
+    std::stable_sort(coming.begin(), coming.end(),
+                     [](const DocumentChange* a, const DocumentChange* b) { return a->newIndex < b->newIndex; });
+    for (const DocumentChange* c : coming) {
+        if (static_cast<std::size_t>(c->newIndex) > items.size()) return false;
+        items.insert(items.begin() + c->newIndex, make(*c));
+    }
+    return items.size() == snapshot.size();
+}
 
 // A live listener. Destroying it (or remove()) stops deliveries; no callback runs after that.
 class ListenerRegistration {

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
+#include <string_view>
 
 namespace localcloud {
 
@@ -39,24 +41,50 @@ std::vector<EventChange> changesOf(const Map& event) {
     return out;
 }
 
-// The whole result named by an "order" list, from the documents delivered last and the event's changes.
-std::vector<DocumentSnapshot> resultByOrder(const QueryResult& result, const std::vector<EventChange>& changes,
-                                            const Value& order, bool startOver) {
+// The documents of the result delivered last (none when starting over) after the event's changes, by path.
+std::map<std::string, DocumentSnapshot> knownAfter(const QueryResult& result, const std::vector<EventChange>& changes,
+                                                   bool startOver) {
     std::map<std::string, DocumentSnapshot> known;
     if (!startOver)
-        for (const auto& d : result.docs) known.emplace(d.path(), d);
+        for (const auto& d : result.docs.docs()) known.emplace(d.path(), d);
     for (const auto& c : changes) {
         if (c.type == ChangeType::Removed)
             known.erase(c.path);
         else
             known.insert_or_assign(c.path, DocumentSnapshot(c.path, *c.data));
     }
+    return known;
+}
+
+// The whole result named by an "order" list.
+std::vector<DocumentSnapshot> resultByOrder(const std::map<std::string, DocumentSnapshot>& known, const Value& order) {
     std::vector<DocumentSnapshot> docs;
     for (const Value& p : order.asList()) {
         auto found = known.find(p.stringOr(""));
         if (found != known.end()) docs.push_back(found->second);
     }
     return docs;
+}
+
+// What the event's changes do to the sorted result delivered last, in the event's order: one change per
+// document (its last state in the event counts), with its place in that result.
+std::vector<DocumentChange> changesToResult(const std::vector<DocumentSnapshot>& docs,
+                                            const std::vector<EventChange>& changes) {
+    std::vector<DocumentChange> out;
+    std::set<std::string_view> seen;
+    for (auto c = changes.rbegin(); c != changes.rend(); ++c) {
+        if (!seen.insert(c->path).second) continue;
+        auto it =
+            std::find_if(docs.begin(), docs.end(), [&](const DocumentSnapshot& d) { return d.path() == c->path; });
+        const int at = it == docs.end() ? -1 : static_cast<int>(it - docs.begin());
+        if (c->type != ChangeType::Removed)
+            out.push_back(
+                {at < 0 ? ChangeType::Added : ChangeType::Modified, DocumentSnapshot(c->path, *c->data), at, -1});
+        else if (at >= 0)
+            out.push_back({ChangeType::Removed, *it, at, -1});
+    }
+    std::reverse(out.begin(), out.end());  // in the event's order
+    return out;
 }
 
 }  // namespace
@@ -67,69 +95,41 @@ std::optional<cloud::QuerySnapshot> applyQueryEvent(const cloud::QuerySpec& quer
     const bool startOver = result.fresh;
     result.fresh = false;
     const Value& order = event.get("order");
-    std::vector<DocumentSnapshot> docs;
     std::vector<DocumentChange> delivered;
-    if (order.isList() || startOver) {
+    if (order.isList() || startOver || querySpec.limit) {
         // The whole result: compared with what was delivered last (after a reconnect, only the news).
+        std::vector<DocumentSnapshot> docs;
         if (order.isList()) {
-            docs = resultByOrder(result, changes, order, startOver);
+            docs = resultByOrder(knownAfter(result, changes, startOver), order);
         } else {
-            for (const auto& c : changes)
-                if (c.data) docs.emplace_back(c.path, *c.data);
+            // The result of a new registration, or one with a limit (small), sorted here whole.
+            for (auto& [path, d] : knownAfter(result, changes, startOver)) docs.push_back(std::move(d));
             cloud::orderAndLimit(querySpec, docs);
         }
         bool orderChanged = false;
         if (result.delivered) {
-            delivered = cloud::diffSnapshots(result.docs, docs, orderChanged);
+            delivered = cloud::diffSnapshots(result.docs.docs(), docs, orderChanged);
             if (delivered.empty() && !orderChanged) return std::nullopt;
         } else {
-            for (const auto& d : docs) delivered.push_back({ChangeType::Added, d});
+            delivered = cloud::allAdded(docs);
         }
+        result.docs.reset(std::move(docs));
     } else {
         // Only the changes, applied to the sorted result delivered last: a written document leaves it and goes
-        // back in at its place; the others stay where they are (a result with a limit is sorted again whole).
-        const std::vector<cloud::OrderBy> sortedBy = cloud::effectiveOrder(querySpec);
-        const bool inPlace = !querySpec.limit;
-        docs = std::move(result.docs);
-        std::vector<DocumentSnapshot> placed;
-        for (const auto& c : changes) {
-            auto it =
-                std::find_if(docs.begin(), docs.end(), [&](const DocumentSnapshot& d) { return d.path() == c.path; });
-            if (c.type == ChangeType::Removed) {
-                if (it == docs.end()) continue;
-                delivered.push_back({ChangeType::Removed, *it});
-                docs.erase(it);
-                continue;
-            }
-            DocumentSnapshot snap(c.path, *c.data);
-            delivered.push_back({it == docs.end() ? ChangeType::Added : ChangeType::Modified, snap});
-            if (it != docs.end() && !inPlace) {
-                *it = std::move(snap);
-                continue;
-            }
-            if (it != docs.end()) docs.erase(it);
-            placed.push_back(std::move(snap));
-        }
-        if (inPlace) {
-            for (auto& d : placed) cloud::insertInOrder(sortedBy, docs, std::move(d));
-        } else {
-            for (auto& d : placed) docs.push_back(std::move(d));
-            cloud::orderAndLimit(querySpec, docs);
-        }
-        if (delivered.empty()) {
-            result.docs = std::move(docs);
-            return std::nullopt;
-        }
+        // back in at its place; the others stay where they are, and the result is not copied.
+        delivered = changesToResult(result.docs.docs(), changes);
+        if (delivered.empty()) return std::nullopt;
+        delivered = cloud::applyChanges(cloud::effectiveOrder(querySpec), result.docs, std::move(delivered));
         if (const Value& size = event.get("size");
-            size.isInt() && size.asInt() != static_cast<std::int64_t>(docs.size()))
+            size.isInt() && size.asInt() != static_cast<std::int64_t>(result.docs.docs().size()))
             corvane::log::record("LocalCloud.client",
-                                 "a listener's result differs from the server's (" + std::to_string(docs.size()) +
-                                     " documents, the server has " + std::to_string(size.asInt()) + ")",
+                                 "a listener's result differs from the server's (" +
+                                     std::to_string(result.docs.docs().size()) + " documents, the server has " +
+                                     std::to_string(size.asInt()) + ")",
                                  corvane::log::kWarning);
     }
     result.delivered = true;
-    result.docs = docs;
-    return cloud::QuerySnapshot(std::move(docs), std::move(delivered));
+    return cloud::QuerySnapshot(result.docs.share(), std::move(delivered));
 }
 
 }  // namespace localcloud

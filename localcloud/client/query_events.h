@@ -6,6 +6,7 @@
 //   result.restart();                                 // registered (again) on a stream
 //   if (auto snap = applyQueryEvent(querySpec, result, event)) onNext(*snap);
 
+#include "cloud/document_rules.h"
 #include "cloud/firestore.h"
 #include "cloud/value.h"
 
@@ -15,7 +16,7 @@
 namespace localcloud {
 
 struct QueryResult {
-    std::vector<cloud::DocumentSnapshot> docs;  // as delivered last
+    cloud::SharedResult docs;  // as delivered last, shared with the snapshots delivered
     bool delivered = false;
     bool fresh = true;  // the next event is the whole result on a new registration
 

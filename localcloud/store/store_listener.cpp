@@ -91,60 +91,43 @@ void StoreListener::deliverQuery(std::vector<cloud::DocumentSnapshot> docs) {
     std::vector<cloud::DocumentChange> changes;
     if (delivered) {
         bool orderChanged = false;
-        changes = cloud::diffSnapshots(lastDocs, docs, orderChanged);
+        changes = cloud::diffSnapshots(lastDocs.docs(), docs, orderChanged);
         if (changes.empty() && !orderChanged) return;
     } else {
-        for (const auto& d : docs) changes.push_back({cloud::ChangeType::Added, d});
+        changes = cloud::allAdded(docs);
     }
     delivered = true;
-    lastDocs = docs;
-    if (active && onQuery) onQuery(cloud::QuerySnapshot(std::move(docs), std::move(changes)));
+    lastDocs.reset(std::move(docs));
+    if (active && onQuery) onQuery(cloud::QuerySnapshot(lastDocs.share(), std::move(changes)));
 }
 
 void StoreListener::deliverChangedDocuments(const std::set<std::string>& paths, const GetOne& get) {
     const std::vector<cloud::OrderBy> order = cloud::effectiveOrder(querySpec);
-    auto before = [&order](const cloud::DocumentSnapshot& a, const cloud::DocumentSnapshot& b) {
-        return cloud::comesBefore(order, a, b);
-    };
     // The result delivered last is sorted: the written documents leave it and go back in at their place,
-    // the rest stay where they are (a busy day's result is not sorted again at every commit).
+    // the rest stay where they are (a busy day's result is neither sorted nor copied again at every commit).
     std::vector<cloud::DocumentChange> changes;
-    std::vector<cloud::DocumentSnapshot> placed;
+    const auto& docs = lastDocs.docs();
     for (const auto& path : paths) {
         std::optional<cloud::Map> data = get(path);
         // In the result: it exists, passes the filters and has every field the result is ordered by.
         bool belongs = data && cloud::matchesFilters(querySpec, *data);
         for (std::size_t i = 0; belongs && i < order.size(); ++i)
             belongs = cloud::findField(*data, order[i].field) != nullptr;
-        auto it = std::find_if(lastDocs.begin(), lastDocs.end(),
-                               [&](const cloud::DocumentSnapshot& d) { return d.path() == path; });
-        if (it == lastDocs.end()) {
-            if (!belongs) continue;
-            placed.emplace_back(path, std::move(data));
-            changes.push_back({cloud::ChangeType::Added, placed.back()});
+        auto it =
+            std::find_if(docs.begin(), docs.end(), [&](const cloud::DocumentSnapshot& d) { return d.path() == path; });
+        const int at = it == docs.end() ? -1 : static_cast<int>(it - docs.begin());
+        if (at < 0) {
+            if (belongs) changes.push_back({cloud::ChangeType::Added, {path, std::move(data)}, -1, -1});
         } else if (!belongs) {
-            changes.push_back({cloud::ChangeType::Removed, *it});
-            lastDocs.erase(it);
+            changes.push_back({cloud::ChangeType::Removed, *it, at, -1});
         } else if (!(it->data() == *data)) {
-            placed.emplace_back(path, std::move(data));
-            changes.push_back({cloud::ChangeType::Modified, placed.back()});
-            lastDocs.erase(it);
+            changes.push_back({cloud::ChangeType::Modified, {path, std::move(data)}, at, -1});
         }
     }
     if (changes.empty()) return;
-    for (auto& d : placed) cloud::insertInOrder(order, lastDocs, std::move(d));
-    // As a whole re-run reports them: removals first, then the rest in the result's order.
-    auto position = [&](const cloud::DocumentChange& c) {
-        return std::lower_bound(lastDocs.begin(), lastDocs.end(), c.doc, before) - lastDocs.begin();
-    };
-    std::stable_sort(
-        changes.begin(), changes.end(), [&](const cloud::DocumentChange& a, const cloud::DocumentChange& b) {
-            const bool ra = a.type == cloud::ChangeType::Removed, rb = b.type == cloud::ChangeType::Removed;
-            if (ra != rb) return ra;
-            if (ra) return false;
-            return position(a) < position(b);
-        });
-    if (active && onQuery) onQuery(cloud::QuerySnapshot(lastDocs, std::move(changes)));
+    changes = cloud::applyChanges(order, lastDocs, std::move(changes));
+    cloud::inReportOrder(changes);
+    if (active && onQuery) onQuery(cloud::QuerySnapshot(lastDocs.share(), std::move(changes)));
 }
 
 }  // namespace localcloud

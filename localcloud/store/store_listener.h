@@ -14,6 +14,7 @@
 //   receiver:      l->refresh(getOne, runQuery);
 
 #include "cloud/document_backend.h"
+#include "cloud/document_rules.h"
 
 #include <QObject>
 #include <QPointer>
@@ -52,7 +53,7 @@ struct StoreListener {
     // Touched only on the receiver's thread.
     bool delivered = false;
     std::optional<cloud::Map> lastDoc;
-    std::vector<cloud::DocumentSnapshot> lastDocs;
+    cloud::SharedResult lastDocs;  // shared with the snapshots delivered
 
     // The collection is left empty for a path that is not a document's: the first refresh reports it.
     static std::shared_ptr<StoreListener> forDocument(const std::string& path, cloud::DocumentListener onNext,

@@ -180,6 +180,66 @@ TEST_P(BusyDayOrders, ACommitRereadsOnlyTheOrdersItWrote) {
     }
 }
 
+// The day's query itself: each snapshot after a commit is made in the result the listener shares with the
+// snapshots it delivered (not a copy of the day), and its changes place the written orders in a list that
+// follows them alone.
+TEST_P(BusyDayOrders, SnapshotsShareTheDayAndPlaceWhatChanged) {
+    const cloud::Query day = db().collection("orders")
+                                 .where("branchId", cloud::Op::Eq, "suc-centro")
+                                 .where("timestamp", cloud::Op::Ge, at(0))
+                                 .where("timestamp", cloud::Op::Le, at(24 * 60 - 1));
+    int snapshots = 0;
+    std::weak_ptr<const cloud::QuerySnapshot::Documents> last;
+    bool shared = true, follows = true;
+    std::vector<std::string> followed, changed;
+    auto reg = day.onSnapshot([&](const cloud::QuerySnapshot& s) {
+        if (++snapshots > 1) shared = shared && s.sharedDocs() == last.lock();
+        last = s.sharedDocs();  // not held: the next snapshot may be made in it
+        follows = cloud::followChanges(followed, s, [](const cloud::DocumentChange& c) { return c.doc.path(); });
+        for (std::size_t i = 0; follows && i < s.size(); ++i) follows = followed[i] == s.docs()[i].path();
+        changed.clear();
+        for (const auto& c : s.docChanges()) changed.push_back(c.doc.path());
+    });
+    ASSERT_TRUE(testsupport::spinUntil([&] { return snapshots > 0 && followed.size() == 300; }, 20s));
+    testsupport::spinFor(500ms);
+
+    using Kind = cloud::DocumentWrite::Kind;
+    struct Step {
+        const char* what;
+        bool terminalMay;
+        std::vector<cloud::DocumentWrite> writes;
+        std::vector<std::string> changed;
+    };
+    const std::vector<Step> steps{
+        {"an order finished", true, {{Kind::Update, "orders/d-7", Map{{"status", "finished"}}}}, {"orders/d-7"}},
+        {"an order moved to the end of the day",
+         false,
+         {{Kind::Update, "orders/d-20", Map{{"timestamp", at(900)}}}},
+         {"orders/d-20"}},
+        {"a new order and one deleted",
+         false,
+         {{Kind::Set, "orders/nueva", order("nueva", 900, at(5))}, {Kind::Delete, "orders/d-30", {}}},
+         {"orders/d-30", "orders/nueva"}},
+    };
+    const bool served = std::get<1>(GetParam());
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const int before = snapshots;
+        // What a terminal may not write, the served cloud's own functions would: straight into its store.
+        if (served && !step.terminalMay)
+            cloud_->store->commit(step.writes);
+        else
+            write(step.writes);
+        ASSERT_TRUE(testsupport::spinUntil([&] { return snapshots > before; }, 10s));
+        testsupport::spinFor(100ms);
+        EXPECT_EQ(snapshots, before + 1);
+        EXPECT_TRUE(shared) << "the day's result was copied for a snapshot";
+        EXPECT_TRUE(follows) << "the changes do not place the written orders";
+        EXPECT_EQ(changed, step.changed);
+    }
+    EXPECT_EQ(followed.back(), "orders/d-20");
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, BusyDayOrders,
                          ::testing::Combine(::testing::ValuesIn(conformance::storeKinds()), ::testing::Bool()),
                          [](const ::testing::TestParamInfo<Where>& info) {

@@ -30,7 +30,7 @@ cloud::ListenerRegistration FirebaseOrderRepo::watchOrdersByBranchId(const std::
                 if (onError) onError(known->unreadable.begin()->second);
                 return;
             }
-            if (onList) onList(known->inOrder(snapshot));
+            if (onList) onList(SharedOrders(known->inOrder));
         },
         [onError](const cloud::Exception& e) {
             if (onError) onError(e.what());
@@ -38,25 +38,21 @@ cloud::ListenerRegistration FirebaseOrderRepo::watchOrdersByBranchId(const std::
 }
 
 void FirebaseOrderRepo::KnownOrders::apply(const cloud::QuerySnapshot& snapshot) {
-    for (const auto& change : snapshot.docChanges()) {
-        const std::string& path = change.doc.path();
-        byPath.erase(path);
-        unreadable.erase(path);
-        if (change.type == cloud::ChangeType::Removed) continue;
+    auto read = [this](const cloud::DocumentSnapshot& doc) -> SharedOrders::Shared {
         try {
-            byPath.emplace(path, std::make_shared<const SaleOrder>(SaleOrder::fromJson(change.doc.data())));
+            return std::make_shared<const SaleOrder>(SaleOrder::fromJson(doc.data()));
         } catch (const std::exception& e) {
-            unreadable.emplace(path, e.what());
+            unreadable.emplace(doc.path(), e.what());
+            return nullptr;
         }
-    }
-}
-
-SharedOrders FirebaseOrderRepo::KnownOrders::inOrder(const cloud::QuerySnapshot& snapshot) const {
-    std::vector<SharedOrders::Shared> orders;
-    orders.reserve(snapshot.size());
-    for (const auto& doc : snapshot.docs())
-        if (auto it = byPath.find(doc.path()); it != byPath.end()) orders.push_back(it->second);
-    return SharedOrders(std::move(orders));
+    };
+    for (const auto& change : snapshot.docChanges()) unreadable.erase(change.doc.path());
+    if (cloud::followChanges(inOrder, snapshot, [&](const cloud::DocumentChange& c) { return read(c.doc); })) return;
+    // The changes did not fit the orders kept: every order is read again.
+    corvane::log::record("FirebaseOrderRepo", "an order list is read again whole", corvane::log::kWarning);
+    inOrder.clear();
+    unreadable.clear();
+    for (const auto& doc : snapshot.docs()) inOrder.push_back(read(doc));
 }
 
 QCoro::Task<bool> FirebaseOrderRepo::claimOrderForPrinting(std::string orderId) {

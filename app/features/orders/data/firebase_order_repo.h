@@ -5,7 +5,7 @@
 
 #include <chrono>
 #include <map>
-#include <unordered_map>
+#include <vector>
 
 class FirebaseOrderRepo : public OrdersRepo {
 public:
@@ -22,13 +22,12 @@ public:
     // The claim's transaction limits (5 attempts, 30 s); tests may shorten them.
     cloud::TransactionOptions claimOptions{5, std::chrono::milliseconds(30000)};
 
-    // The orders of one live list as read so far, by document path: a snapshot's changes are read, the
-    // rest kept (the same shared orders).
+    // The orders of one live list as read so far, in the last snapshot's order: a snapshot's changes are
+    // read and put in their places, the rest kept (the same shared orders, not looked up again).
     struct KnownOrders {
-        std::unordered_map<std::string, SharedOrders::Shared> byPath;
+        std::vector<SharedOrders::Shared> inOrder;      // null where an order is unreadable
         std::map<std::string, std::string> unreadable;  // path -> why
         void apply(const cloud::QuerySnapshot& snapshot);
-        SharedOrders inOrder(const cloud::QuerySnapshot& snapshot) const;
     };
 
 private:
