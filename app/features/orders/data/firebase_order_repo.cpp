@@ -5,6 +5,8 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+#include <functional>
 #include <stdexcept>
 
 FirebaseOrderRepo::FirebaseOrderRepo() : FirebaseOrderRepo(cloud::Firestore::instance()) {}
@@ -30,11 +32,23 @@ cloud::ListenerRegistration FirebaseOrderRepo::watchOrdersByBranchId(const std::
                 if (onError) onError(known->unreadable.begin()->second);
                 return;
             }
-            if (onList) onList(SharedOrders(known->inOrder));
+            if (onList) onList(known->list());
         },
         [onError](const cloud::Exception& e) {
             if (onError) onError(e.what());
         });
+}
+
+bool FirebaseOrderRepo::KnownOrders::Edits::applyTo(Items& items) const {
+    for (int i : leaving) {
+        if (static_cast<std::size_t>(i) >= items.size()) return false;
+        items.erase(items.begin() + i);
+    }
+    for (const auto& [i, order] : coming) {
+        if (static_cast<std::size_t>(i) > items.size()) return false;
+        items.insert(items.begin() + i, order);
+    }
+    return true;
 }
 
 void FirebaseOrderRepo::KnownOrders::apply(const cloud::QuerySnapshot& snapshot) {
@@ -46,13 +60,38 @@ void FirebaseOrderRepo::KnownOrders::apply(const cloud::QuerySnapshot& snapshot)
             return nullptr;
         }
     };
-    for (const auto& change : snapshot.docChanges()) unreadable.erase(change.doc.path());
-    if (cloud::followChanges(inOrder, snapshot, [&](const cloud::DocumentChange& c) { return read(c.doc); })) return;
+    // The snapshot's changes as edits of the list in the previous snapshot's order (see cloud::followChanges).
+    Edits edits;
+    for (const auto& change : snapshot.docChanges()) {
+        unreadable.erase(change.doc.path());
+        if (change.oldIndex >= 0) edits.leaving.push_back(change.oldIndex);
+        if (change.newIndex >= 0) edits.coming.emplace_back(change.newIndex, read(change.doc));
+    }
+    std::sort(edits.leaving.begin(), edits.leaving.end(), std::greater<>());
+    std::stable_sort(edits.coming.begin(), edits.coming.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+
+    // The list handed out before the current one, when nobody holds it any more, else a copy of the current.
+    std::shared_ptr<Items> next;
+    if (spare && spare.use_count() == 1 && (!spareBehind_ || behind_.applyTo(*spare)))
+        next = std::move(spare);
+    else
+        next = std::make_shared<Items>(*current);
+    spare.reset();
+    if (edits.applyTo(*next) && next->size() == snapshot.size()) {
+        spare = std::move(current);
+        current = std::move(next);
+        behind_ = std::move(edits);
+        spareBehind_ = true;
+        return;
+    }
     // The changes did not fit the orders kept: every order is read again.
     corvane::log::record("FirebaseOrderRepo", "an order list is read again whole", corvane::log::kWarning);
-    inOrder.clear();
     unreadable.clear();
-    for (const auto& doc : snapshot.docs()) inOrder.push_back(read(doc));
+    current = std::make_shared<Items>();
+    for (const auto& doc : snapshot.docs()) current->push_back(read(doc));
+    spare.reset();
+    spareBehind_ = false;
 }
 
 QCoro::Task<bool> FirebaseOrderRepo::claimOrderForPrinting(std::string orderId) {

@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <map>
+#include <memory>
+#include <utility>
 #include <vector>
 
 class FirebaseOrderRepo : public OrdersRepo {
@@ -23,11 +25,25 @@ public:
     cloud::TransactionOptions claimOptions{5, std::chrono::milliseconds(30000)};
 
     // The orders of one live list as read so far, in the last snapshot's order: a snapshot's changes are
-    // read and put in their places, the rest kept (the same shared orders, not looked up again).
+    // read and put in their places, the rest kept (the same shared orders, not looked up again). The list
+    // handed out is never changed; the one handed out before it, once its holders let go, is brought up to
+    // date and handed out next, so that a busy day's list is not copied at every snapshot.
     struct KnownOrders {
-        std::vector<SharedOrders::Shared> inOrder;      // null where an order is unreadable
+        using Items = std::vector<SharedOrders::Shared>;  // null where an order is unreadable
+        std::shared_ptr<Items> current = std::make_shared<Items>();
+        std::shared_ptr<Items> spare;
         std::map<std::string, std::string> unreadable;  // path -> why
         void apply(const cloud::QuerySnapshot& snapshot);
+        SharedOrders list() const { return SharedOrders(std::shared_ptr<const Items>(current)); }
+
+    private:
+        struct Edits {
+            std::vector<int> leaving;                                  // highest first
+            std::vector<std::pair<int, SharedOrders::Shared>> coming;  // lowest first
+            bool applyTo(Items& items) const;
+        };
+        Edits behind_;  // what the spare list lacks besides the next snapshot's changes
+        bool spareBehind_ = false;
     };
 
 private:

@@ -61,6 +61,8 @@ public:
     }
     explicit SharedOrders(std::vector<Shared> orders)
         : items_(std::make_shared<const std::vector<Shared>>(std::move(orders))) {}
+    // A list others share (a live list's, which it changes only once no holder is left).
+    explicit SharedOrders(std::shared_ptr<const std::vector<Shared>> orders) : items_(std::move(orders)) {}
 
     const_iterator begin() const { return const_iterator(items().begin()); }
     const_iterator end() const { return const_iterator(items().end()); }
