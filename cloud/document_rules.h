@@ -60,9 +60,6 @@ std::vector<DocumentChange> diffSnapshots(const std::vector<DocumentSnapshot>& b
 // Every document of a first result, added at its place.
 std::vector<DocumentChange> allAdded(const std::vector<DocumentSnapshot>& docs);
 
-// A listener's result as it delivered it last, shared with the snapshots it delivered: edit() changes it in
-// place once no snapshot holds it any more, and copies it first while one still does (a snapshot is never
-// changed under its holder).
 class SharedResult;
 
 // Applies one write per document to a result sorted by `order` (without a limit): each change is Removed
@@ -73,6 +70,9 @@ std::vector<DocumentChange> applyChanges(const std::vector<OrderBy>& order, Shar
 // Sorts changes as a whole re-run of the query reports them: removals first, then by newIndex.
 void inReportOrder(std::vector<DocumentChange>& changes);
 
+// A listener's result as it delivered it last, shared with the snapshots it delivered: edit() changes it in
+// place once no snapshot holds it any more, and copies it first while one still does (a snapshot is never
+// changed under its holder).
 class SharedResult {
 public:
     const QuerySnapshot::Documents& docs() const;
