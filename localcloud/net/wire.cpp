@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace localcloud::wire {
@@ -45,17 +46,28 @@ Map decode(const QByteArray& text) {
 
 namespace {
 
+// Whether any byte of the word is c.
+bool hasByte(std::uint64_t word, unsigned char c) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    const std::uint64_t x = word ^ (kOnes * c);
+    return ((x - kOnes) & ~x & (kOnes << 7)) != 0;
+}
+
 // After the closing quote of the text whose opening quote precedes p; nullptr when it never closes.
+// Texts are mostly short: a plain loop, eight bytes at a time through long runs.
 const char* skipText(const char* p, const char* end) {
-    while (p < end) {
-        const auto* quote = static_cast<const char*>(std::memchr(p, '"', static_cast<std::size_t>(end - p)));
-        if (!quote) return nullptr;
-        const char* b = quote;
-        while (b > p && b[-1] == '\\') --b;
-        if ((quote - b) % 2 == 0) return quote + 1;  // not escaped
-        p = quote + 1;
+    while (true) {
+        while (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            if (hasByte(word, '"') || hasByte(word, '\\')) break;
+            p += 8;
+        }
+        while (p < end && *p != '"' && *p != '\\') ++p;
+        if (p >= end) return nullptr;
+        if (*p == '"') return p + 1;
+        p += 2;  // an escape: its next character is never the closing quote
     }
-    return nullptr;
 }
 
 // After the object or list that starts at p; nullptr when it never closes. Only its brackets are
