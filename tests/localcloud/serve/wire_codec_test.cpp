@@ -297,3 +297,22 @@ TEST(WireCodec, AnswersPastAMegabyteArriveWhole) {
         }
     }
 }
+
+TEST(WireCodec, ADocumentWhoseFirstKeyStartsWithDollarCrossesAQuery) {
+    // Its text inside the answer looks like a wrapper to a reader of whole messages; it is a document.
+    remotetest::ServedCloud cloud;
+    const Map odd{{"$odd", 1}, {"orgId", "org-demo"}};
+    cloud.bulkSet({{"products/odd", odd}});
+    auto t = cloud.terminal();
+    remotetest::ServedCloud::signIn(*t, cloud.cashier);
+    const auto snap =
+        testsupport::await(t->firestore().collection("products").where("orgId", cloud::Op::Eq, "org-demo").get());
+    ASSERT_EQ(snap.size(), 3u);
+    bool found = false;
+    for (const auto& d : snap.docs()) {
+        if (d.path() != "products/odd") continue;
+        found = true;
+        EXPECT_TRUE(sameMap(d.data(), odd));
+    }
+    EXPECT_TRUE(found);
+}
