@@ -7,6 +7,7 @@
 #include "cloud/firestore.h"
 #include "localcloud/auth/auth_provider.h"
 #include "localcloud/client/remote_cloud.h"
+#include "localcloud/net/wire.h"
 #include "localcloud/serve/server_thread.h"
 #include "localcloud/store/document_codec.h"
 #include "localcloud/store/document_store.h"
@@ -202,6 +203,33 @@ void BM_CopyOrderDocument(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CopyOrderDocument)->Unit(benchmark::kMicrosecond);
+// A terminal reading the answer of a day of 3,000 orders (as the served cloud writes it), alone: with its
+// documents read lately (the decode cache holds them) and read for the first time.
+void BM_DecodeDayAnswer(benchmark::State& state) {
+    const bool cold = state.range(0) != 0;
+    QByteArray answer = "{\"docs\":[";
+    for (int i = 0; i < 3000; ++i) {
+        answer += i ? ",{\"path\":" : "{\"path\":";
+        localcloud::wire::appendText(answer, "orders/ord-" + std::to_string(i));
+        answer += ",\"data\":";
+        localcloud::store::appendDocument(answer, order(i, "suc-00", kDayStart + i));
+        answer += '}';
+    }
+    answer += "]}";
+    localcloud::store::clearDecodeCache();
+    for (auto _ : state) {
+        if (cold) {
+            state.PauseTiming();
+            localcloud::store::clearDecodeCache();
+            state.ResumeTiming();
+        }
+        const auto docs = localcloud::wire::decodeDocs(answer);
+        benchmark::DoNotOptimize(docs.data());
+    }
+    state.SetBytesProcessed(state.iterations() * answer.size());
+}
+BENCHMARK(BM_DecodeDayAnswer)->Unit(benchmark::kMicrosecond)->Arg(0)->Arg(1);
+
 // The same query from a terminal on another computer: through corvane-cloud serve's code (on a thread of
 // its own, over 127.0.0.1) with the token check, the access rules and the network backend.
 void BM_DayOrdersQueryRemote(benchmark::State& state) {

@@ -16,13 +16,16 @@ using cloud::Value;
 
 namespace {
 
-Map decodeOk(const std::pair<int, QByteArray>& r) {
+// The answer's body; its failure thrown.
+const QByteArray& okBody(const std::pair<int, QByteArray>& r) {
     if (r.first != 200) {
         if (auto e = wire::errorFromBody(r.second)) throw *e;
         throw cloud::Exception("internal", "Respuesta inválida de la nube (" + std::to_string(r.first) + ").");
     }
-    return wire::decode(r.second);
+    return r.second;
 }
+
+Map decodeOk(const std::pair<int, QByteArray>& r) { return wire::decode(okBody(r)); }
 
 std::string randomCommitId() {
     static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -64,21 +67,9 @@ std::pair<std::optional<Map>, std::string> RemoteDocumentBackend::getVersioned(c
 std::optional<Map> RemoteDocumentBackend::get(const std::string& path) { return getVersioned(path).first; }
 
 std::vector<cloud::DocumentSnapshot> RemoteDocumentBackend::query(const cloud::QuerySpec& querySpec) {
-    Map r = decodeOk(
-        call(QStringLiteral("/documents/query"), wire::encode(Map{{"query", wire::querySpecToMap(querySpec)}})));
-    std::vector<cloud::DocumentSnapshot> out;
-    if (Value* docs = r.find("docs"); docs && docs->isList()) {
-        out.reserve(docs->asList().size());
-        for (Value& d : docs->asList()) {
-            if (!d.isMap()) continue;
-            Value* data = d.asMap().find("data");
-            // Moved, not copied: the message is dropped right after.
-            out.emplace_back(d.asMap().get("path").stringOr(""), data && data->isMap()
-                                                                     ? std::optional<Map>(std::move(data->asMap()))
-                                                                     : std::optional<Map>(Map{}));
-        }
-    }
-    return out;
+    const auto r =
+        call(QStringLiteral("/documents/query"), wire::encode(Map{{"query", wire::querySpecToMap(querySpec)}}));
+    return wire::decodeDocs(okBody(r));
 }
 
 void RemoteDocumentBackend::commit(const std::vector<cloud::DocumentWrite>& writes) {

@@ -69,7 +69,7 @@ public:
     void reply(HttpExchange* ex, int status, const QByteArray& body, const QByteArray& contentType,
                const HttpExchange::Headers& extra) {
         if (ex != exchange_.get() || state_ != State::Handling) return;
-        write(serialize(status, contentType, body, extra, closeAfter_));
+        writeAnswer(serializeHead(status, contentType, body.size(), extra, closeAfter_), body);
         requestDone();
     }
 
@@ -113,7 +113,7 @@ public:
     void refuse(int status, const char* message) {
         closeAfter_ = true;
         const QByteArray body = QByteArray("{\"success\":false,\"message\":\"") + message + "\"}";
-        write(serialize(status, "application/json; charset=utf-8", body, {}, true));
+        writeAnswer(serializeHead(status, "application/json; charset=utf-8", body.size(), {}, true), body);
         state_ = State::Closing;
         lingering_ = true;
         timer_.stop();
@@ -138,6 +138,20 @@ private:
         if (!finished_ && socket_->state() == QAbstractSocket::ConnectedState) socket_->write(bytes);
     }
 
+    // A large body goes to the socket as it is, after its head (the socket's buffer shares it), instead
+    // of being copied behind the head; a small one goes with its head in one piece, so that the answer
+    // leaves in one segment (a body sent apart after a small head would wait for the head's ACK). A large
+    // body fills whole segments, which leave at once.
+    void writeAnswer(QByteArray head, const QByteArray& body) {
+        constexpr qsizetype kLargeBody = 1 << 20;
+        if (body.size() < kLargeBody) {
+            write(head + body);
+            return;
+        }
+        write(head);
+        write(body);
+    }
+
     template <class Header>
     static QByteArray serialize(const Header& head) {
         std::ostringstream out;
@@ -145,18 +159,18 @@ private:
         return QByteArray::fromStdString(out.str());
     }
 
-    static QByteArray serialize(int status, const QByteArray& contentType, const QByteArray& body,
-                                const HttpExchange::Headers& extra, bool close) {
+    static QByteArray serializeHead(int status, const QByteArray& contentType, qsizetype bodySize,
+                                    const HttpExchange::Headers& extra, bool close) {
         http::response<http::empty_body> head{static_cast<http::status>(status), 11};
         head.reason(HttpServer::reasonPhrase(status));
         head.set(http::field::content_type,
                  beast::string_view(contentType.constData(), static_cast<std::size_t>(contentType.size())));
-        head.content_length(static_cast<std::uint64_t>(body.size()));
+        head.content_length(static_cast<std::uint64_t>(bodySize));
         for (const auto& [k, v] : extra)
             head.set(beast::string_view(k.constData(), static_cast<std::size_t>(k.size())),
                      beast::string_view(v.constData(), static_cast<std::size_t>(v.size())));
         head.keep_alive(!close);
-        return serialize(head.base()) + body;
+        return serialize(head.base());
     }
 
     void onTimeout() {

@@ -6,6 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
 namespace localcloud::wire {
 
 using cloud::List;
@@ -16,12 +20,133 @@ QByteArray encode(const Map& message) { return QByteArray::fromStdString(store::
 
 std::string encodeFields(const Map& fields) { return store::encodeDocument(fields); }
 
+void appendText(QByteArray& out, std::string_view text) {
+    const bool plain = std::all_of(text.begin(), text.end(), [](char ch) {
+        const auto c = static_cast<unsigned char>(ch);
+        return c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
+    });
+    if (plain) {
+        out += '"';
+        out.append(text.data(), static_cast<qsizetype>(text.size()));
+        out += '"';
+        return;
+    }
+    // Escapes, and text that is not UTF-8 (its bad bytes become U+FFFD).
+    out += QByteArray::fromStdString(
+        nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
 Map decode(const QByteArray& text) {
     try {
         return store::decodeOnce(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
     } catch (const cloud::Exception&) {
         throw cloud::Exception("invalid-argument", "Mensaje inválido.");
     }
+}
+
+namespace {
+
+// Whether any byte of the word is c.
+bool hasByte(std::uint64_t word, unsigned char c) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    const std::uint64_t x = word ^ (kOnes * c);
+    return ((x - kOnes) & ~x & (kOnes << 7)) != 0;
+}
+
+// After the closing quote of the text whose opening quote precedes p; nullptr when it never closes.
+// Texts are mostly short: a plain loop, eight bytes at a time through long runs.
+const char* skipText(const char* p, const char* end) {
+    while (true) {
+        while (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            if (hasByte(word, '"') || hasByte(word, '\\')) break;
+            p += 8;
+        }
+        while (p < end && *p != '"' && *p != '\\') ++p;
+        if (p >= end) return nullptr;
+        if (*p == '"') return p + 1;
+        p += 2;  // an escape: its next character is never the closing quote
+    }
+}
+
+// After the object or list that starts at p; nullptr when it never closes. Only its brackets are
+// matched: what is inside is judged by the decoder.
+const char* skipComposite(const char* p, const char* end) {
+    int depth = 0;
+    while (p < end) {
+        switch (*p++) {
+            case '"':
+                p = skipText(p, end);
+                if (!p) return nullptr;
+                break;
+            case '{':
+            case '[': ++depth; break;
+            case '}':
+            case ']':
+                if (--depth == 0) return p;
+                break;
+            default: break;
+        }
+    }
+    return nullptr;
+}
+
+bool take(const char*& p, const char* end, std::string_view word) {
+    if (static_cast<std::size_t>(end - p) < word.size() || std::memcmp(p, word.data(), word.size()) != 0) return false;
+    p += word.size();
+    return true;
+}
+
+// The answer as the served cloud writes it: {"docs":[{"path":"<plain text>","data":{...}},...]} with no
+// blanks. Nothing when it is written otherwise (the general reader takes it then).
+std::optional<std::vector<cloud::DocumentSnapshot>> readDocsAsWritten(std::string_view answer) {
+    const char* p = answer.data();
+    const char* end = p + answer.size();
+    std::vector<cloud::DocumentSnapshot> docs;
+    if (!take(p, end, "{\"docs\":[")) return std::nullopt;
+    if (take(p, end, "]}")) return p == end ? std::optional(std::move(docs)) : std::nullopt;
+    while (true) {
+        if (!take(p, end, "{\"path\":\"")) return std::nullopt;
+        const char* path = p;
+        const char* pathEnd = p;
+        while (pathEnd < end && *pathEnd != '"' && *pathEnd != '\\') ++pathEnd;
+        if (pathEnd == end || *pathEnd != '"') return std::nullopt;  // an escaped path: the general reader
+        p = pathEnd + 1;
+        if (!take(p, end, ",\"data\":") || p == end || *p != '{') return std::nullopt;
+        const char* data = p;
+        p = skipComposite(p, end);
+        if (!p) return std::nullopt;
+        if (!take(p, end, "}")) return std::nullopt;
+        docs.emplace_back(std::string(path, pathEnd),
+                          store::decodeShared(std::string_view(data, static_cast<std::size_t>(p - 1 - data))));
+        if (take(p, end, "]}")) return p == end ? std::optional(std::move(docs)) : std::nullopt;
+        if (!take(p, end, ",")) return std::nullopt;
+    }
+}
+
+}  // namespace
+
+std::vector<cloud::DocumentSnapshot> decodeDocs(const QByteArray& answer) {
+    const std::string_view text(answer.constData(), static_cast<std::size_t>(answer.size()));
+    try {
+        if (auto docs = readDocsAsWritten(text)) return std::move(*docs);
+    } catch (const cloud::Exception&) {
+        throw cloud::Exception("invalid-argument", "Mensaje inválido.");
+    }
+    Map message = decode(answer);
+    std::vector<cloud::DocumentSnapshot> out;
+    if (Value* docs = message.find("docs"); docs && docs->isList()) {
+        out.reserve(docs->asList().size());
+        for (Value& d : docs->asList()) {
+            if (!d.isMap()) continue;
+            Value* data = d.asMap().find("data");
+            // Moved, not copied: the message is dropped right after.
+            out.emplace_back(d.asMap().get("path").stringOr(""),
+                             data && data->isMap() ? std::optional<Map>(std::move(data->asMap())) : Map{});
+        }
+    }
+    return out;
 }
 
 namespace {

@@ -33,6 +33,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace localcloud::wire {
 
@@ -41,8 +42,13 @@ inline constexpr const char* kContentType = "application/json; charset=utf-8";
 QByteArray encode(const cloud::Map& message);
 // One map's text as it appears inside a message (to write a large message piece by piece).
 std::string encodeFields(const cloud::Map& fields);
+// A text as a JSON string, appended to a message being written piece by piece.
+void appendText(QByteArray& out, std::string_view text);
 // Throws cloud::Exception("invalid-argument") on text that is not a message.
 cloud::Map decode(const QByteArray& text);
+// The documents of a query's answer ({docs: [{path, data}]}), read in one pass: each document's text is
+// decoded on its own (documents read lately come from the decode cache, shared). Throws as decode does.
+std::vector<cloud::DocumentSnapshot> decodeDocs(const QByteArray& answer);
 
 // Why a request body is not clean UTF-8 JSON text, or nothing: bytes that are not UTF-8 (overlong forms,
 // surrogates, values past U+10FFFF, stray continuation bytes), a \u escape of a lone surrogate, or

@@ -4,12 +4,11 @@
 #include "cloud/firestore.h"
 #include "localcloud/auth/auth_provider.h"
 #include "localcloud/net/wire.h"
+#include "localcloud/store/document_codec.h"
 
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-
-#include <nlohmann/json.hpp>
 
 #include <optional>
 #include <vector>
@@ -88,18 +87,19 @@ QByteArray DocumentService::query(const access::CallerScope& scope, const Map& i
     const cloud::QuerySpec querySpec = wire::querySpecFromMap(q->asMap());
     cloud::validateQuery(querySpec);
     if (auto why = access::queryRefusal(scope, querySpec, lookup())) refuse(*why);
-    // Written piece by piece: copying every document into one message map first costs as much as the
-    // query itself.
-    QByteArray out = "{\"docs\":[";
+    // Written piece by piece straight into the answer: a document read from the store goes out as the
+    // text it was read from (store::appendDocument), without a message map or a copy per document.
+    const std::vector<cloud::DocumentSnapshot> docs = store_->query(querySpec);
+    QByteArray out;
+    out.reserve(static_cast<qsizetype>(64 + docs.size() * 512));
+    out += "{\"docs\":[";
     bool first = true;
-    for (const auto& d : store_->query(querySpec)) {
-        if (!first) out += ',';
+    for (const auto& d : docs) {
+        out += first ? "{\"path\":" : ",{\"path\":";
         first = false;
-        out += "{\"path\":";
-        out += QByteArray::fromStdString(
-            nlohmann::json(d.path()).dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace));
+        wire::appendText(out, d.path());
         out += ",\"data\":";
-        out += QByteArray::fromStdString(wire::encodeFields(d.data()));
+        store::appendDocument(out, d.data());
         out += '}';
     }
     out += "]}";

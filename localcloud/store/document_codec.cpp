@@ -1,18 +1,17 @@
 #include "localcloud/store/document_codec.h"
 
 #include "cloud/firestore.h"
+#include "localcloud/store/decode_cache.h"
 #include "platform/utf8.h"
+
+#include <QByteArray>
 
 #include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <functional>
-#include <list>
 #include <memory>
-#include <mutex>
-#include <unordered_map>
 
 namespace localcloud::store {
 
@@ -48,96 +47,166 @@ void civilFromDays(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d) {
 
 std::int64_t floorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
-// ---- writer -------------------------------------------------------------------------------------
+// Writes "yyyy-MM-ddTHH:mm:ss.ffffffZ" into buf (64 bytes), gives its length.
+std::size_t formatTimestampTo(char* buf, cloud::Timestamp t) {
+    const std::int64_t days = floorDiv(t.micros, 86400LL * 1000000);
+    const std::int64_t rest = t.micros - days * 86400LL * 1000000;
+    std::int64_t y;
+    unsigned m, d;
+    civilFromDays(days, y, m, d);
+    const auto secs = rest / 1000000;
+    if (y < 0 || y > 9999) {  // room for any 64-bit year
+        const int n = std::snprintf(buf, 64, "%04lld-%02u-%02uT%02lld:%02lld:%02lld.%06lldZ", static_cast<long long>(y),
+                                    m, d, static_cast<long long>(secs / 3600), static_cast<long long>(secs / 60 % 60),
+                                    static_cast<long long>(secs % 60), static_cast<long long>(rest % 1000000));
+        return static_cast<std::size_t>(n);
+    }
+    const auto digits = [&buf](std::size_t at, std::int64_t v, int n) {
+        for (int i = n - 1; i >= 0; --i, v /= 10)
+            buf[at + static_cast<std::size_t>(i)] = static_cast<char>('0' + v % 10);
+    };
+    digits(0, y, 4);
+    buf[4] = '-';
+    digits(5, m, 2);
+    buf[7] = '-';
+    digits(8, d, 2);
+    buf[10] = 'T';
+    digits(11, secs / 3600, 2);
+    buf[13] = ':';
+    digits(14, secs / 60 % 60, 2);
+    buf[16] = ':';
+    digits(17, secs % 60, 2);
+    buf[19] = '.';
+    digits(20, rest % 1000000, 6);
+    buf[26] = 'Z';
+    return 27;
+}
 
-void writeString(std::string& out, std::string_view s) {
-    out += '"';
-    for (const char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
+// ---- writer ----------------------------------------------------------------------------------------
+// One writer for both outputs (a std::string, a QByteArray being built into a message): each appends in
+// place, and a document is written straight into the text that carries it.
+
+template <class Out>
+void put(Out& out, std::string_view s) {
+    out.append(s.data(), static_cast<decltype(out.size())>(s.size()));
+}
+
+bool needsEscape(unsigned char c) { return c < 0x20 || c == '"' || c == '\\'; }
+
+template <class Out>
+void writeString(Out& out, std::string_view s) {
+    out.push_back('"');
+    const char* p = s.data();
+    const char* end = p + s.size();
+    while (p != end) {
+        const char* run = p;
+        while (p != end && !needsEscape(static_cast<unsigned char>(*p))) ++p;
+        if (p != run) put(out, std::string_view(run, static_cast<std::size_t>(p - run)));
+        if (p == end) break;
+        const auto c = static_cast<unsigned char>(*p++);
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            default:
-                if (c < 0x20) {
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                    out += buf;
-                } else {
-                    out += ch;
-                }
+            case '"': put(out, "\\\""); break;
+            case '\\': put(out, "\\\\"); break;
+            case '\n': put(out, "\\n"); break;
+            case '\r': put(out, "\\r"); break;
+            case '\t': put(out, "\\t"); break;
+            case '\b': put(out, "\\b"); break;
+            case '\f': put(out, "\\f"); break;
+            default: {
+                static constexpr char kHex[] = "0123456789abcdef";
+                const char escaped[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+                put(out, std::string_view(escaped, sizeof escaped));
+            }
         }
     }
-    out += '"';
+    out.push_back('"');
 }
 
-void writeValue(std::string& out, const Value& v);
+// cloud::formatDouble's text of a finite real, without its temporary string.
+template <class Out>
+void writeReal(Out& out, double d) {
+    char buf[64];
+    if (d == std::floor(d) && std::fabs(d) < 1e21) {
+        // The integer's exact digits and ".0", as "%.1f" writes them.
+        const auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed, 1);
+        put(out, std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
+        return;
+    }
+    const auto r = std::to_chars(buf, buf + sizeof buf, d);
+    const std::string_view text(buf, static_cast<std::size_t>(r.ptr - buf));
+    put(out, text);
+    if (text.find_first_of(".e") == std::string_view::npos) put(out, ".0");
+}
 
-void writeMapBody(std::string& out, const Map& m) {
-    out += '{';
+template <class Out>
+void writeValue(Out& out, const Value& v);
+
+template <class Out>
+void writeMapBody(Out& out, const Map& m) {
+    out.push_back('{');
     bool first = true;
     for (const auto& [k, e] : m) {
-        if (!first) out += ',';
+        if (!first) out.push_back(',');
         first = false;
         writeString(out, k);
-        out += ':';
+        out.push_back(':');
         writeValue(out, e);
     }
-    out += '}';
+    out.push_back('}');
 }
 
-void writeMap(std::string& out, const Map& m) {
+template <class Out>
+void writeMap(Out& out, const Map& m) {
     bool dollarKey = false;
     for (const auto& e : m) dollarKey = dollarKey || (!e.first.empty() && e.first[0] == '$');
     if (dollarKey) {
-        out += "{\"$map\":";
+        put(out, "{\"$map\":");
         writeMapBody(out, m);
-        out += '}';
+        out.push_back('}');
     } else {
         writeMapBody(out, m);
     }
 }
 
-void writeValue(std::string& out, const Value& v) {
+template <class Out>
+void writeValue(Out& out, const Value& v) {
     switch (v.type()) {
-        case Value::Type::Null: out += "null"; break;
-        case Value::Type::Bool: out += v.asBool() ? "true" : "false"; break;
+        case Value::Type::Null: put(out, "null"); break;
+        case Value::Type::Bool: put(out, v.asBool() ? "true" : "false"); break;
         case Value::Type::Int: {
             char buf[24];
             auto r = std::to_chars(buf, buf + sizeof buf, v.asInt());
-            out.append(buf, r.ptr);
+            put(out, std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
             break;
         }
         case Value::Type::Double: {
             const double d = v.asDouble();
             if (std::isfinite(d)) {
-                out += cloud::formatDouble(d);
+                writeReal(out, d);
             } else {
-                out += "{\"$double\":\"";
-                out += std::isnan(d) ? "NaN" : (d > 0 ? "Infinity" : "-Infinity");
-                out += "\"}";
+                put(out, "{\"$double\":\"");
+                put(out, std::isnan(d) ? "NaN" : (d > 0 ? "Infinity" : "-Infinity"));
+                put(out, "\"}");
             }
             break;
         }
         case Value::Type::String: writeString(out, v.asString()); break;
-        case Value::Type::Timestamp:
-            out += "{\"$ts\":\"";
-            out += formatTimestamp(v.asTimestamp());
-            out += "\"}";
+        case Value::Type::Timestamp: {
+            put(out, "{\"$ts\":\"");
+            char buf[64];
+            put(out, std::string_view(buf, formatTimestampTo(buf, v.asTimestamp())));
+            put(out, "\"}");
             break;
+        }
         case Value::Type::List: {
-            out += '[';
+            out.push_back('[');
             bool first = true;
             for (const auto& e : v.asList()) {
-                if (!first) out += ',';
+                if (!first) out.push_back(',');
                 first = false;
                 writeValue(out, e);
             }
-            out += ']';
+            out.push_back(']');
             break;
         }
         case Value::Type::Map: writeMap(out, v.asMap()); break;
@@ -401,17 +470,8 @@ bool digits(std::string_view s, std::size_t pos, std::size_t n, unsigned& out) {
 }  // namespace
 
 std::string formatTimestamp(cloud::Timestamp t) {
-    const std::int64_t days = floorDiv(t.micros, 86400LL * 1000000);
-    const std::int64_t rest = t.micros - days * 86400LL * 1000000;
-    std::int64_t y;
-    unsigned m, d;
-    civilFromDays(days, y, m, d);
-    const auto secs = rest / 1000000;
-    char buf[64];  // room for any 64-bit year
-    std::snprintf(buf, sizeof buf, "%04lld-%02u-%02uT%02lld:%02lld:%02lld.%06lldZ", static_cast<long long>(y), m, d,
-                  static_cast<long long>(secs / 3600), static_cast<long long>(secs / 60 % 60),
-                  static_cast<long long>(secs % 60), static_cast<long long>(rest % 1000000));
-    return buf;
+    char buf[64];
+    return std::string(buf, formatTimestampTo(buf, t));
 }
 
 std::optional<cloud::Timestamp> parseTimestamp(std::string_view s) {
@@ -435,65 +495,13 @@ std::string encodeDocument(const Map& data) {
     return out;
 }
 
+void appendDocument(QByteArray& out, const Map& data) {
+    const bool cached = DecodeCache::instance().textOf(
+        &data, [&out](std::string_view text) { out.append(text.data(), static_cast<qsizetype>(text.size())); });
+    if (!cached) writeMapBody(out, data);
+}
+
 namespace {
-
-// Recently decoded documents by their exact text. Live queries read the same documents again and again
-// (every change in a collection re-runs each listener's query), and copying a decoded map costs about a
-// quarter of decoding it. A text decodes to one map whatever the document, so the text alone is the key;
-// hits compare the whole text, never only its hash. Bounded by the bytes of text held.
-class DecodeCache {
-public:
-    static DecodeCache& instance() {
-        static DecodeCache* cache = new DecodeCache;  // never destroyed: store threads may outlive statics
-        return *cache;
-    }
-
-    std::shared_ptr<const Map> find(std::string_view text) {
-        const std::size_t h = std::hash<std::string_view>{}(text);
-        std::lock_guard lock(mutex_);
-        auto it = index_.find(h);
-        if (it == index_.end() || it->second->text != text) return nullptr;
-        lru_.splice(lru_.begin(), lru_, it->second);
-        return it->second->map;
-    }
-
-    void insert(std::string_view text, std::shared_ptr<const Map> map) {
-        const std::size_t h = std::hash<std::string_view>{}(text);
-        std::lock_guard lock(mutex_);
-        if (auto it = index_.find(h); it != index_.end()) {
-            bytes_ -= it->second->text.size();
-            lru_.erase(it->second);
-            index_.erase(it);
-        }
-        lru_.push_front(Entry{std::string(text), h, std::move(map)});
-        index_[h] = lru_.begin();
-        bytes_ += text.size();
-        while (bytes_ > kMaxBytes && !lru_.empty()) {
-            bytes_ -= lru_.back().text.size();
-            index_.erase(lru_.back().hash);
-            lru_.pop_back();
-        }
-    }
-
-    void clear() {
-        std::lock_guard lock(mutex_);
-        lru_.clear();
-        index_.clear();
-        bytes_ = 0;
-    }
-
-private:
-    static constexpr std::size_t kMaxBytes = 8u << 20;  // about 6,000 orders of the day
-    struct Entry {
-        std::string text;
-        std::size_t hash;
-        std::shared_ptr<const Map> map;
-    };
-    std::mutex mutex_;
-    std::list<Entry> lru_;  // most recently used first
-    std::unordered_map<std::size_t, std::list<Entry>::iterator> index_;
-    std::size_t bytes_ = 0;
-};
 
 // Below this size decoding costs about what a look-up does.
 constexpr std::size_t kMinCachedText = 256;

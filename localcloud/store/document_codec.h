@@ -16,12 +16,18 @@
 #include <string>
 #include <string_view>
 
+class QByteArray;
+
 namespace localcloud::store {
 
 std::string encodeDocument(const cloud::Map& data);
+// Appends the document's text to `out` (a message being written): the very text `data` was decoded from
+// when it is a map the decode cache handed out and still holds, else the text encodeDocument writes.
+// Either decodes to `data`.
+void appendDocument(QByteArray& out, const cloud::Map& data);
 // Throws cloud::Exception("data-loss") when the text is not a document this codec wrote. Texts decoded
-// lately are served from a bounded cache of decoded maps (a copy each time), so reading the same
-// documents again costs a copy instead of a parse.
+// lately are served from a bounded cache of decoded maps (decode_cache.h; a copy each time), so reading
+// the same documents again costs a copy instead of a parse.
 cloud::Map decodeDocument(std::string_view text);
 // The same document shared and read-only: a cached one is handed out as it is, without a copy.
 std::shared_ptr<const cloud::Map> decodeShared(std::string_view text);

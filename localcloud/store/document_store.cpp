@@ -81,6 +81,10 @@ void SqliteDocumentStore::Impl::open() {
     }
     lastSeenSeq = readSeq();
     reader.setBusyTimeout(static_cast<int>(options.busyTimeout.count()));
+    // Reads map the file instead of copying each page out of it with a system call: a query of a busy
+    // day touches thousands of pages, and in WAL mode every commit empties the connection's own page
+    // cache. Pages still in the WAL, and past the mapped size, are read as before.
+    reader.exec("PRAGMA mmap_size=1073741824");
     dataVersion = reader.pragmaInt("PRAGMA data_version");
 }
 

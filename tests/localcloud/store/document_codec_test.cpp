@@ -1,6 +1,7 @@
 // The document codec: kinds survive a round trip, and documents read again come from the decode cache
-// as independent copies.
+// as independent copies, also when their texts look alike to the cache's hash.
 #include "cloud/firestore.h"
+#include "localcloud/store/decode_cache.h"
 #include "localcloud/store/document_codec.h"
 
 #include <gtest/gtest.h>
@@ -61,4 +62,26 @@ TEST(DocumentCodec, BrokenTextFailsEveryTime) {
             EXPECT_EQ(e.code(), "data-loss");
         }
     }
+}
+
+TEST(DocumentCodec, TextsThatDifferOnlyWhereTheHashDoesNotLookAreBothCached) {
+    clearDecodeCache();
+    const std::string a = encodeDocument(bigOrder("ord-3"));
+    // A byte of the note that the sampled hash skips.
+    std::string b = a;
+    const std::size_t note = a.find(std::string(300, 'x'));
+    ASSERT_NE(note, std::string::npos);
+    std::size_t at = note;
+    for (; at < note + 300; ++at) {
+        b[at] = 'y';
+        if (DecodeCache::sampleHash(b) == DecodeCache::sampleHash(a)) break;
+        b[at] = 'x';
+    }
+    ASSERT_LT(at, note + 300) << "every byte of the note is sampled";
+    const auto first = decodeShared(a);
+    const auto second = decodeShared(b);
+    EXPECT_NE(first->get("note"), second->get("note"));
+    EXPECT_EQ(decodeShared(a), first);  // both stay cached, each found by its own text
+    EXPECT_EQ(decodeShared(b), second);
+    EXPECT_EQ(first->get("note").asString(), std::string(300, 'x'));
 }
