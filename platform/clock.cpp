@@ -8,23 +8,16 @@ std::mutex g_mutex;
 std::function<QDateTime()> g_source;
 }  // namespace
 
-namespace {
-std::function<QDateTime()> source() {
-    std::lock_guard lock(g_mutex);
-    return g_source;
-}
-}  // namespace
-
 QDateTime Clock::now() {
-    const auto pinned = source();
-    return pinned ? pinned() : QDateTime::currentDateTime();
+    std::function<QDateTime()> source;
+    {
+        std::lock_guard lock(g_mutex);
+        source = g_source;
+    }
+    return source ? source() : QDateTime::currentDateTime();
 }
 
-// Without the local time zone: reading it costs a look at the zone file on every call.
-std::int64_t Clock::nowMillis() {
-    const auto pinned = source();
-    return pinned ? pinned().toMSecsSinceEpoch() : QDateTime::currentMSecsSinceEpoch();
-}
+std::int64_t Clock::nowMillis() { return now().toMSecsSinceEpoch(); }
 
 void Clock::setSource(std::function<QDateTime()> source) {
     std::lock_guard lock(g_mutex);

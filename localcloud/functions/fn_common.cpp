@@ -138,7 +138,7 @@ std::int64_t pesoCentsOf(const Map& b) {
 
 // --- time and ids ------------------------------------------------------------------------------
 
-cloud::Timestamp serverNow() { return cloud::Timestamp::fromMillis(corvane::Clock::nowMillis()); }
+cloud::Timestamp serverNow() { return cloud::Timestamp::fromDateTime(corvane::Clock::now()); }
 
 std::string randomId(int length) {
     static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
