@@ -3,11 +3,15 @@
 #include "cloud/value_json.h"
 #include "platform/installation_settings.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QStringDecoder>
+#include <QThread>
 #include <QUuid>
 
 #include <memory>
@@ -61,22 +65,45 @@ QCoro::Task<FunctionReply> FunctionsClient::post(QUrl url, const cloud::Json& bo
 
 namespace {
 
+// A kept connection is let go after this long unused, well before a server closes it for being idle (a
+// minute on ours): it is the client, not the server, that ends an idle connection.
+constexpr int kIdleConnectionSeconds = 30;
+
+// The calling thread's network manager, kept for the calls that follow: one HTTP thread and one kept-alive
+// connection per server, instead of a new thread and a new TCP connection for every call. It goes with
+// its thread (or with the application, on the main thread).
+QNetworkAccessManager& threadManager() {
+    thread_local QPointer<QNetworkAccessManager> manager;
+    if (!manager) {
+        manager = new QNetworkAccessManager();
+        QCoreApplication* app = QCoreApplication::instance();
+        if (app && app->thread() == QThread::currentThread())
+            manager->setParent(app);
+        else
+            QObject::connect(QThread::currentThread(), &QThread::finished, manager.data(), &QObject::deleteLater);
+    }
+    return *manager;
+}
+
 // One POST to one address.
 QCoro::Task<FunctionReply> postOnce(QUrl url, QByteArray jsonBody, QString idToken, FunctionCallOptions options) {
-    // A manager per call: every call gets its own connection, and nothing is shared between callers.
-    auto manager = std::make_unique<QNetworkAccessManager>();
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
     request.setRawHeader("Authorization", "Bearer " + idToken.toUtf8());
     for (const auto& [name, value] : options.extraHeaders) request.setRawHeader(name, value);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute, kIdleConnectionSeconds);
+    // The manager is shared by every call of the thread: nothing of one call (cookies) reaches another.
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
 
-    QNetworkReply* reply = manager->post(request, jsonBody);
-    std::unique_ptr<QNetworkReply> owner(reply);
+    // The reply is the manager's child: deleted here, unless its manager went first with its thread.
+    QPointer<QNetworkReply> reply = threadManager().post(request, jsonBody);
+    auto dropReply = qScopeGuard([reply] { delete reply.data(); });
     FunctionReply result;
 
     const auto limit = options.timeout.value_or(std::chrono::milliseconds(-1));
-    const bool finished = co_await qCoro(reply).waitForFinished(limit);
+    const bool finished = co_await qCoro(reply.data()).waitForFinished(limit);
     if (!finished) {
         reply->abort();
         result.outcome = FunctionReply::Outcome::TimedOut;

@@ -1,7 +1,11 @@
 #pragma once
 // The one way the application posts to the project's HTTP cloud functions: a POST of a JSON body with
-// "Content-Type: application/json" and "Authorization: Bearer <ID token>", over a connection of its own
-// (a fresh network manager per call). The caller judges the reply; this class only reports what arrived.
+// "Content-Type: application/json" and "Authorization: Bearer <ID token>". The calls of one thread share
+// one network manager and its kept-alive connection to each server (no cookies are kept between calls).
+// A connection that closes before any answer arrives (a kept one the server let go as the call went out)
+// makes the network layer send the call once more on a new connection: the server may then hear a call
+// twice, so the calls the terminal makes are all ones their function recognises when they come again.
+// The caller judges the reply; this class only reports what arrived.
 //
 // With several servers (a served cloud named by more than one address) a call that gets no answer moves
 // to the next server's functions, as document calls do: always when it is known not to have reached the

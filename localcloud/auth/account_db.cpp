@@ -4,9 +4,13 @@
 #include "localcloud/store/postgres_store.h"
 #include "localcloud/store/sqlite_db.h"
 
+#include <QScopeGuard>
+
 #include <sqlite3.h>
 
 #include <libpq-fe.h>
+#include <mutex>
+#include <unordered_map>
 
 namespace localcloud {
 namespace {
@@ -36,12 +40,28 @@ public:
         sqlite3_busy_timeout(db_, 10000);
         if (sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) unknown();
     }
-    ~SqliteAccountDb() override { sqlite3_close(db_); }
+    ~SqliteAccountDb() override {
+        statements_.clear();
+        sqlite3_close(db_);
+    }
 
     std::vector<Row> run(const std::string& sql, const std::vector<std::string>& params) override {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) unknown();
-        std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, sqlite3_finalize);
+        std::lock_guard lock(mutex_);
+        // Every token a function call carries is checked here: its statements are prepared once.
+        auto& kept = statements_[sql];
+        if (!kept) {
+            sqlite3_stmt* made = nullptr;
+            if (sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &made, nullptr) != SQLITE_OK) {
+                statements_.erase(sql);
+                unknown();
+            }
+            kept.reset(made);
+        }
+        sqlite3_stmt* st = kept.get();
+        const auto guard = qScopeGuard([st] {
+            sqlite3_reset(st);
+            sqlite3_clear_bindings(st);
+        });
         for (std::size_t i = 0; i < params.size(); ++i)
             sqlite3_bind_text(st, static_cast<int>(i + 1), params[i].data(), static_cast<int>(params[i].size()),
                               SQLITE_TRANSIENT);
@@ -65,7 +85,12 @@ public:
     }
 
 private:
+    struct Finalize {
+        void operator()(sqlite3_stmt* st) const { sqlite3_finalize(st); }
+    };
     sqlite3* db_ = nullptr;
+    std::mutex mutex_;
+    std::unordered_map<std::string, std::unique_ptr<sqlite3_stmt, Finalize>> statements_;
 };
 
 class PostgresAccountDb : public AccountDb {

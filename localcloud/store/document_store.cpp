@@ -79,6 +79,7 @@ void SqliteDocumentStore::Impl::open() {
         db.tryExec("ROLLBACK");
         throw;
     }
+    checkpointer = std::make_unique<store::WalCheckpointer>(db, db.path());
     lastSeenSeq = readSeq();
     reader.setBusyTimeout(static_cast<int>(options.busyTimeout.count()));
     // Reads map the file instead of copying each page out of it with a system call: a query of a busy

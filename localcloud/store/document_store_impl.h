@@ -5,6 +5,7 @@
 #include "localcloud/store/document_store.h"
 #include "localcloud/store/sqlite_db.h"
 #include "localcloud/store/store_listener.h"
+#include "localcloud/store/wal_checkpointer.h"
 
 #include <QObject>
 #include <QTimer>
@@ -31,6 +32,8 @@ struct SqliteDocumentStore::Impl {
     store::Connection db;
     std::mutex readMutex;
     store::Connection reader;
+    // Copies the log into the file off the commit path; goes before the connections.
+    std::unique_ptr<store::WalCheckpointer> checkpointer;
     std::mutex seqMutex;  // lastSeenSeq, advanced by writers and by the poll
     std::int64_t lastSeenSeq = 0;
     std::int64_t dataVersion = 0;  // of `reader`, under readMutex

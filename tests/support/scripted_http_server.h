@@ -1,7 +1,7 @@
 #pragma once
 // A tiny HTTP/1.1 server on 127.0.0.1 for tests that need replies the real server never gives: odd
-// statuses, charsets, broken bodies, silence. Each request is recorded; a handler scripts the answer, or,
-// without a handler, the next reply of a queue (nothing scripted: 404).
+// statuses, charsets, broken bodies, silence, a kept connection dropped. Each request is recorded; a handler
+// scripts the answer, or, without a handler, the next reply of a queue (nothing scripted: 404).
 //
 //   ScriptedHttpServer server;
 //   server.handler = [](const ScriptedHttpServer::Request& r) {
@@ -47,8 +47,9 @@ public:
         QByteArray header(const QByteArray& name) const { return headers.value(name.toLower()); }
     };
     struct Response {
-        QByteArray raw;       // sent as is
-        bool silent = false;  // send nothing and keep the connection open
+        QByteArray raw;          // sent as is
+        bool silent = false;     // send nothing and keep the connection open
+        bool keepAlive = false;  // keep the connection open for the client's next request
     };
 
     static Response reply(int status, const QByteArray& contentType, const QByteArray& body,
@@ -62,7 +63,24 @@ public:
     static Response json(int status, const QByteArray& body) {
         return reply(status, "application/json; charset=utf-8", body);
     }
+    // A JSON reply that keeps the connection alive, as the real servers answer.
+    static Response keptJson(int status, const QByteArray& body) {
+        Response r = json(status, body);
+        r.raw.replace("Connection: close\r\n", "");
+        r.keepAlive = true;
+        return r;
+    }
     static Response silence() { return {{}, true}; }
+    // The connection closed with the request unanswered (a server dropping a kept connection as the
+    // request arrives).
+    static Response hangUp() { return {}; }
+
+    // Connections accepted so far.
+    int connections = 0;
+    // Closes every open connection (a server letting its idle kept connections go).
+    void closeConnections() {
+        for (QTcpSocket* s : findChildren<QTcpSocket*>()) s->disconnectFromHost();
+    }
 
     std::function<Response(const Request&)> handler;
     std::vector<Request> requests;
@@ -72,6 +90,7 @@ public:
         server_.listen(QHostAddress::LocalHost, 0);
         QObject::connect(&server_, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* s = server_.nextPendingConnection()) {
+                ++connections;
                 s->setParent(this);
                 QObject::connect(s, &QTcpSocket::readyRead, this, [this, s] { onData(s); });
             }
@@ -131,7 +150,7 @@ private:
         if (r.silent) return;
         s->write(r.raw);
         s->flush();
-        s->disconnectFromHost();
+        if (!r.keepAlive) s->disconnectFromHost();
     }
 
     Response nextScripted() {

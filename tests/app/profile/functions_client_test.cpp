@@ -104,6 +104,45 @@ TEST(FunctionsClientTest, ConnectionRefusedIsAFailureNotAReply) {
     EXPECT_FALSE(r.errorText.isEmpty());
 }
 
+// The calls of a thread share one kept-alive connection; one the server let go is replaced, and the call
+// sent on it is neither lost nor sent twice.
+TEST(FunctionsClientTest, CallsShareAKeptConnectionAndOneTheServerClosedIsReplaced) {
+    ScriptedHttpServer server;
+    server.handler = [](const auto&) { return ScriptedHttpServer::keptJson(200, R"({"success":true})"); };
+    auto call = [&] { return testsupport::await(FunctionsClient::post(server.url("/f"), QByteArray("{}"), "t")); };
+    EXPECT_EQ(call().status, 200);
+    EXPECT_EQ(call().status, 200);
+    EXPECT_EQ(server.connections, 1);
+
+    server.closeConnections();  // idle: the client hears of it before its next call
+    testsupport::spinFor(100ms);
+    const FunctionReply r = call();
+    EXPECT_EQ(r.status, 200) << r.errorText.toStdString();
+    EXPECT_EQ(server.connections, 2);
+    EXPECT_EQ(server.requests.size(), 3u);
+}
+
+// A kept connection that the server drops just as a call arrives on it: the call goes again on a new
+// connection and is answered. The server hears it twice, which is why every call the terminal makes is
+// one its function recognises when it comes again (a sale by its id, the rest by an idempotency key).
+TEST(FunctionsClientTest, ACallOnAKeptConnectionDroppedUnderItGoesAgainOnANewOne) {
+    ScriptedHttpServer server;
+    server.handler = [&server](const auto&) {
+        return server.requests.size() == 2 ? ScriptedHttpServer::hangUp()
+                                           : ScriptedHttpServer::keptJson(200, R"({"success":true})");
+    };
+    FunctionCallOptions options;
+    options.resendable = true;
+    auto call = [&] {
+        return testsupport::await(FunctionsClient::post(server.url("/f"), QByteArray("{}"), "t", options));
+    };
+    ASSERT_EQ(call().status, 200);
+    const FunctionReply r = call();
+    EXPECT_EQ(r.status, 200) << r.errorText.toStdString();
+    EXPECT_EQ(server.requests.size(), 3u);
+    EXPECT_EQ(server.connections, 2);
+}
+
 TEST(FunctionsClientTest, SilentServerTimesOut) {
     ScriptedHttpServer server;
     server.handler = [](const auto&) { return ScriptedHttpServer::silence(); };
