@@ -355,6 +355,12 @@ std::vector<DocumentChange> allAdded(const std::vector<DocumentSnapshot>& docs) 
 std::vector<DocumentChange> applyChanges(const std::vector<OrderBy>& order, SharedResult& result,
                                          std::vector<DocumentChange> changes) {
     auto& docs = result.edit();
+    for (const auto& c : changes) {
+        if (c.type == ChangeType::Removed)
+            result.byPath_.erase(c.doc.path());
+        else
+            result.byPath_.insert_or_assign(c.doc.path(), c.doc);
+    }
     auto before = [&order](const DocumentSnapshot& a, const DocumentSnapshot& b) { return comesBefore(order, a, b); };
     // One document changed and still sorts between its neighbours: it stays at its place.
     if (changes.size() == 1 && changes[0].type == ChangeType::Modified) {
@@ -406,6 +412,21 @@ QuerySnapshot::Documents& SharedResult::edit() {
 
 void SharedResult::reset(QuerySnapshot::Documents docs) {
     docs_ = std::make_shared<QuerySnapshot::Documents>(std::move(docs));
+    byPath_.clear();
+    byPath_.reserve(docs_->size());
+    for (const auto& d : *docs_) byPath_.emplace(d.path(), d);
+}
+
+int SharedResult::indexOf(const std::vector<OrderBy>& order, const std::string& path) const {
+    auto known = byPath_.find(path);
+    if (known == byPath_.end()) return -1;
+    const auto& all = docs();
+    auto at = std::lower_bound(all.begin(), all.end(), known->second,
+                               [&order](const auto& a, const auto& b) { return comesBefore(order, a, b); });
+    // A result not in this order (a server's own): looked through.
+    if (at == all.end() || at->path() != path)
+        at = std::find_if(all.begin(), all.end(), [&path](const DocumentSnapshot& d) { return d.path() == path; });
+    return at == all.end() ? -1 : static_cast<int>(at - all.begin());
 }
 
 }  // namespace cloud

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace cloud {
@@ -76,12 +77,19 @@ void inReportOrder(std::vector<DocumentChange>& changes);
 class SharedResult {
 public:
     const QuerySnapshot::Documents& docs() const;
-    QuerySnapshot::Documents& edit();
     void reset(QuerySnapshot::Documents docs);
     std::shared_ptr<const QuerySnapshot::Documents> share() const { return docs_; }
+    // Where a document stands in the result, sorted by `order` (-1: not in it): found from its state in the
+    // result, without reading through a busy day's result.
+    int indexOf(const std::vector<OrderBy>& order, const std::string& path) const;
 
 private:
+    friend std::vector<DocumentChange> applyChanges(const std::vector<OrderBy>&, SharedResult&,
+                                                    std::vector<DocumentChange>);
+    QuerySnapshot::Documents& edit();
+
     std::shared_ptr<QuerySnapshot::Documents> docs_;
+    std::unordered_map<std::string, DocumentSnapshot> byPath_;  // the documents of the result
 };
 
 }  // namespace cloud

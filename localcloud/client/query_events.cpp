@@ -68,20 +68,19 @@ std::vector<DocumentSnapshot> resultByOrder(const std::map<std::string, Document
 
 // What the event's changes do to the sorted result delivered last, in the event's order: one change per
 // document (its last state in the event counts), with its place in that result.
-std::vector<DocumentChange> changesToResult(const std::vector<DocumentSnapshot>& docs,
+std::vector<DocumentChange> changesToResult(const cloud::QuerySpec& querySpec, const cloud::SharedResult& result,
                                             const std::vector<EventChange>& changes) {
+    const std::vector<cloud::OrderBy> order = cloud::effectiveOrder(querySpec);
     std::vector<DocumentChange> out;
     std::set<std::string_view> seen;
     for (auto c = changes.rbegin(); c != changes.rend(); ++c) {
         if (!seen.insert(c->path).second) continue;
-        auto it =
-            std::find_if(docs.begin(), docs.end(), [&](const DocumentSnapshot& d) { return d.path() == c->path; });
-        const int at = it == docs.end() ? -1 : static_cast<int>(it - docs.begin());
+        const int at = result.indexOf(order, c->path);
         if (c->type != ChangeType::Removed)
             out.push_back(
                 {at < 0 ? ChangeType::Added : ChangeType::Modified, DocumentSnapshot(c->path, *c->data), at, -1});
         else if (at >= 0)
-            out.push_back({ChangeType::Removed, *it, at, -1});
+            out.push_back({ChangeType::Removed, result.docs()[static_cast<std::size_t>(at)], at, -1});
     }
     std::reverse(out.begin(), out.end());  // in the event's order
     return out;
@@ -117,7 +116,7 @@ std::optional<cloud::QuerySnapshot> applyQueryEvent(const cloud::QuerySpec& quer
     } else {
         // Only the changes, applied to the sorted result delivered last: a written document leaves it and goes
         // back in at its place; the others stay where they are, and the result is not copied.
-        delivered = changesToResult(result.docs.docs(), changes);
+        delivered = changesToResult(querySpec, result.docs, changes);
         if (delivered.empty()) return std::nullopt;
         delivered = cloud::applyChanges(cloud::effectiveOrder(querySpec), result.docs, std::move(delivered));
         if (const Value& size = event.get("size");

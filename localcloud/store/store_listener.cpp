@@ -113,14 +113,15 @@ void StoreListener::deliverChangedDocuments(const std::set<std::string>& paths, 
         bool belongs = data && cloud::matchesFilters(querySpec, *data);
         for (std::size_t i = 0; belongs && i < order.size(); ++i)
             belongs = cloud::findField(*data, order[i].field) != nullptr;
-        auto it =
-            std::find_if(docs.begin(), docs.end(), [&](const cloud::DocumentSnapshot& d) { return d.path() == path; });
-        const int at = it == docs.end() ? -1 : static_cast<int>(it - docs.begin());
+        const int at = lastDocs.indexOf(order, path);
         if (at < 0) {
             if (belongs) changes.push_back({cloud::ChangeType::Added, {path, std::move(data)}, -1, -1});
-        } else if (!belongs) {
-            changes.push_back({cloud::ChangeType::Removed, *it, at, -1});
-        } else if (!(it->data() == *data)) {
+            continue;
+        }
+        const cloud::DocumentSnapshot& was = docs[static_cast<std::size_t>(at)];
+        if (!belongs) {
+            changes.push_back({cloud::ChangeType::Removed, was, at, -1});
+        } else if (!(was.data() == *data)) {
             changes.push_back({cloud::ChangeType::Modified, {path, std::move(data)}, at, -1});
         }
     }
