@@ -2,27 +2,31 @@
 # The busy-day benchmarks, each in a process of its own, pinned to two cores as a counter terminal has, and
 # their ratios to their floors and twins. Usage: bench/busy_day.sh [cpus]   (default "0,1"; build first;
 # CORVANE_BUILD_DIR as for the scripts). The PostgreSQL cases run when CORVANE_TEST_POSTGRES names a server
-# (eval "$(scripts/pg-cluster.sh start /tmp/pg-bench)").
+# (eval "$(scripts/pg-cluster.sh start /tmp/pg-bench)"). Each figure is the median of BUSY_DAY_REPEATS runs (3):
+# one fsync that stalls must not decide a ratio.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${CORVANE_BUILD_DIR:-$root/build}
 cpus=${1:-0,1}
+repeats=${BUSY_DAY_REPEATS:-3}
 bench="$build/bench/corvane_bench"
 [ -x "$bench" ] || { echo "missing $bench: build first (cmake --build $build --target corvane_bench)" >&2; exit 1; }
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 export QT_QPA_PLATFORM=offscreen
 
-# name -> median real time in ms, one process per benchmark (and argument set).
+# name -> median over the runs of the mean real time in ms, one process per benchmark (and argument set).
 declare -A ms
 run() {
   local name=$1 filter=$2
   CORVANE_DATA_DIR=$(mktemp -d -p "$out") taskset -c "$cpus" "$bench" --benchmark_filter="^${filter}\$" \
-    --benchmark_format=json --benchmark_out="$out/$name.json" >/dev/null 2>"$out/$name.log" || true
+    --benchmark_repetitions="$repeats" \
+    --benchmark_report_aggregates_only=true --benchmark_format=json --benchmark_out="$out/$name.json" >/dev/null 2>"$out/$name.log" || true
   ms[$name]=$(python3 -c '
 import json, sys
 d = json.load(open(sys.argv[1]))
 b = [x for x in d["benchmarks"] if not x.get("error_occurred")]
+b = [x for x in b if x.get("aggregate_name") == "median"] or [x for x in b if x.get("run_type") != "aggregate"]
 unit = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 print("%.3f" % (b[0]["real_time"] * unit[b[0]["time_unit"]]) if b else "nan")' "$out/$name.json" 2>/dev/null || echo nan)
   printf '%-34s %10s ms\n' "$name" "${ms[$name]}"
