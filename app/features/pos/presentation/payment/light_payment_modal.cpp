@@ -111,7 +111,7 @@ void LightPaymentModal::reset(double dollarPrice, double total, LightPaymentOpti
     options_ = std::move(options);
     in_ = {};
     fillQuickAmounts();
-    for (auto* scroll : findChildren<QScrollArea*>()) scroll->verticalScrollBar()->setValue(0);
+    scroll_->verticalScrollBar()->setValue(0);  // a new modal starts at its top
     showPad();
     refresh();
 }
@@ -267,7 +267,7 @@ void LightPaymentModal::arrange(bool twoColumn) {
         auto* row = new QHBoxLayout(content_);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(20);
-        auto* detailsScroll = scrolling(details_);
+        auto* detailsScroll = scroll_ = scrolling(details_);
         detailsScroll->setObjectName("DetailsScroll");
         row->addWidget(detailsScroll, 1);
         auto* right = new QWidget;
@@ -287,7 +287,7 @@ void LightPaymentModal::arrange(bool twoColumn) {
         cl->setSpacing(20);
         cl->addWidget(details_);
         cl->addWidget(padHolder_);
-        auto* s = scrolling(column);
+        auto* s = scroll_ = scrolling(column);
         s->setObjectName("SingleColumnScroll");
         one->addWidget(s);
     }

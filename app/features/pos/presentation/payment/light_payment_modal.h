@@ -70,6 +70,7 @@ private:
     bool arranged_ = false;
 
     QWidget* content_ = nullptr;
+    QScrollArea* scroll_ = nullptr;  // the arrangement's scroll area
     QWidget* details_ = nullptr;
     QWidget* padHolder_ = nullptr;
     QVBoxLayout* padLayout_ = nullptr;
