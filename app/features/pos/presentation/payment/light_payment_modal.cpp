@@ -318,25 +318,19 @@ void LightPaymentModal::buildPads() {
     });
     // Both pads are made once and the method shows one: a pad is a grid of sixteen keys, too much to
     // make at every press of a method chip.
-    PosNumpadOptions cash;
-    cash.buttonHeight = 60;
-    cash.fontSize = 22;
-    cash.controller = amountEdit_;
-    cash.allowDecimal = true;
-    cash.actionLabel = "MXN";
-    cash.onAction = [this] {
+    auto dollars = [this] {
         if (!dollarsTaken_) return;
         in_.dollarInput = !in_.dollarInput;
         showPad();
         refresh();
     };
-    PosNumpadOptions reference;
-    reference.buttonHeight = 60;
-    reference.fontSize = 22;
-    reference.controller = referenceEdit_;
-    reference.allowDecimal = false;
-    cashPad_ = new PosNumpadWidget(std::move(cash));
-    referencePad_ = new PosNumpadWidget(std::move(reference));
+    cashPad_ = new PosNumpadWidget({.controller = amountEdit_,
+                                    .onAction = dollars,
+                                    .actionLabel = "MXN",
+                                    .allowDecimal = true,
+                                    .buttonHeight = 60,
+                                    .fontSize = 22});
+    referencePad_ = new PosNumpadWidget({.controller = referenceEdit_, .buttonHeight = 60, .fontSize = 22});
     referencePad_->hide();
     padLayout_->addWidget(cashPad_);
     padLayout_->addWidget(referencePad_);
