@@ -26,6 +26,7 @@ QList<QPointer<QDialog>>& shown() {
 
 const char* const kKeyRuleProperty = "_viewkitKeyRule";
 const char* const kFixedProperty = "_viewkitNotDismissible";
+const char* const kReusableProperty = "_viewkitReusable";
 
 bool isEnter(const QEvent* e) {
     if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) return false;
@@ -119,11 +120,12 @@ QCoro::Task<DialogOutcome> showDialogOutcome(QDialog* dialog) {
         QObject::disconnect(*destroyedConn);
         QObject::disconnect(*finishedConn);
         DialogOutcome o{code, {}};
-        if (code == QDialog::Accepted)
-            if (auto* holder = dialog->findChild<ValueHolder*>(kValueProperty, Qt::FindDirectChildrenOnly))
-                o.value = std::move(holder->value);
+        if (auto* holder = dialog->findChild<ValueHolder*>(kValueProperty, Qt::FindDirectChildrenOnly)) {
+            if (code == QDialog::Accepted) o.value = std::move(holder->value);
+            holder->value.reset();
+        }
         dialog->hide();
-        dialog->deleteLater();
+        if (!isReusable(dialog)) dialog->deleteLater();
         completer->complete(std::move(o));
     });
     *destroyedConn = QObject::connect(dialog, &QObject::destroyed, [=] {
@@ -133,7 +135,7 @@ QCoro::Task<DialogOutcome> showDialogOutcome(QDialog* dialog) {
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     dialog->setWindowModality(Qt::ApplicationModal);
     applyKeyRule(dialog);
-    shown().append(dialog);
+    if (!shown().contains(dialog)) shown().append(dialog);  // a reused dialog is listed once
     dialog->open();
     clearDefaults(dialog);  // a message box picks its default button as it shows
     DialogOutcome out = co_await completer->future();
@@ -147,6 +149,12 @@ void setDismissible(QDialog* dialog, bool dismissible) {
 }
 
 bool isDismissible(const QDialog* dialog) { return dialog && !dialog->property(kFixedProperty).toBool(); }
+
+void setReusable(QDialog* dialog, bool reusable) {
+    if (dialog) dialog->setProperty(kReusableProperty, reusable);
+}
+
+bool isReusable(const QDialog* dialog) { return dialog && dialog->property(kReusableProperty).toBool(); }
 
 QList<QDialog*> openDialogs() {
     QList<QDialog*> out;

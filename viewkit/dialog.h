@@ -1,6 +1,7 @@
 #pragma once
 // Dialogs shown without a nested event loop and awaited. The dialog is opened modal; the awaiting
-// coroutine resumes on a later turn of the event loop when it closes, and the dialog is deleted then.
+// coroutine resumes on a later turn of the event loop when it closes, and the dialog is deleted then
+// (only hidden when it is marked reusable).
 //
 //   // a value: the dialog closes itself with viewkit::closeDialog(this, result)
 //   std::optional<LightPaymentResult> r = co_await viewkit::showDialog<LightPaymentResult>(new LightPaymentModal(this,
@@ -52,6 +53,11 @@ QCoro::Task<std::optional<T>> showDialog(QDialog* dialog) {
     if (auto* v = std::any_cast<T>(&o.value)) co_return *v;
     co_return std::nullopt;
 }
+
+// Marks a dialog that is hidden, not deleted, when it closes: its owner keeps it and shows it again (a
+// dialog that is costly to build, built once). What it closed with is not kept for the next showing.
+void setReusable(QDialog* dialog, bool reusable);
+bool isReusable(const QDialog* dialog);
 
 // Marks a dialog that neither a tap outside nor Escape closes (it closes through its own buttons).
 void setDismissible(QDialog* dialog, bool dismissible);

@@ -29,6 +29,20 @@ std::optional<QString> numpadEdit(const QString& text, NumpadKey key, bool allow
 
 namespace {
 const QColor& kDarkOrange = formpalette::kOrange900;
+
+// The keys' colours come from the style sheet ("numpadKey" in its three kinds); their size is the
+// caller's, so it goes on the font.
+void keyFont(QPushButton* b, int pixelSize) {
+    QFont f = b->font();
+    f.setPixelSize(pixelSize);
+    f.setBold(true);
+    b->setFont(f);
+}
+
+QString actionText(const QString& label) { return label.isEmpty() ? QStringLiteral("Acción") : label; }
+
+// A word longer than a key's width steps down so that it stays whole.
+int actionFontSize(const QString& text, int fontSize) { return text.size() > 4 ? fontSize * 7 / 10 : fontSize; }
 }  // namespace
 
 PosNumpadWidget::PosNumpadWidget(PosNumpadOptions options, QWidget* parent) : QWidget(parent), o_(std::move(options)) {
@@ -36,14 +50,6 @@ PosNumpadWidget::PosNumpadWidget(PosNumpadOptions options, QWidget* parent) : QW
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(8);
-    // The keys' colours come from the style sheet ("numpadKey" in its three kinds); their size is the
-    // caller's, so it goes on the font.
-    auto keyFont = [this](QPushButton* b, int pixelSize) {
-        QFont f = b->font();
-        f.setPixelSize(pixelSize);
-        f.setBold(true);
-        b->setFont(f);
-    };
     auto key = [&](int row, int column, const QString& name, const QString& label, const char* kind,
                    std::function<void()> run, bool enabled) {
         auto* b = new QPushButton(label, this);
@@ -76,12 +82,12 @@ PosNumpadWidget::PosNumpadWidget(PosNumpadOptions options, QWidget* parent) : QW
     back->setIconSize(QSize(o_.fontSize, o_.fontSize));
     key(
         1, 3, "NumpadKey_C", "C", amberColours, [this] { press(NumpadKey::Clear); }, true);
-    const QString actionLabel = o_.actionLabel.isEmpty() ? QStringLiteral("Acción") : o_.actionLabel;
-    auto* action = key(
+    const QString actionLabel = actionText(o_.actionLabel);
+    action_ = key(
         2, 3, "NumpadKey_Action", actionLabel, primaryColours, [this] { press(NumpadKey::Action); },
         static_cast<bool>(o_.onAction));
-    // A word longer than a key's width steps down so that it stays whole.
-    if (actionLabel.size() > 4) keyFont(action, o_.fontSize * 7 / 10);
+    if (actionFontSize(actionLabel, o_.fontSize) != o_.fontSize)
+        keyFont(action_, actionFontSize(actionLabel, o_.fontSize));
     key(
         3, 0, "NumpadKey_0", "0", digitColours, [this] { press(NumpadKey::Digit, '0'); }, true);
     key(
@@ -102,6 +108,14 @@ PosNumpadWidget::PosNumpadWidget(PosNumpadOptions options, QWidget* parent) : QW
     caption->setObjectName("NumpadSubmitCaption");
     submitContent->addWidget(icon);
     submitContent->addWidget(caption);
+}
+
+void PosNumpadWidget::setActionLabel(const QString& label) {
+    o_.actionLabel = label;
+    const QString text = actionText(label);
+    if (action_->text() == text) return;
+    action_->setText(text);
+    keyFont(action_, actionFontSize(text, o_.fontSize));
 }
 
 void PosNumpadWidget::press(NumpadKey key, QChar digit) {

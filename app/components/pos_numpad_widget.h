@@ -12,6 +12,7 @@
 #include <optional>
 
 class QLineEdit;
+class QPushButton;
 
 enum class NumpadKey { Digit, DoubleZero, Dot, Backspace, Clear, Action, Submit };
 
@@ -35,7 +36,10 @@ public:
     explicit PosNumpadWidget(PosNumpadOptions options, QWidget* parent = nullptr);
     // Runs one key as a press would.
     void press(NumpadKey key, QChar digit = {});
+    // Relabels the free key ("Acción" when empty), as if the pad had been made with that label.
+    void setActionLabel(const QString& label);
 
 private:
     PosNumpadOptions o_;
+    QPushButton* action_ = nullptr;
 };

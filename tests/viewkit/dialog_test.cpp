@@ -80,6 +80,36 @@ TEST(ShowDialog, OpenerDestroyedWhileOpenGivesNothing) {
     EXPECT_TRUE(viewkit::openDialogs().isEmpty());
 }
 
+QCoro::Task<void> askWith(QDialog* d, std::optional<Choice>& out, bool& done) {
+    out = co_await viewkit::showDialog<Choice>(d);
+    done = true;
+}
+
+TEST(ShowDialog, AReusableDialogIsHiddenNotDeletedAndShownAgain) {
+    QWidget opener;
+    opener.show();
+    QPointer<QDialog> dialog = new ChoiceDialog(&opener);
+    viewkit::setReusable(dialog, true);
+    std::optional<Choice> got;
+    bool done = false;
+    auto first = askWith(dialog, got, done);
+    dialog->findChild<QPushButton*>("Card")->click();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return done; }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(dialog.isNull());
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(viewkit::openDialogs().isEmpty());
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->what, "card");
+
+    done = false;
+    auto second = askWith(dialog, got, done);
+    EXPECT_EQ(viewkit::openDialogs(), QList<QDialog*>{dialog.data()});  // listed once
+    dialog->accept();                                                   // no value this time
+    ASSERT_TRUE(testsupport::spinUntil([&] { return done; }));
+    EXPECT_FALSE(got);
+}
+
 QCoro::Task<void> askCode(QDialog* d, int& out, bool& done) {
     out = co_await viewkit::showDialog(d);
     done = true;

@@ -225,6 +225,48 @@ TEST_F(PaymentDialogs, LightModalPadBesideDetailsFrom760) {
     ASSERT_TRUE(testsupport::spinUntil([&] { return got.done; }));
 }
 
+// The window keeps its modal: shown again for another payment, it starts and looks as one built anew.
+TEST_F(PaymentDialogs, LightModalShownAgainIsAsNew) {
+    // The first payment changes every part: dollars on the cash pad, then a transfer and its reference.
+    Awaited<LightPaymentResult> first;
+    auto t = collect(showLightPaymentModal(&window_, 17.5, 100), first);
+    auto* kept = openDialog<LightPaymentModal>();
+    ASSERT_TRUE(kept);
+    pressKeys(kept, "1");
+    padKey(kept, "Action")->click();
+    click(kept, "MethodChip_transfer");
+    pressKeys(kept, "77");
+    click(kept, "ConfirmButton");
+    ASSERT_TRUE(testsupport::spinUntil([&] { return first.done; }));
+    ASSERT_TRUE(first.value);
+    EXPECT_EQ(first.value->referenceNumber, std::optional<std::string>("77"));
+
+    // Four quick amounts and "Otro" where there were three, then three again.
+    for (double total : {149.99, 100.0}) {
+        Awaited<LightPaymentResult> again;
+        auto t2 = collect(showLightPaymentModal(&window_, 20, total), again);
+        auto* m = openDialog<LightPaymentModal>();
+        ASSERT_EQ(m, kept) << total;
+        EXPECT_EQ(padKey(m, "Action")->text(), "MXN");
+        EXPECT_EQ(textOf(m, "ReceivedDisplay"), "0");
+        EXPECT_EQ(textOf(m, "TransferReferenceDisplay"), "—");
+        EXPECT_FALSE(child<QPushButton>(m, "ConfirmButton")->isEnabled());
+        testsupport::spinFor(std::chrono::milliseconds(30));
+        const QImage reused = m->grabWithOpener().toImage();
+        click(m, "CancelButton");
+        ASSERT_TRUE(testsupport::spinUntil([&] { return again.done; }));
+        EXPECT_FALSE(again.value);
+
+        Awaited<LightPaymentResult> fresh;
+        auto* built = new LightPaymentModal(&window_, 20, total);
+        auto t3 = collect(viewkit::showDialog<LightPaymentResult>(built), fresh);
+        testsupport::spinFor(std::chrono::milliseconds(30));
+        EXPECT_TRUE(reused == built->grabWithOpener().toImage()) << total;
+        built->reject();
+        ASSERT_TRUE(testsupport::spinUntil([&] { return fresh.done; }));
+    }
+}
+
 // ---- the count dialogs ------------------------------------------------------------------------------
 
 class FixedOrganizationRepo : public OrganizationRepo {

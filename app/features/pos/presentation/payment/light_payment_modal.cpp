@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QTimer>
@@ -54,6 +55,8 @@ QPushButton* button(const QString& label, const QString& name, int height) {
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return b;
 }
+
+constexpr int kQuickPerRow = 5;
 
 QFrame* panel(const QString& name) {
     auto* f = new QFrame;
@@ -97,8 +100,24 @@ LightPaymentModal::LightPaymentModal(QWidget* opener, double dollarPrice, double
     outer->addLayout(buttons);
 
     setPreferredCardHeight(720);
-    rebuildPad();
+    buildPads();
+    showPad();
     refresh();
+}
+
+void LightPaymentModal::reset(double dollarPrice, double total, LightPaymentOptions options) {
+    dollarPrice_ = lightpay::effectiveDollarPrice(dollarPrice);
+    total_ = total;
+    options_ = std::move(options);
+    in_ = {};
+    fillQuickAmounts();
+    scroll_->verticalScrollBar()->setValue(0);  // a new modal starts at its top
+    showPad();
+    refresh();
+}
+
+PosNumpadWidget* LightPaymentModal::pad() const {
+    return in_.method == LightPaymentMethod::cash ? cashPad_ : referencePad_;
 }
 
 QWidget* LightPaymentModal::buildDetails() {
@@ -154,40 +173,10 @@ QWidget* LightPaymentModal::buildCash() {
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(12);
 
-    // The quick amounts depend only on the charged cash amount, which the modal never changes.
-    const double charged = lightpay::chargedAmount(LightPaymentMethod::cash, total_);
-    const auto suggestions = lightpay::cashQuickSuggestions(charged);
-    auto* quick = new QGridLayout;
-    quick->setSpacing(8);
-    const int perRow = 5;
-    int i = 0;
-    for (std::size_t k = 0; k < suggestions.size(); ++k, ++i) {
-        const double value = suggestions[k];
-        auto* b = button(QString::fromStdString(lightpay::quickSuggestionLabel(k, value)),
-                         QString("QuickAmount_%1").arg(k), 48);
-        b->setProperty("quick", true);
-        connect(b, &QPushButton::clicked, this, [this, value] {
-            const bool wasDollar = in_.dollarInput;
-            in_.dollarInput = false;
-            in_.amountText = lightpay::quickAmountText(value);
-            syncControllers();
-            if (wasDollar) rebuildPad();
-            refresh();
-        });
-        quick->addWidget(b, i / perRow, i % perRow);
-    }
-    auto* other = button("Otro", "QuickAmountOther", 48);
-    other->setProperty("quick", true);
-    connect(other, &QPushButton::clicked, this, [this] {
-        const bool wasDollar = in_.dollarInput;
-        in_.dollarInput = false;
-        in_.amountText.clear();
-        syncControllers();
-        if (wasDollar) rebuildPad();
-        refresh();
-    });
-    quick->addWidget(other, i / perRow, i % perRow);
-    l->addLayout(quick);
+    quickGrid_ = new QGridLayout;
+    quickGrid_->setSpacing(8);
+    fillQuickAmounts();
+    l->addLayout(quickGrid_);
 
     auto* received = panel("ReceivedPanel");
     auto* rl = new QVBoxLayout(received);
@@ -278,7 +267,7 @@ void LightPaymentModal::arrange(bool twoColumn) {
         auto* row = new QHBoxLayout(content_);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(20);
-        auto* detailsScroll = scrolling(details_);
+        auto* detailsScroll = scroll_ = scrolling(details_);
         detailsScroll->setObjectName("DetailsScroll");
         row->addWidget(detailsScroll, 1);
         auto* right = new QWidget;
@@ -298,7 +287,7 @@ void LightPaymentModal::arrange(bool twoColumn) {
         cl->setSpacing(20);
         cl->addWidget(details_);
         cl->addWidget(padHolder_);
-        auto* s = scrolling(column);
+        auto* s = scroll_ = scrolling(column);
         s->setObjectName("SingleColumnScroll");
         one->addWidget(s);
     }
@@ -313,57 +302,105 @@ void LightPaymentModal::syncControllers() {
     referenceEdit_->setText(QString::fromStdString(in_.referenceText));
 }
 
-void LightPaymentModal::rebuildPad() {
-    if (!amountEdit_) {
-        // The pad edits a text entry; the modal keeps one per text, hidden, and follows their changes.
-        amountEdit_ = new QLineEdit(this);
-        referenceEdit_ = new QLineEdit(this);
-        amountEdit_->hide();
-        referenceEdit_->hide();
-        connect(amountEdit_, &QLineEdit::textChanged, this, [this](const QString& t) {
-            in_.amountText = t.toStdString();
-            refresh();
-        });
-        connect(referenceEdit_, &QLineEdit::textChanged, this, [this](const QString& t) {
-            in_.referenceText = t.toStdString();
-            refresh();
-        });
-    }
+void LightPaymentModal::buildPads() {
+    // A pad edits a text entry; the modal keeps one per text, hidden, and follows their changes.
+    amountEdit_ = new QLineEdit(this);
+    referenceEdit_ = new QLineEdit(this);
+    amountEdit_->hide();
+    referenceEdit_->hide();
+    connect(amountEdit_, &QLineEdit::textChanged, this, [this](const QString& t) {
+        in_.amountText = t.toStdString();
+        refresh();
+    });
+    connect(referenceEdit_, &QLineEdit::textChanged, this, [this](const QString& t) {
+        in_.referenceText = t.toStdString();
+        refresh();
+    });
+    // Both pads are made once and the method shows one: a pad is a grid of sixteen keys, too much to
+    // make at every press of a method chip.
+    auto dollars = [this] {
+        if (!dollarsTaken_) return;
+        in_.dollarInput = !in_.dollarInput;
+        showPad();
+        refresh();
+    };
+    cashPad_ = new PosNumpadWidget({.controller = amountEdit_,
+                                    .onAction = dollars,
+                                    .actionLabel = "MXN",
+                                    .allowDecimal = true,
+                                    .buttonHeight = 60,
+                                    .fontSize = 22});
+    referencePad_ = new PosNumpadWidget({.controller = referenceEdit_, .buttonHeight = 60, .fontSize = 22});
+    referencePad_->hide();
+    padLayout_->addWidget(cashPad_);
+    padLayout_->addWidget(referencePad_);
+}
+
+void LightPaymentModal::showPad() {
     syncControllers();
-    if (pad_) {
-        padLayout_->removeWidget(pad_);
-        pad_->hide();
-        pad_->setParent(nullptr);
-        pad_->deleteLater();  // the pad may be running the key that asked for this
-    }
-    PosNumpadOptions o;
-    o.buttonHeight = 60;
-    o.fontSize = 22;
-    if (in_.method == LightPaymentMethod::cash) {
-        o.controller = amountEdit_;
-        o.allowDecimal = true;
+    const bool cash = in_.method == LightPaymentMethod::cash;
+    if (cash) {
         // No dollars while the organisation's price is unknown (the key stays on pesos).
-        const bool dollarsTaken = !dollarPriceMissing(this);
-        if (!dollarsTaken) in_.dollarInput = false;
-        o.actionLabel = in_.dollarInput ? "USD" : "MXN";
-        o.onAction = [this, dollarsTaken] {
-            if (!dollarsTaken) return;
-            in_.dollarInput = !in_.dollarInput;
-            rebuildPad();
-            refresh();
-        };
-    } else {
-        o.controller = referenceEdit_;
-        o.allowDecimal = false;
+        dollarsTaken_ = !dollarPriceMissing(this);
+        if (!dollarsTaken_) in_.dollarInput = false;
+        cashPad_->setActionLabel(in_.dollarInput ? "USD" : "MXN");
     }
-    pad_ = new PosNumpadWidget(std::move(o));
-    padLayout_->addWidget(pad_);
+    cashPad_->setVisible(cash);
+    referencePad_->setVisible(!cash);
+}
+
+void LightPaymentModal::fillQuickAmounts() {
+    // The quick amounts depend only on the charged cash amount, which stays while the modal is shown.
+    quickValues_ = lightpay::cashQuickSuggestions(lightpay::chargedAmount(LightPaymentMethod::cash, total_));
+    const std::size_t count = quickValues_.size();
+    while (quick_.size() > count) {
+        delete quick_.back();  // not shown: reset() runs between two showings
+        quick_.pop_back();
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+        const QString label = QString::fromStdString(lightpay::quickSuggestionLabel(k, quickValues_[k]));
+        if (k < quick_.size()) {
+            quick_[k]->setText(label);
+            continue;
+        }
+        auto* b = button(label, QString("QuickAmount_%1").arg(k), 48);
+        b->setProperty("quick", true);
+        connect(b, &QPushButton::clicked, this, [this, k] { takeQuickAmount(quickValues_[k]); });
+        quickGrid_->addWidget(b, static_cast<int>(k) / kQuickPerRow, static_cast<int>(k) % kQuickPerRow);
+        quick_.push_back(b);
+    }
+    // "Otro" follows the suggestions.
+    if (!quickOther_) {
+        quickOther_ = button("Otro", "QuickAmountOther", 48);
+        quickOther_->setProperty("quick", true);
+        connect(quickOther_, &QPushButton::clicked, this, [this] { takeQuickAmount(std::nullopt); });
+    }
+    const int at = static_cast<int>(count);
+    int index = quickGrid_->indexOf(quickOther_), row = -1, column = -1, rowSpan = 0, columnSpan = 0;
+    if (index >= 0) quickGrid_->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+    if (row != at / kQuickPerRow || column != at % kQuickPerRow) {
+        quickGrid_->removeWidget(quickOther_);
+        quickGrid_->addWidget(quickOther_, at / kQuickPerRow, at % kQuickPerRow);
+    }
+}
+
+// A quick amount in pesos, or none for "Otro" (the cashier types it).
+void LightPaymentModal::takeQuickAmount(std::optional<double> value) {
+    const bool wasDollar = in_.dollarInput;
+    in_.dollarInput = false;
+    if (value)
+        in_.amountText = lightpay::quickAmountText(*value);
+    else
+        in_.amountText.clear();
+    syncControllers();
+    if (wasDollar) showPad();
+    refresh();
 }
 
 void LightPaymentModal::selectMethod(LightPaymentMethod m) {
     if (in_.method == m) return;
     in_.method = m;
-    rebuildPad();
+    showPad();
     refresh();
 }
 
@@ -401,9 +438,30 @@ void LightPaymentModal::confirm() {
     viewkit::closeDialog(this, lightpay::buildResult(in_, total_, dollarPrice_));
 }
 
+namespace {
+
+// The window's kept modal when it is not shown now, else none.
+LightPaymentModal* idleModalOf(QWidget* context) {
+    QWidget* window = context ? context->window() : nullptr;
+    if (!window) return nullptr;
+    for (auto* m : window->findChildren<LightPaymentModal*>(Qt::FindDirectChildrenOnly))
+        if (viewkit::isReusable(m) && !m->isVisible()) return m;
+    return nullptr;
+}
+
+}  // namespace
+
 QCoro::Task<std::optional<LightPaymentResult>> showLightPaymentModal(QWidget* context, double dollarPrice, double total,
                                                                      LightPaymentOptions options) {
-    auto* modal = new LightPaymentModal(context, dollarPrice, total, std::move(options));
+    // Building the modal (three sections, two pads, the layout of every text) takes longer than the rest
+    // of a press of "Pagar": the window keeps the one it built and shows it again for the next payment.
+    LightPaymentModal* modal = idleModalOf(context);
+    if (modal) {
+        modal->reset(dollarPrice, total, std::move(options));
+    } else {
+        modal = new LightPaymentModal(context, dollarPrice, total, std::move(options));
+        viewkit::setReusable(modal, modal->parentWidget() != nullptr);  // a window to keep it
+    }
     std::optional<LightPaymentResult> r = co_await viewkit::showDialog<LightPaymentResult>(modal);
     co_return r;
 }
