@@ -113,4 +113,19 @@ TEST_F(PanelFixture, DoubleTapAddsTheDefaults) {
     EXPECT_TRUE(editor.isIdle());
 }
 
+// A panel handed to deleteLater can outlive its scope by a turn. The first category, chosen after the frame,
+// must then be dropped, not read from state holders that went with the scope.
+TEST(SalesCatalogPanelLife, AFirstCategoryDueAfterTheScopeWentIsDropped) {
+    auto t = std::make_unique<SalesTerminal>();
+    testsupport::await(t->scope.get<CatalogCubit>().fetchProductsByOrgId("org-demo"));
+    testsupport::await(t->scope.get<CategoryCubit>().fetchCategoriesByBranchId("suc-centro"));
+    OptionEditor editor{[](std::string) -> QCoro::Task<std::optional<Product>> { co_return std::nullopt; }};
+    // Everything is loaded, so making the panel asks for the first category after the frame.
+    auto panel = std::make_unique<SalesCatalogPanel>(t->scope, editor);
+    ASSERT_TRUE(panel->selectedCategory().empty());
+    t.reset();
+    testsupport::spinFor(std::chrono::milliseconds(50));
+    EXPECT_TRUE(panel->selectedCategory().empty());
+}
+
 }  // namespace

@@ -103,8 +103,11 @@ void SalesCatalogPanel::rebuild() {
             // The first category is chosen once the bar has been drawn.
             firstCategoryScheduled_ = true;
             const std::string first = shown.front().id;
-            viewkit::addPostFrameCallback(this, [this, first] {
+            // The panel can outlive its scope by a turn (a screen handed to deleteLater): the choice is then
+            // dropped rather than read from state holders that are gone.
+            viewkit::addPostFrameCallback(this, [this, first, scope = QPointer<viewkit::Scope>(&scope_)] {
                 firstCategoryScheduled_ = false;
+                if (!scope) return;
                 if (!selectedCategory_.empty()) return;
                 selectedCategory_ = first;
                 rebuild();
