@@ -226,6 +226,12 @@ std::optional<cloud::DocumentSnapshot> openSession(Tx& tx, const std::string& re
     cloud::QuerySpec querySpec;
     querySpec.collectionPath = "register-sessions";
     querySpec.filters.push_back({"registerId", cloud::Op::Eq, registerId});
+    // A register keeps every shift's session. Every sale in cash looks for the open one, so it is sought
+    // through the index by the status as the functions write it; only a register without one (a refusal)
+    // reads its sessions whole, where a status written in another case still counts.
+    cloud::QuerySpec written = querySpec;
+    written.filters.push_back({"status", cloud::Op::In, Value(cloud::List{Value("open"), Value("opened")})});
+    for (auto& doc : tx.query(written)) return doc;
     for (auto& doc : tx.query(querySpec)) {
         const Value& s = doc.get("status");
         const std::string st = lower(s.toDisplayString());

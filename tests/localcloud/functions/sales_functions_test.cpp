@@ -405,3 +405,41 @@ TEST_F(SalesFunctions, CancellingTwiceChangesNothing) {
     EXPECT_FALSE(refunds[0].data().contains("saleId"));
     EXPECT_DOUBLE_EQ(theoreticalCash("caja-1"), 0.0);
 }
+
+// A register keeps the session of every shift it ever had: a cash sale finds the open one among them,
+// whether its status is written as the functions write it or in another case, and is refused when none is
+// open.
+TEST_F(SalesFunctions, ACashSaleFindsTheOpenSessionAmongManyShifts) {
+    struct Case {
+        const char* status;
+        int saleStatus;
+    };
+    const Case cases[] = {{"open", 200}, {"opened", 200}, {"Open", 200}, {"OPENED", 200}, {"closed", 409}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        for (const auto& s : cloud_.docs("register-sessions"))
+            testsupport::await(cloud_.db->collection("register-sessions").doc(s.id()).remove());
+        for (int i = 0; i < 40; ++i)
+            testsupport::await(cloud_.db->collection("register-sessions")
+                                   .doc("old-" + std::to_string(i))
+                                   .set(cloud::Map{{"registerId", "caja-1"},
+                                                   {"status", "closed"},
+                                                   {"baseCashMXN", 0.0},
+                                                   {"openedAt", cloud::Timestamp::now()}}));
+        testsupport::await(cloud_.db->collection("register-sessions")
+                               .doc("shift")
+                               .set(cloud::Map{{"registerId", "caja-1"},
+                                               {"status", c.status},
+                                               {"baseCashMXN", 0.0},
+                                               {"openedAt", cloud::Timestamp::now()}}));
+        const auto r = cloud_.post("createSaleHttp",
+                                   testcloud::countedCashSale(std::to_string(1700000000900 + ++n), 178.0, 200.0,
+                                                              testcloud::breakdown({{"bill200", 1}})),
+                                   token_);
+        EXPECT_EQ(r.status, c.saleStatus) << r.json.dump();
+        if (c.saleStatus != 200) {
+            EXPECT_EQ(r.json.value("message", ""), "La caja no tiene una sesión abierta.");
+        }
+    }
+}
