@@ -29,7 +29,7 @@
 
 namespace {
 
-bool spinUntil(const std::function<bool()>& done) { return testsupport::spinUntil(done, std::chrono::seconds(20)); }
+bool waitUntil(const std::function<bool()>& done) { return busyday::waitUntil(done, std::chrono::seconds(20)); }
 
 void BM_CheckoutToReceipt(benchmark::State& state) {
     QTemporaryDir dir;
@@ -89,7 +89,7 @@ void BM_CheckoutToReceipt(benchmark::State& state) {
             clock.start();
             auto task = press(checkout, finished);
             LightPaymentModal* modal = nullptr;
-            spinUntil([&] {
+            waitUntil([&] {
                 for (QDialog* d : viewkit::openDialogs())
                     if (auto* m = dynamic_cast<LightPaymentModal*>(d)) modal = m;
                 return modal != nullptr;
@@ -101,7 +101,7 @@ void BM_CheckoutToReceipt(benchmark::State& state) {
             opening += clock.nsecsElapsed();
             modal->findChild<QPushButton*>("MethodChip_card")->click();
             modal->findChild<QPushButton*>("ConfirmButton")->click();
-            if (!spinUntil([&] { return printer.documents().size() > printed && finished; })) {
+            if (!waitUntil([&] { return printer.documents().size() > printed && finished; })) {
                 state.SkipWithError("no receipt");
                 break;
             }

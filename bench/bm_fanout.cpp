@@ -51,7 +51,7 @@ void listenFanout(benchmark::State& state, int streams) {
         state.SkipWithError(f.served->error.c_str());
         return;
     }
-    testsupport::spinUntil(
+    busyday::waitUntil(
         [&] {
             for (const auto& l : f.lists)
                 if (!l->is<OrdersLoaded>() || l->as<OrdersLoaded>()->orders.size() < 300) return false;
@@ -64,7 +64,7 @@ void listenFanout(benchmark::State& state, int streams) {
         const std::string client = "cli-" + std::to_string(++n);
         cloud::Map fields{{"clientId", client}};
         f.terminals.front()->documents().commit({{cloud::DocumentWrite::Kind::Update, "orders/" + orderId, fields}});
-        if (!testsupport::spinUntil([&] { return f.everyListHas(orderId, client); }, std::chrono::seconds(20))) {
+        if (!busyday::waitUntil([&] { return f.everyListHas(orderId, client); }, std::chrono::seconds(20))) {
             state.SkipWithError("a stream did not get the change");
             break;
         }

@@ -32,7 +32,7 @@
 
 namespace {
 
-bool spinUntil(const std::function<bool()>& done) { return testsupport::spinUntil(done, std::chrono::seconds(10)); }
+bool waitUntil(const std::function<bool()>& done) { return busyday::waitUntil(done, std::chrono::seconds(10)); }
 
 // The tests' small installation with the cash register open and the cashier signed in; the branch's day
 // already holds `dayOrders` orders.
@@ -110,8 +110,8 @@ void saleEndToEnd(benchmark::State& state, RemoteBenchCloud* remote, std::int64_
     FirebaseOrderRepo orderRepo;
     OrderCubit orders(orderRepo);
     orders.watchOrdersByBranchId("suc-centro");
-    spinUntil([&] { return orders.is<OrdersLoaded>(); });
-    if (remote) spinUntil([&] { return remote->hasEverywhere("seed-0"); });
+    waitUntil([&] { return orders.is<OrdersLoaded>(); });
+    if (remote) waitUntil([&] { return remote->hasEverywhere("seed-0"); });
     std::int64_t n = 0;
     double everywhere = 0;
     for (auto _ : state) {
@@ -123,7 +123,7 @@ void saleEndToEnd(benchmark::State& state, RemoteBenchCloud* remote, std::int64_
         QElapsedTimer clock;
         clock.start();
         post(sales, countedCashSale(std::to_string(firstId + (++n))), orderId);
-        const bool arrived = spinUntil([&] {
+        const bool arrived = waitUntil([&] {
             if (orderId.empty() || orderId == "failed") return orderId == "failed";
             return RemoteBenchCloud::hasOrder(orders, orderId);
         });
@@ -133,7 +133,7 @@ void saleEndToEnd(benchmark::State& state, RemoteBenchCloud* remote, std::int64_
         }
         if (remote && !remote->watchers.empty()) {
             state.PauseTiming();
-            spinUntil([&] { return remote->hasEverywhere(orderId); });
+            waitUntil([&] { return remote->hasEverywhere(orderId); });
             everywhere += static_cast<double>(clock.nsecsElapsed()) / 1e6;
             state.ResumeTiming();
         }
@@ -207,7 +207,7 @@ void BM_LoopbackPostFloor(benchmark::State& state) {
             flag = true;
         };
         post(url, QString::fromStdString(cloud.token), done);
-        if (!spinUntil([&] { return done; })) {
+        if (!waitUntil([&] { return done; })) {
             state.SkipWithError("no reply");
             break;
         }
@@ -244,7 +244,7 @@ void BM_OrderToKitchenTicket(benchmark::State& state) {
     };
     auto* printing = new PosAutoPrinting(std::move(sources), &page);
     printing->start("suc-centro");
-    spinUntil([&] { return orders.is<OrdersLoaded>() && config.is<PrinterConfigLoaded>(); });
+    waitUntil([&] { return orders.is<OrdersLoaded>() && config.is<PrinterConfigLoaded>(); });
     std::int64_t n = 0;
     for (auto _ : state) {
         const auto before = spooler.documents().size();
@@ -252,7 +252,7 @@ void BM_OrderToKitchenTicket(benchmark::State& state) {
         sale.printKitchenOnly = true;  // the kitchen ticket alone: no receipt in front of it
         auto post = [](SalesCubit& s, Sale sale) -> QCoro::Task<void> { (void)co_await s.createSale(std::move(sale)); };
         post(sales, std::move(sale));
-        const bool printed = spinUntil([&] {
+        const bool printed = waitUntil([&] {
             const auto docs = spooler.documents();
             return docs.size() > before && docs.back().printer == "Cocina" && docs.back().finished;
         });

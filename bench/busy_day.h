@@ -15,17 +15,36 @@
 #include "localcloud/store/open_store.h"
 #include "support/event_loop.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroTask>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QString>
+#include <QTimer>
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace busyday {
+
+// Waits on the event loop until `done` holds, as a terminal's UI thread waits: asleep until an event comes (a
+// listener's delivery, a reply), not polling, so the threads being measured keep the cores of a two-core
+// counter to themselves. A short timer wakes the wait in case what it waits for comes without an event.
+inline bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    QDeadlineTimer deadline(timeout);
+    QTimer wake;
+    wake.start(5);
+    while (!done()) {
+        if (deadline.hasExpired()) return done();
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
 
 // One order as the sale function writes it (two lines, each with its product).
 inline cloud::Map order(const std::string& id, int number, const std::string& org, const std::string& branch,
