@@ -8,6 +8,7 @@
 #include <QFrame>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,9 @@ struct OrderCardModel {
     SaleOrder order;
     ordersview::Column column = ordersview::Column::inProgress;
     bool expanded = false;
-    bool paying = false;
-    double dollarPrice = 20;
+    bool paying = false;     // its payment is in hand: the pay button shows it is working
+    bool finishing = false;  // its finish is being written: the finish button shows it is working
+    std::optional<double> dollarPrice;  // none while the organisation has not loaded
     std::string clientName;  // shown when the order has a client id
     bool linesShown = false;
     bool categoriesLoaded = false;

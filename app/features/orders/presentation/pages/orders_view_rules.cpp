@@ -141,10 +141,11 @@ std::string clientDisplayName(const std::string& clientId, const std::vector<Con
     return clientId;
 }
 
-std::string pendingText(double outstanding, double dollarPrice) {
-    const double usd = dollarPrice > 0 ? outstanding / dollarPrice : 0.0;
-    return "Pendiente: $" + corvane::money::twoDecimals(outstanding) + " MXN  /  $" + corvane::money::twoDecimals(usd) +
-           " USD";
+std::string pendingText(double outstanding, std::optional<double> dollarPrice) {
+    const std::string pesos = "Pendiente: $" + corvane::money::twoDecimals(outstanding) + " MXN";
+    if (!dollarPrice) return pesos;
+    const double usd = *dollarPrice > 0 ? outstanding / *dollarPrice : 0.0;
+    return pesos + "  /  $" + corvane::money::twoDecimals(usd) + " USD";
 }
 
 double cashDue(double outstanding) { return lightpay::chargedAmount(LightPaymentMethod::cash, outstanding); }

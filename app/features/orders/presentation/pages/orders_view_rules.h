@@ -65,8 +65,9 @@ struct ContactName {
 };
 std::string clientDisplayName(const std::string& clientId, const std::vector<ContactName>* contacts);
 
-// "Pendiente: $100.00 MXN  /  $5.00 USD".
-std::string pendingText(double outstanding, double dollarPrice);
+// "Pendiente: $100.00 MXN  /  $5.00 USD"; only the pesos while the dollar price is not known (an
+// organisation not loaded yet): a made-up price would tell the customer a wrong amount.
+std::string pendingText(double outstanding, std::optional<double> dollarPrice);
 
 // What a payment captured (counted cash, or the light payment modal).
 struct PaymentCapture {
