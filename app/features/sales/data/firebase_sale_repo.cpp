@@ -119,10 +119,11 @@ QCoro::Task<FunctionResult> FirebaseSalesRepo::createSale(Sale sale) {
                                               "   Payload  :", pretty(body)}));
         const FunctionReply reply = co_await FunctionsClient::post(url, cloud::toJson(body), *token, resendable());
         if (!reply.replied()) {
+            // The cashier reads whether the sale may have been recorded; the log keeps the network's words.
             const std::string message = reply.errorText.toStdString();
             logRecord(framed({"🚨 [createSale] ConnectionError (red/conexión)", "   Mensaje : " + message,
                               "   URI     : " + urlText(url)}),
-                      corvane::log::kError, message);
+                      corvane::log::kError, reply.detail.toStdString());
             co_return FunctionResult::failure("Error de red: " + message);
         }
         co_return judgeSaleReply(reply);
@@ -146,7 +147,7 @@ QCoro::Task<FunctionResult> FirebaseSalesRepo::createPayment(cloud::Map paymentR
             cloud::toJson(FunctionsClient::withIdempotencyKey(std::move(paymentRequest))), *token, resendable());
         if (!reply.replied()) {
             const std::string message = reply.errorText.toStdString();
-            logRecord("Error en createPaymentHttp: " + message, corvane::log::kError, message);
+            logRecord("Error en createPaymentHttp: " + message, corvane::log::kError, reply.detail.toStdString());
             co_return FunctionResult::failure(message);
         }
         co_return judgePaymentReply(reply);
@@ -180,7 +181,7 @@ QCoro::Task<FunctionResult> FirebaseSalesRepo::cancelSale(cloud::Map cancellatio
         if (!reply.replied()) {
             const std::string message = reply.errorText.toStdString();
             logRecord("🚨 [cancelSale] Error al cancelar venta mediante HTTP: " + message, corvane::log::kError,
-                      message);
+                      reply.detail.toStdString());
             co_return FunctionResult::failure(message);
         }
         co_return judgeCancelReply(reply);
