@@ -173,7 +173,7 @@ Contact invoiceCustomer() {
     return c;
 }
 
-std::vector<cloud::Map> oneHub() { return {cloud::Map{{"id", "hub-1"}, {"description", "Matriz"}}}; }
+std::vector<HubRegister> oneHub() { return {HubRegister{"hub-1", "Matriz", "—"}}; }
 
 const std::vector<Row>& rows() {
     static const std::vector<Row> table = {
@@ -217,7 +217,7 @@ const std::vector<Row>& rows() {
          Escape::staysOpen},
         {"Transferir fondos",
          [](QWidget* w, auto end) {
-             TransferDialog::HubLoader hubs = []() -> QCoro::Task<std::vector<cloud::Map>> { co_return oneHub(); };
+             TransferDialog::HubLoader hubs = []() -> QCoro::Task<std::vector<HubRegister>> { co_return oneHub(); };
              track(viewkit::showDialog<TransferRequest>(new TransferDialog(50000, hubs, w)), end);
          },
          {},

@@ -1,6 +1,7 @@
 // Register operations as typed requests: each action's payload, keys in the order the register function's
-// contract gives them.
+// contract gives them, and the hub registers the transfer dialog offers.
 #include "cloud/value_json.h"
+#include "features/cajas/domain/entities/hub_register.h"
 #include "features/cajas/domain/entities/register_operation.h"
 
 #include <gtest/gtest.h>
@@ -66,5 +67,19 @@ INSTANTIATE_TEST_SUITE_P(
                       R"({"action":"transfer-reject","orgId":"org-1","branchId":"suc-1","registerId":"caja-1",)"
                       R"("transferId":"t-9","createdBy":{"employeeId":"EMP-7"}})"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HubRegisterTest, ReadsWhatTheTransferDialogShows) {
+    struct Case {
+        cloud::Map data;
+        HubRegister expected;
+    };
+    const std::vector<Case> cases{
+        {cloud::Map{{"id", "stored"}, {"description", "Matriz"}, {"branchId", "suc-1"}}, {"doc-1", "Matriz", "suc-1"}},
+        {cloud::Map{}, {"doc-1", "Sin nombre", "—"}},
+        {cloud::Map{{"description", nullptr}, {"branchId", 42}}, {"doc-1", "Sin nombre", "42"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(HubRegister::fromJson(c.data, "doc-1"), c.expected) << c.data.size();
+    EXPECT_EQ((HubRegister{"h", "Matriz", "suc-1"}.label()), "Matriz · Sucursal: suc-1");
+}
 
 }  // namespace

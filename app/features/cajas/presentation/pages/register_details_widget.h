@@ -30,6 +30,7 @@ class RegisterHeader;
 class RegisterLedgerRepo;
 class RegisterOpenView;
 class RegisterPanelFeed;
+struct RegisterScope;
 
 struct RegisterDetailsConfig {
     std::string registerId;
@@ -75,6 +76,7 @@ private:
     void place(QWidget* view, QVBoxLayout* column);
     void refreshBanner();
 
+    RegisterScope scope() const;  // this register, and the cashier who acts on it
     void _openRegister();
     void _openCashClose();
     void _openTransferDialog();
