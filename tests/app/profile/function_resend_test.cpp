@@ -65,6 +65,8 @@ struct ResendCase {
     const char* sentence;       // a part of errorText when not replied
 };
 
+void PrintTo(const ResendCase& c, std::ostream* os) { *os << c.name; }
+
 class FunctionResend : public ::testing::TestWithParam<ResendCase> {};
 
 TEST_P(FunctionResend, EndsAsTheNetworkAllows) {
@@ -128,7 +130,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // One address: the same server is asked again until it answers.
         ResendCase{"HungServerAskedAgain", {{Act::Silent, Act::Ok}}, true, Replied, 200, true, {2}, ""},
-        ResendCase{"LostAnswerLearnedByResending", {{Act::HangUp, Act::Ok}}, true, Replied, 200, true, {-1}, ""},
+        // (The network layer itself sends a call once more after one hang-up; the second is the client's.)
+        ResendCase{
+            "LostAnswerLearnedByResending", {{Act::HangUp, Act::HangUp, Act::Ok}}, true, Replied, 200, true, {3}, ""},
         ResendCase{"RefusedUnhandledAskedAgain", {{Act::Busy, Act::Busy, Act::Ok}}, true, Replied, 200, true, {3}, ""},
         // Two addresses: a hung or refusing first server is left for the second.
         ResendCase{"HungServerLeftForTheNext", {{Act::Silent}, {Act::Ok}}, true, Replied, 200, true, {1, 1}, ""},

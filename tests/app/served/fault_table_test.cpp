@@ -200,6 +200,11 @@ struct Row {
     Fault fault;
 };
 
+void PrintTo(const Row& r, std::ostream* os) {
+    *os << r.store << " " << operations()[r.operation].name << " " << (r.addresses == Addresses::One ? 1 : 2) << " "
+        << name(r.fault);
+}
+
 class FaultTable : public ::testing::TestWithParam<Row> {
 protected:
     void SetUp() override {
