@@ -142,7 +142,7 @@ TEST(NeverTwice, AnOperationWhoseAnswerWasLostIsRecordedOnceAndTheCashierIsToldT
         if (c.op != Op::kitchen) t.openSession("caja-1");
 
         SalesScreenHooks hooks;
-        hooks.isTakeaway = [] { return false; };
+        hooks.takeaway = [] { return false; };
         auto* checkout = new SalesCheckout(&t.screen, hooks, &t.screen);
         Notices notices(t.screen.window());
         t.cart().addToCart(t.product("prod-refresco"), {});

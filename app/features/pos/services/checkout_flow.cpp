@@ -114,7 +114,7 @@ Sale CheckoutFlow::saleFromCart(const TerminalContext& ctx, const SaleChoices& c
         sale.products.push_back(SaleProduct::fromCartPosItem(*line));
     sale.from = "POS";
     sale.timestamp = corvane::DateTime::now();
-    sale.isTakeaway = choices.isTakeaway;
+    sale.isTakeaway = choices.takeaway;
     sale.createdBy = SaleCreatedBy{user ? user->fullName() : "", ctx.employeeId()};
     sale.tableOrCustomerName = choices.tableOrCustomerName;
     sale.notes = choices.notes;

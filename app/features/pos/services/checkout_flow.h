@@ -42,7 +42,7 @@ class SalesCubit;
 
 // What the sales screen adds to a sale built from the cart.
 struct SaleChoices {
-    bool isTakeaway = false;
+    bool takeaway = false;
     std::optional<std::string> clientId;             // the chosen customer
     std::optional<std::string> tableOrCustomerName;  // the order details' answer, when asked
     std::optional<std::string> notes;

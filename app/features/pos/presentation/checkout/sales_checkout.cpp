@@ -7,6 +7,7 @@
 #include "features/pos/presentation/cubits/cart_cubit.h"
 #include "features/pos/presentation/payment/cash_count_dialogs.h"
 #include "features/pos/presentation/payment/light_payment_modal.h"
+#include "features/pos/presentation/widgets/printer_notice.h"
 #include "features/pos/services/ticket_printing.h"
 #include "viewkit/snack_bar.h"
 
@@ -98,7 +99,7 @@ bool SalesCheckout::hasActiveWarehouse() const {
 
 SaleChoices SalesCheckout::choices(bool withCustomer) const {
     SaleChoices c;
-    c.isTakeaway = hooks_.isTakeaway && hooks_.isTakeaway();
+    c.takeaway = hooks_.takeaway && hooks_.takeaway();
     if (withCustomer && hooks_.selectedContactId) c.clientId = hooks_.selectedContactId();
     return c;
 }
@@ -148,7 +149,7 @@ QCoro::Task<void> SalesCheckout::payUnguarded() {
         co_return;
     }
     std::optional<std::string> table, notes;
-    const bool takeaway = hooks_.isTakeaway && hooks_.isTakeaway();
+    const bool takeaway = hooks_.takeaway && hooks_.takeaway();
     if (takeaway || isDriveThru) {
         std::optional<OrderDetails> details = co_await askOrderDetails(screen_);
         if (!details || !shown()) co_return;
@@ -241,6 +242,7 @@ QCoro::Task<void> SalesCheckout::report(CheckoutOutcome o) {
     if (!shown()) co_return;
     const bool kitchen = o.operation == Operation::kitchenOrder;
     const bool counted = o.operation == Operation::countedSale;
+    if (o.printerMissing) tellTicketNotPrinted(screen, o.orderId, o.orderNumber);
     switch (o.kind) {
         case Kind::busy: co_return;
         case Kind::recorded:

@@ -29,7 +29,7 @@
 
 // What the checkout reads and resets on the sales screen.
 struct SalesScreenHooks {
-    std::function<bool()> isTakeaway;
+    std::function<bool()> takeaway;
     std::function<void(bool)> setTakeaway;
     // After a sale while the user's register is not known: the screen sets the register's takeaway
     // default once the register has loaded (until then the flag keeps its value).

@@ -82,7 +82,7 @@ void HomePosLeftPanel::rebuildHeader() {
 }
 
 void HomePosLeftPanel::rebuildScannerSlot() {
-    const bool open = hooks_.branchOpen && hooks_.branchOpen();
+    const bool open = hooks_.branchIsOpen && hooks_.branchIsOpen();
     if (scannerShownOpen_ == open) return;  // the scanner keeps its state while the branch stays open
     scannerShownOpen_ = open;
     replaceIn(scannerSlot_, scanner_,
@@ -111,7 +111,7 @@ void HomePosLeftPanel::rebuildCustomerBar() {
     close->setAutoRaise(true);
     close->setCursor(Qt::PointingHandCursor);
     connect(close, &QToolButton::clicked, this, [this] {
-        if (hooks_.clearCustomer) hooks_.clearCustomer();
+        if (hooks_.onClearCustomer) hooks_.onClearCustomer();
     });
     row->addWidget(close);
     replaceIn(customerSlot_, customerBar_, bar);
@@ -144,7 +144,7 @@ void HomePosLeftPanel::rebuildSummary() {
     empty->setMinimumHeight(46);
     empty->setCursor(Qt::PointingHandCursor);
     connect(empty, &QPushButton::clicked, this, [this] {
-        if (hooks_.emptyCart) hooks_.emptyCart();
+        if (hooks_.onEmptyCart) hooks_.onEmptyCart();
     });
     col->addWidget(empty);
     replaceIn(summarySlot_, summary_, box);

@@ -23,10 +23,10 @@ public:
         std::function<QWidget*(const std::string& orgId)> makeScanner;
         // The header has shown the user's register (none before the registers load).
         std::function<void(const std::optional<Caja>&)> registerShown;
-        std::function<bool()> branchOpen;
+        std::function<bool()> branchIsOpen;
         std::function<std::optional<Contact>()> customer;
-        std::function<void()> clearCustomer;  // the customer bar's close button
-        std::function<void()> emptyCart;      // "Vaciar carrito"
+        std::function<void()> onClearCustomer;  // the customer bar's close button
+        std::function<void()> onEmptyCart;      // "Vaciar carrito"
         // The cart line whose options are being edited, a tap on a line, and the end of its editing.
         std::function<CartLine()> editingLine;
         std::function<void(const CartLine&)> editLine;

@@ -72,10 +72,10 @@ HomePosPage::HomePosPage(QWidget* parent) : QWidget(parent) {
     row->setSpacing(0);
     left_ = new HomePosLeftPanel({.makeScanner = [this](const std::string& orgId) { return buildScannerSlot(orgId); },
                                   .registerShown = [this](const std::optional<Caja>& reg) { maybeAlertCashLimit(reg); },
-                                  .branchOpen = [this] { return branchOpen(); },
+                                  .branchIsOpen = [this] { return branchOpen(); },
                                   .customer = [this] { return selectedContact_; },
-                                  .clearCustomer = [this] { setCustomer(std::nullopt); },
-                                  .emptyCart = [this] { emptyCart(); },
+                                  .onClearCustomer = [this] { setCustomer(std::nullopt); },
+                                  .onEmptyCart = [this] { emptyCart(); },
                                   .editingLine = [this] { return editor_->editingItem(); },
                                   .editLine = [this](const CartLine& line) { editCartLine(line); },
                                   .cancelEdit = [this] { cancelCartItemEdit(); }},
@@ -93,8 +93,8 @@ HomePosPage::HomePosPage(QWidget* parent) : QWidget(parent) {
                                             updateActionBar();
                                             followCheckoutBusy();
                                         },
-                                    .branchOpen = [this] { return branchOpen(); },
-                                    .toggleBranchStatus = [this](bool isOpen) { return toggleBranchStatus(isOpen); }},
+                                    .branchIsOpen = [this] { return branchOpen(); },
+                                    .onToggleBranch = [this](bool isOpen) { return toggleBranchStatus(isOpen); }},
                                    this);
     right_->rebuildBranchBar();
     right_->rebuildBranchArea();
@@ -500,7 +500,7 @@ std::function<void()> HomePosPage::payAction() {
 SalesScreenHooks HomePosPage::checkoutHooks() {
     SalesScreenHooks hooks;
     QPointer<HomePosPage> self(this);
-    hooks.isTakeaway = [self] { return self && self->isTakeaway_; };
+    hooks.takeaway = [self] { return self && self->isTakeaway_; };
     hooks.setTakeaway = [self](bool on) {
         if (!self) return;
         self->isTakeaway_ = on;

@@ -48,14 +48,14 @@ void HomePosRightPanel::rebuildBranchBar() {
     QPointer<HomePosRightPanel> self(this);
     replaceIn(branchBarSlot_, branchBar_,
               new BranchStatusButton(loaded->branches.front().isOpen, [self](bool isOpen) -> QCoro::Task<void> {
-                  if (!self || !self->hooks_.toggleBranchStatus) co_return;
-                  QCoro::Task<void> toggle = self->hooks_.toggleBranchStatus(isOpen);
+                  if (!self || !self->hooks_.onToggleBranch) co_return;
+                  QCoro::Task<void> toggle = self->hooks_.onToggleBranch(isOpen);
                   co_await std::move(toggle);
               }));
 }
 
 void HomePosRightPanel::rebuildBranchArea() {
-    const bool open = hooks_.branchOpen && hooks_.branchOpen();
+    const bool open = hooks_.branchIsOpen && hooks_.branchIsOpen();
     if (branchAreaOpen_ == open) return;  // the catalogue side keeps its state while the branch stays open
     branchAreaOpen_ = open;
     actions_.clear();
@@ -63,9 +63,9 @@ void HomePosRightPanel::rebuildBranchArea() {
     if (!open) {
         QPointer<HomePosRightPanel> self(this);
         replaceIn(branchAreaSlot_, branchArea_, new BranchClosedState([self]() -> QCoro::Task<void> {
-                      if (!self || !self->hooks_.toggleBranchStatus)
+                      if (!self || !self->hooks_.onToggleBranch)
                           throw BranchStateError("No hay una sucursal activa cargada");
-                      QCoro::Task<void> open = self->hooks_.toggleBranchStatus(false);
+                      QCoro::Task<void> open = self->hooks_.onToggleBranch(false);
                       co_await std::move(open);
                   }));
         return;

@@ -26,8 +26,8 @@ public:
         // A catalogue side (product area and action bar) has just been shown.
         std::function<void()> catalogShown;
         // Whether the loaded branch is open, and its open or close (failures reach the caller).
-        std::function<bool()> branchOpen;
-        std::function<QCoro::Task<void>(bool isOpen)> toggleBranchStatus;
+        std::function<bool()> branchIsOpen;
+        std::function<QCoro::Task<void>(bool isOpen)> onToggleBranch;
     };
 
     HomePosRightPanel(Hooks hooks, QWidget* parent);
