@@ -5,6 +5,7 @@
 #include "common/form_palette.h"
 #include "common/money.h"
 #include "components/line_icons.h"
+#include "components/model_widget_list.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/cajas/domain/entities/caja.h"
 #include "features/cajas/presentation/cubits/caja_cubit.h"
@@ -132,11 +133,17 @@ OrdersPosPage::OrdersPosPage(QWidget* parent) : QWidget(parent) {
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setLook(scroll, "transparent");
         views_[c].model = new OrderCardListModel([](const OrderCardModel& m) { return m.order.id; }, nullptr, this);
-        views_[c].cards = new OrderColumn(views_[c].model, [this](const OrderCardModel& m) {
-            ++cardsBuilt_;
-            return new OrderCard(m, actionsFor(m.order.id));
-        });
+        OrderCardListModel* model = views_[c].model;
+        views_[c].cards = new ModelWidgetList(
+            model,
+            [this, model](int row) {
+                ++cardsBuilt_;
+                const OrderCardModel& m = model->at(row);
+                return new OrderCard(m, actionsFor(m.order.id));
+            },
+            nullptr, 12);
         views_[c].cards->setObjectName("columnInner");
+        views_[c].cards->layout()->setContentsMargins(0, 0, 6, 0);  // room for the scroll bar
         scroll->setWidget(views_[c].cards);
         lists->addWidget(scroll, 1);
     }
@@ -309,7 +316,11 @@ void OrdersPosPage::buildColumns() {
 }
 
 std::vector<OrderCard*> OrdersPosPage::cardsOf(Column column) const {
-    return views_[static_cast<int>(column)].cards->cards();
+    const ModelWidgetList* list = views_[static_cast<int>(column)].cards;
+    std::vector<OrderCard*> out;
+    out.reserve(static_cast<std::size_t>(list->count()));
+    for (int row = 0; row < list->count(); ++row) out.push_back(static_cast<OrderCard*>(list->widgetAt(row)));
+    return out;
 }
 
 // ---- actions ------------------------------------------------------------------------------------
