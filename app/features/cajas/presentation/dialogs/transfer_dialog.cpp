@@ -2,6 +2,7 @@
 
 #include "cloud/value_text.h"
 #include "common/money.h"
+#include "components/key_burst.h"
 #include "components/label.h"
 #include "components/outside_tap.h"
 #include "components/pos_numpad_widget.h"
@@ -144,6 +145,7 @@ void TransferDialog::showHubs(std::vector<cloud::Map> hubs) {
     if (available_ > 0) pad.onAction = [this] { _setMaxAmount(); };
     pad.actionLabel = QStringLiteral("TODO");
     pad.allowDecimal = true;
+    pad.onScanRefused = [this] { setError(QString::fromUtf8(kScannedCodeRefused)); };
     col->addWidget(new PosNumpadWidget(pad, form));
 
     balance_ = new QLabel(form);
