@@ -1,6 +1,7 @@
 #include "features/cajas/presentation/dialogs/transfer_dialog.h"
 
 #include "common/money.h"
+#include "components/key_burst.h"
 #include "components/label.h"
 #include "components/outside_tap.h"
 #include "components/pos_numpad_widget.h"
@@ -137,6 +138,7 @@ void TransferDialog::showHubs(std::vector<HubRegister> hubs) {
     if (available_ > 0) pad.onAction = [this] { _setMaxAmount(); };
     pad.actionLabel = QStringLiteral("TODO");
     pad.allowDecimal = true;
+    pad.onScanRefused = [this] { setError(QString::fromUtf8(kScannedCodeRefused)); };
     col->addWidget(new PosNumpadWidget(pad, form));
 
     balance_ = new QLabel(form);
