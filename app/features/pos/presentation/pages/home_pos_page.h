@@ -120,7 +120,6 @@ private:
     CartLine shownEditingLine_;  // the edited line the cart list last highlighted
     std::optional<Contact> selectedContact_;
     bool cashLimitAlertShown_ = false;
-    bool branchWritePending_ = false;  // this screen's own open or close is being written
     bool isTakeaway_ = false;
     bool takeawayDefaultApplied_ = false;
 
