@@ -21,6 +21,7 @@
 #include "platform/app_version.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
+#include "themes/app_style_sheet.h"
 #include "viewkit/dialog.h"
 #include "viewkit/navigator.h"
 #include "viewkit/snack_bar.h"
@@ -36,6 +37,15 @@ namespace {
 
 constexpr const char* kNoPrinters = "No se encontraron impresoras";
 constexpr int kSideBySide = 900;  // width from which the first two cards stand side by side
+
+// The printer name a preference holds, "" when none (or when it cannot be read).
+QString storedPrinter(const QString& key) {
+    try {
+        return corvane::Preferences::getString(key).value_or(QString());
+    } catch (const corvane::PreferencesError&) {
+        return {};
+    }
+}
 
 }  // namespace
 
@@ -67,6 +77,7 @@ SettingsPos::SettingsPos(std::function<void()> onReturnToHome, QWidget* parent)
     back_->hide();
     auto* save = settingsview::button(QStringLiteral("💾"), "tool", QStringLiteral("saveSettingsButton"));
     save->setToolTip(QStringLiteral("Guardar"));
+    saveButton_ = save;
     connect(save, &QPushButton::clicked, this, [this] { (void)saveSettings(); });
     bar->row()->addWidget(save);
     outer->addWidget(bar);
@@ -210,6 +221,8 @@ QCoro::Task<void> SettingsPos::loadSettings() {
         co_return;
     }
     const QString first = entries_.isEmpty() ? QString::fromLatin1(kNoPrinters) : entries_.front();
+    storedSales_ = savedSales;
+    storedKitchen_ = savedKitchen;
     sales_ = !savedSales.isEmpty() && entries_.contains(savedSales) ? savedSales : first;
     kitchen_ = !savedKitchen.isEmpty() && entries_.contains(savedKitchen) ? savedKitchen : first;
     printOptions_->setAllOn();
@@ -240,10 +253,25 @@ void SettingsPos::choosePrinter(bool sales, const QString& printer) {
         Qt::QueuedConnection);
 }
 
+bool SettingsPos::unsaved(const QString& chosen, const QString& stored) const {
+    // The placeholder of a computer without printers can never be saved, so it is never "not saved".
+    return loaded_ && chosen != stored && chosen != QLatin1String(kNoPrinters);
+}
+
 void SettingsPos::refreshPrinterCard() {
+    const bool salesUnsaved = unsaved(sales_, storedSales_), kitchenUnsaved = unsaved(kitchen_, storedKitchen_);
     if (printerCard_)
-        printerCard_->setChoice(
-            {.entries = entries_, .sales = sales_, .kitchen = kitchen_, .detecting = detecting_, .loaded = loaded_});
+        printerCard_->setChoice({.entries = entries_,
+                                 .sales = sales_,
+                                 .kitchen = kitchen_,
+                                 .detecting = detecting_,
+                                 .loaded = loaded_,
+                                 .salesUnsaved = salesUnsaved,
+                                 .kitchenUnsaved = kitchenUnsaved});
+    if (saveButton_ && saveButton_->property("unsaved").toBool() != (salesUnsaved || kitchenUnsaved)) {
+        saveButton_->setProperty("unsaved", salesUnsaved || kitchenUnsaved);
+        restyle(saveButton_);
+    }
 }
 
 void SettingsPos::refreshSystemCard() {
@@ -261,6 +289,10 @@ QCoro::Task<void> SettingsPos::saveSettings() {
     PrinterConfigService::setKitchenPrinter(kitchen_.toStdString());
     co_await PrinterConfigService::saveConfigurations();
     if (!self) co_return;
+    // What the store now holds (a failed write leaves the previous names there, still marked).
+    storedSales_ = storedPrinter(QStringLiteral("selectedSalesPrinter"));
+    storedKitchen_ = storedPrinter(QStringLiteral("selectedKitchenPrinter"));
+    refreshPrinterCard();
     try {
         corvane::Preferences::setBool(QStringLiteral("enableBarcodeScanner"), scanner_);
     } catch (const corvane::PreferencesError& e) {

@@ -59,11 +59,14 @@ private:
     QCoro::Task<void> loadSettings();
     QCoro::Task<void> logout();
     void choosePrinter(bool sales, const QString& printer);
+    // Whether a chosen printer differs from the stored one (and so is marked as not saved).
+    bool unsaved(const QString& chosen, const QString& stored) const;
     void refreshPrinterCard();
     void refreshSystemCard();
 
     std::function<void()> onReturnToHome_;
     QString sales_, kitchen_;
+    QString storedSales_, storedKitchen_;  // what the preferences hold ("" for none)
     QStringList entries_;
     bool detecting_ = false;
     bool loaded_ = false;
@@ -71,6 +74,7 @@ private:
     QString version_ = QStringLiteral("...");
 
     QAbstractButton* back_ = nullptr;
+    QWidget* saveButton_ = nullptr;
     QBoxLayout* topRow_ = nullptr;
     RegisterCard* registerCard_ = nullptr;
     PrinterCard* printerCard_ = nullptr;

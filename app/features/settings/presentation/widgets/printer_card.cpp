@@ -53,6 +53,14 @@ void PrinterCard::setChoice(const PrinterChoice& choice) {
         });
         return c;
     };
+    // Said under the drop-down of a choice that is not stored yet.
+    auto notSaved = [this](bool unsaved, const QString& name) {
+        if (!unsaved) return;
+        auto* note = components::wrappedLabel(
+            QStringLiteral("⚠️ Sin guardar: toca 💾 para imprimir en esta impresora."), "unsaved");
+        note->setObjectName(name);
+        body_->addWidget(note);
+    };
     auto test = [this](const QString& text, const QString& name, bool sales) {
         auto* b = button(text, "", name);
         connect(b, &QPushButton::clicked, this, [this, sales] {
@@ -61,11 +69,13 @@ void PrinterCard::setChoice(const PrinterChoice& choice) {
         return b;
     };
     body_->addWidget(combo(QStringLiteral("salesPrinterCombo"), choice.sales, true));
+    notSaved(choice.salesUnsaved, QStringLiteral("salesPrinterUnsaved"));
     body_->addWidget(test(QStringLiteral("Probar Tickets de Venta"), QStringLiteral("testSalesButton"), true));
     body_->addSpacing(8);
     auto* kitchenRow = settingItem(QStringLiteral("Impresora para Órdenes de Cocina"), choice.kitchen);
     kitchenRow->setObjectName(QStringLiteral("kitchenPrinterRow"));
     body_->addWidget(kitchenRow);
     body_->addWidget(combo(QStringLiteral("kitchenPrinterCombo"), choice.kitchen, false));
+    notSaved(choice.kitchenUnsaved, QStringLiteral("kitchenPrinterUnsaved"));
     body_->addWidget(test(QStringLiteral("Probar Órdenes de Cocina"), QStringLiteral("testKitchenButton"), false));
 }

@@ -1,8 +1,10 @@
 #pragma once
 // "🖨️ Configuración de Impresoras": the printer chosen for sales tickets (with the refresh of the detection,
 // or its indicator while it runs) and, once the stored choices are applied, the drop-downs of the detected
-// printers for sales tickets and kitchen orders with a test page for each. The card shows what the page
-// holds (setChoice) and hands the cashier's taps to the page's actions.
+// printers for sales tickets and kitchen orders with a test page for each. A chosen printer that is not the
+// stored one (a fresh install, a choice not saved yet) is marked as not saved: the tickets follow it only
+// once 💾 stores it. The card shows what the page holds (setChoice) and hands the cashier's taps to the
+// page's actions.
 
 #include "features/settings/presentation/widgets/settings_rows.h"
 
@@ -14,7 +16,8 @@ struct PrinterChoice {
     QStringList entries;  // the drop-downs' entries
     QString sales, kitchen;
     bool detecting = false;
-    bool loaded = false;  // the stored choices are applied
+    bool loaded = false;                                // the stored choices are applied
+    bool salesUnsaved = false, kitchenUnsaved = false;  // the chosen printer is not the stored one
 };
 
 class PrinterCard : public settingsview::SectionCard {
