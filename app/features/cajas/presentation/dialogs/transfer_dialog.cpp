@@ -3,7 +3,6 @@
 #include "common/money.h"
 #include "components/key_burst.h"
 #include "components/label.h"
-#include "components/outside_tap.h"
 #include "components/pos_numpad_widget.h"
 #include "features/cajas/domain/register_ledger.h"
 #include "features/cajas/presentation/widgets/panel_widgets.h"
@@ -38,7 +37,6 @@ TransferDialog::TransferDialog(std::int64_t availableCents, HubLoader loader, QW
     : QDialog(parent), available_(std::max<std::int64_t>(0, availableCents)), content_(new QStackedWidget(this)) {
     setObjectName("TransferDialog");
     setWindowTitle(QStringLiteral("Transferir fondos"));
-    dismissOnOutsideTap(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 20);
     column->setSpacing(14);
