@@ -226,10 +226,36 @@ void OrdersPosPage::reloadAfterReconnect() {
         (void)categories_->fetchCategoriesByBranchId(*user->branchId);
         (void)inventory_->fetchBranchInventory(*user->branchId);
     }
+    // A payment or cancellation whose answer never came goes again with its key: the function tells what it
+    // recorded (or records it now: the money was taken at the counter).
+    resendKeptOperations();
     // The register a payment is charged to, when its read failed while the cloud was away.
     auto& registers = AppScope::of(this).get<CajaCubit>();
-    if (const std::string id = TerminalContext::of(this).chargedRegisterId(); !id.empty() && !registers.is<CajaLoaded>())
+    if (const std::string id = TerminalContext::of(this).chargedRegisterId();
+        !id.empty() && !registers.is<CajaLoaded>())
         (void)registers.fetchCajasByCajaId(id);
+}
+
+void OrdersPosPage::resendKeptOperations() {
+    OrderOperations& operations = AppScope::of(this).get<OrderOperations>();
+    const auto* loaded = orders_->as<OrdersLoaded>();
+    auto find = [loaded](const std::string& id) -> const SaleOrder* {
+        if (loaded)
+            for (const SaleOrder& o : loaded->orders)
+                if (o.id == id) return &o;
+        return nullptr;
+    };
+    for (const std::string& id : operations.keptPayments())
+        if (auto kept = operations.pendingPayment(id)) {
+            const SaleOrder* order = find(id);
+            (void)sendPayment(std::move(*kept), true, order ? ordersview::orderNumberText(*order) : "#" + id);
+        }
+    for (const std::string& id : operations.keptCancellations()) {
+        const SaleOrder* order = find(id);
+        _hiddenOrderIds.insert(id);
+        (void)_cancelOrderInBackground(id, std::nullopt, order ? ordersview::orderNumberText(*order) : "#" + id);
+    }
+    build();
 }
 
 std::optional<double> OrdersPosPage::dollarPrice() const { return TerminalContext::of(this).dollarPrice(); }
@@ -239,8 +265,8 @@ void OrdersPosPage::setWorking(std::set<std::string>& ids, const std::string& or
     build();
 }
 
-void OrdersPosPage::notify(const QString& message, viewkit::Notice kind) {
-    viewkit::showSnackBar(this, {.message = message, .kind = kind});
+void OrdersPosPage::notify(const QString& message, viewkit::Notice kind, std::chrono::milliseconds duration) {
+    viewkit::showSnackBar(this, {.message = message, .kind = kind, .duration = duration});
 }
 
 void OrdersPosPage::build() {
@@ -339,9 +365,9 @@ void OrdersPosPage::buildColumns() {
         std::unordered_map<std::string, BuiltRow> built;
         built.reserve(list.size());
         for (const SaleOrder* o : list)
-            built.emplace(o->id, BuiltRow{*sharedOf.at(o), _expandedOrderIds.count(o->id) > 0,
-                                          _payingOrderIds.count(o->id) > 0, _finishingOrderIds.count(o->id) > 0,
-                                          generation_});
+            built.emplace(
+                o->id, BuiltRow{*sharedOf.at(o), _expandedOrderIds.count(o->id) > 0, _payingOrderIds.count(o->id) > 0,
+                                _finishingOrderIds.count(o->id) > 0, generation_});
         auto& before = builtRows_[c];
         auto stillRight = [&](const OrderCardModel& m) {
             const auto was = before.find(m.order.id);

@@ -6,6 +6,7 @@
 // through the live list. A changed order rebuilds only its own card.
 //
 //   pos->setContent(new OrdersPosPage);
+#include "features/orders/domain/order_operations.h"
 #include "features/orders/presentation/pages/order_card.h"
 #include "viewkit/list_model.h"
 
@@ -85,18 +86,25 @@ private:
     // The cloud came back after it was lost: loads again what the view loaded (what failed meanwhile, and
     // what changed); the live lists register again by themselves.
     void reloadAfterReconnect();
+    // Sends again every payment and cancellation whose answer never came, to learn (and tell) their outcome.
+    void resendKeptOperations();
     void build();
     void buildColumns();
-    OrderCardModel modelFor(const SaleOrder& order, ordersview::Column column,
-                            std::optional<double> dollarPrice) const;
+    OrderCardModel modelFor(const SaleOrder& order, ordersview::Column column, std::optional<double> dollarPrice) const;
     OrderCardActions actionsFor(const std::string& orderId);
     const SaleOrder* findShown(const std::string& orderId) const;
     // The organisation's dollar price; none while it has not loaded.
     std::optional<double> dollarPrice() const;
-    void notify(const QString& message, viewkit::Notice kind);
+    void notify(const QString& message, viewkit::Notice kind,
+                std::chrono::milliseconds duration = std::chrono::seconds(4));
     // Marks an order's action as in hand (its button shows it) or done, and redraws its card.
     void setWorking(std::set<std::string>& ids, const std::string& orderId, bool working);
-    QCoro::Task<void> _cancelOrderInBackground(std::string orderId, cloud::Map payload);
+    // Sends the cancellation (none: the one kept for that order, again) and tells how it went.
+    QCoro::Task<void> _cancelOrderInBackground(std::string orderId, std::optional<SaleCancellationRequest> request,
+                                               std::string number);
+    // Sends a payment (`resume`: the one kept for its order, again), prints its receipt once recorded and
+    // tells how it went; `number` names the order to the cashier.
+    QCoro::Task<void> sendPayment(OrderPayment payment, bool resume, std::string number);
     // The payment dialogs: counted cash with the change to hand back, or the light payment modal;
     // nothing when the cashier backs out. Dollars are valued at the organisation's price as the dialogs
     // valued them; none are taken while it is not known.

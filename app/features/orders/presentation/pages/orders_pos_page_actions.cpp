@@ -1,9 +1,10 @@
 // The orders view's actions behind a card's buttons: pay, finish, cancel, print, the invoice's data.
 #include "app/app_scope.h"
+#include "features/auth/data/deadline.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/cajas/domain/entities/caja.h"
-#include "features/auth/data/deadline.h"
 #include "features/cajas/presentation/cubits/caja_cubit.h"
+#include "features/orders/domain/order_operations.h"
 #include "features/orders/presentation/cubits/order_cubit.h"
 #include "features/orders/presentation/pages/invoice_info_dialog.h"
 #include "features/orders/presentation/pages/orders_pos_page.h"
@@ -46,6 +47,12 @@ QCoro::Task<std::optional<Caja>> OrdersPosPage::_loadActiveRegister() {
 QCoro::Task<void> OrdersPosPage::_payOrder(SaleOrder order) {
     const double outstanding = order.outstandingBalance();
     if (!(outstanding > 0) || _payingOrderIds.count(order.id)) co_return;
+    // A payment of this order whose answer never came goes again, as it was, with its key: the function
+    // answers with what it recorded, and the cashier is not asked for the money twice.
+    if (auto kept = AppScope::of(this).get<OrderOperations>().pendingPayment(order.id)) {
+        co_await sendPayment(std::move(*kept), true, ordersview::orderNumberText(order));
+        co_return;
+    }
     QPointer<OrdersPosPage> self(this);
     const std::optional<AppUser> user = auth_->currentUser();
     const std::string orderId = order.id;
@@ -62,8 +69,7 @@ QCoro::Task<void> OrdersPosPage::_payOrder(SaleOrder order) {
     setWorking(_payingOrderIds, orderId, false);
     if (readFailure) {
         corvane::log::console("Error al leer la caja para cobrar: " + *readFailure);
-        notify("No se pudo leer la caja para cobrar. Revisa la conexión e inténtalo de nuevo.",
-               viewkit::Notice::Error);
+        notify("No se pudo leer la caja para cobrar. Revisa la conexión e inténtalo de nuevo.", viewkit::Notice::Error);
         co_return;
     }
     if (!user || !caja) {
@@ -84,34 +90,48 @@ QCoro::Task<void> OrdersPosPage::_payOrder(SaleOrder order) {
 
 QCoro::Task<void> OrdersPosPage::submitPayment(SaleOrder order, Caja caja, ordersview::PaymentCapture capture) {
     if (!(capture.amount > 0)) co_return;
-    QPointer<OrdersPosPage> self(this);
     const std::optional<AppUser> user = auth_->currentUser();
-    const std::string orderId = order.id;
-    _payingOrderIds.insert(orderId);
-    build();
-    SalesCubit& sales = AppScope::of(this).get<SalesCubit>();
-    cloud::Map request = ordersview::paymentRequest(user ? user->orgId : std::string(), order, caja.id, capture);
-    try {
-        FunctionResult result = co_await sales.createPayment(std::move(request));
-        if (!self) co_return;
-        if (!isSuccess(result)) {
-            throw std::runtime_error(result.messageOr("La función rechazó el pago."));
-        }
-        const std::string label = caja.description && !caja.description->empty() ? *caja.description : caja.id;
-        Sale receipt = ordersview::paymentReceipt(order, label, capture);
-        const bool statement = receipt.balance.value_or(0) > 0;
-        try {
-            co_await _printSaleReceipt(std::move(receipt), statement);
-        } catch (const std::exception& e) {
-            corvane::log::console(std::string("Pago registrado; error al imprimir recibo: ") + e.what());
-        }
-        if (self) notify("✅ Pago registrado correctamente.", viewkit::Notice::Success);
-    } catch (const std::exception& e) {
-        if (self) notify(QString("No se pudo registrar el pago: ") + e.what(), viewkit::Notice::Error);
-    }
+    OrderPayment payment;
+    payment.request = ordersview::paymentRequest(user ? user->orgId : std::string(), order, caja.id, capture);
+    const std::string label = caja.description && !caja.description->empty() ? *caja.description : caja.id;
+    payment.receipt = ordersview::paymentReceipt(order, label, capture);
+    payment.accountStatement = payment.receipt.balance.value_or(0) > 0;
+    co_await sendPayment(std::move(payment), false, ordersview::orderNumberText(order));
+}
+
+QCoro::Task<void> OrdersPosPage::sendPayment(OrderPayment payment, bool resume, std::string number) {
+    using Kind = OrderOperationOutcome::Kind;
+    QPointer<OrdersPosPage> self(this);
+    OrderOperations* operations = &AppScope::of(this).get<OrderOperations>();
+    const std::string orderId = payment.request.saleId;
+    setWorking(_payingOrderIds, orderId, true);
+    auto call = resume ? operations->resumePayment(orderId) : operations->pay(payment);
+    const OrderOperationOutcome outcome = co_await std::move(call);
     if (!self) co_return;
-    _payingOrderIds.erase(orderId);
-    build();
+    switch (outcome.kind) {
+        case Kind::recorded: try { co_await _printSaleReceipt(std::move(payment.receipt), payment.accountStatement);
+            } catch (const std::exception& e) {
+                corvane::log::console(std::string("Pago registrado; error al imprimir recibo: ") + e.what());
+            }
+            if (self) notify("✅ Pago registrado correctamente.", viewkit::Notice::Success);
+            break;
+        case Kind::refused:
+            notify(q("No se pudo registrar el pago: " +
+                     (outcome.message.empty() ? std::string("La función rechazó el pago.") : outcome.message)),
+                   viewkit::Notice::Error);
+            break;
+        case Kind::notSent:
+            notify("No hay conexión con el servidor: el pago no se registró. Revisa la red e intenta de nuevo.",
+                   viewkit::Notice::Error);
+            break;
+        case Kind::unconfirmed:
+            notify(q("El servidor no respondió: no se sabe si el pago de la orden " + number +
+                     " se registró. Presiona \"Pagar Orden\" otra vez para confirmarlo; no se cobrará dos veces."),
+                   viewkit::Notice::Warning, std::chrono::seconds(10));
+            break;
+        case Kind::busy: break;
+    }
+    if (self) setWorking(_payingOrderIds, orderId, false);
 }
 
 QCoro::Task<void> OrdersPosPage::_printSaleReceipt(Sale sale, bool isAccountStatement) {
@@ -169,34 +189,61 @@ QCoro::Task<void> OrdersPosPage::_showCancelOrderDialog(SaleOrder order) {
         co_return;
     }
     QPointer<OrdersPosPage> self(this);
-    auto* dialog = new CancelOrderDialog(order.id, order.status, order.totalPaid, *user->cajaId, *user->employeerId,
-                                         user->fullName(), this);
-    std::optional<cloud::Map> payload = co_await viewkit::showDialog<cloud::Map>(dialog);
-    if (!payload || !self) co_return;
+    std::optional<SaleCancellationRequest> request;
+    // A cancellation of this order whose answer never came goes again, as it was, with its key.
+    const bool resume = AppScope::of(this).get<OrderOperations>().pendingCancellation(order.id).has_value();
+    if (!resume) {
+        auto* dialog = new CancelOrderDialog(order.id, order.status, order.totalPaid, *user->cajaId, *user->employeerId,
+                                             user->fullName(), this);
+        request = co_await viewkit::showDialog<SaleCancellationRequest>(dialog);
+        if (!request || !self) co_return;
+    }
     _hiddenOrderIds.insert(order.id);
     build();
     notify("La cancelación se está procesando.", viewkit::Notice::Pending);
-    (void)_cancelOrderInBackground(order.id, std::move(*payload));
+    (void)_cancelOrderInBackground(order.id, std::move(request), ordersview::orderNumberText(order));
 }
 
-QCoro::Task<void> OrdersPosPage::_cancelOrderInBackground(std::string orderId, cloud::Map payload) {
+QCoro::Task<void> OrdersPosPage::_cancelOrderInBackground(std::string orderId,
+                                                          std::optional<SaleCancellationRequest> request,
+                                                          std::string number) {
+    using Kind = OrderOperationOutcome::Kind;
     QPointer<OrdersPosPage> self(this);
-    SalesCubit& sales = AppScope::of(this).get<SalesCubit>();
-    FunctionResult result;
-    try {
-        auto call = sales.cancelSale(std::move(payload));
-        result = co_await std::move(call);
-    } catch (const std::exception& e) {
-        result = FunctionResult::failure(e.what());
-    }
-    if (!self) co_return;
-    if (isSuccess(result)) {
+    OrderOperations* operations = &AppScope::of(this).get<OrderOperations>();
+    auto call = request ? operations->cancel(std::move(*request)) : operations->resumeCancellation(orderId);
+    const OrderOperationOutcome outcome = co_await std::move(call);
+    if (!self || outcome.kind == Kind::busy) co_return;
+    // An answer that never came may still have been recorded: an order the day's list now reads cancelled is.
+    bool done = outcome.kind == Kind::recorded;
+    if (outcome.kind == Kind::unconfirmed)
+        if (const auto* loaded = orders_->as<OrdersLoaded>())
+            for (const SaleOrder& o : loaded->orders)
+                if (o.id == orderId && isCancelledOrderStatus(o.status)) {
+                    operations->cancellationDone(orderId);
+                    done = true;
+                }
+    if (done) {
         notify("Orden cancelada correctamente.", viewkit::Notice::Success);
         co_return;
     }
+    // Not cancelled, or not known to be: its card comes back (a cancellation that did go through takes it
+    // out again through the live list).
     _hiddenOrderIds.erase(orderId);
     build();
-    notify(q(result.messageOr("No fue posible cancelar la orden.")), viewkit::Notice::Error);
+    switch (outcome.kind) {
+        case Kind::notSent:
+            notify("No hay conexión con el servidor: la orden no se canceló. Revisa la red e intenta de nuevo.",
+                   viewkit::Notice::Error);
+            break;
+        case Kind::unconfirmed:
+            notify(q("El servidor no respondió: no se sabe si la orden " + number +
+                     " se canceló. Presiona \"Cancelar orden\" otra vez para confirmarlo; no se cancelará dos veces."),
+                   viewkit::Notice::Warning, std::chrono::seconds(10));
+            break;
+        default:
+            notify(q(outcome.message.empty() ? std::string("No fue posible cancelar la orden.") : outcome.message),
+                   viewkit::Notice::Error);
+    }
 }
 
 QCoro::Task<void> OrdersPosPage::_printKitchenOrder(SaleOrder order) {

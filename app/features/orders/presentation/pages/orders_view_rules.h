@@ -8,6 +8,7 @@
 #include "features/catalog/domain/entities/category.h"
 #include "features/orders/domain/entities/sale_order.h"
 #include "features/orders/domain/entities/shared_orders.h"
+#include "features/sales/domain/entities/function_requests.h"
 #include "features/sales/domain/entities/sale.h"
 
 #include <QDateTime>
@@ -86,9 +87,10 @@ struct PaymentCapture {
 // that is 0 but cents are still owed, the exact remaining balance, so such an order can be settled.
 double cashDue(double outstanding);
 
-// The payment request for createPaymentHttp, keys in the function's order.
-cloud::Map paymentRequest(const std::string& orgId, const SaleOrder& order, const std::string& registerId,
-                          const PaymentCapture& capture);
+// The payment request for createPaymentHttp: the keys the capture has, in the function's order (its key
+// is given when it is sent).
+PaymentRequest paymentRequest(const std::string& orgId, const SaleOrder& order, const std::string& registerId,
+                              const PaymentCapture& capture);
 
 // The receipt printed after a payment was accepted.
 Sale paymentReceipt(const SaleOrder& order, const std::string& registerLabel, const PaymentCapture& capture);
