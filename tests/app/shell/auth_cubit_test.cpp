@@ -143,6 +143,24 @@ TEST_F(AuthCubitTest, ASessionTheCloudEndedReturnsToTheSignInPage) {
     EXPECT_TRUE(states.empty());
 }
 
+// A session the cloud refused ends like a sign-out: the cashier's chosen register and warehouse are still
+// the chosen ones after signing in again, not the first of each list.
+TEST_F(AuthCubitTest, ASessionTheCloudEndedKeepsTheChosenRegisterAndWarehouse) {
+    AppUser user = cashier();
+    user.assignedWarehouses = {"W1", "W2"};
+    signedIn(user);
+    cubit.selectCashRegister("C2");
+    cubit.selectWarehouse("W2");
+    cubit.sessionEnded();
+    EXPECT_EQ(cubit.activeCash(), "C2");
+    EXPECT_EQ(cubit.activeWarehouse(), "W2");
+    repo.loginAnswer = {user, {}};
+    await(cubit.login("cajero@corvane.test", "pw"));
+    ASSERT_TRUE(cubit.currentUser());
+    EXPECT_EQ(cubit.activeCash(), "C2");
+    EXPECT_EQ(cubit.activeWarehouse(), "W2");
+}
+
 TEST_F(AuthCubitTest, FailedGoogleSignInEmptiesTheSelection) {
     signedIn(cashier());
     repo.googleAnswer = {std::nullopt, std::string("[firebase_auth/network-request-failed] sin red")};
@@ -332,10 +350,16 @@ TEST_F(AuthCubitTest, SetCurrentBranchEarlyReturnsDoNotTouchTheCloud) {
 TEST_F(AuthCubitTest, SetCurrentBranchRebuildsTheUserFromTheMembership) {
     AppUser start = cashier();
     start.defaultWarehouseId = "WD";
+    start.defaultRegisterId = "C1";
     start.warehouseNames = {{"WD", "Almacén"}};
+    start.registerNames = {{"C1", "Caja 1"}};
     signedIn(start);
     repo.profile =
         profilePayload(true, {membership("suc-centro", {"cashier"}), membership("suc-norte", {"admin", "cashier"})});
+    repo.branches["suc-norte"] = {.warehouse = "WN",
+                                  .cash = "N1",
+                                  .warehouseNames = {{"WN", "Almacén Norte"}},
+                                  .registerNames = {{"N1", "Caja Norte 1"}, {"N2", "Caja Norte 2"}, {"T1", "Transf"}}};
     EXPECT_TRUE(await(cubit.setCurrentBranch("suc-norte")));
     EXPECT_EQ(states, Seq{"Authenticated(u1@suc-norte)"});
     const AppUser& u = *cubit.currentUser();
@@ -345,12 +369,35 @@ TEST_F(AuthCubitTest, SetCurrentBranchRebuildsTheUserFromTheMembership) {
     EXPECT_EQ(u.employeerId, "E9");
     EXPECT_EQ(u.roles, (std::vector<std::string>{"admin", "cashier"}));
     EXPECT_TRUE(u.assignedWarehouses.empty());
-    EXPECT_EQ(u.warehouseNames.at("WD"), "Almacén");  // kept from the previous branch
-    // No assigned warehouses: the kept default warehouse is the one available.
-    EXPECT_EQ(cubit.availableWarehouses(), std::vector<std::string>{"WD"});
+    // The new branch's default warehouse and names, never the previous branch's.
+    EXPECT_EQ(u.defaultWarehouseId, "WN");
+    EXPECT_EQ(u.defaultRegisterId, "N1");
+    EXPECT_FALSE(u.warehouseNames.contains("WD"));
+    EXPECT_EQ(cubit.availableWarehouses(), std::vector<std::string>{"WN"});
+    EXPECT_EQ(cubit.warehouseName("WN"), "Almacén Norte");
+    EXPECT_EQ(cubit.cashRegisters(), (std::vector<std::string>{"N1", "N2"}));
+    EXPECT_EQ(cubit.registerName("N2"), "Caja Norte 2");
+    EXPECT_EQ(cubit.registerName("C1"), "C1");
     EXPECT_EQ(cubit.activeCash(), "N1");
     EXPECT_EQ(cubit.activeTransfer(), "T1");
-    EXPECT_EQ(repo.calls, Seq{"fetchRawProfile"});  // no write of the users document
+    // No write of the users document.
+    EXPECT_EQ(repo.calls, (Seq{"fetchRawProfile", "withBranchDefaults suc-norte"}));
+}
+
+// A branch whose defaults cannot be read still never offers the previous branch's: its ids stand as they
+// are, and no register of the previous branch is the cash fallback.
+TEST_F(AuthCubitTest, SetCurrentBranchCarriesNothingOfThePreviousBranch) {
+    AppUser start = cashier();
+    start.defaultRegisterId = "C1";
+    start.registerNames = {{"C1", "Caja 1"}, {"N1", "Caja vieja"}};
+    signedIn(start);
+    cloud::Map m = membership("suc-norte", {"cashier"});
+    m.set("registers", cloud::Map{{"debit", "D9"}});  // no cash register at the new branch
+    repo.profile = profilePayload(true, {m});
+    EXPECT_TRUE(await(cubit.setCurrentBranch("suc-norte")));
+    EXPECT_TRUE(cubit.cashRegisters().empty());
+    EXPECT_EQ(cubit.activeCash(), std::nullopt);
+    EXPECT_EQ(cubit.registerName("N1"), "N1");
 }
 
 // The branch switch applies the sign-in's rights: a membership alone is not enough.

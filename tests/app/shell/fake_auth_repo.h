@@ -5,6 +5,7 @@
 #include "viewkit/completer.h"
 
 #include <deque>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -74,6 +75,23 @@ public:
         calls.push_back("fetchRawProfile");
         if (profileGate) co_await profileGate->future();
         co_return profile;
+    }
+    // What withBranchDefaults adds for each branch (nothing for a branch not listed, as for a branch
+    // document that is not there).
+    struct BranchDefaults {
+        std::optional<std::string> warehouse, cash;
+        std::map<std::string, std::string> warehouseNames, registerNames;
+    };
+    std::map<std::string, BranchDefaults> branches;
+    QCoro::Task<AppUser> withBranchDefaults(AppUser user) override {
+        calls.push_back("withBranchDefaults " + user.branchId.value_or(""));
+        if (auto it = branches.find(user.branchId.value_or("")); it != branches.end()) {
+            user.defaultWarehouseId = it->second.warehouse;
+            user.defaultRegisterId = it->second.cash;
+            user.warehouseNames = it->second.warehouseNames;
+            user.registerNames = it->second.registerNames;
+        }
+        co_return user;
     }
 
 private:

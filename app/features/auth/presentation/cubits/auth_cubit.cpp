@@ -142,8 +142,9 @@ void AuthCubit::emitStateForUser(const AppUser& user) {
 void AuthCubit::sessionEnded() {
     if (!currentUser_) return;
     console("🔴 La nube terminó la sesión de " + currentUser_->email);
+    // Like a sign-out, it keeps the chosen warehouse and registers: signing in again works where the
+    // cashier chose, not at the first of each list.
     endSession();
-    resolveAvailableRegistersAndWarehouses();
     publish(AuthError{"Tu sesión expiró. Inicia sesión de nuevo."});
     publish(Unauthenticated{});
 }
@@ -420,11 +421,15 @@ QCoro::Task<bool> AuthCubit::setCurrentBranch(std::string branchId) {
             co_return false;
         }
 
-        // The default warehouse and register and the display names stay those of the current user.
-        const AppUser next = userFromMembership(*currentUser_, profileUser ? *profileUser : emptyUser, membership,
-                                                ProfileReading::branchSwitch());
+        // The new branch's default warehouse and register and the names of its warehouses and registers,
+        // read as sign-in reads them: the previous branch's would show its ids, or offer its register.
+        AppUser built = userFromMembership(*currentUser_, profileUser ? *profileUser : emptyUser, membership,
+                                           ProfileReading::branchSwitch());
+        AppUser next = co_await repo_.withBranchDefaults(std::move(built));
+        if (stale(self, generation)) co_return false;
+        if (!currentUser_) co_return false;  // the session ended meanwhile
 
-        currentUser_ = next;
+        currentUser_ = std::move(next);
         resolveAvailableRegistersAndWarehouses();
         emitStateForUser(*currentUser_);
         console("[TEMP_BRANCH_SWITCH] AuthCubit.setCurrentBranch local update done current=" +

@@ -36,8 +36,8 @@ public:
     // Sign-up ("register" is a reserved word in C++).
     QCoro::Task<void> registerUser(std::string name, std::string lastName, std::string email, std::string password);
     QCoro::Task<void> logout();
-    // The cloud ended the session (it expired or was revoked): back to the sign-in page, saying why.
-    // Nothing happens when nobody is signed in here.
+    // The cloud ended the session (it expired or was revoked): back to the sign-in page, saying why. The
+    // operational selection stays, as after a sign-out. Nothing happens when nobody is signed in here.
     void sessionEnded();
     QCoro::Task<void> updateOrgId(std::string orgId);
     QCoro::Task<void> updateBranchId(std::string branchId);

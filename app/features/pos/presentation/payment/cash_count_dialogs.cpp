@@ -1,9 +1,12 @@
 #include "features/pos/presentation/payment/cash_count_dialogs.h"
 
 #include "common/money.h"
+#include "components/key_burst.h"
 #include "components/label.h"
+#include "features/organization/domain/entities/organization.h"
 #include "themes/app_style_sheet.h"
 #include "viewkit/dialog.h"
+#include "viewkit/snack_bar.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -160,14 +163,14 @@ QWidget* CashCountDialog::buildRow(const std::string& key) {
     field->setInputMethodHints(Qt::ImhDigitsOnly);
     setLook(field, "countField");
     fields_[key] = field;
-    connect(field, &QLineEdit::textEdited, this, [this, key](const QString& text) {
-        if (count_.setFromText(key, text.toStdString())) refresh();
-    });
+    connect(field, &QLineEdit::textEdited, this, [this, key](const QString& text) { typed(key, text); });
     connect(field, &QLineEdit::returnPressed, this, [this, key, field] {
-        count_.setFromText(key, field->text().toStdString());
+        typed(key, field->text());
         field->setText(QString::number(count_.count(key)));
         refresh();
     });
+    // A code scanned into the field is not a count: the field keeps the count it had.
+    refuseScannedCodes(field, [this, key, field] { typed(key, field->text()); });
     auto* minus = roundButton("−", "CountMinus_" + k, "countMinus");
     connect(minus, &QPushButton::clicked, this, [this, key, field] {
         count_.minus(key);
@@ -176,7 +179,7 @@ QWidget* CashCountDialog::buildRow(const std::string& key) {
     });
     auto* plus = roundButton("+", "CountPlus_" + k, "countPlus");
     connect(plus, &QPushButton::clicked, this, [this, key, field] {
-        count_.plus(key);
+        if (!count_.plus(key)) tellBound(key);
         field->setText(QString::number(count_.count(key)));
         refresh();
     });
@@ -184,6 +187,25 @@ QWidget* CashCountDialog::buildRow(const std::string& key) {
     l->addWidget(minus);
     l->addWidget(plus);
     return row;
+}
+
+void CashCountDialog::typed(const std::string& key, const QString& text) {
+    switch (count_.setFromText(key, text.toStdString())) {
+        case CashCount::Typed::counted: refresh(); break;
+        case CashCount::Typed::ignored: break;
+        case CashCount::Typed::overBound:
+            // Refused with a word: the field shows the count it keeps.
+            if (auto it = fields_.find(key); it != fields_.end())
+                it->second->setText(QString::number(count_.count(key)));
+            tellBound(key);
+            break;
+    }
+}
+
+void CashCountDialog::tellBound(const std::string& key) {
+    if (const CashDenomination* d = CashCount::find(key))
+        viewkit::showSnackBar(
+            this, {.message = QString::fromStdString(countBoundText(*d)), .kind = viewkit::Notice::Warning});
 }
 
 QWidget* CashCountDialog::buildFigures() {
@@ -270,7 +292,7 @@ void CashCountDialog::refresh() {
         w->setEnabled(dollarsTaken);
     if (auto it = fields_.find("dollar1"); it != fields_.end() && !dollarsTaken) it->second->setText("0");
     if (dollarReason_) dollarReason_->setVisible(!dollarsTaken);
-    const double price = dollarPrice_ ? dollarPrice_() : 20.0;
+    const double price = dollarPrice_ ? dollarPrice_() : Organization::kDefaultDollarPrice;
     const std::int64_t entered = count_.enteredCents(price);
     const std::int64_t amount = corvane::money::toCents(amount_);
     // The fields keep what the cashier types (an empty field while retyping a count); the buttons and
@@ -304,7 +326,7 @@ void CashCountDialog::refresh() {
 }
 
 void CashCountDialog::confirm() {
-    const double price = dollarPrice_ ? dollarPrice_() : 20.0;
+    const double price = dollarPrice_ ? dollarPrice_() : Organization::kDefaultDollarPrice;
     const std::int64_t entered = count_.enteredCents(price);
     const std::int64_t amount = corvane::money::toCents(amount_);
     const bool ok = kind_ == Kind::received ? cashcount::canConfirmReceived(entered, amount)
@@ -314,16 +336,18 @@ void CashCountDialog::confirm() {
 
 QCoro::Task<std::optional<CashBreakdown>> showCashBreakdownDialog(QWidget* context, double amountToPay) {
     QPointer<QWidget> ctx(context);
-    auto* dialog = new CashCountDialog(context, CashCountDialog::Kind::received, amountToPay,
-                                       [ctx] { return ctx ? loadedDollarPrice(ctx) : 20.0; });
+    auto* dialog = new CashCountDialog(context, CashCountDialog::Kind::received, amountToPay, [ctx] {
+        return knownDollarPrice(ctx).value_or(Organization::kDefaultDollarPrice);
+    });
     std::optional<CashBreakdown> r = co_await viewkit::showDialog<CashBreakdown>(dialog);
     co_return r;
 }
 
 QCoro::Task<std::optional<CashBreakdown>> showChangeBreakdownDialog(QWidget* context, double change) {
     QPointer<QWidget> ctx(context);
-    auto* dialog = new CashCountDialog(context, CashCountDialog::Kind::change, change,
-                                       [ctx] { return ctx ? loadedDollarPrice(ctx) : 20.0; });
+    auto* dialog = new CashCountDialog(context, CashCountDialog::Kind::change, change, [ctx] {
+        return knownDollarPrice(ctx).value_or(Organization::kDefaultDollarPrice);
+    });
     std::optional<CashBreakdown> r = co_await viewkit::showDialog<CashBreakdown>(dialog);
     co_return r;
 }
