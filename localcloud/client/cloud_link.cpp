@@ -2,6 +2,7 @@
 
 #include "cloud/firestore.h"
 #include "localcloud/client/remote_cloud.h"
+#include "localcloud/net/certificate_rules.h"
 #include "platform/log.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,11 @@
 #include <QNetworkRequest>
 #include <QThread>
 #include <QTimer>
+
+#if QT_CONFIG(ssl)
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#endif
 
 #include <atomic>
 #include <future>
@@ -42,7 +48,27 @@ bool failedBeforeSending(QNetworkReply::NetworkError error) {
     }
 }
 
+// Set on a reply whose server's certificate does not name the host among its subject alternative names.
+constexpr const char* kUnnamedCertificate = "corvaneUnnamedCertificate";
+
+// Qt would take a certificate whose common name is the host although none of its alternative names is: a
+// server of the cloud must be named there, so the exchange is ended before anything is sent.
+void refuseUnnamedCertificates(QNetworkAccessManager* manager) {
+#if QT_CONFIG(ssl)
+    QObject::connect(manager, &QNetworkAccessManager::encrypted, manager, [](QNetworkReply* reply) {
+        if (net::certificateNamesHost(reply->sslConfiguration().peerCertificate(), reply->url().host())) return;
+        reply->setProperty(kUnnamedCertificate, true);
+        reply->abort();
+    });
+#else
+    Q_UNUSED(manager);
+#endif
+}
+
 std::string failureText(QNetworkReply* reply, bool timedOut) {
+    if (reply->property(kUnnamedCertificate).toBool())
+        return "No se pudo verificar el certificado del servidor: no nombra " + reply->url().host().toStdString() +
+               " entre sus nombres alternativos (subjectAltName).";
     if (timedOut) return "El servidor no respondió a tiempo.";
     if (reply->error() == QNetworkReply::SslHandshakeFailedError)
         return "No se pudo verificar el certificado del servidor: " + reply->errorString().toStdString();
@@ -61,7 +87,12 @@ CloudLink::CloudLink(std::shared_ptr<ServerList> servers)
     QObject* ctx = context_;
     QNetworkAccessManager** manager = &manager_;
     QMetaObject::invokeMethod(
-        context_, [ctx, manager] { *manager = new QNetworkAccessManager(ctx); }, Qt::BlockingQueuedConnection);
+        context_,
+        [ctx, manager] {
+            *manager = new QNetworkAccessManager(ctx);
+            refuseUnnamedCertificates(*manager);
+        },
+        Qt::BlockingQueuedConnection);
 }
 
 CloudLink::~CloudLink() {
@@ -97,7 +128,8 @@ void CloudLink::requireOffUiThread(const char* what) {
 int CloudLink::uiThreadCalls() { return g_uiThreadCalls.load(); }
 
 void CloudLink::start(const QUrl& origin, const QString& path, const QByteArray& body, const QByteArray& contentType,
-                      const std::string& bearer, std::function<void(Outcome)> done) {
+                      const std::string& bearer, std::function<void(Outcome)> done,
+                      std::optional<std::chrono::milliseconds> limit) {
     Q_ASSERT(isCurrent());
     QNetworkRequest request = requestFor(origin, path, bearer);
     request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
@@ -110,7 +142,7 @@ void CloudLink::start(const QUrl& origin, const QString& path, const QByteArray&
         *timedOut = true;
         reply->abort();
     });
-    timer->start(timeout_);
+    timer->start(limit.value_or(timeout_));
     QObject::connect(reply, &QNetworkReply::finished, context_, [reply, timedOut, done = std::move(done)] {
         reply->deleteLater();
         Outcome o;
@@ -119,7 +151,8 @@ void CloudLink::start(const QUrl& origin, const QString& path, const QByteArray&
             o.status = status.toInt();
             o.body = reply->readAll();
         } else {
-            o.unsent = !*timedOut && failedBeforeSending(reply->error());
+            o.unsent =
+                !*timedOut && (failedBeforeSending(reply->error()) || reply->property(kUnnamedCertificate).toBool());
             o.error = failureText(reply, *timedOut);
         }
         done(std::move(o));
@@ -136,13 +169,15 @@ QNetworkReply* CloudLink::openStream(const QUrl& origin, const QString& path, co
 }
 
 CloudLink::Outcome CloudLink::exchange(const QUrl& origin, const QString& path, const QByteArray& body,
-                                       const QByteArray& contentType, const std::string& bearer) {
+                                       const QByteArray& contentType, const std::string& bearer,
+                                       std::chrono::milliseconds limit) {
     requireOffUiThread("remote call");
     if (isCurrent()) throw cloud::Exception("internal", "A blocking call on the cloud link's own thread.");
     auto promise = std::make_shared<std::promise<Outcome>>();
     std::future<Outcome> future = promise->get_future();
-    post([this, origin, path, body, contentType, bearer, promise] {
-        start(origin, path, body, contentType, bearer, [promise](Outcome o) { promise->set_value(std::move(o)); });
+    post([this, origin, path, body, contentType, bearer, promise, limit] {
+        start(
+            origin, path, body, contentType, bearer, [promise](Outcome o) { promise->set_value(std::move(o)); }, limit);
     });
     try {
         return future.get();
@@ -155,7 +190,7 @@ CloudLink::Outcome CloudLink::exchange(const QUrl& origin, const QString& path, 
 
 LinkReply CloudLink::postTo(const QUrl& origin, const QString& path, const QByteArray& body,
                             const QByteArray& contentType, const std::string& bearer) {
-    Outcome o = exchange(origin, path, body, contentType, bearer);
+    Outcome o = exchange(origin, path, body, contentType, bearer, timeout_);
     if (o.status == 0) throw cloud::Exception("unavailable", o.error);
     return LinkReply{o.status, std::move(o.body)};
 }
@@ -165,7 +200,10 @@ LinkReply CloudLink::post(const QString& path, const QByteArray& body, const QBy
     std::string lastError;
     for (int attempt = 0; attempt < servers_->size(); ++attempt) {
         const QUrl origin = servers_->current();
-        Outcome o = exchange(origin, path, body, contentType, bearer);
+        // A request that may go on is not held for long by a silent server while another one is left.
+        const bool another = attempt + 1 < servers_->size();
+        const auto limit = resend == Resend::Safe && another ? std::min(silentServer_, timeout_) : timeout_;
+        Outcome o = exchange(origin, path, body, contentType, bearer, limit);
         if (o.status != 0) return LinkReply{o.status, std::move(o.body)};
         lastError = o.error;
         servers_->failed(origin);

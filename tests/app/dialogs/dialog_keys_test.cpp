@@ -20,7 +20,7 @@
 #include "features/pos/presentation/payment/light_payment_modal.h"
 #include "features/settings/presentation/dialogs/raw_profile_dialog.h"
 #include "features/settings/presentation/pages/printer_form_dialog.h"
-#include "services/windows_update_dialog.h"
+#include "features/updates/presentation/dialogs/windows_update_dialog.h"
 #include "services/windows_update_service.h"
 #include "support/app_style.h"
 #include "support/event_loop.h"
@@ -37,6 +37,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -179,7 +180,7 @@ Contact invoiceCustomer() {
     return c;
 }
 
-std::vector<cloud::Map> oneHub() { return {cloud::Map{{"id", "hub-1"}, {"description", "Matriz"}}}; }
+std::vector<HubRegister> oneHub() { return {HubRegister{"hub-1", "Matriz", "—"}}; }
 
 const std::vector<Row>& rows() {
     static const std::vector<Row> table = {
@@ -228,7 +229,7 @@ const std::vector<Row>& rows() {
          Escape::staysOpen},
         {"Transferir fondos",
          [](QWidget* w, auto end) {
-             TransferDialog::HubLoader hubs = []() -> QCoro::Task<std::vector<cloud::Map>> { co_return oneHub(); };
+             TransferDialog::HubLoader hubs = []() -> QCoro::Task<std::vector<HubRegister>> { co_return oneHub(); };
              track(viewkit::showDialog<TransferRequest>(new TransferDialog(50000, hubs, w)), end);
          },
          {{"", "150", [](QDialog* d) { EXPECT_EQ(d->findChild<QLabel*>("TransferAmountDisplay")->text(), "$ 150"); }}},
@@ -396,6 +397,34 @@ TEST_P(DialogKeys, EnterNeverPressesAButtonAndEscapeIsTheDialogsOwn) {
     // Escape: what a tap outside does.
     QPointer<QDialog> guard(d);
     press(d, Qt::Key_Escape);
+    if (row.escape == Escape::dismisses) {
+        ASSERT_TRUE(testsupport::spinUntil([&] { return end->done; }, 2s));
+        EXPECT_FALSE(end->withValue);
+    } else {
+        testsupport::spinFor(50ms);
+        EXPECT_FALSE(end->done);
+        EXPECT_TRUE(guard && guard->isVisible());
+    }
+}
+
+// A tap outside does what Escape does, sent as the window system sends it (to the window under the finger):
+// a dismissible dialog closes without an answer, any other stays. Where the dialog covers the whole window
+// (a card over its barrier), the tap lands on the barrier.
+TEST_P(DialogKeys, ATapOutsideDoesWhatEscapeDoes) {
+    const Row& row = rows()[GetParam()];
+    SCOPED_TRACE(row.name);
+    auto end = std::make_shared<Ending>();
+    row.open(&window_, end);
+    QDialog* d = openDialog();
+    ASSERT_NE(d, nullptr);
+    QPointer<QDialog> guard(d);
+    const QPoint outside = window_.mapToGlobal(QPoint(5, 5));
+    QWindow* under = d->frameGeometry().contains(outside) ? d->windowHandle() : window_.windowHandle();
+    const QPointF local = under->mapFromGlobal(QPointF(outside));
+    static int at = 5'000'000;
+    at += 10'000;
+    qt_handleMouseEvent(under, local, outside, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress, {}, at);
+    qt_handleMouseEvent(under, local, outside, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease, {}, at + 40);
     if (row.escape == Escape::dismisses) {
         ASSERT_TRUE(testsupport::spinUntil([&] { return end->done; }, 2s));
         EXPECT_FALSE(end->withValue);

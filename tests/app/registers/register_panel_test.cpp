@@ -506,7 +506,7 @@ TEST_F(RegisterPanel, CashCountWithoutADollarPriceTakesNoDollars) {
     EXPECT_FALSE(page->findChild<QLineEdit*>("CountRowUSD1Field")->isEnabled());
     ASSERT_NE(page->findChild<QLabel*>("CashCloseDollarDisabled"), nullptr);
     EXPECT_EQ(page->dollarsInPesos(), 0.0);
-    const cloud::Map close = page->_payload("close");
+    const cloud::Map close = page->_payload("close").toJson();
     EXPECT_EQ(close.get("cashBreakdownUSD").asMap().get("bill1").asInt(), 0);
 }
 

@@ -75,11 +75,11 @@ protected:
         qputenv("CORVANE_DATA_DIR", dir_.path().toUtf8());
         DemoCloudTest::SetUp();
         if (HasFatalFailure()) return;
-        // The printers of this counter: receipts on "Caja", kitchen orders on "Cocina".
-        corvane::Preferences::setString("selectedSalesPrinter", "Caja");
-        corvane::Preferences::setString("selectedKitchenPrinter", "Cocina");
+        // A fresh install: no printer stored yet (the cashier chooses them in "Ajustes").
         corvane::Preferences::setBool("enableBarcodeScanner", true);  // a scanner at this counter
         PrinterConfigService::resetForTests();
+        ASSERT_FALSE(corvane::Preferences::getString("selectedSalesPrinter").has_value());
+        ASSERT_FALSE(corvane::Preferences::getString("selectedKitchenPrinter").has_value());
     }
     void TearDown() override {
         PrinterConfigService::resetForTests();
@@ -139,6 +139,15 @@ TEST_F(CashierShift, WholeShiftThroughTheScreens) {
     d.grab("dashboard");
     ASSERT_TRUE(d.openTerminal()) << d.error().toStdString();
     d.grab("sales_screen");
+
+    // ---- the printers of this counter, chosen and saved in "Ajustes": receipts on "Caja", kitchen orders on
+    // "Cocina" -------------------------------------------------------------------------------------------
+    ASSERT_TRUE(d.selectEntry("Ajustes")) << d.error().toStdString();
+    ASSERT_TRUE(d.savePrinters("Caja", "Cocina")) << d.error().toStdString();
+    EXPECT_EQ(corvane::Preferences::getString("selectedSalesPrinter"), "Caja");
+    EXPECT_EQ(corvane::Preferences::getString("selectedKitchenPrinter"), "Cocina");
+    d.grab("printers_saved");
+    ASSERT_TRUE(d.selectEntry("Inicio")) << d.error().toStdString();
 
     // ---- open the register with the opening cash -----------------------------------------------------
     RegisterDetailsWidget* panel = d.openRegisterPanel();

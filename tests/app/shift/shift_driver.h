@@ -118,6 +118,9 @@ public:
 
     // ---- menu page, settings --------------------------------------------------------------------------
     bool switchProductOff(const std::string& productId);
+    // In "Ajustes": the printer for sales tickets and the one for kitchen orders, each chosen from its
+    // drop-down; both shown as not saved until 💾 stores them.
+    bool savePrinters(const QString& sales, const QString& kitchen);
     bool printTestTickets();  // "Probar Tickets de Venta", then "Probar Órdenes de Cocina"
     bool signOut();           // "Cerrar sesión" in "Ajustes"
 
@@ -137,6 +140,8 @@ private:
     // The "+" of each count row tapped as often as the count; the names hold "%1" for the row's key.
     bool tapCounts(QWidget* in, const Counts& counts, const QString& fieldName, const QString& plusName);
     bool tapKeys(QWidget* pad, const QString& keys);
+    // Opens the drop-down with a tap and taps its entry `text`.
+    bool chooseFrom(QWidget* combo, const QString& text);
     QDialog* waitDialog(const QString& objectName);
     std::set<std::string> knownOrderIds() const;
     std::optional<std::string> newOrder(const std::set<std::string>& before);

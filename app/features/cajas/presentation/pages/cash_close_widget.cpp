@@ -274,40 +274,11 @@ void CashCloseWidget::setBusy(bool busy) {
     refresh();
 }
 
-cloud::Map CashCloseWidget::_payload(const std::string& action) const {
-    std::array<std::int64_t, kPesoDenominations> c{};
-    for (std::size_t i = 0; i < c.size(); ++i) c[i] = counted_.*kCashDenominations[i].count;
+RegisterOperation CashCloseWidget::_payload(const std::string& action) const {
+    const RegisterScope scope{config_.orgId, config_.branchId, config_.registerId, config_.employeeId};
     const double rate = config_.exchangeRate.value_or(1.0);
-    cloud::Map payload{{"action", action},
-                       {"orgId", config_.orgId},
-                       {"branchId", config_.branchId},
-                       {"registerId", config_.registerId},
-                       {"createdBy", cloud::Map{{"employeeId", config_.employeeId}}},
-                       {"exchangeRateUsed", rate}};
-    if (action == "balance") {
-        // "coins" is the number of coins of every value, as the count was always reported.
-        cloud::Map mxn{{"b1000", c[0]},
-                       {"b500", c[1]},
-                       {"b200", c[2]},
-                       {"b100", c[3]},
-                       {"b50", c[4]},
-                       {"b20", c[5]},
-                       {"coins", c[6] + c[7] + c[8] + c[9]}};
-        cloud::Map usd{{"b1000", 0}, {"b100", 0}, {"b50", 0}, {"b20", 0},
-                       {"b10", 0},   {"b5", 0},   {"b2", 0},  {"b1", counted_.dollar1},
-                       {"coins", 0}};
-        payload.set("reported", cloud::Map{{"cashBreakdown", cloud::Map{{"MXN", mxn}, {"USD", usd}}}});
-        return payload;
-    }
-    payload.set("deviceLocation", cloud::Map{{"latitude", config_.latitude}, {"longitude", config_.longitude}});
-    payload.set("cashBreakdown", counted_.toJson());
-    cloud::Map mxnCounts;
-    for (std::size_t i = 0; i < c.size(); ++i) mxnCounts.set(kCashDenominations[i].key, static_cast<long long>(c[i]));
-    payload.set("cashBreakdownMXN", mxnCounts);
-    payload.set("cashBreakdownUSD", cloud::Map{{"bill1", counted_.dollar1}});
-    payload.set("countedCashMXN", _totalMXN());
-    payload.set("countedCashUSD", static_cast<double>(counted_.dollar1));
-    return payload;
+    if (action == "balance") return RegisterOperation{scope, RegisterCount{counted_, rate}};
+    return RegisterOperation{scope, RegisterClosing{counted_, rate, {config_.latitude, config_.longitude}}};
 }
 
 void CashCloseWidget::_showError(const QString& text) {
@@ -322,8 +293,8 @@ void CashCloseWidget::_balanceAndClose() {
         const std::optional<int> answer = co_await components::showMessage(self, confirmMessage(text));
         if (!self || answer != 1 || self->busy_) co_return;
         self->setBusy(true);
-        cloud::Map balance = self->_payload("balance");
-        cloud::Map close = self->_payload("close");
+        RegisterOperation balance = self->_payload("balance");
+        RegisterOperation close = self->_payload("close");
         std::optional<QString> error;
         try {
             RegisterOrchestrator first;

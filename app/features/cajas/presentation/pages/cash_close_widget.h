@@ -9,7 +9,7 @@
 // Without a dollar price (no organisation loaded) the dollar row is disabled: a dollar is never valued
 // at a made-up rate.
 
-#include "cloud/value.h"
+#include "features/cajas/domain/entities/register_operation.h"
 #include "features/sales/domain/entities/cash_breakdown.h"
 
 #include <QWidget>
@@ -39,8 +39,8 @@ class CashCloseWidget : public QWidget {
 public:
     explicit CashCloseWidget(CashCloseConfig config, QWidget* parent = nullptr);
 
-    // The payload of "balance" or "close" for the counts entered now.
-    cloud::Map _payload(const std::string& action) const;
+    // The operation "balance" or "close" for the counts entered now.
+    RegisterOperation _payload(const std::string& action) const;
     double _totalMXN() const;
     double dollarsInPesos() const;
     bool isBusy() const { return busy_; }

@@ -5,17 +5,13 @@
 #include "components/elided_label.h"
 #include "components/label.h"
 #include "components/painted_icon.h"
-#include "features/auth/presentation/cubits/auth_cubit.h"
-#include "features/cajas/presentation/cubits/caja_cubit.h"
-#include "features/organization/presentation/cubits/branch_cubit.h"
-#include "features/organization/presentation/cubits/organization_cubit.h"
 #include "features/pos/domain/sales_rules.h"
 #include "features/pos/presentation/cubits/cart_cubit.h"
-#include "features/pos/presentation/pages/home_pos_page.h"
+#include "features/pos/presentation/pages/home_pos_cart.h"
 #include "features/pos/presentation/pages/home_pos_slots.h"
-#include "features/pos/presentation/payment/modal_card.h"
 #include "features/pos/presentation/widgets/live_clock.h"
 #include "features/pos/presentation/widgets/pos_header.h"
+#include "features/pos/services/terminal_context.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -28,8 +24,7 @@ namespace fp = formpalette;
 using homepos::money;
 using homepos::replaceIn;
 
-HomePosLeftPanel::HomePosLeftPanel(HomePosPage& page, Hooks hooks, QWidget* parent)
-    : QWidget(parent), page_(page), hooks_(std::move(hooks)) {
+HomePosLeftPanel::HomePosLeftPanel(Hooks hooks, QWidget* parent) : QWidget(parent), hooks_(std::move(hooks)) {
     setObjectName("HomePosLeftColumn");
     setMinimumWidth(280);
     auto* col = new QVBoxLayout(this);
@@ -39,9 +34,15 @@ HomePosLeftPanel::HomePosLeftPanel(HomePosPage& page, Hooks hooks, QWidget* pare
     col->addWidget(new LiveClock(this));
     scannerSlot_ = homepos::addSlot(col);
     customerSlot_ = homepos::addSlot(col);
-    cartSlot_ = homepos::addSlot(col, 1);
-    buildCartList();
+    cart_ = new HomePosCartList(
+        AppScope::of(this).get<CartCubit>(),
+        {.editingLine = hooks_.editingLine, .editLine = hooks_.editLine, .cancelEdit = hooks_.cancelEdit}, this);
+    homepos::addSlot(col, 1)->addWidget(cart_);
     summarySlot_ = homepos::addSlot(col);
+}
+
+void HomePosLeftPanel::refreshCart() {
+    if (cart_) cart_->refresh();
 }
 
 void HomePosLeftPanel::setWide(bool wide) {
@@ -49,19 +50,15 @@ void HomePosLeftPanel::setWide(bool wide) {
 }
 
 void HomePosLeftPanel::rebuildHeader() {
-    AppScope& scope = AppScope::of(this);
-    const std::optional<AppUser>& user = scope.get<AuthCubit>().currentUser();
-    const auto* branch = std::get_if<BranchLoaded>(&scope.get<BranchCubit>().state());
-    const QString branchName = branch && !branch->branches.empty()
-                                   ? QString::fromStdString(branch->branches.front().name)
-                                   : QStringLiteral("Sin nombre");
+    const TerminalContext ctx = TerminalContext::of(this);
+    const std::optional<AppUser>& user = ctx.user;
+    const QString branchName = ctx.branch ? QString::fromStdString(ctx.branch->name) : QStringLiteral("Sin nombre");
     QString registerName = "Sin nombre";
     std::optional<Caja> reg;
-    const auto* registers = std::get_if<CajaLoaded>(&scope.get<CajaCubit>().state());
-    if (registers && user && user->cajaId) {
-        if (!registers->cajas.empty() && registers->cajas.front().description)
-            registerName = QString::fromStdString(*registers->cajas.front().description);
-        reg = salesrules::userRegister(registers->cajas, *user);
+    if (ctx.registers && user && user->cajaId) {
+        if (!ctx.registers->empty() && ctx.registers->front().description)
+            registerName = QString::fromStdString(*ctx.registers->front().description);
+        reg = salesrules::userRegister(*ctx.registers, *user);
     }
     QWidget* extra = nullptr;
     if (reg) {
@@ -85,16 +82,15 @@ void HomePosLeftPanel::rebuildHeader() {
 }
 
 void HomePosLeftPanel::rebuildScannerSlot() {
-    const bool open = page_.branchOpen();
+    const bool open = hooks_.branchIsOpen && hooks_.branchIsOpen();
     if (scannerShownOpen_ == open) return;  // the scanner keeps its state while the branch stays open
     scannerShownOpen_ = open;
-    const std::optional<AppUser>& user = AppScope::of(this).get<AuthCubit>().currentUser();
     replaceIn(scannerSlot_, scanner_,
-              open && hooks_.makeScanner ? hooks_.makeScanner(user ? user->orgId : std::string()) : nullptr);
+              open && hooks_.makeScanner ? hooks_.makeScanner(TerminalContext::of(this).orgId()) : nullptr);
 }
 
 void HomePosLeftPanel::rebuildCustomerBar() {
-    const std::optional<Contact>& contact = page_.selectedContact();
+    const std::optional<Contact> contact = hooks_.customer ? hooks_.customer() : std::nullopt;
     if (!contact) {
         replaceIn(customerSlot_, customerBar_, nullptr);
         return;
@@ -114,7 +110,9 @@ void HomePosLeftPanel::rebuildCustomerBar() {
     close->setFixedSize(36, 36);
     close->setAutoRaise(true);
     close->setCursor(Qt::PointingHandCursor);
-    connect(close, &QToolButton::clicked, this, [this] { page_.setCustomer(std::nullopt); });
+    connect(close, &QToolButton::clicked, this, [this] {
+        if (hooks_.onClearCustomer) hooks_.onClearCustomer();
+    });
     row->addWidget(close);
     replaceIn(customerSlot_, customerBar_, bar);
 }
@@ -136,16 +134,18 @@ void HomePosLeftPanel::rebuildSummary() {
         components::label(money(salesrules::cartTotal(cart.items)), "posSummaryTotal", nullptr, "HomePosTotal"));
     col->addLayout(totalRow);
     // No made-up price while the organisation has not loaded: the payment dialogs take no dollars then.
-    const bool priced = std::holds_alternative<OrganizationLoaded>(scope.get<OrganizationCubit>().state());
-    auto* dollar = components::label(priced ? "Dólar: " + money(loadedDollarPrice(this)) : QStringLiteral("Dólar: —"),
-                                     "posDollarChip", nullptr, "HomePosDollar");
+    const std::optional<double> price = TerminalContext::of(this).dollarPrice();
+    auto* dollar = components::label(price ? "Dólar: " + money(*price) : QStringLiteral("Dólar: —"), "posDollarChip",
+                                     nullptr, "HomePosDollar");
     col->addWidget(dollar, 0, Qt::AlignLeft);
     auto* empty = new QPushButton("Vaciar carrito", box);
     empty->setObjectName("HomePosEmptyCart");
     empty->setIcon(QIcon(PaintedIcon::pixmap(IconKind::Trash, 18, Qt::white)));
     empty->setMinimumHeight(46);
     empty->setCursor(Qt::PointingHandCursor);
-    connect(empty, &QPushButton::clicked, this, [this] { page_.emptyCart(); });
+    connect(empty, &QPushButton::clicked, this, [this] {
+        if (hooks_.onEmptyCart) hooks_.onEmptyCart();
+    });
     col->addWidget(empty);
     replaceIn(summarySlot_, summary_, box);
 }

@@ -2,7 +2,8 @@
 // The terminal shell's automatic printing: every new order of the day ("pending" or "new") is printed
 // once, on the one terminal whose print claim on the order wins. That terminal prints the receipt when
 // the order is settled (and not for the kitchen only), then the kitchen tickets routed by product category
-// to the branch's printers, the rest to this terminal's kitchen printer. Every outcome is a console line.
+// to the branch's printers, the rest to this terminal's kitchen printer (the rules: auto_printing_rules.h).
+// Every outcome is a console line; a ticket that found no printer set is also told to the shell.
 //
 // The shell (PosPage) owns one while it is shown:
 //   auto printing = std::make_unique<PosAutoPrinting>(PosAutoPrinting::fromScope(AppScope::of(this), this));
@@ -12,10 +13,8 @@
 // The day's order list is moved to the new day at local midnight, so that a business that works past
 // midnight keeps printing its new orders without reopening the page.
 
-#include "features/auth/domain/entities/app_user.h"
 #include "features/orders/presentation/cubits/order_states.h"
-#include "features/organization/domain/entities/branch.h"
-#include "features/organization/domain/entities/organization.h"
+#include "features/pos/services/terminal_context.h"
 #include "viewkit/cubit.h"
 
 #include <QObject>
@@ -38,28 +37,22 @@ class OrderCubit;
 class PrinterConfigCubit;
 struct SaleOrder;
 
-// What the receipt of an automatically printed order needs of the session, read at print time.
-struct AutoPrintContext {
-    std::optional<Organization> organization;
-    std::optional<AppUser> user;
-    std::optional<Branch> branch;
-    std::string registerLabel;  // the loaded register's description, "Sin nombre", or "" (see fromScope)
-};
-
 class PosAutoPrinting : public QObject {
 public:
     struct Sources {
         OrderCubit* orders = nullptr;
         PrinterConfigCubit* printerConfig = nullptr;
-        std::function<AutoPrintContext()> context;  // read at each print
+        std::function<TerminalContext()> context;  // read at each print
+        // An order's receipt or kitchen ticket was not printed because no printer is set for it (once per
+        // order the terminal prints).
+        std::function<void(const SaleOrder&)> ticketNotPrinted;
     };
 
     // `owner` is the shell's page: printing stops when it goes.
     PosAutoPrinting(Sources sources, QObject* owner);
     ~PosAutoPrinting() override;
 
-    // The sources of the root view's scope (orders, printer configuration, auth, organisation, branch,
-    // register).
+    // The sources of the root view's scope (orders, printer configuration, and the terminal's context).
     static Sources fromScope(viewkit::Scope& scope);
 
     // Starts the branch's order list and printer configuration, loads the chosen printers and handles
@@ -89,6 +82,7 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::string branchId_;
     std::set<std::string> handledOrderIds_;
+    bool printerMissing_ = false;  // the order in hand found no printer for a ticket
     viewkit::Subscription ordersSub_;
     QTimer midnight_;
 };
