@@ -101,7 +101,8 @@ TEST_P(DialogBarrier, NothingBelowIsReachedAndOnlyADismissibleDialogClosesOnATap
     if (dismissible) {
         ASSERT_TRUE(testsupport::spinUntil([&] { return out.done; }, 2s));
         EXPECT_FALSE(out.value);
-        // Closed: the page works again.
+        // Closed: the page is the active window again and works again.
+        EXPECT_TRUE(page.isActiveWindow());
         tapAt(&page, page.far->mapToGlobal(page.far->rect().center()), nextTime());
         EXPECT_EQ(page.farClicks, 1);
     } else {
@@ -144,6 +145,7 @@ TEST(DialogDoubleTap, TheSecondTapNeverReachesWhatTheClosingDialogUncovered) {
             tapAt(dialog, spot, first);
             ASSERT_TRUE(testsupport::spinUntil([&] { return out.done; }, 2s));
             EXPECT_EQ(out.value, true);  // the first tap confirmed
+            EXPECT_TRUE(page.isActiveWindow());
             const QPoint second = c.sameSpot ? spot : page.far->mapToGlobal(page.far->rect().center());
             tapAt(&page, second, first + 40 + ulong(c.after));
             EXPECT_EQ(page.clicks, c.clicks);
