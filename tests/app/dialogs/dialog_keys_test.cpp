@@ -9,6 +9,7 @@
 // viewkit::showDialog and the rule lives there.
 
 #include "components/confirm_dialog.h"
+#include "components/key_burst.h"
 #include "components/message_dialog.h"
 #include "features/cajas/presentation/dialogs/transfer_dialog.h"
 #include "features/contacts/presentation/pages/invoice_options_dialog.h"
@@ -23,7 +24,9 @@
 #include "services/windows_update_service.h"
 #include "support/app_style.h"
 #include "support/event_loop.h"
+#include "support/keys.h"
 #include "viewkit/dialog.h"
+#include "viewkit/snack_bar.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -82,10 +85,13 @@ void trackBool(QCoro::Task<bool> task, std::shared_ptr<Ending> end) {
     }(std::move(task), std::move(end));
 }
 
-// Everything a cashier can see change in a dialog: texts, entries, enabled and checked states.
+// Everything a cashier can see change in a dialog: texts, entries, enabled and checked states (a notice
+// shown over it is not the dialog's).
 QStringList snapshot(QDialog* d) {
     QStringList out;
+    QFrame* notice = viewkit::SnackBarHost::of(d)->current();
     for (auto* w : d->findChildren<QWidget*>()) {
+        if (notice && (w == notice || notice->isAncestorOf(w))) continue;
         const QString name = w->objectName();
         if (auto* l = qobject_cast<QLabel*>(w))
             out << name + "=" + l->text();
@@ -174,7 +180,7 @@ Contact invoiceCustomer() {
     return c;
 }
 
-std::vector<cloud::Map> oneHub() { return {cloud::Map{{"id", "hub-1"}, {"description", "Matriz"}}}; }
+std::vector<HubRegister> oneHub() { return {HubRegister{"hub-1", "Matriz", "—"}}; }
 
 const std::vector<Row>& rows() {
     static const std::vector<Row> table = {
@@ -196,7 +202,12 @@ const std::vector<Row>& rows() {
          Escape::staysOpen},
         {"light payment modal",
          [](QWidget* w, auto end) { track(showLightPaymentModal(w, 17.5, 200.0), end); },
-         {},
+         // Typed at the keyboard, the amount goes to the pad; its Enter confirms nothing.
+         {{"", "250",
+           [](QDialog* d) {
+               EXPECT_EQ(d->findChild<QLabel*>("ReceivedDisplay")->text(), "250");
+               EXPECT_TRUE(d->findChild<QPushButton*>("ConfirmButton")->isEnabled());
+           }}},
          Escape::staysOpen},
         {"Enviar orden a cocina",
          [](QWidget* w, auto end) { track(askOrderDetails(w), end); },
@@ -218,10 +229,10 @@ const std::vector<Row>& rows() {
          Escape::staysOpen},
         {"Transferir fondos",
          [](QWidget* w, auto end) {
-             TransferDialog::HubLoader hubs = []() -> QCoro::Task<std::vector<cloud::Map>> { co_return oneHub(); };
+             TransferDialog::HubLoader hubs = []() -> QCoro::Task<std::vector<HubRegister>> { co_return oneHub(); };
              track(viewkit::showDialog<TransferRequest>(new TransferDialog(50000, hubs, w)), end);
          },
-         {},
+         {{"", "150", [](QDialog* d) { EXPECT_EQ(d->findChild<QLabel*>("TransferAmountDisplay")->text(), "$ 150"); }}},
          Escape::dismisses},
         {"confirmation (branch close, sign-out, branch switch)",
          [](QWidget* w, auto end) {
@@ -324,6 +335,7 @@ protected:
         for (QDialog* d : viewkit::openDialogs()) d->done(QDialog::Rejected);
         testsupport::spinFor(20ms);
     }
+    testsupport::KeyClock clock_;
     QWidget window_;
 };
 
@@ -355,23 +367,28 @@ TEST_P(DialogKeys, EnterNeverPressesAButtonAndEscapeIsTheDialogsOwn) {
         ASSERT_FALSE(end->done) << b->objectName().toStdString();
         EXPECT_EQ(snapshot(d), now) << b->objectName().toStdString();
     }
-    // A scanned code typed at the dialog while no input has the focus changes nothing either.
+    // A scanned code (its Enter too) at the dialog while no input has the focus changes nothing either.
     d->setFocus();
     const QStringList beforeScan = snapshot(d);
-    QTest::keyClicks(d, "7501000000011");
-    press(d, Qt::Key_Return);
+    testsupport::scanKeys(d, "7501000000011", clock_);
+    testsupport::spinFor(20ms);
     ASSERT_FALSE(end->done);
-    EXPECT_EQ(snapshot(d), beforeScan);
+    QStringList afterScan = snapshot(d);
+    for (QString& e : afterScan)  // a dialog may say, in a line of its own, that it refused the code
+        if (e.endsWith("=" + QString::fromUtf8(kScannedCodeRefused)))
+            e.chop(QString::fromUtf8(kScannedCodeRefused).size());
+    EXPECT_EQ(afterScan, beforeScan);
 
-    // Enter in each input does the input's own thing, and the dialog stays open.
+    // Enter in each input does the input's own thing, and the dialog stays open. An input without a name is
+    // the dialog's numeric pad, which takes what the keyboard types at the dialog.
     for (const Input& in : row.inputs) {
         SCOPED_TRACE(in.field.toStdString());
-        auto* field = d->findChild<QWidget*>(in.field);
+        QWidget* field = in.field.isEmpty() ? keyTarget(d) : d->findChild<QWidget*>(in.field);
         ASSERT_NE(field, nullptr);
         field->setFocus();
         if (auto* e = qobject_cast<QLineEdit*>(field)) e->selectAll();
-        QTest::keyClicks(field, in.typed);
-        QTest::keyClick(field, Qt::Key_Return);
+        testsupport::typeKeys(field, in.typed, clock_);
+        testsupport::typeKey(field, Qt::Key_Return, clock_);
         testsupport::spinFor(20ms);
         ASSERT_FALSE(end->done);
         in.check(d);

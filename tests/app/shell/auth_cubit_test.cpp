@@ -114,7 +114,7 @@ TEST_F(AuthCubitTest, FailedLoginShowsTheMaskedCodeSignsOutAndKeepsTheSelection)
     repo.loginAnswer = {std::nullopt, std::string("UserProfileAuthorizationException: AUT401: Usuario inactivo")};
     repo.logoutError = "sin red";  // a failing sign-out does not stop the sequence
     await(cubit.login("a", "b"));
-    EXPECT_EQ(states, (Seq{"AuthLoading", "AuthError(Usuario o Password incorrecto. (AUT401))", "Unauthenticated"}));
+    EXPECT_EQ(states, (Seq{"AuthLoading", "AuthError(Usuario inactivo en el sistema (AUT401))", "Unauthenticated"}));
     EXPECT_FALSE(cubit.currentUser());
     EXPECT_EQ(repo.calls.back(), "logout");
     EXPECT_TRUE(logs.containsLine("Error cerrando sesión rechazada: sin red"));
@@ -172,10 +172,27 @@ TEST_F(AuthCubitTest, FailedGoogleSignInEmptiesTheSelection) {
     EXPECT_TRUE(logs.containsLine("Error real de login Google POS: "));
 }
 
+// A rights rejection says what holds the account back; only a failure without a rights code reads as a
+// wrong password.
 TEST(AuthCubitStatic, MaskedLoginError) {
-    EXPECT_EQ(AuthCubit::maskedLoginError("x AUT403 y AUT401"), "Usuario o Password incorrecto. (AUT403)");
-    EXPECT_EQ(AuthCubit::maskedLoginError("wrong password"), "Usuario o Password incorrecto. (AUT400)");
-    EXPECT_EQ(AuthCubit::maskedLoginError("AUT5"), "Usuario o Password incorrecto. (AUT400)");
+    const std::pair<std::string, std::string> cases[] = {
+        {"x AUT403 y AUT401", "Usuario sin rol de cashier (AUT403)"},
+        {"UserProfileAuthorizationException: AUT401: Usuario inactivo", "Usuario inactivo en el sistema (AUT401)"},
+        {"AUT500: Error al contactar Firebase para perfil", "Error al contactar Firebase para perfil (AUT500)"},
+        {"Error with Google sign-in: AUT403: Usuario sin rol de cashier", "Usuario sin rol de cashier (AUT403)"},
+        {"AUT999", "Usuario o Password incorrecto. (AUT999)"},
+        {"wrong password", "Usuario o Password incorrecto. (AUT400)"},
+        {"AUT5", "Usuario o Password incorrecto. (AUT400)"},
+    };
+    for (const auto& [text, shown] : cases) EXPECT_EQ(AuthCubit::maskedLoginError(text), shown) << text;
+}
+
+// A sign-in refused for the account itself is told as it is, neither masked nor as a connection problem.
+TEST_F(AuthCubitTest, ARefusedAccountIsToldAsItIs) {
+    repo.loginAnswer = {std::nullopt, std::string("Esta cuenta ha sido deshabilitada"), false, true};
+    await(cubit.login("a", "b"));
+    EXPECT_EQ(states, (Seq{"AuthLoading", "AuthError(Esta cuenta ha sido deshabilitada)", "Unauthenticated"}));
+    EXPECT_EQ(repo.calls.back(), "logout");
 }
 
 TEST_F(AuthCubitTest, RegisterOutcomes) {

@@ -17,6 +17,7 @@ public:
         std::optional<AppUser> user;
         std::optional<std::string> error;  // throw std::runtime_error(error) instead
         bool unreachable = false;          // ... or AuthConnectionError(error): the cloud was not reached
+        bool refused = false;              // ... or AuthAccountRefused(error): the account itself was refused
     };
 
     // getCurrentUser answers from this queue first, then from `currentUser`.
@@ -96,6 +97,7 @@ public:
 private:
     static std::optional<AppUser> answer(const Result& r) {
         if (r.error && r.unreachable) throw AuthConnectionError(*r.error);
+        if (r.error && r.refused) throw AuthAccountRefused(*r.error);
         if (r.error) throw std::runtime_error(*r.error);
         return r.user;
     }

@@ -12,6 +12,7 @@
 // Steps do not check figures: the test does, against sums of its own.
 
 #include "features/orders/presentation/pages/orders_view_rules.h"
+#include "support/keys.h"
 
 #include <QSize>
 #include <QString>
@@ -53,6 +54,9 @@ public:
         QString grabPrefix = QStringLiteral("shift");  // grabs are <prefix>_<nn>_<what>.png
         QSize size = QSize(1280, 720);
         std::chrono::milliseconds timeout = std::chrono::seconds(20);  // for each wait of a step
+        // The clock the cashier's keys and the scanner's are pressed on (the program's clock): the test's
+        // own, or (none) one the driver runs itself.
+        testsupport::KeyClock* clock = nullptr;
     };
 
     ShiftDriver(cloud::Auth& auth, cloud::Firestore& db, Options options);
@@ -92,6 +96,9 @@ public:
     std::optional<std::string> payByCard(const QString& cardType);
     // "Enviar Orden" with a reference typed as prefix chip ("M", "A", ...) and digits.
     std::optional<std::string> sendToKitchen(const QString& prefix, const QString& digits);
+    // The codes read by the barcode scanner into the scanner panel's field, `gap` apart on the clock; each
+    // must reach the cart as a unit of its product.
+    bool scanCodes(const QStringList& codes, std::chrono::milliseconds gap);
 
     // ---- register panel ----------------------------------------------------------------------------------
     RegisterDetailsWidget* openRegisterPanel();  // "Caja"
@@ -141,6 +148,8 @@ private:
     bool checkoutIdle();
 
     Options options_;
+    std::unique_ptr<testsupport::KeyClock> ownClock_;
+    testsupport::KeyClock* clock_ = nullptr;
     cloud::Firestore* db_ = nullptr;
     std::unique_ptr<MyApp> app_;
     QString error_;

@@ -57,7 +57,7 @@ QCoro::Task<std::optional<cloud::Map>> FirebaseAuthRepo::_fetchUserProfilePayloa
     call.resendable = true;  // a read
     const FunctionReply reply = co_await FunctionsClient::post(url, QByteArray("{}"), token, call);
     if (!reply.replied()) {
-        logException(reply.errorText.toStdString());
+        logException(reply.errorText.toStdString() + " (" + reply.detail.toStdString() + ")");
         co_return std::nullopt;
     }
     console("🔵 [getUserProfile] Status code: " + std::to_string(reply.status));

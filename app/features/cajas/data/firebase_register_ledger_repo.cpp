@@ -65,16 +65,13 @@ cloud::ListenerRegistration FirebaseRegisterLedgerRepo::watchPendingTransfers(co
     return watch(query, std::move(onList), std::move(onError), registers::transfersOf);
 }
 
-QCoro::Task<std::vector<cloud::Map>> FirebaseRegisterLedgerRepo::hubRegisters(std::string orgId, std::string exceptId) {
+QCoro::Task<std::vector<HubRegister>> FirebaseRegisterLedgerRepo::hubRegisters(std::string orgId,
+                                                                               std::string exceptId) {
     const auto query =
         db().collection("registers").where("orgId", cloud::Op::Eq, orgId).where("isHub", cloud::Op::Eq, true);
     const cloud::QuerySnapshot snapshot = co_await query.get();
-    std::vector<cloud::Map> hubs;
-    for (const auto& d : snapshot.docs()) {
-        if (d.id() == exceptId) continue;
-        cloud::Map data = d.data();
-        data.set("id", d.id());
-        hubs.push_back(std::move(data));
-    }
+    std::vector<HubRegister> hubs;
+    for (const auto& d : snapshot.docs())
+        if (d.id() != exceptId) hubs.push_back(HubRegister::fromJson(d.data(), d.id()));
     co_return hubs;
 }

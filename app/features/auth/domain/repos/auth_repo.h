@@ -18,6 +18,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A sign-in the authentication service refused for the account itself, not for its password: the account
+// is disabled, or too many failed sign-ins stopped it for a while. Its text is told as it is; a wrong
+// password would send the cashier the wrong way.
+class AuthAccountRefused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 class AuthRepo {
 public:
     virtual ~AuthRepo() = default;

@@ -85,6 +85,12 @@ std::string AuthCubit::maskedLoginError(const std::string& errorText) {
     static const std::regex code("AUT\\d{3}");
     std::smatch m;
     const std::string found = std::regex_search(errorText, m, code) ? m.str() : "AUT400";
+    // A rights rejection says what holds the account back (inactive, no cashier membership, no profile):
+    // a wrong password would send the cashier the wrong way.
+    for (const auto& rejection :
+         {UserProfileAuthorizationException::inactive(), UserProfileAuthorizationException::noCashier(),
+          UserProfileAuthorizationException::noProfile()})
+        if (rejection.code() == found) return rejection.message() + " (" + found + ")";
     return "Usuario o Password incorrecto. (" + found + ")";
 }
 
@@ -202,6 +208,9 @@ QCoro::Task<void> AuthCubit::signIn(bool google, std::string email, std::string 
     } catch (const AuthConnectionError& e) {
         failure = e.what();
         connectionFailure = true;
+    } catch (const AuthAccountRefused& e) {
+        failure = e.what();
+        connectionFailure = true;  // told as it is too
     } catch (...) {
         failure = currentErrorText();
     }

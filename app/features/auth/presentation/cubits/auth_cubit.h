@@ -67,7 +67,9 @@ public:
     const std::optional<std::string>& activeDebit() const { return activeDebit_; }
     const std::optional<std::string>& activeTransfer() const { return activeTransfer_; }
 
-    // "Usuario o Password incorrecto. (AUTnnn)" with the first rights code in the text, else AUT400.
+    // What a failed sign-in shows, by the first rights code in the text: a rights rejection's own words
+    // ("Usuario inactivo en el sistema (AUT401)", "Usuario sin rol de cashier (AUT403)", "Error al contactar
+    // Firebase para perfil (AUT500)"); without a code "Usuario o Password incorrecto. (AUT400)".
     static std::string maskedLoginError(const std::string& errorText);
     // Trimmed, non-empty, first occurrence kept; the fallback when nothing else is found.
     static std::vector<std::string> resolvedIds(const cloud::Value& value, const std::optional<std::string>& fallback);

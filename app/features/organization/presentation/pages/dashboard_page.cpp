@@ -299,7 +299,7 @@ void DashboardPage::rebuildSelector() {
         // Only a choice from the open list switches: no wheel notch or arrow key over the closed box.
         auto* combo = new components::ChoiceComboBox(box);
         combo->setObjectName("DashboardBranchCombo");
-        combo->setMinimumSize(240, 42);
+        combo->setMinimumSize(200, 42);  // 800 px with the side menu leaves the header no more
         combo->setMaximumWidth(360);
         int selected = 0;
         const std::string current = user && user->branchId ? *user->branchId : std::string();
