@@ -4,27 +4,16 @@
 // manager to hand the focus back) reaches the field before the window's activation does.
 #include "host/base_window.h"
 #include "support/event_loop.h"
+#include "support/taps.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
-#include <QWindow>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-void tapAt(QWidget* w) {
-    QWindow* window = w->window()->windowHandle();
-    const QPoint global = w->mapToGlobal(w->rect().center());
-    const QPointF local = window->mapFromGlobal(QPointF(global));
-    static int at = 30'000'000;
-    at += 10'000;
-    qt_handleMouseEvent(window, local, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress, {}, at);
-    qt_handleMouseEvent(window, local, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease, {}, at + 60);
-    QCoreApplication::processEvents();
-}
 
 TEST(HostWindow, ActivationGivesTheContentTheKeyboardAndKeepsTheFieldATapFocused) {
     struct Case {
@@ -62,7 +51,7 @@ TEST(HostWindow, ActivationGivesTheContentTheKeyboardAndKeepsTheFieldATapFocused
         QApplication::setActiveWindow(nullptr);  // a dialog came and went: nothing is active
         ASSERT_FALSE(window.isActiveWindow());
 
-        if (c.tapOnEmail) tapAt(email);
+        if (c.tapOnEmail) testsupport::tapAt(email);
         QApplication::setActiveWindow(&window);  // the window system's activation follows the tap
         for (const char ch : std::string("ana@x.mx")) QTest::keyClick(window.windowHandle(), ch);
 

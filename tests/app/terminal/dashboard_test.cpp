@@ -11,6 +11,7 @@
 #include "features/organization/presentation/cubits/branch_cubit.h"
 #include "features/pos/presentation/cubits/cart_cubit.h"
 #include "support/clipping.h"
+#include "support/taps.h"
 #include "terminal_fixture.h"
 #include "themes/app_style_sheet.h"
 #include "viewkit/dialog.h"
@@ -21,7 +22,6 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QWheelEvent>
-#include <QWindow>
 
 #include <cstring>
 
@@ -472,17 +472,9 @@ TEST_F(DashboardTest, AfterEitherSignOutTheFirstTapIntoEmailTakesTheTypedAddress
         });
         return found;
     };
-    auto tapOn = [&](QWidget* w) {
+    auto tapOn = [](QWidget* w) {
         ASSERT_NE(w, nullptr);
-        QWindow* window = w->window()->windowHandle();
-        const QPoint global = w->mapToGlobal(w->rect().center());
-        const QPointF local = window->mapFromGlobal(QPointF(global));
-        static int at = 20'000'000;
-        at += 10'000;
-        qt_handleMouseEvent(window, local, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress, {}, at);
-        qt_handleMouseEvent(window, local, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease, {},
-                            at + 60);
-        QCoreApplication::processEvents();
+        testsupport::tapAt(w);
     };
     for (bool fromSettings : {false, true}) {
         SCOPED_TRACE(fromSettings ? "settings" : "side menu");
