@@ -347,6 +347,12 @@ protected:
         for (QDialog* d : viewkit::openDialogs()) d->done(QDialog::Rejected);
         testsupport::spinFor(20ms);
     }
+    // The row's dialog, opened over the window; `end` records how it ends.
+    QDialog* open(const Row& row, std::shared_ptr<Ending>& end) {
+        end = std::make_shared<Ending>();
+        row.open(&window_, end);
+        return openDialog();
+    }
     testsupport::KeyClock clock_;
     QWidget window_;
 };
@@ -354,9 +360,8 @@ protected:
 TEST_P(DialogKeys, EnterNeverPressesAButtonAndEscapeIsTheDialogsOwn) {
     const Row& row = rows()[GetParam()];
     SCOPED_TRACE(row.name);
-    auto end = std::make_shared<Ending>();
-    row.open(&window_, end);
-    QDialog* d = openDialog();
+    std::shared_ptr<Ending> end;
+    QDialog* d = open(row, end);
     ASSERT_NE(d, nullptr);
 
     // Enter on open (where the dialog put the focus, as a scanner's Enter would arrive): nothing changes.
@@ -418,9 +423,8 @@ TEST_P(DialogKeys, EnterNeverPressesAButtonAndEscapeIsTheDialogsOwn) {
 TEST_P(DialogKeys, ATapOutsideDoesWhatEscapeDoes) {
     const Row& row = rows()[GetParam()];
     SCOPED_TRACE(row.name);
-    auto end = std::make_shared<Ending>();
-    row.open(&window_, end);
-    QDialog* d = openDialog();
+    std::shared_ptr<Ending> end;
+    QDialog* d = open(row, end);
     ASSERT_NE(d, nullptr);
     QPointer<QDialog> guard(d);
     const QPoint outside = window_.mapToGlobal(QPoint(5, 5));
