@@ -174,6 +174,7 @@ TEST_F(SettingsPosTest, AChosenPrinterThatIsNotStoredIsMarkedUntilSaved) {
         {"stored printer gone", {"Caja", "Cocina"}, std::pair{QString("Caja"), QString("Vieja")}, "", false, true},
         {"another choice made", {"Caja", "Cocina"}, std::pair{QString("Caja"), QString("Caja")}, "Cocina", false, true},
         {"no printer at all", {}, std::nullopt, "", false, false},
+        {"a detection that failed", {}, std::nullopt, "", false, false},
     };
     auto marked = [&](const char* name) {
         auto* w = page->findChild<QWidget*>(name);
@@ -185,6 +186,8 @@ TEST_F(SettingsPosTest, AChosenPrinterThatIsNotStoredIsMarkedUntilSaved) {
         corvane::Preferences::remove("selectedKitchenPrinter");
         if (c.stored) choosePrinters(c.stored->first, c.stored->second);
         spooler.setPrinters(c.installed);
+        const bool detectionFails = std::string(c.name) == "a detection that failed";
+        spooler.failEnumeration(detectionFails ? std::optional<QString>("no se pudo conectar con CUPS") : std::nullopt);
         open({1280, 720});
         viewkit::SnackBarHost::of(page.get())->clear();
         if (!c.chooseKitchen.isEmpty()) {
