@@ -9,6 +9,8 @@
 #include "localcloud/conformance/store_targets.h"
 #include "services/functions_client.h"
 #include "support/entity_builders.h"
+#include "support/screens.h"
+#include "support/test_cloud.h"
 #include "viewkit/navigator.h"
 #include "viewkit/snack_bar.h"
 
@@ -65,19 +67,15 @@ QString shownOf(const FunctionResult& r) {
 
 const std::string kSaleId = "1717000000777";
 
+// A kitchen order of one burger, unpaid, at caja-1 (this branch keeps no warehouse).
 Sale kitchenSale() {
-    Sale s;
-    s.id = kSaleId;
-    s.orgId = "org-demo";
-    s.branchId = "suc-centro";
-    s.cajaId = "caja-1";
+    Sale s = testcloud::counterSale(kSaleId, {testsupport::build::saleLine("p-1", "Hamburguesa", 89.0, 1)});
+    s.warehouseId.reset();
     s.type = "Pendiente";
-    s.products = {testsupport::build::saleLine("p-1", "Hamburguesa", 89.0, 1)};
     s.total = 89.0;
     s.balance = 89.0;
     s.paymentStatus = "pending";
     s.tableOrCustomerName = "Mesa 3";
-    s.timestamp = corvane::DateTime::now();
     return s;
 }
 
@@ -274,6 +272,9 @@ TEST_P(UnknownOutcome, ARetryOfTheSameOpeningIsRecordedOnce) {
     ASSERT_TRUE(testsupport::spinUntil([&] { return screen.shown->has_value(); }, 10s));
     EXPECT_TRUE((*screen.shown)->contains("no se sabe si la operación de caja se registró"))
         << (*screen.shown)->toStdString();
+    testsupport::spinFor(300ms);  // the notice's entrance
+    testsupport::saveScreen(screen.window.get(), QString::fromStdString("register_details_widget_unknown_outcome_" +
+                                                                        GetParam() + "_1280x720"));
 
     // The cashier taps again; the server wakes and handles what it was sent meanwhile.
     screen.shown->reset();
