@@ -226,6 +226,8 @@ QCoro::Task<FunctionReply> FunctionsClient::post(QUrl url, QByteArray jsonBody, 
             silent = attempt == Attempt::Silent;
             // The answer was lost: only a call the function recognises may go again.
             if (!options.resendable) break;
+            // It waited out the rest of the deadline: what is left is too little for another attempt.
+            if (silent && limit >= remaining) break;
         }
         // Every address was tried: wait a moment before the next round.
         if ((i + 1) % targets.size() == 0 && attempt != Attempt::Silent) {

@@ -52,7 +52,7 @@ inline const char* name(Fault f) {
 inline constexpr std::chrono::milliseconds kSilentServer{800};
 inline constexpr std::chrono::milliseconds kDeadline{8000};
 // How long a one-address server stays down or stopped before it comes back.
-inline constexpr std::chrono::milliseconds kOutage{1500};
+inline constexpr std::chrono::milliseconds kOutage{1000};
 
 class Branch {
 public:
