@@ -8,6 +8,7 @@
 #include "features/sales/data/firebase_sale_repo.h"
 #include "localcloud/conformance/store_targets.h"
 #include "services/functions_client.h"
+#include "support/app_style.h"
 #include "support/entity_builders.h"
 #include "support/screens.h"
 #include "support/test_cloud.h"
