@@ -33,6 +33,7 @@
 #include "features/pos/data/firebase_printer_config_repo.h"
 #include "features/pos/presentation/cubits/cart_cubit.h"
 #include "features/pos/presentation/cubits/printer_config_cubit.h"
+#include "features/pos/services/checkout_flow.h"
 #include "features/sales/data/firebase_invoice_repo.h"
 #include "features/sales/data/firebase_sale_repo.h"
 #include "features/sales/presentation/cubits/sales_cubit.h"
@@ -97,4 +98,14 @@ void registerStateHolders(AppScope& scope) {
         [](AppScope&) { return std::make_unique<SearchCubit>(); });  // 15, made without its repository
     scope.provide<PrinterConfigCubit>(                               // 16
         [](AppScope& s) { return std::make_unique<PrinterConfigCubit>(s.get<PrinterConfigRepo>()); });
+    // The cart's operations, shared by every sales screen: an operation whose answer was lost outlives the
+    // screen that started it.
+    scope.provide<CheckoutFlow>([](AppScope& s) {
+        AppScope* root = &s;
+        return std::make_unique<CheckoutFlow>(
+            CheckoutFlow::Sources{.sales = &s.get<SalesCubit>(),
+                                  .cart = &s.get<CartCubit>(),
+                                  .orders = &s.get<OrdersRepo>(),
+                                  .context = [root] { return TerminalContext::read(*root); }});
+    });
 }

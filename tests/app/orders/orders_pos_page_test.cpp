@@ -260,6 +260,7 @@ TEST_F(OrdersPageTest, Screens) {
         testsupport::spinFor(100ms);
         testsupport::saveScreen(&host_, testsupport::screenName("orders_pos_page_with_orders", size));
         EXPECT_LE(page_->width(), size.width()) << "the page is wider than the window";
+        EXPECT_EQ(testsupport::windowOverflow(&host_, size), "");
         const std::string cut = testsupport::clippedWidgets(page_);
         EXPECT_EQ(cut, "") << size.width();
     }

@@ -147,6 +147,11 @@ QCoro::Task<AppUser> FirebaseAuthRepo::_buildAuthorizedPosUser(cloud::User authU
     co_return co_await _addBranchDefaults(*user);
 }
 
+QCoro::Task<AppUser> FirebaseAuthRepo::withBranchDefaults(AppUser user) {
+    if (!user.branchId || user.branchId->empty()) co_return user;
+    co_return co_await _addBranchDefaults(std::move(user));
+}
+
 QCoro::Task<AppUser> FirebaseAuthRepo::_addBranchDefaults(AppUser user) {
     std::string failure;
     try {

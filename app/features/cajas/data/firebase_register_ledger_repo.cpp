@@ -48,9 +48,11 @@ cloud::ListenerRegistration FirebaseRegisterLedgerRepo::watchSessionMovements(co
                                                                               const std::string& sessionId,
                                                                               ListListener<RegisterMovement> onList,
                                                                               ErrorListener onError) {
+    // The session's id first: the store seeks on the first equality, and a session holds a handful of
+    // movements where its register holds a year of them.
     const auto query = db().collection("register-transactions")
-                           .where("registerId", cloud::Op::Eq, registerId)
-                           .where("sessionId", cloud::Op::Eq, sessionId);
+                           .where("sessionId", cloud::Op::Eq, sessionId)
+                           .where("registerId", cloud::Op::Eq, registerId);
     return watch(query, std::move(onList), std::move(onError), registers::movementsOf);
 }
 

@@ -1,8 +1,8 @@
 #include "features/cajas/presentation/dialogs/transfer_dialog.h"
 
 #include "common/money.h"
+#include "components/key_burst.h"
 #include "components/label.h"
-#include "components/outside_tap.h"
 #include "components/pos_numpad_widget.h"
 #include "features/cajas/domain/register_ledger.h"
 #include "features/cajas/presentation/widgets/panel_widgets.h"
@@ -37,7 +37,6 @@ TransferDialog::TransferDialog(std::int64_t availableCents, HubLoader loader, QW
     : QDialog(parent), available_(std::max<std::int64_t>(0, availableCents)), content_(new QStackedWidget(this)) {
     setObjectName("TransferDialog");
     setWindowTitle(QStringLiteral("Transferir fondos"));
-    dismissOnOutsideTap(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 20);
     column->setSpacing(14);
@@ -137,6 +136,7 @@ void TransferDialog::showHubs(std::vector<HubRegister> hubs) {
     if (available_ > 0) pad.onAction = [this] { _setMaxAmount(); };
     pad.actionLabel = QStringLiteral("TODO");
     pad.allowDecimal = true;
+    pad.onScanRefused = [this] { setError(QString::fromUtf8(kScannedCodeRefused)); };
     col->addWidget(new PosNumpadWidget(pad, form));
 
     balance_ = new QLabel(form);

@@ -1,6 +1,7 @@
 #include "features/cajas/presentation/pages/cash_close_widget.h"
 
 #include "common/money.h"
+#include "components/key_burst.h"
 #include "components/message_dialog.h"
 #include "components/painted_icon.h"
 #include "features/cajas/presentation/widgets/panel_widgets.h"
@@ -16,12 +17,14 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <limits>
 
 using corvane::money::twoDecimals;
 
@@ -33,11 +36,15 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 
 constexpr int kDollarRow = 10;
 
+// A count field's text: a whole number, or 0 for any other text (a negative one and the empty field too).
+// Digits past what a number holds are a count above every bound, not 0.
 std::int64_t parseCount(const QString& text) {
+    const QString t = text.trimmed();
     bool ok = false;
-    const qlonglong n = text.trimmed().toLongLong(&ok);
-    if (!ok || n < 0) return 0;
-    return std::min<qlonglong>(n, CashCloseWidget::kMaxCount);
+    const qlonglong n = t.toLongLong(&ok);
+    if (ok) return std::max<qlonglong>(n, 0);
+    static const QRegularExpression digits(QStringLiteral("^\\+?[0-9]+$"));
+    return digits.match(t).hasMatch() ? std::numeric_limits<std::int64_t>::max() : 0;
 }
 
 // "Confirmar arqueo": confirmed only by "Arqueo y cerrar" (answer 1).
@@ -153,12 +160,13 @@ QWidget* CashCloseWidget::_buildDenominationRow(const QString& text, bool dollar
     setLook(rw.field, "cashCloseField");
     rw.plus = button(QStringLiteral("+"), name + "Plus");
     connect(rw.minus, &QPushButton::clicked, this, [this, index] { setCount(index, count(index) - 1); });
-    connect(rw.plus, &QPushButton::clicked, this,
-            [this, index] { setCount(index, std::min<std::int64_t>(kMaxCount, count(index) + 1)); });
+    connect(rw.plus, &QPushButton::clicked, this, [this, index] { setCount(index, count(index) + 1); });
     auto onText = [this, index](const QString& t) { setCount(index, parseCount(t)); };
+    auto reread = [this, index] { setCount(index, parseCount(rows_[static_cast<std::size_t>(index)].field->text())); };
     connect(rw.field, &QLineEdit::textEdited, this, onText);
-    connect(rw.field, &QLineEdit::returnPressed, this,
-            [this, index] { setCount(index, parseCount(rows_[static_cast<std::size_t>(index)].field->text())); });
+    connect(rw.field, &QLineEdit::returnPressed, this, reread);
+    // A code scanned into the field is not a count: the field gets back the count it had.
+    refuseScannedCodes(rw.field, reread);
     r->addWidget(rw.minus);
     r->addWidget(rw.field);
     r->addWidget(rw.plus);
@@ -214,7 +222,15 @@ void CashCloseWidget::setDollarCount(std::int64_t n) { counted_.dollar1 = n; }
 
 void CashCloseWidget::setCount(int index, std::int64_t n) {
     if (busy_) return;
-    n = std::clamp<std::int64_t>(n, 0, kMaxCount);
+    const CashDenomination& d = kCashDenominations[static_cast<std::size_t>(index)];
+    if (n > d.maxCount) {
+        // Refused with a word: the field shows the count it keeps.
+        viewkit::showSnackBar(this,
+                              {.message = QString::fromStdString(countBoundText(d)), .kind = viewkit::Notice::Warning});
+        refresh();
+        return;
+    }
+    n = std::max<std::int64_t>(n, 0);
     if (index == kDollarRow) {
         if (!config_.exchangeRate) return;
         setDollarCount(n);

@@ -37,8 +37,6 @@ struct CashCloseConfig {
 class CashCloseWidget : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kMaxCount = 9999;
-
     explicit CashCloseWidget(CashCloseConfig config, QWidget* parent = nullptr);
 
     // The operation "balance" or "close" for the counts entered now.
@@ -58,7 +56,8 @@ private:
     QWidget* _summaryPanel();
     void _setMXNCount(int index, std::int64_t count);
     void setDollarCount(std::int64_t count);
-    void setCount(int index, std::int64_t count);  // 0..9: pesos, 10: dollars
+    // 0..9: pesos, 10: dollars. A count above the row's bound (kCashDenominations) is refused with a notice.
+    void setCount(int index, std::int64_t count);
     std::int64_t count(int index) const;
     void refresh();
     void setBusy(bool busy);

@@ -363,17 +363,21 @@ QWidget* OrderCard::buildFooter() {
 void OrderCard::resizeEvent(QResizeEvent* e) {
     QFrame::resizeEvent(e);
     if (headerLayout_ && headerInfo_ && headerButtons_) {
-        // The room the column gives the card (its scroll area's width less the margins on both sides): a
-        // card whose header is wider than that would push its own buttons out of sight.
+        // The room the column gives the card (its scroll area's width less what stands left and right of
+        // the card in its list): a card whose header is wider than that would push its own buttons out of
+        // sight, or grow wider than the column.
         int room = width();
         for (QWidget* p = parentWidget(); p; p = p->parentWidget())
             if (auto* area = qobject_cast<QAbstractScrollArea*>(p)) {
-                room = area->viewport()->width() - 2 * mapTo(area->viewport(), QPoint(0, 0)).x();
+                const int left = mapTo(area->viewport(), QPoint(0, 0)).x();
+                const int right = parentWidget()->width() - geometry().right() - 1;
+                room = area->viewport()->width() - left - std::max(0, right);
                 break;
             }
         const QMargins m = layout() ? layout()->contentsMargins() : QMargins();
+        const int frame = width() - contentsRect().width();  // the card's border
         const int needed = headerInfo_->minimumSizeHint().width() + headerButtons_->sizeHint().width() +
-                           headerLayout_->spacing() + m.left() + m.right();
+                           headerLayout_->spacing() + m.left() + m.right() + frame;
         const auto wanted = room >= needed ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
         if (headerLayout_->direction() != wanted) headerLayout_->setDirection(wanted);
     }

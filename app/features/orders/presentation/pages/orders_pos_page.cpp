@@ -51,28 +51,40 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 
 bool blankOrMissing(const std::optional<std::string>& s) { return !s || s->empty(); }
 
-// The column's header card; its colour follows the column (the "column" property).
+// Room of `px` across that gives way when the page is narrow (a small screen), down to nothing; with room
+// to spare it is all there.
+void giveWay(QBoxLayout* layout, int px) {
+    layout->addSpacerItem(new QSpacerItem(px, 0, QSizePolicy::Preferred, QSizePolicy::Minimum));
+}
+
+// The column's header card; its colour follows the column (the "column" property). Its inner margins give
+// half their room on a small screen, and the title takes two lines, rather than the page growing wider than
+// the window.
 QWidget* infoCard(const QColor& colour, LineIcon icon, const QString& title, QLabel*& count, const char* countName,
                   const char* column) {
     auto* card = new QFrame;
     card->setObjectName("ordersInfoCard");
     card->setProperty("column", column);
     auto* h = new QHBoxLayout(card);
-    h->setContentsMargins(16, 10, 16, 10);
-    h->setSpacing(10);
+    h->setContentsMargins(8, 10, 8, 10);
+    h->setSpacing(5);
+    giveWay(h, 8);
     auto* i = new QLabel;
     i->setPixmap(linePixmap(icon, 28, colour));
     h->addWidget(i);
+    giveWay(h, 5);
     auto* t = new QLabel(title);
     t->setObjectName("ordersInfoTitle");
-    t->setWordWrap(true);  // two lines on a small screen rather than a page wider than the window
+    t->setWordWrap(true);
     h->addWidget(t, 1);
+    giveWay(h, 5);
     count = new QLabel("0");
     count->setObjectName(countName);
     count->setAlignment(Qt::AlignCenter);
     count->setMinimumWidth(40);
     count->setProperty("column", column);
     h->addWidget(count);
+    giveWay(h, 8);
     return card;
 }
 
@@ -80,12 +92,13 @@ QWidget* infoCard(const QColor& colour, LineIcon icon, const QString& title, QLa
 
 OrdersPosPage::OrdersPosPage(QWidget* parent) : QWidget(parent) {
     setObjectName("OrdersPosPage");
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(16, 16, 16, 16);
-    root->setSpacing(12);
-
+    auto* root = new QHBoxLayout(this);
+    root->setContentsMargins(8, 16, 8, 16);
+    root->setSpacing(0);
+    giveWay(root, 8);
     body_ = new QStackedWidget;
-    root->addWidget(body_);
+    root->addWidget(body_, 1);
+    giveWay(root, 8);
 
     empty_ = new QWidget;
     body_->addWidget(empty_);
@@ -109,11 +122,13 @@ OrdersPosPage::OrdersPosPage(QWidget* parent) : QWidget(parent) {
     cv->setContentsMargins(0, 0, 0, 0);
     cv->setSpacing(12);
     auto* headers = new QHBoxLayout;
-    headers->setSpacing(16);
-    for (int c = 0; c < 3; ++c)
+    headers->setSpacing(8);
+    for (int c = 0; c < 3; ++c) {
+        if (c > 0) giveWay(headers, 8);
         headers->addWidget(infoCard(kColumnColours[c], kColumnIcons[c], kColumnTitles[c], views_[c].count,
                                     kCountNames[c], kColumnNames[c]),
                            1);
+    }
     cv->addLayout(headers);
     auto* lists = new QHBoxLayout;
     lists->setSpacing(0);
@@ -122,9 +137,11 @@ OrdersPosPage::OrdersPosPage(QWidget* parent) : QWidget(parent) {
             auto* rule = new QFrame;
             rule->setFrameShape(QFrame::VLine);
             rule->setObjectName("ordersColumnRule");
-            lists->addSpacing(7);
+            lists->addSpacing(3);
+            giveWay(lists, 4);
             lists->addWidget(rule);
-            lists->addSpacing(7);
+            lists->addSpacing(3);
+            giveWay(lists, 4);
         }
         auto* scroll = new QScrollArea;
         scroll->setObjectName(kColumnNames[c]);
