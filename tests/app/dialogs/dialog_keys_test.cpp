@@ -221,9 +221,9 @@ const std::vector<Row>& rows() {
          Escape::dismisses},
         {"Cancelar orden",
          [](QWidget* w, auto end) {
-             track(
-                 viewkit::showDialog<cloud::Map>(new CancelOrderDialog("o1", "pending", 100, "caja-1", "e1", "Ana", w)),
-                 end);
+             track(viewkit::showDialog<SaleCancellationRequest>(
+                       new CancelOrderDialog("o1", "pending", 100, "caja-1", "e1", "Ana", w)),
+                   end);
          },
          {},
          Escape::staysOpen},

@@ -62,7 +62,7 @@ const std::vector<Screen>& screens() {
          "CountRow%1Field", "CountRow%1Plus", "USD1",
          [](QWidget* p) {
              return CashBreakdown::fromJson(
-                 static_cast<CashCloseWidget*>(p)->_payload("close").get("cashBreakdown").asMap());
+                 static_cast<CashCloseWidget*>(p)->_payload("close").toJson().get("cashBreakdown").asMap());
          }},
     };
     return all;

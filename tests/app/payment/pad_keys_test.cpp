@@ -64,8 +64,8 @@ const std::vector<PadScreen>& screens() {
          "RegisterOpeningDisplay", "$ %1", "$ 0.00"},
         {"transfer to a hub", "transfer_dialog",
          [](QWidget* w, std::shared_ptr<Ending> end) {
-             TransferDialog::HubLoader hubs = []() -> QCoro::Task<std::vector<cloud::Map>> {
-                 co_return std::vector<cloud::Map>{cloud::Map{{"id", "hub-1"}, {"description", "Matriz"}}};
+             TransferDialog::HubLoader hubs = []() -> QCoro::Task<std::vector<HubRegister>> {
+                 co_return std::vector<HubRegister>{{.id = "hub-1", .description = "Matriz", .branchId = "suc-1"}};
              };
              track(viewkit::showDialog<TransferRequest>(new TransferDialog(50000, hubs, w)), end);
              QWidget* d = testsupport::waitForDialog<QDialog>();

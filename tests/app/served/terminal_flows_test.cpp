@@ -24,6 +24,8 @@ struct Where {
     bool served;        // through `corvane-cloud serve`'s rules, else the store in-process
 };
 
+void PrintTo(const Where& w, std::ostream* os) { *os << w.store << (w.served ? ", served" : ", in-process"); }
+
 std::string whereName(const ::testing::TestParamInfo<Where>& info) {
     return info.param.store + (info.param.served ? "_served" : "_in_process");
 }

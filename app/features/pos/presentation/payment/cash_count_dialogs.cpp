@@ -299,7 +299,9 @@ void CashCountDialog::refresh() {
     // Enter write the stored count back.
     if (kind_ == Kind::received) {
         const bool enough = cashcount::canConfirmReceived(entered, amount);
-        priceLine_->setText("Precio del dólar: " + pesos(price));
+        // No price is shown that dollars are not taken at (the organisation not loaded yet).
+        priceLine_->setText(dollarsTaken ? "Precio del dólar: " + pesos(price) : QString(kNoDollarPrice));
+        usdLine_->setVisible(dollarsTaken);
         usdLine_->setText("≈ $" + QString::fromStdString(corvane::money::twoDecimals(price > 0 ? amount_ / price : 0)) +
                           " USD");
         entered_->setText(pesos(corvane::money::fromCents(entered)));

@@ -1,5 +1,7 @@
 #include "features/pos/presentation/scanner/barcode_scanner_widget.h"
 
+#include "common/form_palette.h"
+#include "components/painted_icon.h"
 #include "platform/clock.h"
 #include "platform/log.h"
 #include "viewkit/frame.h"
@@ -36,7 +38,8 @@ BarcodeScannerWidget::BarcodeScannerWidget(std::string orgId, ProductHandler onP
     field_->setObjectName("BarcodeField");
     field_->setPlaceholderText("Escanee o escriba el código de barras aquí");
     field_->setMinimumHeight(44);
-    field_->addAction(QIcon(), QLineEdit::LeadingPosition);
+    field_->addAction(QIcon(PaintedIcon::pixmap(IconKind::Search, 18, formpalette::kBlueGrey300)),
+                      QLineEdit::LeadingPosition);
     col->addWidget(field_);
     setFixedHeight(120);
 
