@@ -12,7 +12,7 @@
 // what the function call does. The limits are shortened (a silent server is left after 800 ms, an
 // operation's deadline is 8 s) so that no row waits for the terminal's real seconds.
 //
-//   faulttable::Branch branch(storeAddress, Addresses::Two, Fault::Hung);
+//   faulttable::FaultyBranch branch(storeAddress, Addresses::Two, Fault::Hung);
 //   ... the operation's own set-up on branch.store() ...
 //   branch.arm();                              // the fault's first step
 //   ... start the operation; while it waits: branch.tick(committed) ...
@@ -54,9 +54,9 @@ inline constexpr std::chrono::milliseconds kDeadline{8000};
 // How long a one-address server stays down or stopped before it comes back.
 inline constexpr std::chrono::milliseconds kOutage{1000};
 
-class Branch {
+class FaultyBranch {
 public:
-    Branch(const std::string& storeAddress, Addresses addresses, Fault fault)
+    FaultyBranch(const std::string& storeAddress, Addresses addresses, Fault fault)
         : cloud_(remotetest::ServedCloud::NoServer{}, storeAddress),
           addresses_(addresses),
           fault_(fault),
@@ -93,15 +93,15 @@ public:
         terminal_ = testsupport::await(localcloud::RemoteCloud::connect(o));
         remotetest::ServedCloud::signIn(*terminal_, cloud_.cashier);
     }
-    ~Branch() {
+    ~FaultyBranch() {
         if (process_) process_->resume();
         terminal_.reset();
         auto& settings = corvane::InstallationSettings::current();
         settings.functionsBaseUrls.clear();
         settings.functionsBaseUrl.clear();
     }
-    Branch(const Branch&) = delete;
-    Branch& operator=(const Branch&) = delete;
+    FaultyBranch(const FaultyBranch&) = delete;
+    FaultyBranch& operator=(const FaultyBranch&) = delete;
 
     remotetest::ServedCloud& cloud() { return cloud_; }
     cloud::DocumentBackend& store() { return *cloud_.store; }

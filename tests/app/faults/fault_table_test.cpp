@@ -5,13 +5,17 @@
 #include "cloud/value_json.h"
 #include "fault_table.h"
 #include "features/cajas/presentation/pages/register_details_widget.h"
+#include "features/orders/data/firebase_order_repo.h"
+#include "features/orders/domain/order_operations.h"
+#include "features/pos/presentation/cubits/cart_cubit.h"
+#include "features/pos/services/checkout_flow.h"
 #include "features/sales/data/firebase_sale_repo.h"
+#include "features/sales/presentation/cubits/sales_cubit.h"
 #include "localcloud/conformance/store_targets.h"
 #include "services/functions_client.h"
 #include "support/app_style.h"
 #include "support/entity_builders.h"
 #include "support/screens.h"
-#include "support/test_cloud.h"
 #include "viewkit/navigator.h"
 #include "viewkit/snack_bar.h"
 
@@ -31,25 +35,29 @@ namespace {
 
 // What one row's operation left on the terminal: none while it waits. Shared with the flow, which may
 // end after a failed row has gone.
+struct Counter;
 struct Screen {
     std::shared_ptr<std::optional<QString>> shown = std::make_shared<std::optional<QString>>();
-    std::unique_ptr<QWidget> window;  // the screen the cashier works on, when the operation has one
+    std::unique_ptr<QWidget> window;   // the screen the cashier works on, when the operation has one
+    std::shared_ptr<Counter> counter;  // the checkout the operation runs on, when it is a cart's
 };
 
 const QString kDone = QStringLiteral("✓");  // a flow without a screen of its own went through
 
 struct Operation {
     const char* name;
-    std::function<void(Branch&)> prepare;
-    std::function<void(Branch&, Screen&)> start;
+    std::function<void(FaultyBranch&)> prepare;
+    std::function<void(FaultyBranch&, Screen&)> start;
     // How many times the store holds what the operation records.
-    std::function<int(Branch&)> recorded;
+    std::function<int(FaultyBranch&)> recorded;
     QString expected;  // what the terminal shows once it is recorded
     // Whether the first of its calls was committed (the answer to lose); none: recorded at least once.
-    std::function<bool(Branch&)> committed = {};
+    std::function<bool(FaultyBranch&)> committed = {};
+    // What else must hold once it is shown (the cart keeps what was added meanwhile).
+    std::function<void(Screen&)> check = {};
 };
 
-int countWhere(Branch& b, const char* collection, const char* field, const std::string& value) {
+int countWhere(FaultyBranch& b, const char* collection, const char* field, const std::string& value) {
     cloud::QuerySpec q;
     q.collectionPath = collection;
     q.filters.push_back({field, cloud::Op::Eq, value});
@@ -60,30 +68,19 @@ FirebaseSalesRepo salesRepo() {
     return FirebaseSalesRepo([] { return FunctionsClient::signedInIdToken(); }, [] { return QStringLiteral("clave"); });
 }
 
-// A function result as the terminal reads it: kDone when it went through, else its message.
-QString shownOf(const FunctionResult& r) {
-    if (r.get("success").isBool() && r.get("success").asBool()) return kDone;
-    return QString::fromStdString(r.message().value_or("(sin mensaje)"));
-}
-
-const std::string kSaleId = "1717000000777";
-
-// A kitchen order of one burger, unpaid, at caja-1 (this branch keeps no warehouse).
-Sale kitchenSale() {
-    Sale s = testcloud::counterSale(kSaleId, {testsupport::build::saleLine("p-1", "Hamburguesa", 89.0, 1)});
-    s.warehouseId.reset();
-    s.type = "Pendiente";
-    s.total = 89.0;
-    s.balance = 89.0;
-    s.paymentStatus = "pending";
-    s.tableOrCustomerName = "Mesa 3";
-    return s;
-}
-
-cloud::Map cardPayment(const std::string& orderId, double amount) {
-    return cloud::Map{{"orgId", "org-demo"},     {"branchId", "suc-centro"}, {"saleId", orderId},
-                      {"registerId", "caja-1"},  {"amount", amount},         {"paymentForm", "04"},
-                      {"paymentMethod", "card"}, {"cardType", "debit"},      {"referenceNumber", cloud::Value()}};
+// The orders view's card payment of an order's balance, at caja-1.
+PaymentRequest cardPayment(const std::string& orderId, double amount) {
+    PaymentRequest p;
+    p.orgId = "org-demo";
+    p.branchId = "suc-centro";
+    p.saleId = orderId;
+    p.registerId = "caja-1";
+    p.amount = amount;
+    p.paymentForm = "04";
+    p.paymentMethod = "card";
+    p.cardType = "debit";
+    p.keys = PaymentRequest::Keys::onlyKnown;
+    return p;
 }
 
 // Runs a flow without a screen of its own, putting what it ends with in screen.shown.
@@ -119,71 +116,147 @@ RegisterDetailsWidget* registerPanel(Screen& screen) {
     return panel;
 }
 
+// The sales screen's checkout without its widgets, wired as the registry wires it, for the cashier of
+// caja-1: the cart, the sales state holder over the functions, the order list's repository, the flow.
+struct Counter {
+    static TerminalContext context() {
+        TerminalContext ctx;
+        AppUser user;
+        user.uid = "cajero";
+        user.name = "Ana";
+        user.orgId = "org-demo";
+        user.branchId = "suc-centro";
+        user.cajaId = "caja-1";
+        user.employeerId = "EMP-0001";
+        ctx.user = user;
+        ctx.cashRegisterId = "caja-1";
+        Caja register1;
+        register1.id = "caja-1";
+        register1.orgId = "org-demo";
+        register1.branchId = "suc-centro";
+        register1.isCash = true;
+        ctx.registers = std::vector<Caja>{register1};
+        return ctx;
+    }
+
+    FirebaseSalesRepo repo = salesRepo();
+    SalesCubit sales{repo};
+    CartCubit cart;
+    FirebaseOrderRepo orders;
+    CheckoutFlow flow{{&sales, &cart, &orders, [] { return context(); }}};
+    OrderOperations orderOperations{sales};
+};
+
+// Runs an operation on the terminal's state holders, putting what the cashier reads when it ends in
+// screen.shown.
+void startOnTheTerminal(Screen& screen, QCoro::Task<QString> (*operation)(std::shared_ptr<Counter> counter)) {
+    if (!screen.counter) screen.counter = std::make_shared<Counter>();
+    detach(screen, operation(screen.counter));
+}
+
+QString shownOf(const CheckoutOutcome& o) {
+    if (o.kind == CheckoutOutcome::Kind::recorded) return kDone;
+    return QStringLiteral("outcome %1: %2").arg(static_cast<int>(o.kind)).arg(QString::fromStdString(o.message));
+}
+
+QString shownOf(const OrderOperationOutcome& o) {
+    if (o.kind == OrderOperationOutcome::Kind::recorded) return kDone;
+    return QStringLiteral("outcome %1: %2").arg(static_cast<int>(o.kind)).arg(QString::fromStdString(o.message));
+}
+
+// A cart of one burger at the counter; once the operation is out, the cashier adds a soda for the next
+// customer, which must still be in the cart when the operation is recorded.
+void startAtTheCounter(Screen& screen, QCoro::Task<QString> (*operation)(std::shared_ptr<Counter> counter)) {
+    screen.counter = std::make_shared<Counter>();
+    screen.counter->cart.addToCart(testsupport::build::product("p-1", "Hamburguesa", 89.0), {});
+    startOnTheTerminal(screen, operation);
+    screen.counter->cart.addToCart(testsupport::build::product("p-2", "Refresco", 25.0), {});
+}
+
+void expectTheNextCustomersSoda(Screen& screen) {
+    const auto& items = screen.counter->cart.state().items;
+    ASSERT_EQ(items.size(), 1u) << "the cart lost what was added meanwhile, or kept what was sent";
+    EXPECT_EQ(items[0]->product.id, "p-2");
+    EXPECT_EQ(items[0]->quantity, 1);
+}
+
+// The orders the counter recorded (the seed's o-1 aside), and whether each has its one payment.
+int countersOrders(FaultyBranch& b, bool withPayments) {
+    cloud::QuerySpec q;
+    q.collectionPath = "orders";
+    q.filters.push_back({"branchId", cloud::Op::Eq, std::string("suc-centro")});
+    int orders = 0, payments = 0;
+    for (const auto& o : b.store().query(q)) {
+        if (o.id() == "o-1") continue;
+        ++orders;
+        payments += countWhere(b, "order-payments", "orderId", o.id());
+    }
+    if (withPayments && payments != orders) return -1;
+    return orders;
+}
+
 const std::vector<Operation>& operations() {
     static const std::vector<Operation> table{
-        {"RegisterOperation", [](Branch&) {},
-         [](Branch&, Screen& screen) {
+        {"RegisterOperation", [](FaultyBranch&) {},
+         [](FaultyBranch&, Screen& screen) {
              RegisterDetailsWidget* panel = registerPanel(screen);
              for (const char* key : {"NumpadKey_5", "NumpadKey_00"})
                  QTest::mouseClick(panel->findChild<QPushButton*>(key), Qt::LeftButton);
              for (auto* open : panel->findChildren<QPushButton*>("RegisterOpenButton"))
                  if (open->isVisible()) QTest::mouseClick(open, Qt::LeftButton);
          },
-         [](Branch& b) { return countWhere(b, "register-sessions", "registerId", "caja-1"); },
+         [](FaultyBranch& b) { return countWhere(b, "register-sessions", "registerId", "caja-1"); },
          QStringLiteral("Caja abierta correctamente.")},
-        {"KitchenOrder", [](Branch&) {},
-         [](Branch&, Screen& screen) {
-             detach(screen, []() -> QCoro::Task<QString> {
-                 FirebaseSalesRepo repo = salesRepo();
-                 Sale sale = kitchenSale();
-                 co_return shownOf(co_await repo.createSale(std::move(sale)));
-             }());
+        {"KitchenOrder",
+         [](FaultyBranch&) {},
+         [](FaultyBranch&, Screen& screen) {
+             startAtTheCounter(screen, [](std::shared_ptr<Counter> c) -> QCoro::Task<QString> {
+                 SaleChoices choices;
+                 choices.tableOrCustomerName = "Mesa 3";
+                 co_return shownOf(co_await c->flow.sendToKitchen(std::move(choices)));
+             });
          },
-         [](Branch& b) { return countWhere(b, "orders", "clientSaleId", kSaleId); }, kDone},
-        {"SaleWithPayment", [](Branch&) {},
-         [](Branch&, Screen& screen) {
-             detach(screen, []() -> QCoro::Task<QString> {
-                 FirebaseSalesRepo repo = salesRepo();
-                 Sale order = kitchenSale();
-                 const FunctionResult sale = co_await repo.createSale(std::move(order));
-                 if (shownOf(sale) != kDone) co_return shownOf(sale);
-                 const std::string orderId = sale.get("sale_id").stringOr("");
-                 cloud::Map payment = cardPayment(orderId, 89.0);
-                 co_return shownOf(co_await repo.createPayment(std::move(payment)));
-             }());
-         },
-         [](Branch& b) {
-             cloud::QuerySpec q;
-             q.collectionPath = "orders";
-             q.filters.push_back({"clientSaleId", cloud::Op::Eq, kSaleId});
-             const auto orders = b.store().query(q);
-             // The sale counts once only with its one payment beside it.
-             int payments = 0;
-             for (const auto& o : orders) payments += countWhere(b, "order-payments", "orderId", o.id());
-             return payments == static_cast<int>(orders.size()) ? payments : -1;
-         },
+         [](FaultyBranch& b) { return countersOrders(b, false); },
          kDone,
+         {},
+         expectTheNextCustomersSoda},
+        {"SaleWithPayment", [](FaultyBranch&) {},
+         [](FaultyBranch&, Screen& screen) {
+             startAtTheCounter(screen, [](std::shared_ptr<Counter> c) -> QCoro::Task<QString> {
+                 LightSaleArgs card;
+                 card.cardType = "debit";
+                 card.total = 89.0;
+                 card.paymentForm = "28";
+                 card.paymentMethod = "card";
+                 card.saleType = "Tarjeta";
+                 co_return shownOf(co_await c->flow.sellLight(SaleChoices{}, std::move(card)));
+             });
+         },
+         [](FaultyBranch& b) { return countersOrders(b, true); }, kDone,
          // The answer lost is the sale's, the one whose retry used to make a second sale.
-         [](Branch& b) { return countWhere(b, "orders", "clientSaleId", kSaleId) > 0; }},
-        {"OrdersViewPayment", [](Branch&) {},
-         [](Branch&, Screen& screen) {
-             detach(screen, []() -> QCoro::Task<QString> {
-                 FirebaseSalesRepo repo = salesRepo();
-                 cloud::Map payment = cardPayment("o-1", 40.0);
-                 co_return shownOf(co_await repo.createPayment(std::move(payment)));
-             }());
+         [](FaultyBranch& b) { return countersOrders(b, false) > 0; }, expectTheNextCustomersSoda},
+        {"OrdersViewPayment", [](FaultyBranch&) {},
+         [](FaultyBranch&, Screen& screen) {
+             startOnTheTerminal(screen, [](std::shared_ptr<Counter> c) -> QCoro::Task<QString> {
+                 OrderPayment payment;
+                 payment.request = cardPayment("o-1", 40.0);
+                 co_return shownOf(co_await c->orderOperations.pay(std::move(payment)));
+             });
          },
-         [](Branch& b) { return countWhere(b, "order-payments", "orderId", "o-1"); }, kDone},
-        {"Cancellation", [](Branch&) {},
-         [](Branch&, Screen& screen) {
-             detach(screen, []() -> QCoro::Task<QString> {
-                 FirebaseSalesRepo repo = salesRepo();
-                 // Built first: GCC 12 mishandles a braced temporary inside co_await.
-                 cloud::Map cancellation{{"action", "cancel"}, {"saleId", "o-1"}, {"cancelReason", "No recogió"}};
-                 co_return shownOf(co_await repo.cancelSale(std::move(cancellation)));
-             }());
+         [](FaultyBranch& b) { return countWhere(b, "order-payments", "orderId", "o-1"); }, kDone},
+        {"Cancellation", [](FaultyBranch&) {},
+         [](FaultyBranch&, Screen& screen) {
+             startOnTheTerminal(screen, [](std::shared_ptr<Counter> c) -> QCoro::Task<QString> {
+                 SaleCancellationRequest cancellation;
+                 cancellation.saleId = "o-1";
+                 cancellation.cancelReason = "No recogió";
+                 cancellation.currentRegisterId = "caja-1";
+                 cancellation.cancelledById = "EMP-0001";
+                 cancellation.cancelledByName = "Ana";
+                 co_return shownOf(co_await c->orderOperations.cancel(std::move(cancellation)));
+             });
          },
-         [](Branch& b) {
+         [](FaultyBranch& b) {
              const auto order = b.store().get("orders/o-1");
              return order && order->get("status").stringOr("") == "cancelled" ? 1 : 0;
          },
@@ -221,7 +294,7 @@ protected:
 TEST_P(FaultTable, RecordedOnceAndShownWithinTheDeadline) {
     const Row& row = GetParam();
     const Operation& op = operations()[row.operation];
-    Branch branch(storeAddress(), row.addresses, row.fault);
+    FaultyBranch branch(storeAddress(), row.addresses, row.fault);
     op.prepare(branch);
     Screen screen;
     branch.arm();
@@ -249,6 +322,7 @@ TEST_P(FaultTable, RecordedOnceAndShownWithinTheDeadline) {
     branch.healAll();
     testsupport::spinFor(300ms);
     EXPECT_EQ(op.recorded(branch), 1);
+    if (op.check) op.check(screen);
 }
 
 // No answer within the deadline: the cashier reads that the opening may or may not have been recorded.
@@ -257,7 +331,7 @@ TEST_P(FaultTable, RecordedOnceAndShownWithinTheDeadline) {
 class UnknownOutcome : public remotetest::OnEachStore {};
 
 TEST_P(UnknownOutcome, ARetryOfTheSameOpeningIsRecordedOnce) {
-    Branch branch(storeAddress(), Addresses::One, Fault::Hung);
+    FaultyBranch branch(storeAddress(), Addresses::One, Fault::Hung);
     testsupport::ScopedFunctionLimits shortDeadline(
         {.silentServer = kSilentServer, .call = kDeadline, .registerOperation = 2s, .retryPause = 50ms});
     Screen screen;
