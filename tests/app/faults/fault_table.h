@@ -9,13 +9,15 @@
 //   - Hung: the server process is stopped (SIGSTOP): it takes connections and says nothing (with one
 //     address it is resumed a moment later).
 // The terminal's documents and sign-in go to a server of their own on the same store, so a row tells only
-// what the function call does. The limits are shortened (a silent server is left after 800 ms, an
-// operation's deadline is 8 s) so that no row waits for the terminal's real seconds.
+// what the function call does. One branch serves several operations in turn, each armed afresh. The limits are
+// shortened (a silent server is left after 500 ms, an operation's deadline is 8 s) so that no row waits for the
+// terminal's real seconds.
 //
 //   faulttable::FaultyBranch branch(storeAddress, Addresses::Two, Fault::Hung);
 //   ... the operation's own set-up on branch.store() ...
 //   branch.arm();                              // the fault's first step
 //   ... start the operation; while it waits: branch.tick(committed) ...
+//   branch.healAll();                          // every server up; arm() again for the next operation
 
 #include "localcloud/client/remote_cloud.h"
 #include "localcloud/serve/remote_fixture.h"
@@ -49,10 +51,10 @@ inline const char* name(Fault f) {
 }
 
 // The limits of every row: a silent server is left after this long, and every operation has this total.
-inline constexpr std::chrono::milliseconds kSilentServer{800};
+inline constexpr std::chrono::milliseconds kSilentServer{500};
 inline constexpr std::chrono::milliseconds kDeadline{8000};
 // How long a one-address server stays down or stopped before it comes back.
-inline constexpr std::chrono::milliseconds kOutage{1000};
+inline constexpr std::chrono::milliseconds kOutage{700};
 
 class FaultyBranch {
 public:
@@ -113,9 +115,15 @@ public:
     // The server that stays up, for a row's own set-up calls.
     QString setupOrigin() const { return docs_->origin(); }
 
-    // The fault's first step, just before the cashier starts the operation.
+    // The fault's first step, just before the cashier starts an operation (again after healAll() for the
+    // next one).
     void arm() {
         clock_.start();
+        lost_ = false;
+        healed_ = false;
+        // The terminal keeps to the server that answered last: each operation starts at the faulty one.
+        auto& settings = corvane::InstallationSettings::current();
+        settings.functionsBaseUrl = settings.functionsBaseUrls.front();
         switch (fault_) {
             case Fault::LostAfterCommit: proxy_->hold(true); break;
             case Fault::RefusedBeforeHandled: primary_.reset(); break;

@@ -46,13 +46,13 @@ const QString kDone = QStringLiteral("✓");  // a flow without a screen of its 
 
 struct Operation {
     const char* name;
-    std::function<void(FaultyBranch&)> prepare;
     std::function<void(FaultyBranch&, Screen&)> start;
-    // How many times the store holds what the operation records.
+    // How many times the store holds what the operation records (-1: recorded incompletely).
     std::function<int(FaultyBranch&)> recorded;
     QString expected;  // what the terminal shows once it is recorded
-    // Whether the first of its calls was committed (the answer to lose); none: recorded at least once.
-    std::function<bool(FaultyBranch&)> committed = {};
+    // How many times the store holds what the first of its calls records (the answer to lose); none: as
+    // `recorded`.
+    std::function<int(FaultyBranch&)> firstCall = {};
     // What else must hold once it is shown (the cart keeps what was added meanwhile).
     std::function<void(Screen&)> check = {};
 };
@@ -180,14 +180,13 @@ void expectTheNextCustomersSoda(Screen& screen) {
     EXPECT_EQ(items[0]->quantity, 1);
 }
 
-// The orders the counter recorded (the seed's o-1 aside), and whether each has its one payment.
-int countersOrders(FaultyBranch& b, bool withPayments) {
+// The counter's orders for that table or customer, and whether each has its one payment (-1 if not).
+int countersOrders(FaultyBranch& b, const std::string& table, bool withPayments) {
     cloud::QuerySpec q;
     q.collectionPath = "orders";
-    q.filters.push_back({"branchId", cloud::Op::Eq, std::string("suc-centro")});
+    q.filters.push_back({"tableOrCustomerName", cloud::Op::Eq, table});
     int orders = 0, payments = 0;
     for (const auto& o : b.store().query(q)) {
-        if (o.id() == "o-1") continue;
         ++orders;
         payments += countWhere(b, "order-payments", "orderId", o.id());
     }
@@ -197,7 +196,7 @@ int countersOrders(FaultyBranch& b, bool withPayments) {
 
 const std::vector<Operation>& operations() {
     static const std::vector<Operation> table{
-        {"RegisterOperation", [](FaultyBranch&) {},
+        {"RegisterOperation",
          [](FaultyBranch&, Screen& screen) {
              RegisterDetailsWidget* panel = registerPanel(screen);
              for (const char* key : {"NumpadKey_5", "NumpadKey_00"})
@@ -208,7 +207,6 @@ const std::vector<Operation>& operations() {
          [](FaultyBranch& b) { return countWhere(b, "register-sessions", "registerId", "caja-1"); },
          QStringLiteral("Caja abierta correctamente.")},
         {"KitchenOrder",
-         [](FaultyBranch&) {},
          [](FaultyBranch&, Screen& screen) {
              startAtTheCounter(screen, [](std::shared_ptr<Counter> c) -> QCoro::Task<QString> {
                  SaleChoices choices;
@@ -216,11 +214,11 @@ const std::vector<Operation>& operations() {
                  co_return shownOf(co_await c->flow.sendToKitchen(std::move(choices)));
              });
          },
-         [](FaultyBranch& b) { return countersOrders(b, false); },
+         [](FaultyBranch& b) { return countersOrders(b, "Mesa 3", false); },
          kDone,
          {},
          expectTheNextCustomersSoda},
-        {"SaleWithPayment", [](FaultyBranch&) {},
+        {"SaleWithPayment",
          [](FaultyBranch&, Screen& screen) {
              startAtTheCounter(screen, [](std::shared_ptr<Counter> c) -> QCoro::Task<QString> {
                  LightSaleArgs card;
@@ -229,13 +227,14 @@ const std::vector<Operation>& operations() {
                  card.paymentForm = "28";
                  card.paymentMethod = "card";
                  card.saleType = "Tarjeta";
+                 card.tableOrCustomerName = "Mesa 7";
                  co_return shownOf(co_await c->flow.sellLight(SaleChoices{}, std::move(card)));
              });
          },
-         [](FaultyBranch& b) { return countersOrders(b, true); }, kDone,
+         [](FaultyBranch& b) { return countersOrders(b, "Mesa 7", true); }, kDone,
          // The answer lost is the sale's, the one whose retry used to make a second sale.
-         [](FaultyBranch& b) { return countersOrders(b, false) > 0; }, expectTheNextCustomersSoda},
-        {"OrdersViewPayment", [](FaultyBranch&) {},
+         [](FaultyBranch& b) { return countersOrders(b, "Mesa 7", false); }, expectTheNextCustomersSoda},
+        {"OrdersViewPayment",
          [](FaultyBranch&, Screen& screen) {
              startOnTheTerminal(screen, [](std::shared_ptr<Counter> c) -> QCoro::Task<QString> {
                  OrderPayment payment;
@@ -244,7 +243,7 @@ const std::vector<Operation>& operations() {
              });
          },
          [](FaultyBranch& b) { return countWhere(b, "order-payments", "orderId", "o-1"); }, kDone},
-        {"Cancellation", [](FaultyBranch&) {},
+        {"Cancellation",
          [](FaultyBranch&, Screen& screen) {
              startOnTheTerminal(screen, [](std::shared_ptr<Counter> c) -> QCoro::Task<QString> {
                  SaleCancellationRequest cancellation;
@@ -265,16 +264,15 @@ const std::vector<Operation>& operations() {
     return table;
 }
 
+// One branch per store, number of addresses and fault; every operation meets the fault in turn on it.
 struct Row {
     std::string store;
-    std::size_t operation;
     Addresses addresses;
     Fault fault;
 };
 
 void PrintTo(const Row& r, std::ostream* os) {
-    *os << r.store << " " << operations()[r.operation].name << " " << (r.addresses == Addresses::One ? 1 : 2) << " "
-        << name(r.fault);
+    *os << r.store << " " << (r.addresses == Addresses::One ? 1 : 2) << " " << name(r.fault);
 }
 
 class FaultTable : public ::testing::TestWithParam<Row> {
@@ -291,38 +289,42 @@ protected:
     std::unique_ptr<conformance::StoreTarget> target_;
 };
 
-TEST_P(FaultTable, RecordedOnceAndShownWithinTheDeadline) {
+TEST_P(FaultTable, EveryOperationIsRecordedOnceAndShownWithinItsDeadline) {
     const Row& row = GetParam();
-    const Operation& op = operations()[row.operation];
     FaultyBranch branch(storeAddress(), row.addresses, row.fault);
-    op.prepare(branch);
-    Screen screen;
-    branch.arm();
-    QElapsedTimer clock;
-    clock.start();
-    op.start(branch, screen);
-    QElapsedTimer sinceCount;
-    sinceCount.start();
-    bool committed = false;
-    testsupport::spinUntil(
-        [&] {
-            if (!committed && sinceCount.elapsed() >= 50) {
-                committed = op.committed ? op.committed(branch) : op.recorded(branch) > 0;
-                sinceCount.restart();
-            }
-            branch.tick(committed);
-            return screen.shown->has_value();
-        },
-        kDeadline + 10s);
-    const auto took = std::chrono::milliseconds(clock.elapsed());
-    ASSERT_TRUE(screen.shown->has_value()) << "the terminal showed nothing";
-    EXPECT_EQ((*screen.shown)->toStdString(), op.expected.toStdString());
-    EXPECT_LE(took, kDeadline) << "shown after " << took.count() << " ms";
-    // Calls still on their way (a stopped server's) land before the count.
-    branch.healAll();
-    testsupport::spinFor(300ms);
-    EXPECT_EQ(op.recorded(branch), 1);
-    if (op.check) op.check(screen);
+    for (const Operation& op : operations()) {
+        SCOPED_TRACE(op.name);
+        const auto firstCall = op.firstCall ? op.firstCall : op.recorded;
+        const int before = op.recorded(branch);
+        const int firstBefore = firstCall(branch);
+        Screen screen;
+        branch.arm();
+        QElapsedTimer clock;
+        clock.start();
+        op.start(branch, screen);
+        QElapsedTimer sinceCount;
+        sinceCount.start();
+        bool committed = false;
+        testsupport::spinUntil(
+            [&] {
+                if (!committed && sinceCount.elapsed() >= 50) {
+                    committed = firstCall(branch) > firstBefore;
+                    sinceCount.restart();
+                }
+                branch.tick(committed);
+                return screen.shown->has_value();
+            },
+            kDeadline + 10s);
+        const auto took = std::chrono::milliseconds(clock.elapsed());
+        ASSERT_TRUE(screen.shown->has_value()) << "the terminal showed nothing";
+        EXPECT_EQ((*screen.shown)->toStdString(), op.expected.toStdString());
+        EXPECT_LE(took, kDeadline) << "shown after " << took.count() << " ms";
+        // Calls still on their way (a stopped server's) land before the count.
+        branch.healAll();
+        testsupport::spinFor(300ms);
+        EXPECT_EQ(op.recorded(branch), before + 1);
+        if (op.check) op.check(screen);
+    }
 }
 
 // No answer within the deadline: the cashier reads that the opening may or may not have been recorded.
@@ -364,17 +366,15 @@ TEST_P(UnknownOutcome, ARetryOfTheSameOpeningIsRecordedOnce) {
 std::vector<Row> rows() {
     std::vector<Row> out;
     for (const std::string& store : conformance::storeKinds())
-        for (std::size_t op = 0; op < operations().size(); ++op)
-            for (Addresses a : {Addresses::One, Addresses::Two})
-                for (Fault f : {Fault::LostAfterCommit, Fault::RefusedBeforeHandled, Fault::Hung})
-                    out.push_back(Row{store, op, a, f});
+        for (Addresses a : {Addresses::One, Addresses::Two})
+            for (Fault f : {Fault::LostAfterCommit, Fault::RefusedBeforeHandled, Fault::Hung})
+                out.push_back(Row{store, a, f});
     return out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, FaultTable, ::testing::ValuesIn(rows()), [](const auto& info) {
     const Row& r = info.param;
-    return r.store + "_" + operations()[r.operation].name + "_" +
-           (r.addresses == Addresses::One ? "OneAddress" : "TwoAddresses") + "_" + name(r.fault);
+    return r.store + "_" + (r.addresses == Addresses::One ? "OneAddress" : "TwoAddresses") + "_" + name(r.fault);
 });
 
 INSTANTIATE_TEST_SUITE_P(Stores, UnknownOutcome, ::testing::ValuesIn(conformance::storeKinds()), remotetest::storeName);
