@@ -1,7 +1,7 @@
 #include "features/orders/presentation/pages/orders_pos_page.h"
 
-#include "app/app_scope.h"
 #include "cloud/firestore.h"
+#include "common/app_scope.h"
 #include "common/form_palette.h"
 #include "common/money.h"
 #include "components/line_icons.h"

@@ -1,7 +1,6 @@
 #include "features/settings/presentation/pages/settings_pos.h"
 
-#include "app/app_scope.h"
-#include "app/sign_out.h"
+#include "common/app_scope.h"
 #include "components/choice_combo_box.h"
 #include "components/confirm_dialog.h"
 #include "components/label.h"
@@ -9,6 +8,7 @@
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/cajas/presentation/cubits/caja_cubit.h"
 #include "features/pos/services/printer_config_service.h"
+#include "features/pos/services/sign_out.h"
 #include "features/pos/services/ticket_printing.h"
 #include "features/settings/domain/test_tickets.h"
 #include "features/settings/presentation/dialogs/raw_profile_dialog.h"
