@@ -9,9 +9,9 @@
 #include "features/sales/presentation/cubits/sales_cubit.h"
 #include "platform/clock.h"
 #include "platform/log.h"
+#include "services/functions_client.h"
 
 #include <QPointer>
-#include <QUuid>
 
 #include <algorithm>
 #include <memory>
@@ -24,8 +24,6 @@ std::string nowId() { return std::to_string(corvane::Clock::now().toMSecsSinceEp
 bool isOneSegment(const std::string& id) {
     return !id.empty() && id.find('/') == std::string::npos && id != "." && id != "..";
 }
-
-std::string newKey() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(); }
 
 }  // namespace
 
@@ -278,7 +276,7 @@ QCoro::Task<CheckoutOutcome> CheckoutFlow::pay(Operation op, CheckoutOutcome out
         p.changeGiven = cash ? args.change.value_or(0.0) : 0.0;
         p.cardType = args.cardType;
         p.referenceNumber = args.referenceNumber;
-        p.idempotencyKey = newKey();  // the payment's, kept until its outcome is known
+        p.idempotencyKey = FunctionsClient::newIdempotencyKey();  // the payment's, kept until its outcome is known
         op.payment = std::move(p);
     }
     const FunctionResult paid = co_await sales.createPayment(*op.payment);

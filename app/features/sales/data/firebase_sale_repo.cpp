@@ -126,10 +126,11 @@ QCoro::Task<FunctionResult> FirebaseSalesRepo::createSale(Sale sale) {
                                               "   Payload  :", pretty(body)}));
         const FunctionReply reply = co_await FunctionsClient::post(url, cloud::toJson(body), *token, resendable());
         if (!reply.replied()) {
+            // The cashier reads whether the sale may have been recorded; the log keeps the network's words.
             const std::string message = reply.errorText.toStdString();
             logRecord(framed({"🚨 [createSale] ConnectionError (red/conexión)", "   Mensaje : " + message,
                               "   URI     : " + urlText(url)}),
-                      corvane::log::kError, message);
+                      corvane::log::kError, reply.detail.toStdString());
             co_return FunctionResult::unanswered("Error de red: " + message, !reply.unsent);
         }
         co_return judgeSaleReply(reply);
@@ -153,7 +154,7 @@ QCoro::Task<FunctionResult> FirebaseSalesRepo::createPayment(cloud::Map paymentR
                                            cloud::toJson(keyed(std::move(paymentRequest))), *token, resendable());
         if (!reply.replied()) {
             const std::string message = reply.errorText.toStdString();
-            logRecord("Error en createPaymentHttp: " + message, corvane::log::kError, message);
+            logRecord("Error en createPaymentHttp: " + message, corvane::log::kError, reply.detail.toStdString());
             co_return FunctionResult::unanswered(message, !reply.unsent);
         }
         co_return judgePaymentReply(reply);
@@ -186,7 +187,7 @@ QCoro::Task<FunctionResult> FirebaseSalesRepo::cancelSale(cloud::Map cancellatio
         if (!reply.replied()) {
             const std::string message = reply.errorText.toStdString();
             logRecord("🚨 [cancelSale] Error al cancelar venta mediante HTTP: " + message, corvane::log::kError,
-                      message);
+                      reply.detail.toStdString());
             co_return FunctionResult::unanswered(message, !reply.unsent);
         }
         co_return judgeCancelReply(reply);

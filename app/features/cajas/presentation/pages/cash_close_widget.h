@@ -9,7 +9,7 @@
 // Without a dollar price (no organisation loaded) the dollar row is disabled: a dollar is never valued
 // at a made-up rate.
 
-#include "cloud/value.h"
+#include "features/cajas/domain/entities/register_operation.h"
 #include "features/sales/domain/entities/cash_breakdown.h"
 
 #include <QWidget>
@@ -37,12 +37,10 @@ struct CashCloseConfig {
 class CashCloseWidget : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kMaxCount = 9999;
-
     explicit CashCloseWidget(CashCloseConfig config, QWidget* parent = nullptr);
 
-    // The payload of "balance" or "close" for the counts entered now.
-    cloud::Map _payload(const std::string& action) const;
+    // The operation "balance" or "close" for the counts entered now.
+    RegisterOperation _payload(const std::string& action) const;
     double _totalMXN() const;
     double dollarsInPesos() const;
     bool isBusy() const { return busy_; }
@@ -58,7 +56,8 @@ private:
     QWidget* _summaryPanel();
     void _setMXNCount(int index, std::int64_t count);
     void setDollarCount(std::int64_t count);
-    void setCount(int index, std::int64_t count);  // 0..9: pesos, 10: dollars
+    // 0..9: pesos, 10: dollars. A count above the row's bound (kCashDenominations) is refused with a notice.
+    void setCount(int index, std::int64_t count);
     std::int64_t count(int index) const;
     void refresh();
     void setBusy(bool busy);

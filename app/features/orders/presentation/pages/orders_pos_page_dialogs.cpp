@@ -11,21 +11,22 @@
 #include "features/pos/presentation/payment/light_payment_modal.h"
 #include "platform/log.h"
 #include "viewkit/navigator.h"
+#include "viewkit/snack_bar.h"
 
 #include <QPointer>
 
 #include <algorithm>
 
-QCoro::Task<std::optional<ordersview::PaymentCapture>> OrdersPosPage::captureCountedCash(double due,
-                                                                                         double dollarPrice) {
+QCoro::Task<std::optional<ordersview::PaymentCapture>> OrdersPosPage::captureCountedCash(double due) {
     QPointer<OrdersPosPage> self(this);
     std::optional<CashBreakdown> cash = co_await showCashBreakdownDialog(this, due);
     if (!self || !cash) co_return std::nullopt;
-    // Due, received and change in cents, the counts valued as the dialogs valued them, so the drawer nets
-    // exactly the amount the register records. Centavos of the change that no coin of the count makes
-    // are handed apart and recorded as given.
+    // Due, received and change in cents, the counts valued as the dialogs valued them (dollars at the
+    // organisation's price as it stands now; the count takes none while it is unknown), so the drawer nets
+    // exactly the amount the register records. Centavos of the change that no coin of the count makes are
+    // handed apart and recorded as given.
     const std::int64_t dueCents = corvane::money::toCents(due);
-    const std::int64_t receivedCents = cash->totalCents(dollarPrice);
+    const std::int64_t receivedCents = cash->totalCents(dollarPrice().value_or(0));
     const std::int64_t changeCents = std::max<std::int64_t>(0, receivedCents - dueCents);
     ordersview::PaymentCapture capture;
     capture.amount = corvane::money::fromCents(dueCents);
@@ -43,13 +44,14 @@ QCoro::Task<std::optional<ordersview::PaymentCapture>> OrdersPosPage::captureCou
 }
 
 QCoro::Task<std::optional<ordersview::PaymentCapture>> OrdersPosPage::captureLightPayment(SaleOrder order,
-                                                                                          double outstanding,
-                                                                                          double dollarPrice) {
+                                                                                          double outstanding) {
     QPointer<OrdersPosPage> self(this);
     LightPaymentOptions options;
     options.isExistingSale = true;
     options.saleId = order.id;
-    std::optional<LightPaymentResult> r = co_await showLightPaymentModal(this, dollarPrice, outstanding, options);
+    // No price while the organisation is unknown: the modal then takes no dollars and shows none.
+    std::optional<LightPaymentResult> r =
+        co_await showLightPaymentModal(this, dollarPrice().value_or(0), outstanding, options);
     if (!self || !r) co_return std::nullopt;
     ordersview::PaymentCapture capture;
     capture.method = r->paymentMethodText();
@@ -73,6 +75,7 @@ QCoro::Task<std::optional<CashBreakdown>> OrdersPosPage::captureChange(double am
 QCoro::Task<void> OrdersPosPage::_assignClient(SaleOrder order) {
     viewkit::Navigator* nav = viewkit::Navigator::of(this);
     if (!nav) co_return;
+    QPointer<OrdersPosPage> self(this);
     OrderCubit* orders = orders_;  // the tree's state holder outlives this page
     std::optional<Contact> contact = co_await nav->pushForResult<Contact>(new SelectContactPage);
     if (!contact) co_return;
@@ -80,7 +83,11 @@ QCoro::Task<void> OrdersPosPage::_assignClient(SaleOrder order) {
     SaleOrder changed = order.copyWith({.clientId = contact->id});
     std::vector<std::string> keys{"clientId"};
     auto write = orders->updateOrder(std::move(changed), std::move(keys));
-    co_await std::move(write);
+    const bool written = co_await std::move(write);
+    if (!written && self)
+        notify(QString::fromStdString("No se pudo asignar el cliente a la orden " + ordersview::orderNumberText(order) +
+                                      ". Revisa la conexión e inténtalo de nuevo."),
+               viewkit::Notice::Error);
 }
 
 QCoro::Task<void> OrdersPosPage::_showInvoiceOptions(SaleOrder order) {

@@ -188,17 +188,9 @@ void HomePosPage::listenToStateHolders() {
         }
         left_->rebuildHeader();
     });
-    viewkit::listen(this, branches, [this, &cart](const BranchState& s) {
-        if (const auto* loaded = std::get_if<BranchLoaded>(&s);
-            loaded && !loaded->branches.empty() && loaded->branches.front().isOpen != true) {
-            // A branch closed from another terminal empties this terminal's sale too. This terminal's own
-            // close shows at once but empties the sale only once it has been written (a failed close
-            // keeps the cart).
-            if (!branchWritePending_) {
-                if (!cart.state().items.empty()) cart.clearCart();
-                if (!editor_->isIdle() || editor_->isEditing()) resetCartItemEditor();
-            }
-        }
+    // Only this terminal's own close empties the sale (toggleBranchStatus); a branch closed from another
+    // terminal keeps it behind the closed panel.
+    viewkit::listen(this, branches, [this](const BranchState&) {
         left_->rebuildHeader();
         right_->rebuildBranchBar();
         right_->rebuildBranchArea();
@@ -346,15 +338,7 @@ void HomePosPage::toggleTakeaway() {
 QCoro::Task<void> HomePosPage::toggleBranchStatus(bool isOpen) {
     QPointer<HomePosPage> self(this);
     BranchCubit& branches = AppScope::of(this).get<BranchCubit>();
-    branchWritePending_ = true;
-    std::exception_ptr failure;
-    try {
-        co_await branches.toggleBranchStatus(isOpen);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self) branchWritePending_ = false;
-    if (failure) std::rethrow_exception(failure);
+    co_await branches.toggleBranchStatus(isOpen);  // a refused write reaches the button; the cart stays
     if (!self) co_return;
     if (isOpen) {
         AppScope::of(this).get<CartCubit>().clearCart();

@@ -117,7 +117,6 @@ private:
     CartLine shownEditingLine_;  // the edited line the cart list last highlighted
     std::optional<Contact> selectedContact_;
     bool cashLimitAlertShown_ = false;
-    bool branchWritePending_ = false;  // this screen's own open or close is being written
     bool isTakeaway_ = false;
     bool takeawayDefaultApplied_ = false;
     // A sale ended before the user's register was known: its takeaway default is set once it loads.

@@ -10,7 +10,8 @@ namespace {
 
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 
-// Counts have no upper bound; totals saturate instead of wrapping on absurd counts.
+// Stored counts have no upper bound (the count screens bound what is typed); totals saturate instead of
+// wrapping on absurd counts.
 std::int64_t addSat(std::int64_t a, std::int64_t b) {
     std::int64_t r;
     return __builtin_add_overflow(a, b, &r) ? kMax : r;
@@ -66,4 +67,10 @@ std::int64_t CashBreakdown::totalCents(double dollarPrice) const {
 
 double CashBreakdown::getTotalGeneralInPesos(double dollarPrice) const {
     return corvane::money::fromCents(totalCents(dollarPrice));
+}
+
+std::string countBoundText(const CashDenomination& d) {
+    const std::string what =
+        d.isDollar() ? "billetes de 1 dólar" : std::string(d.isCoin() ? "monedas de $" : "billetes de $") + d.label;
+    return "Máximo " + std::to_string(d.maxCount) + " " + what + ".";
 }
