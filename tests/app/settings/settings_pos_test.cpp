@@ -1,8 +1,8 @@
 // The terminal settings page on a real store: a register flag switched and read back from the store, the
 // scanner switch written to the preferences, printer choice and save, test pages, and its grabs.
-#include "app/app_scope.h"
 #include "app/autoprint/store_fixture.h"
 #include "app/shell/fake_auth_repo.h"
+#include "common/app_scope.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/cajas/data/firebase_register_repo.h"
 #include "features/cajas/presentation/cubits/caja_cubit.h"
