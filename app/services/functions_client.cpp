@@ -206,7 +206,9 @@ QCoro::Task<FunctionReply> FunctionsClient::post(QUrl url, QByteArray jsonBody, 
     int attempts = 0;
     for (std::size_t i = 0;; i = (i + 1) % targets.size()) {
         const auto remaining = std::chrono::milliseconds(deadline.remainingTime());
-        if (remaining.count() <= 0 && attempts > 0) break;
+        // Another attempt needs time for a server to answer: with less than half the silent limit left, the
+        // last answer (or its loss) stands rather than an attempt that would only hear nothing.
+        if (attempts > 0 && remaining < limits.silentServer / 2) break;
         // A call that cannot go again waits for its one answer as long as the deadline allows.
         const std::chrono::milliseconds limit = std::max(
             options.resendable ? std::min(limits.silentServer, remaining) : remaining, std::chrono::milliseconds(1));
