@@ -43,7 +43,8 @@ endfunction()
 #  - In RelWithDebInfo and Release, -O1 with line tables only (-g1) instead of -O2 -g or -O3: test units
 #    instantiate many templates (GoogleTest, coroutines), and full optimisation and debug information cost
 #    about twice the compile time and four times the object size, for code that runs once. Backtraces still
-#    name files and lines. The libraries under test keep the build type's flags; Debug stays as it is.
+#    name files and lines. The libraries under test keep the build type's flags (in RelWithDebInfo -O2 with
+#    line tables too, see CMakeLists.txt); Debug stays as it is.
 #  - Linked with lld when the compiler can use it (Debian's lld): each test program links the big static
 #    libraries with their debug information, which lld does in about a quarter of the time of ld.bfd.
 #    The program and its module keep the default linker.
