@@ -65,6 +65,11 @@ endfunction()
 # corvane_add_test(<name> SOURCES <file>... LIBS <lib>... [ENV <VAR=value>...] [SERIAL] [PEERS])
 # One GoogleTest program; its cases are registered one by one with CTest. PEERS marks a program whose cases
 # start other processes (label "peers"): scripts/test.sh gives only those a second try, and says so.
+# SERIAL marks a program whose cases run a whole terminal on a real cloud (servers, peer processes, a
+# store): no two such cases run at once (they share the lock "corvane_heavy"), but each may run beside a
+# light case, so that a heavy case waiting on its servers does not leave CTest's other job idle. Their
+# higher COST makes CTest start them first (before it has timed a run of its own), so that the one-at-a-time
+# queue does not trail behind the light cases at the end of the run.
 function(corvane_add_test name)
   cmake_parse_arguments(ARG "SERIAL;PEERS" "" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -73,7 +78,7 @@ function(corvane_add_test name)
   corvane_test_build_options(${name})
   set(props ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENV}")
   if(ARG_SERIAL)
-    list(APPEND props RUN_SERIAL TRUE)
+    list(APPEND props RESOURCE_LOCK corvane_heavy COST 10)
   endif()
   if(ARG_PEERS)
     list(APPEND props LABELS peers)
