@@ -113,6 +113,10 @@ QCoro::Task<std::pair<Attempt, FunctionReply>> postOnce(QUrl url, QByteArray jso
     // The reply is the manager's child: deleted here, unless its manager went first with its thread.
     QPointer<QNetworkReply> reply = threadManager().post(request, jsonBody);
     auto dropReply = qScopeGuard([reply] { delete reply.data(); });
+    // Whether the whole request left for the server: one that did not (a connection still being made when
+    // the limit passed) cannot have been handled, so the call surely did nothing there.
+    auto requestSent = std::make_shared<bool>(false);
+    QObject::connect(reply.data(), &QNetworkReply::requestSent, reply.data(), [requestSent] { *requestSent = true; });
     FunctionReply result;
 
     const bool finished = co_await qCoro(reply.data()).waitForFinished(limit);
@@ -124,6 +128,11 @@ QCoro::Task<std::pair<Attempt, FunctionReply>> postOnce(QUrl url, QByteArray jso
         reply->abort();
         result.outcome = FunctionReply::Outcome::TimedOut;
         result.detail = QStringLiteral("no answer within %1 ms").arg(limit.count());
+        if (!*requestSent) {
+            result.unsent = true;
+            result.detail += QStringLiteral(", the request not sent yet");
+            co_return std::make_pair(Attempt::Refused, result);
+        }
         co_return std::make_pair(Attempt::Silent, result);
     }
 
@@ -206,7 +215,9 @@ QCoro::Task<FunctionReply> FunctionsClient::post(QUrl url, QByteArray jsonBody, 
     int attempts = 0;
     for (std::size_t i = 0;; i = (i + 1) % targets.size()) {
         const auto remaining = std::chrono::milliseconds(deadline.remainingTime());
-        if (remaining.count() <= 0 && attempts > 0) break;
+        // Another attempt needs time to be answered: one started in the deadline's last moments could only
+        // end unknown, turning a refusal or a surely failed call into "may have been recorded".
+        if (attempts > 0 && remaining < std::max(limits.silentServer / 4, std::chrono::milliseconds(1))) break;
         // A call that cannot go again waits for its one answer as long as the deadline allows.
         const std::chrono::milliseconds limit = std::max(
             options.resendable ? std::min(limits.silentServer, remaining) : remaining, std::chrono::milliseconds(1));
@@ -220,7 +231,10 @@ QCoro::Task<FunctionReply> FunctionsClient::post(QUrl url, QByteArray jsonBody, 
             sent.second.attempts = attempts;
             co_return std::move(sent.second);
         }
-        last = std::move(sent.second);
+        // An attempt cut by the deadline before its request left tells nothing: a server's refusal stays the
+        // answer.
+        const bool toldNothing = attempt == Attempt::Refused && sent.second.outcome == FunctionReply::Outcome::TimedOut;
+        if (!(toldNothing && last.replied())) last = std::move(sent.second);
         if (attempt != Attempt::Refused) {
             reached = true;
             silent = attempt == Attempt::Silent;
