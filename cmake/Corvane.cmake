@@ -43,7 +43,8 @@ endfunction()
 #  - In RelWithDebInfo and Release, -O1 with line tables only (-g1) instead of -O2 -g or -O3: test units
 #    instantiate many templates (GoogleTest, coroutines), and full optimisation and debug information cost
 #    about twice the compile time and four times the object size, for code that runs once. Backtraces still
-#    name files and lines. The libraries under test keep the build type's flags; Debug stays as it is.
+#    name files and lines. The libraries under test keep the build type's flags (in RelWithDebInfo -O2 with
+#    line tables too, see CMakeLists.txt); Debug stays as it is.
 #  - Linked with lld when the compiler can use it (Debian's lld): each test program links the big static
 #    libraries with their debug information, which lld does in about a quarter of the time of ld.bfd.
 #    The program and its module keep the default linker.
@@ -64,6 +65,11 @@ endfunction()
 # corvane_add_test(<name> SOURCES <file>... LIBS <lib>... [ENV <VAR=value>...] [SERIAL] [PEERS])
 # One GoogleTest program; its cases are registered one by one with CTest. PEERS marks a program whose cases
 # start other processes (label "peers"): scripts/test.sh gives only those a second try, and says so.
+# SERIAL marks a program whose cases run a whole terminal on a real cloud (servers, peer processes, a
+# store): no two such cases run at once (they share the lock "corvane_heavy"), but each may run beside a
+# light case, so that a heavy case waiting on its servers does not leave CTest's other job idle. Their
+# higher COST makes CTest start them first (before it has timed a run of its own), so that the one-at-a-time
+# queue does not trail behind the light cases at the end of the run.
 function(corvane_add_test name)
   cmake_parse_arguments(ARG "SERIAL;PEERS" "" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -72,7 +78,7 @@ function(corvane_add_test name)
   corvane_test_build_options(${name})
   set(props ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENV}")
   if(ARG_SERIAL)
-    list(APPEND props RUN_SERIAL TRUE)
+    list(APPEND props RESOURCE_LOCK corvane_heavy COST 10)
   endif()
   if(ARG_PEERS)
     list(APPEND props LABELS peers)
