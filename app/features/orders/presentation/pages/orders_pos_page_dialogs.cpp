@@ -5,28 +5,25 @@
 #include "features/contacts/presentation/pages/select_contact_page.h"
 #include "features/orders/presentation/cubits/order_cubit.h"
 #include "features/orders/presentation/pages/orders_pos_page.h"
-#include "features/pos/presentation/payment/cash_count.h"
 #include "features/pos/presentation/payment/cash_count_dialogs.h"
 #include "features/pos/presentation/payment/light_payment.h"
 #include "features/pos/presentation/payment/light_payment_modal.h"
+#include "features/sales/domain/cash_rule.h"
 #include "platform/log.h"
 #include "viewkit/navigator.h"
 
 #include <QPointer>
-
-#include <algorithm>
 
 QCoro::Task<std::optional<ordersview::PaymentCapture>> OrdersPosPage::captureCountedCash(double due,
                                                                                          double dollarPrice) {
     QPointer<OrdersPosPage> self(this);
     std::optional<CashBreakdown> cash = co_await showCashBreakdownDialog(this, due);
     if (!self || !cash) co_return std::nullopt;
-    // Due, received and change in cents, the counts valued as the dialogs valued them, so the drawer nets
-    // exactly the amount the register records. Centavos of the change that no coin of the count makes
-    // are handed apart and recorded as given.
+    // The counted cash is taken at its worth, the dollars not rounded; the change is the cash rule's (the
+    // excess rounded up to whole pesos), and what was counted out is recorded as given.
     const std::int64_t dueCents = corvane::money::toCents(due);
-    const std::int64_t receivedCents = cash->totalCents(dollarPrice);
-    const std::int64_t changeCents = std::max<std::int64_t>(0, receivedCents - dueCents);
+    const std::int64_t receivedCents = corvane::money::toCents(cash->getTotalGeneralInPesos(dollarPrice));
+    const std::int64_t changeCents = cashrule::changeCents(receivedCents, dueCents);
     ordersview::PaymentCapture capture;
     capture.amount = corvane::money::fromCents(dueCents);
     capture.method = "cash";
@@ -37,6 +34,7 @@ QCoro::Task<std::optional<ordersview::PaymentCapture>> OrdersPosPage::captureCou
     if (changeCents > 0) {
         std::optional<CashBreakdown> given = co_await showChangeBreakdownDialog(this, capture.change);
         if (!self || !given) co_return std::nullopt;
+        capture.change = given->getTotalGeneralInPesos(dollarPrice);
         capture.changeBreakdown = given->toJson();
     }
     co_return capture;
@@ -62,6 +60,7 @@ QCoro::Task<std::optional<ordersview::PaymentCapture>> OrdersPosPage::captureLig
     else if (r->cardType == kCardCredit)
         capture.cardType = "credit";
     capture.referenceNumber = r->referenceNumber;
+    capture.receivedDollars = r->receivedDollars;
     co_return capture;
 }
 

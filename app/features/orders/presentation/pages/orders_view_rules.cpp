@@ -165,6 +165,9 @@ cloud::Map paymentRequest(const std::string& orgId, const SaleOrder& order, cons
     if (capture.changeBreakdown) m.set("changeBreakdown", *capture.changeBreakdown);
     m.set("cardType", capture.cardType ? cloud::Value(*capture.cardType) : cloud::Value());
     m.set("referenceNumber", capture.referenceNumber ? cloud::Value(*capture.referenceNumber) : cloud::Value());
+    // Added after the request's own keys: dollars typed on the pad, whose whole bills the function puts in
+    // the drawer's books.
+    if (capture.method == "cash" && capture.receivedDollars) m.set("cashReceivedUSD", *capture.receivedDollars);
     return m;
 }
 

@@ -15,6 +15,7 @@
 #include "features/pos/presentation/payment/cash_count_dialogs.h"
 #include "features/pos/presentation/payment/light_payment_modal.h"
 #include "features/pos/services/ticket_printing.h"
+#include "features/sales/domain/cash_rule.h"
 #include "features/sales/presentation/cubits/sales_cubit.h"
 #include "platform/clock.h"
 #include "platform/log.h"
@@ -163,6 +164,7 @@ LightSaleArgs LightSaleArgs::from(const LightPaymentResult& r, bool isDriveThru,
     if (r.method == LightPaymentMethod::cash) {
         a.change = r.change;
         a.received = r.received;
+        a.receivedDollars = r.receivedDollars;
     }
     a.isDriveThru = isDriveThru;
     a.total = r.amount;
@@ -246,21 +248,15 @@ QCoro::Task<void> SalesCheckout::cashPath(bool isDriveThru, std::optional<std::s
 
     std::optional<CashBreakdown> paid = co_await showCashBreakdownDialog(screen_, charged);
     if (!paid || !screen) co_return;
-    // Received and change in cents, valued as the dialogs valued the counts: the drawer nets exactly the
-    // amount charged. Centavos of the change that no coin of the count makes are handed apart.
-    const std::int64_t receivedCents = paid->totalCents(loadedDollarPrice(screen_));
-    const double received = corvane::money::fromCents(receivedCents);
-    const double change =
-        corvane::money::fromCents(std::max<std::int64_t>(0, receivedCents - corvane::money::toCents(charged)));
-    double changeOwed = 0;
-    double changeGiven = 0;
+    // What the customer is credited and the change, by the cash rule: the drawer's side is the function's.
+    cashrule::CountedCash cash = cashrule::countedCash(*paid, charged, loadedDollarPrice(screen_));
     std::optional<CashBreakdown> changeCount;
     if (isDriveThru) {
-        changeOwed = change;  // handed out when the order is finished
-    } else if (change > 0) {
-        changeCount = co_await showChangeBreakdownDialog(screen_, change);
+        cash.owe();  // handed out when the order is finished
+    } else if (cash.change > 0) {
+        changeCount = co_await showChangeBreakdownDialog(screen_, cash.change);
         if (!changeCount || !screen) co_return;
-        changeGiven = change;
+        cash.hand(*changeCount, loadedDollarPrice(screen_));
     }
 
     const std::optional<AppUser> user = auth.currentUser();
@@ -271,15 +267,15 @@ QCoro::Task<void> SalesCheckout::cashPath(bool isDriveThru, std::optional<std::s
     sale.total = charged;
     sale.totalPaid = charged;
     sale.cashBreakdown = paid;
-    sale.cashReceived = received;
-    sale.cashChange = changeGiven;
+    sale.cashReceived = cash.received;
+    sale.cashChange = cash.changeGiven;
     sale.cashChangeBreakdown = changeCount;
     sale.tableOrCustomerName = table;
     sale.notes = notes;
     sale.paymentMethod = "cash";
     sale.paymentForm = "01";
     sale.printKitchenOnly = false;
-    sale.changeRemaining = changeOwed;
+    sale.changeRemaining = cash.changeOwed;
     sale.isDriveThru = isDriveThru;
 
     if (corvane::log::debugEnabled())
@@ -353,6 +349,9 @@ QCoro::Task<void> SalesCheckout::handleCreateSale(LightSaleArgs args) {
     payment.set("referenceNumber", args.referenceNumber ? cloud::Value(*args.referenceNumber) : cloud::Value());
     payment.set("cashBreakdown", cloud::Value());
     payment.set("changeBreakdown", cloud::Value());
+    // Added after the request's own keys: dollars typed on the pad, whose whole bills the function puts in
+    // the drawer's books.
+    if (args.paymentMethod == "cash" && args.receivedDollars) payment.set("cashReceivedUSD", *args.receivedDollars);
     FunctionResult paid = co_await sales.createPayment(payment);
 
     if (!isSuccess(paid)) {

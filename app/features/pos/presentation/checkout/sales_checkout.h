@@ -43,6 +43,7 @@ struct LightSaleArgs {
     std::optional<std::string> cardType;  // "debit" / "credit"
     std::optional<double> change;
     std::optional<double> received;
+    std::optional<double> receivedDollars;  // cash typed in dollars: how many
     bool isDriveThru = false;
     double total = 0;
     std::optional<std::string> notes;
