@@ -236,7 +236,7 @@ void BM_OrderToKitchenTicket(benchmark::State& state) {
     sources.orders = &orders;
     sources.printerConfig = &config;
     sources.context = [] {
-        AutoPrintContext c;
+        TerminalContext c;
         AppUser user;
         user.branchId = "suc-centro";
         c.user = user;

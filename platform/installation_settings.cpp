@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <mutex>
+#include <set>
 
 namespace corvane {
 namespace {
@@ -24,12 +25,15 @@ QString upperSnake(const QString& key) {
     return out;
 }
 
+// Reads the settings file and the environment, and remembers every group and key it was asked for: what the
+// file holds beyond them is a mistake that would otherwise be ignored without a word.
 class Reader {
 public:
-    explicit Reader(const QString& file) {
+    explicit Reader(const QString& file) : file_(file) {
         if (QFileInfo::exists(file)) settings_ = std::make_unique<QSettings>(file, QSettings::IniFormat);
     }
-    QString value(const QString& group, const QString& key, const QString& fallback = {}) const {
+    QString value(const QString& group, const QString& key, const QString& fallback = {}) {
+        known_.insert(group + QLatin1Char('/') + key);
         const QByteArray env = ("CORVANE_" + group.toUpper() + "_" + upperSnake(key)).toLatin1();
         if (qEnvironmentVariableIsSet(env.constData())) return qEnvironmentVariable(env.constData()).trimmed();
         if (settings_) {
@@ -45,8 +49,50 @@ public:
         return fallback;
     }
 
+    // What the file holds that no setting reads: a key or a section misspelt (also only in its capitals,
+    // which the INI reader of some platforms would take and others not). Empty when all is well.
+    QStringList problems() const {
+        QStringList out;
+        if (!settings_) return out;
+        if (settings_->status() != QSettings::NoError)
+            out << QStringLiteral("no se pudo leer el archivo %1").arg(QDir::toNativeSeparators(file_));
+        std::set<QString> groups;
+        for (const QString& k : known_) groups.insert(k.section(QLatin1Char('/'), 0, 0));
+        for (const QString& full : settings_->allKeys()) {
+            if (known_.count(full)) continue;
+            const QString group = full.contains(QLatin1Char('/')) ? full.section(QLatin1Char('/'), 0, 0) : QString();
+            const QString key = full.section(QLatin1Char('/'), group.isEmpty() ? 0 : 1);
+            if (group.isEmpty()) {
+                out << QStringLiteral("la clave %1 está fuera de toda sección").arg(key);
+                continue;
+            }
+            if (!groups.count(group)) {
+                const QString same = sameButForCase(groups, group);
+                out << (same.isEmpty() ? QStringLiteral("la sección [%1] no existe").arg(group)
+                                       : QStringLiteral("la sección [%1] se escribe [%2]").arg(group, same));
+                continue;
+            }
+            std::set<QString> keys;
+            for (const QString& k : known_)
+                if (k.section(QLatin1Char('/'), 0, 0) == group) keys.insert(k.section(QLatin1Char('/'), 1));
+            const QString same = sameButForCase(keys, key);
+            out << (same.isEmpty() ? QStringLiteral("la clave %1 de [%2] no existe").arg(key, group)
+                                   : QStringLiteral("la clave %1 de [%2] se escribe %3").arg(key, group, same));
+        }
+        out.removeDuplicates();
+        return out;
+    }
+
 private:
+    static QString sameButForCase(const std::set<QString>& names, const QString& name) {
+        for (const QString& n : names)
+            if (n.compare(name, Qt::CaseInsensitive) == 0) return n;
+        return {};
+    }
+
+    QString file_;
     std::unique_ptr<QSettings> settings_;
+    std::set<QString> known_;
 };
 
 QString withoutTrailingSlash(QString s) {
@@ -56,12 +102,17 @@ QString withoutTrailingSlash(QString s) {
 
 }  // namespace
 
-QString InstallationSettings::dataDir() {
+QString InstallationSettings::dataDirPath() {
     QString dir = qEnvironmentVariable("CORVANE_DATA_DIR");
     if (dir.isEmpty()) dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     if (dir.isEmpty()) dir = QDir::home().filePath(QStringLiteral(".corvane"));
-    QDir().mkpath(dir);
     return QDir(dir).absolutePath();
+}
+
+QString InstallationSettings::dataDir() {
+    const QString dir = dataDirPath();
+    QDir().mkpath(dir);
+    return dir;
 }
 
 QString InstallationSettings::settingsFilePath() {
@@ -71,8 +122,9 @@ QString InstallationSettings::settingsFilePath() {
 }
 
 InstallationSettings InstallationSettings::load() {
-    const Reader r(settingsFilePath());
     InstallationSettings s;
+    s.settingsFile = settingsFilePath();
+    Reader r(s.settingsFile);
     const QString c = QStringLiteral("cloud");
     s.cloud.apiKey = r.value(c, "apiKey");
     s.cloud.appId = r.value(c, "appId");
@@ -98,6 +150,7 @@ InstallationSettings InstallationSettings::load() {
     s.localPrivateKeyFile = r.value("localcloud", "privateKeyFile");
     s.cloudServerUrl = r.value("localcloud", "serverUrl");
     s.cloudCaFile = r.value("localcloud", "caFile");
+    s.fileProblems = r.problems();
     return s;
 }
 
@@ -110,6 +163,12 @@ InstallationSettings& InstallationSettings::current() {
 void InstallationSettings::reset() {
     std::lock_guard lock(g_mutex);
     g_current.reset();
+}
+
+QString InstallationSettings::fileProblemsMessage() const {
+    if (fileProblems.isEmpty()) return {};
+    return QStringLiteral("La configuración de la instalación (%1) tiene errores: %2. Corrígela para iniciar.")
+        .arg(QDir::toNativeSeparators(settingsFile), fileProblems.join(QStringLiteral("; ")));
 }
 
 QString InstallationSettings::functionUrl(const QString& name) const {

@@ -12,6 +12,9 @@
 //   [google]     clientId clientSecret authorizationEndpoint tokenEndpoint
 //   [localcloud] storeFile certificateFile privateKeyFile serverUrl caFile
 //
+// A key or a section the file holds but no setting reads (misspelt, or written in other capitals) is listed in
+// fileProblems: start-up stops on it rather than run without the setting the file meant to give.
+//
 // Each key may be overridden by CORVANE_<GROUP>_<KEY> in upper snake case, e.g. CORVANE_FUNCTIONS_BASE_URL,
 // CORVANE_GOOGLE_CLIENT_SECRET. Nothing secret has a value in code: an API key or OAuth client left unset
 // stays empty. When the functions' base address or the manifest address is empty, the embedded local cloud
@@ -46,6 +49,9 @@ class InstallationSettings {
 public:
     // The data folder ($CORVANE_DATA_DIR or the user's application data folder); created when missing.
     static QString dataDir();
+    // The same folder, left as it is: for what only reads there when it exists (a server whose store is
+    // a database keeps nothing in it).
+    static QString dataDirPath();
     // The settings file ($CORVANE_SETTINGS or <data folder>/corvane.ini); it need not exist.
     static QString settingsFilePath();
 
@@ -72,6 +78,13 @@ public:
     // runs the embedded local cloud.
     QString cloudServerUrl;
     QString cloudCaFile;  // PEM certificates the terminal trusts for it, besides the system's
+
+    QString settingsFile;  // the file these settings were read from (it need not exist)
+    // What the settings file holds that no setting reads, one Spanish sentence each ("la clave serverURL
+    // de [localcloud] se escribe serverUrl"); empty when the file is sound or absent.
+    QStringList fileProblems;
+    // fileProblems as one message naming the file; empty when there are none.
+    QString fileProblemsMessage() const;
 
     // "<functionsBaseUrl>/<name>".
     QString functionUrl(const QString& name) const;

@@ -10,6 +10,9 @@
 QCoro::Task<void> initializeCloudApp() {
     // A served cloud when the installation names one; else the embedded local cloud: store, auth, functions.
     const auto& settings = corvane::InstallationSettings::current();
+    // A misspelt key or section would leave its setting empty, and an empty serverUrl means a cloud of the
+    // terminal's own: nothing starts until the file is right.
+    if (!settings.fileProblems.isEmpty()) throw UnusableConfiguration(settings.fileProblemsMessage().toStdString());
     if (!settings.cloudServerUrl.isEmpty()) {
         std::optional<std::string> unusable;
         try {
@@ -18,8 +21,8 @@ QCoro::Task<void> initializeCloudApp() {
             unusable = e.message();
         }
         if (unusable)
-            throw ServedCloudUnusable("No se puede usar la nube configurada (serverUrl = " +
-                                      settings.cloudServerUrl.toStdString() + "): " + *unusable);
+            throw UnusableConfiguration("No se puede usar la nube configurada (serverUrl = " +
+                                        settings.cloudServerUrl.toStdString() + "): " + *unusable);
         co_return;
     }
     co_await localcloud::LocalCloud::initializeDefaultApp();

@@ -86,7 +86,7 @@ QCoro::Task<void> appMain(StartupSteps steps) {
         if (storeFailure)
             record(kAppInit, "⚠️ No se pudo configurar Firestore: " + *storeFailure, corvane::log::kWarning,
                    *storeFailure);
-    } catch (const ServedCloudUnusable& e) {
+    } catch (const UnusableConfiguration& e) {
         cloudFailure = unusableCloud = e.what();
     } catch (...) {
         cloudFailure = currentErrorText();

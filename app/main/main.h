@@ -3,7 +3,8 @@
 //   1. the engine binding, 2. the window title (not awaited), 3. the cloud app with the installation's
 //   client options, 4. the environment record, 5. the document database without local persistence,
 //   6. the root view. A cloud failure is logged and start-up goes on: the root view always shows — except
-//   when the installation names a served cloud that cannot be used: then stopStartup tells why.
+//   when the installation's configuration cannot be used (a settings file with a misspelt key or section,
+//   or a served cloud it names that cannot be used): then stopStartup tells why.
 //
 // Each step is a replaceable function so that tests can make one fail.
 
@@ -26,8 +27,8 @@ struct StartupSteps {
     std::function<QCoro::Task<void>()> clearPersistence;      // step 5, first half
     std::function<void()> disablePersistence;                 // step 5, second half (settings)
     std::function<void()> showRootView;                       // step 6
-    // Instead of step 6 when the installation names a served cloud that cannot be used: tells why and
-    // ends the program (never a terminal running a private cloud of its own).
+    // Instead of step 6 when the installation's configuration cannot be used (UnusableConfiguration): tells
+    // why and ends the program (never a terminal running a private cloud of its own).
     std::function<void(const std::string&)> stopStartup;
 
     static StartupSteps defaults();

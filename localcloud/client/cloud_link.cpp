@@ -2,6 +2,7 @@
 
 #include "cloud/firestore.h"
 #include "localcloud/client/remote_cloud.h"
+#include "localcloud/net/certificate_rules.h"
 #include "platform/log.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,11 @@
 #include <QNetworkRequest>
 #include <QThread>
 #include <QTimer>
+
+#if QT_CONFIG(ssl)
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#endif
 
 #include <atomic>
 #include <future>
@@ -42,7 +48,27 @@ bool failedBeforeSending(QNetworkReply::NetworkError error) {
     }
 }
 
+// Set on a reply whose server's certificate does not name the host among its subject alternative names.
+constexpr const char* kUnnamedCertificate = "corvaneUnnamedCertificate";
+
+// Qt would take a certificate whose common name is the host although none of its alternative names is: a
+// server of the cloud must be named there, so the exchange is ended before anything is sent.
+void refuseUnnamedCertificates(QNetworkAccessManager* manager) {
+#if QT_CONFIG(ssl)
+    QObject::connect(manager, &QNetworkAccessManager::encrypted, manager, [](QNetworkReply* reply) {
+        if (net::certificateNamesHost(reply->sslConfiguration().peerCertificate(), reply->url().host())) return;
+        reply->setProperty(kUnnamedCertificate, true);
+        reply->abort();
+    });
+#else
+    Q_UNUSED(manager);
+#endif
+}
+
 std::string failureText(QNetworkReply* reply, bool timedOut) {
+    if (reply->property(kUnnamedCertificate).toBool())
+        return "No se pudo verificar el certificado del servidor: no nombra " + reply->url().host().toStdString() +
+               " entre sus nombres alternativos (subjectAltName).";
     if (timedOut) return "El servidor no respondió a tiempo.";
     if (reply->error() == QNetworkReply::SslHandshakeFailedError)
         return "No se pudo verificar el certificado del servidor: " + reply->errorString().toStdString();
@@ -61,7 +87,12 @@ CloudLink::CloudLink(std::shared_ptr<ServerList> servers)
     QObject* ctx = context_;
     QNetworkAccessManager** manager = &manager_;
     QMetaObject::invokeMethod(
-        context_, [ctx, manager] { *manager = new QNetworkAccessManager(ctx); }, Qt::BlockingQueuedConnection);
+        context_,
+        [ctx, manager] {
+            *manager = new QNetworkAccessManager(ctx);
+            refuseUnnamedCertificates(*manager);
+        },
+        Qt::BlockingQueuedConnection);
 }
 
 CloudLink::~CloudLink() {
@@ -119,7 +150,8 @@ void CloudLink::start(const QUrl& origin, const QString& path, const QByteArray&
             o.status = status.toInt();
             o.body = reply->readAll();
         } else {
-            o.unsent = !*timedOut && failedBeforeSending(reply->error());
+            o.unsent =
+                !*timedOut && (failedBeforeSending(reply->error()) || reply->property(kUnnamedCertificate).toBool());
             o.error = failureText(reply, *timedOut);
         }
         done(std::move(o));

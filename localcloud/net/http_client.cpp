@@ -66,6 +66,8 @@ bool BlockingHttpClient::ensureConnected(QString* error) {
             *error = ssl->errorString();
             return false;
         }
+        // A small request must not wait for the acknowledgement of the last one (Nagle).
+        ssl->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         socket_ = std::move(ssl);
         fresh_ = true;
         return true;

@@ -1,6 +1,8 @@
 #include "localcloud/net/http_server.h"
 
 #include "cloud/firestore.h"
+#include "localcloud/net/certificate_rules.h"
+#include "platform/clock.h"
 
 #include <QFile>
 #include <QTcpSocket>
@@ -440,6 +442,10 @@ void HttpServer::useTls(const QString& certificateFile, const QString& privateKe
     // as a server that never answers: refused now, with the reason.
     if (!keyMatchesCertificate(certBytes, keyBytes))
         throw cloud::Exception("invalid-argument", "La llave del servidor no corresponde a su certificado.");
+    // A certificate no terminal would take (no subject alternative name, expired, not yet valid) is refused
+    // now, with the reason, rather than seen later as a server that never answers.
+    if (auto why = serverCertificateRefusal(cert, corvane::Clock::now()))
+        throw cloud::Exception("invalid-argument", *why);
     tlsMaterial_->certificate = cert;
     tlsMaterial_->key = key;
     tls_ = true;
@@ -482,6 +488,9 @@ void HttpServer::incomingConnection(qintptr socketDescriptor) {
             return;
         }
     }
+    // Every answer and every event of a stream leaves at once: with Nagle's rule a small write waits for the
+    // acknowledgement of the previous one, which the terminal delays up to 40 ms.
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     const QString key = socket->peerAddress().toString();
     auto* c = new Connection(this, socket, key);
     connections_.push_back(c);

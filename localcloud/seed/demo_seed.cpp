@@ -1,5 +1,6 @@
 #include "localcloud/seed/demo_seed.h"
 
+#include "localcloud/seed/seed_documents.h"
 #include "platform/clock.h"
 
 #include <QDateTime>
@@ -105,39 +106,18 @@ Map supply(Map product, bool isDefault, bool isOptional) {
 
 Map userDoc(const std::string& uid, const std::string& email, const char* name, const char* lastName,
             const char* cajaId, const char* employeeId) {
-    return Map{
-        {"uid", uid},
-        {"email", email},
-        {"name", name},
-        {"lastName", lastName},
-        {"orgId", kOrg},
-        {"branchId", kBranch},
-        {"cajaId", cajaId},
-        {"employeerId", employeeId},
-        {"active", true},
-        {"lastOrgUsed", kOrg},
-        {"roles", List{}},
-        {"registers", Value()},
-        {"assignedWarehouses", List{}},
-        {"defaultWarehouseId", Value()},
-        {"defaultRegisterId", Value()},
-        {"warehouseNames", Map{}},
-        {"registerNames", Map{}},
-    };
+    Map doc = newUsersDocument(uid, email, name, lastName);
+    doc.set("orgId", kOrg);
+    doc.set("branchId", kBranch);
+    doc.set("cajaId", cajaId);
+    doc.set("employeerId", employeeId);
+    doc.set("lastOrgUsed", kOrg);
+    return doc;
 }
 
 Map membershipDoc(const char* employeeId, const char* cash) {
-    const std::string id = std::string(employeeId) + "_" + kBranch;
-    return Map{
-        {"id", id},
-        {"employeeId", employeeId},
-        {"orgId", kOrg},
-        {"branchId", kBranch},
-        {"roles", List{"cashier"}},
-        {"registers", Map{{"cash", cash}, {"debit", List{"tarjeta-1"}}, {"transfer", List{"transfer-1"}}}},
-        {"assignedWarehouses", List{kWarehouse}},
-        {"defaultBranch", true},
-    };
+    return membershipDocument(employeeId, kOrg, kBranch,
+                              MembershipTools{cash, {"tarjeta-1"}, {"transfer-1"}, {kWarehouse}}, true);
 }
 
 std::vector<Doc> demoDocuments(Timestamp now, const std::string& isoNow) {

@@ -1,5 +1,7 @@
 #include "localcloud/seed/setup_branch.h"
 
+#include "localcloud/seed/seed_documents.h"
+
 #include <regex>
 
 namespace localcloud {
@@ -18,29 +20,6 @@ namespace {
 void requireId(const std::string& id, const char* what) {
     if (!isSinglePathSegment(id))
         throw SetupBranchError(std::string(what) + " must be one path segment of [A-Za-z0-9_.-]: \"" + id + "\"");
-}
-
-Map registerDoc(const std::string& id, const std::string& org, const std::string& branch,
-                const std::string& description, const std::string& kind, const std::string& paymentForm, bool cash,
-                const cloud::Timestamp& now) {
-    const Map zeros{{"bill1000", 0}, {"bill500", 0}, {"bill200", 0}, {"bill100", 0}, {"bill50", 0}, {"bill20", 0},
-                    {"coin10", 0},   {"coin5", 0},   {"coin2", 0},   {"coin1", 0},   {"dollar1", 0}};
-    return Map{{"id", id},
-               {"orgId", org},
-               {"branchId", branch},
-               {"description", description},
-               {"payment_form", paymentForm},
-               {"type", kind},
-               {"createdAt", now},
-               {"lastUpdated", now},
-               {"cashBreakdown", cash ? Value(zeros) : Value()},
-               {"limite", Value()},
-               {"isDriveThru", false},
-               {"llevarPorDefault", false},
-               {"showOutOfStock", true},
-               {"isHub", false},
-               {"requireCashBreakdown", false},
-               {"isCash", cash}};
 }
 
 }  // namespace
@@ -76,6 +55,11 @@ QCoro::Task<SetupBranchResult> setupBranch(cloud::Firestore& db, SetupBranchOpti
         for (const std::string& id : {r.cashRegisterId, r.cardRegisterId, r.transferRegisterId})
             if (tx.get(db.doc("registers/" + id)).exists())
                 throw SetupBranchError("register " + id + " exists already");
+        // An account that works at a branch already stays there unless the administrator asks to move it:
+        // its sign-ins would land on the new, empty branch.
+        const std::string homeBranch = userSnap.get("branchId").stringOr("");
+        const bool home = homeBranch.empty() || o.moveUser;
+        r.keptBranch = home ? std::string() : homeBranch;
         const std::string current = userSnap.get("employeerId").stringOr("");
         if (!current.empty() && !o.employeeId.empty() && current != o.employeeId)
             throw SetupBranchError("the account already has employee id " + current);
@@ -103,30 +87,27 @@ QCoro::Task<SetupBranchResult> setupBranch(cloud::Firestore& db, SetupBranchOpti
                                                           {"name", "Almacén " + name},
                                                           {"displayName", "Almacén " + name}});
         tx.set(db.doc("registers/" + r.cashRegisterId),
-               registerDoc(r.cashRegisterId, r.orgId, r.branchId, "Caja " + name, "cash", "efectivo", true, now));
+               registerDocument(r.cashRegisterId, r.orgId, r.branchId, "Caja " + name, "cash", false, now));
         tx.set(db.doc("registers/" + r.cardRegisterId),
-               registerDoc(r.cardRegisterId, r.orgId, r.branchId, "Terminal tarjeta", "card", "tarjeta", false, now));
+               registerDocument(r.cardRegisterId, r.orgId, r.branchId, "Terminal tarjeta", "card", false, now));
         tx.set(db.doc("registers/" + r.transferRegisterId),
-               registerDoc(r.transferRegisterId, r.orgId, r.branchId, "Transferencias", "transfer", "transferencia",
-                           false, now));
-        const std::string membershipId = r.employeeId + "_" + r.branchId;
-        tx.set(db.doc("user-memberships/" + membershipId),
-               Map{{"id", membershipId},
-                   {"employeeId", r.employeeId},
-                   {"orgId", r.orgId},
-                   {"branchId", r.branchId},
-                   {"roles", List{"cashier"}},
-                   {"registers", Map{{"cash", r.cashRegisterId},
-                                     {"debit", List{r.cardRegisterId}},
-                                     {"transfer", List{r.transferRegisterId}}}},
-                   {"assignedWarehouses", List{r.warehouseId}},
-                   {"defaultBranch", true}});
+               registerDocument(r.transferRegisterId, r.orgId, r.branchId, "Transferencias", "transfer", false, now));
+        tx.set(
+            db.doc("user-memberships/" + r.employeeId + "_" + r.branchId),
+            membershipDocument(
+                r.employeeId, r.orgId, r.branchId,
+                MembershipTools{r.cashRegisterId, {r.cardRegisterId}, {r.transferRegisterId}, {r.warehouseId}}, home));
         Map fields;
-        fields.set("employeerId", r.employeeId);
-        fields.set("orgId", r.orgId);
-        fields.set("lastOrgUsed", r.orgId);
-        fields.set("branchId", r.branchId);
-        tx.update(user, std::move(fields));
+        auto change = [&](const char* key, const std::string& value) {
+            if (userSnap.get(key).stringOr("") == value) return;
+            fields.set(key, value);
+            r.changes.push_back(std::string(key) + " = " + value);
+        };
+        change("employeerId", r.employeeId);
+        if (userOrg.empty()) change("orgId", r.orgId);
+        if (userSnap.get("lastOrgUsed").stringOr("").empty()) change("lastOrgUsed", r.orgId);
+        if (home) change("branchId", r.branchId);
+        if (!fields.empty()) tx.update(user, std::move(fields));
         return {};
     };
     co_await db.runTransaction(write);

@@ -89,7 +89,8 @@ const std::vector<WriteRow>& writeRows() {
         {"branches", Who::BranchMember, false, false, {"isOpen"}},
         {"branches/*/printers", Who::BranchMember, true, true, {"*"}},
         {"branches/*/categoryPrinters", Who::BranchMember, true, true, {"*"}},
-        {"branchInventory", Who::BranchMember, true, false, {"active", "price", "updatedAt"}},
+        // "id" only to the row's own document id: a delivery gives a row stored without one its id.
+        {"branchInventory", Who::BranchMember, true, false, {"active", "price", "updatedAt", "id"}},
         {"productRequests", Who::BranchMember, true, false, {"status", "deliveredAt"}},
         {"registers",
          Who::BranchMember,
@@ -138,13 +139,16 @@ bool memberWrites(const CallerScope& c, const std::vector<std::string_view>& seg
 }
 
 // Values the table's fields may not take.
-std::optional<std::string> valueRefusal(const std::vector<std::string_view>& seg, const Map& after) {
+std::optional<std::string> valueRefusal(const std::vector<std::string_view>& seg, const std::string& field,
+                                        const Map& after) {
     const std::string top(seg[0]);
-    if (top == "orders") {
+    if (top == "orders" && field == "status") {
         const Value* s = after.find("status");
         if (!(s && s->isString() && s->asString() == "finished"))
             return "una orden solo se marca \"finished\" desde la terminal";
     }
+    if (top == "branchInventory" && field == "id" && textOf(after, "id") != seg[1])
+        return "el id de una fila de inventario es el de su documento";
     return std::nullopt;
 }
 
@@ -205,15 +209,16 @@ std::optional<std::string> queryRefusal(const CallerScope& c, const cloud::Query
         return "subcolección fuera de tus organizaciones y sucursales";
     }
     const std::string top(seg[0]);
-    auto equalTo = [&q](const std::string& field) {
-        std::vector<std::string> values;
-        for (const auto& f : q.filters)
-            if (f.field == field && f.op == cloud::Op::Eq && f.value.isString()) values.push_back(f.value.asString());
-        return values;
-    };
-    auto confinedBy = [&](const std::string& field, const std::function<bool(const std::string&)>& inReach) {
-        const auto values = equalTo(field);
-        return std::any_of(values.begin(), values.end(), inReach);
+    // An equality with a value in reach, or an "in" whose every value is in reach.
+    auto confinedBy = [&q](const std::string& field, const std::function<bool(const std::string&)>& inReach) {
+        return std::any_of(q.filters.begin(), q.filters.end(), [&](const cloud::Filter& f) {
+            if (f.field != field) return false;
+            if (f.op == cloud::Op::Eq) return f.value.isString() && inReach(f.value.asString());
+            if (f.op != cloud::Op::In || !f.value.isList() || f.value.asList().empty()) return false;
+            const cloud::List& values = f.value.asList();
+            return std::all_of(values.begin(), values.end(),
+                               [&](const Value& v) { return v.isString() && inReach(v.asString()); });
+        });
     };
     auto ownOrg = [&c](const std::string& v) { return has(c.orgs, v); };
     auto ownBranch = [&c](const std::string& v) { return has(c.branches, v); };
@@ -250,46 +255,63 @@ std::optional<std::string> queryRefusal(const CallerScope& c, const cloud::Query
     return "consulta no limitada a tus sucursales";
 }
 
-std::optional<std::string> getRefusal(const CallerScope& c, const std::string& path, const std::optional<Map>& stored) {
+void confineToReach(const CallerScope& c, cloud::QuerySpec& q) {
+    if (q.collectionGroup || c.orgs.empty()) return;
+    const auto seg = cloud::splitPath(q.collectionPath);
+    if (seg.size() != 1) return;
+    const auto row = readRows().find(seg[0]);
+    if (row == readRows().end() || row->second != Reach::Organisation) return;
+    for (const auto& f : q.filters)
+        if (f.field == "orgId" || f.field == "branchId") return;  // it names its reach: decided as it stands
+    if (c.orgs.size() == 1) {
+        q.filters.push_back(cloud::Filter{"orgId", cloud::Op::Eq, Value(*c.orgs.begin())});
+        return;
+    }
+    cloud::List orgs;
+    for (const std::string& o : c.orgs) orgs.emplace_back(o);
+    q.filters.push_back(cloud::Filter{"orgId", cloud::Op::In, Value(std::move(orgs))});
+}
+
+Sight sightOf(const CallerScope& c, const std::string& path, const std::optional<Map>& stored) {
     const auto seg = cloud::splitPath(path);
-    if (seg.size() < 2 || seg.size() % 2 != 0) return "ruta inválida";
+    if (seg.size() < 2 || seg.size() % 2 != 0) return Sight::Refused;
     const std::string top(seg[0]);
     const std::string_view id = seg[1];
-    static const std::string kOutOfReach = "documento fuera de tus organizaciones y sucursales";
+    const Sight there = stored ? Sight::Seen : Sight::Missing;
     // Below a branch or an organisation: the path proves the reach.
     if (seg.size() > 2) {
-        if (top == "branches" && has(c.branches, id)) return std::nullopt;
-        if (top == "organizations" && has(c.orgs, id)) return std::nullopt;
-        return kOutOfReach;
+        if (top == "branches" && has(c.branches, id)) return there;
+        if (top == "organizations" && has(c.orgs, id)) return there;
+        return Sight::Refused;
     }
-    if (top == "users") return id == c.uid ? std::nullopt : std::optional<std::string>("solo tu propio usuario");
+    if (top == "users") return id == c.uid ? there : Sight::Refused;
     if (top == "user-memberships") {
-        if (c.employeeId.empty()) return kOutOfReach;
-        if (stored)
-            return textOf(*stored, "employeeId") == c.employeeId ? std::nullopt
-                                                                 : std::optional<std::string>(kOutOfReach);
+        if (c.employeeId.empty()) return Sight::Refused;
+        if (stored) return textOf(*stored, "employeeId") == c.employeeId ? Sight::Seen : Sight::Refused;
         // <employee>_<branch>: the caller's own employee id proves it is theirs.
-        return id.rfind(c.employeeId + "_", 0) == 0 ? std::nullopt : std::optional<std::string>(kOutOfReach);
+        return id.rfind(c.employeeId + "_", 0) == 0 ? Sight::Missing : Sight::Refused;
     }
     if (top == "organizations") {
         // Anyone signed in may create an organisation: whether an id is free is no secret from them.
-        if (!stored || has(c.orgs, id)) return std::nullopt;
-        return kOutOfReach;
+        if (!stored) return Sight::Missing;
+        return has(c.orgs, id) ? Sight::Seen : Sight::Refused;
     }
     const auto row = readRows().find(top);
-    if (row == readRows().end()) return "colección no permitida";
-    if (stored)
-        return documentInReach(c, row->second, *stored) ? std::nullopt : std::optional<std::string>(kOutOfReach);
-    // A missing document: only a path that names the caller's own branch or warehouse may say so.
-    if (top == "branches" && has(c.branches, id)) return std::nullopt;
-    if (top == "branchInventory" && prefixedByOneOf(c.branches, id)) return std::nullopt;
-    if (top == "warehouse-stock" && prefixedByOneOf(c.warehouses, id)) return std::nullopt;
+    if (row == readRows().end()) return Sight::Refused;
+    if (stored && documentInReach(c, row->second, *stored)) return Sight::Seen;
+    // An organisation's shared collections: to a member, another organisation's document is not there,
+    // exactly like a missing one (the terminal looks a product up by its id and, when it is missing, by
+    // its "id" field).
+    if (row->second == Reach::Organisation) return c.orgs.empty() ? Sight::Refused : Sight::Missing;
+    if (stored) return Sight::Refused;
+    // A missing document of a branch: only a path that names the caller's own branch or warehouse may say so.
+    if (top == "branchInventory" && prefixedByOneOf(c.branches, id)) return Sight::Missing;
+    if (top == "warehouse-stock" && prefixedByOneOf(c.warehouses, id)) return Sight::Missing;
+    if (top == "warehouses" && has(c.warehouses, id)) return Sight::Missing;
     // A member creates product requests under ids of the terminal's choosing.
-    if (top == "productRequests" && !c.branches.empty()) return std::nullopt;
-    return kOutOfReach;
+    if (top == "productRequests" && !c.branches.empty()) return Sight::Missing;
+    return Sight::Refused;
 }
-
-bool mayRead(const CallerScope& c, const std::string& path, const Map& data) { return !getRefusal(c, path, data); }
 
 std::optional<std::string> writeRefusal(const CallerScope& c, const std::string& path, const std::optional<Map>& before,
                                         const std::optional<Map>& after) {
@@ -297,6 +319,8 @@ std::optional<std::string> writeRefusal(const CallerScope& c, const std::string&
     if (seg.size() < 2 || seg.size() % 2 != 0) return "ruta inválida";
     const WriteRow* row = writeRowFor(seg);
     if (!row) return "solo las funciones o un administrador escriben en " + std::string(seg[0]);
+    // Decided before whether there is anything to delete: a refusal must not depend on it.
+    if (!after && !row->remove) return "no se borra desde la terminal: " + path;
     if (!before && !after) return std::nullopt;
 
     switch (row->who) {
@@ -309,8 +333,7 @@ std::optional<std::string> writeRefusal(const CallerScope& c, const std::string&
                 return "documento fuera de tus sucursales";
             break;
     }
-    if (!after)
-        return row->remove ? std::nullopt : std::optional<std::string>("no se borra desde la terminal: " + path);
+    if (!after) return std::nullopt;
     if (!before) {
         if (!row->create) return "no se crea desde la terminal: " + path;
         return createRefusal(seg, *after);
@@ -318,8 +341,7 @@ std::optional<std::string> writeRefusal(const CallerScope& c, const std::string&
     for (const std::string& field : changedFields(*before, *after)) {
         if (!row->fields.count("*") && !row->fields.count(field))
             return "el campo " + field + " de " + std::string(seg[0]) + " lo escriben las funciones o un administrador";
-        if (field == "status")
-            if (auto why = valueRefusal(seg, *after)) return why;
+        if (auto why = valueRefusal(seg, field, *after)) return why;
     }
     return std::nullopt;
 }

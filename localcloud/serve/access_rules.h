@@ -5,10 +5,14 @@
 // A caller's reach comes from the store: users/<uid>.employeerId names the employee, and every
 // user-memberships document of that employee adds its organisation, branch and assigned warehouses.
 //
-// Every read is decided from the request before it runs: a query by its filters and collection, a get or a
-// document listener by its path or, when the path cannot prove the reach, by the stored document. A read
-// that is not allowed is refused whole, whatever it would have found, and a missing document the path
-// does not prove answers like a forbidden one: nothing tells whether a document out of reach exists.
+// Every read is decided from the request before it runs: a query by its filters and collection, a get, a
+// document listener or a commit's precondition by its path and, when the path cannot prove the reach, by
+// the stored document. A read that is not allowed is refused whole, whatever it would have found, and a
+// missing document the path does not prove answers like a forbidden one; in an organisation's shared
+// collections (catalogue, registers, branches) another organisation's document reads as missing, exactly
+// like one that is not there. Nothing tells whether a document out of reach exists: a commit sees every
+// document as a get would (sightOf) before its writes are weighed, so an update, a delete or a
+// precondition answers a foreign document as it answers a missing one.
 // Writes are decided field by field against a fixed table (collection x fields x who); anything else is
 // written only by the functions or by administration.
 
@@ -40,16 +44,25 @@ CallerScope loadScope(cloud::DocumentBackend& store, const std::string& uid);
 // caller's reach. `lookup` resolves a register or warehouse the filters name.
 std::optional<std::string> queryRefusal(const CallerScope& caller, const cloud::QuerySpec& query, const Lookup& lookup);
 
-// Why the caller may not get (or listen to) the document at `path`, `stored` being what the store holds
-// there now; nothing when allowed.
-std::optional<std::string> getRefusal(const CallerScope& caller, const std::string& path,
-                                      const std::optional<cloud::Map>& stored);
+// What a caller may know of one document.
+enum class Sight {
+    Refused,  // nothing: the request is refused whole (permission-denied), whether the document exists or not
+    Missing,  // that no document is there (also when one is, out of the caller's reach)
+    Seen,     // the stored document
+};
 
-// Whether the caller may read the document at `path` holding `data`.
-bool mayRead(const CallerScope& caller, const std::string& path, const cloud::Map& data);
+// What the caller may know of the document at `path`, `stored` being what the store holds there now. A
+// get, a document listener and every read and write of a commit go by it.
+Sight sightOf(const CallerScope& caller, const std::string& path, const std::optional<cloud::Map>& stored);
 
-// Why the caller may not turn `before` into `after` (either missing for a create or a delete); nothing
-// when the write is allowed.
+// A query of an organisation's shared collection that names no organisation and no branch is answered
+// within the caller's organisations, as if it named them (a product looked up by its "id" field): to a
+// member, another organisation's documents are not there. Anything else is left as it is.
+void confineToReach(const CallerScope& caller, cloud::QuerySpec& query);
+
+// Why the caller may not turn `before` (the document as the caller sees it) into `after` (either missing
+// for a create or a delete); nothing when the write is allowed. A delete the table does not allow is
+// refused whether or not the document exists.
 std::optional<std::string> writeRefusal(const CallerScope& caller, const std::string& path,
                                         const std::optional<cloud::Map>& before,
                                         const std::optional<cloud::Map>& after);

@@ -76,9 +76,11 @@ std::unique_ptr<CloudServer> CloudServer::start(ServeOptions options) {
     checkStoreAddress(options.storeFile);
     // Accounts and the signing secret live in the store itself: every server of one store, on any computer,
     // accepts the same accounts.
-    const QString storeDir = postgres
-                                 ? QDir(corvane::InstallationSettings::dataDir()).filePath(QStringLiteral("localcloud"))
-                                 : QFileInfo(options.storeFile).absolutePath();
+    // A database keeps nothing on this computer: the release files are looked for in the data folder, which
+    // is neither made nor written for it.
+    const QString storeDir =
+        postgres ? QDir(corvane::InstallationSettings::dataDirPath()).filePath(QStringLiteral("localcloud"))
+                 : QFileInfo(options.storeFile).absolutePath();
     if (!postgres) QDir().mkpath(storeDir);
     d.store = openStore(options.storeFile);
     d.db = std::make_unique<cloud::Firestore>(d.store);

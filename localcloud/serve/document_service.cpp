@@ -40,6 +40,17 @@ const std::string& textOf(const Map& m, const char* key) {
                            "Missing or insufficient permissions." + (why.empty() ? std::string() : " (" + why + ")"));
 }
 
+// The document at `path` as the caller may see it: itself, or nothing (missing, or out of reach and read
+// as missing); refused when the caller may not even know that.
+std::optional<Map> seen(const access::CallerScope& scope, const std::string& path, std::optional<Map> stored) {
+    switch (access::sightOf(scope, path, stored)) {
+        case access::Sight::Refused: refuse();
+        case access::Sight::Missing: return std::nullopt;
+        case access::Sight::Seen: break;
+    }
+    return stored;
+}
+
 const QByteArray& emptyAnswer() {
     static const QByteArray empty = wire::encode(Map{});
     return empty;
@@ -74,8 +85,10 @@ QByteArray DocumentService::get(const access::CallerScope& scope, const Map& in)
     const std::string& path = textOf(in, "path");
     cloud::validatePath(path, true);
     auto data = store_->get(path);
-    // The same refusal whether or not the document exists.
-    if (access::getRefusal(scope, path, data)) refuse();
+    // The same refusal whether or not the document exists; a document out of reach may read as missing.
+    const access::Sight sight = access::sightOf(scope, path, data);
+    if (sight == access::Sight::Refused) refuse();
+    if (sight == access::Sight::Missing) data.reset();
     Map out{{"exists", data.has_value()}, {"version", wire::versionOf(data)}};
     out.set("data", data ? Value(std::move(*data)) : Value());
     return wire::encode(out);
@@ -84,8 +97,9 @@ QByteArray DocumentService::get(const access::CallerScope& scope, const Map& in)
 QByteArray DocumentService::query(const access::CallerScope& scope, const Map& in) {
     const Value* q = in.find("query");
     if (!q || !q->isMap()) throw cloud::Exception("invalid-argument", "Falta query.");
-    const cloud::QuerySpec querySpec = wire::querySpecFromMap(q->asMap());
+    cloud::QuerySpec querySpec = wire::querySpecFromMap(q->asMap());
     cloud::validateQuery(querySpec);
+    access::confineToReach(scope, querySpec);
     if (auto why = access::queryRefusal(scope, querySpec, lookup())) refuse(*why);
     // Written piece by piece straight into the answer: a document read from the store goes out as the
     // text it was read from (store::appendDocument), without a message map or a copy per document.
@@ -139,18 +153,24 @@ QByteArray DocumentService::commit(const access::CallerScope& scope, const Map& 
         [&](cloud::TransactionReader& reader) -> std::vector<cloud::DocumentWrite> {
             // The same commit again (its answer was lost): done already.
             if (!receipt.empty() && reader.get(receipt)) return {};
+            // Every document is what a get would show the caller: a precondition on a document out of
+            // reach is refused, or holds only as "missing", exactly as on a document that is not there.
             for (const auto& [path, version] : reads) {
-                if (wire::versionOf(reader.get(path)) != version)
+                if (wire::versionOf(seen(scope, path, reader.get(path))) != version)
                     throw cloud::Exception("aborted", "El documento " + path + " cambió; se reintenta la transacción.");
             }
-            // Each write is checked against the document as it will be when the write applies.
+            // Each write is weighed against the document as the caller sees it when the write applies, and
+            // decided before anything of it is applied: an update or delete of a document out of reach
+            // answers as on a missing one.
             std::map<std::string, std::optional<Map>> current;
             for (const auto& w : writes) {
                 auto it = current.find(w.path);
                 if (it == current.end()) it = current.emplace(w.path, reader.get(w.path)).first;
-                const std::optional<Map> before = it->second;
+                const std::optional<Map> before = seen(scope, w.path, it->second);
                 std::optional<Map> after = cloud::applyWrite(before, w);
                 if (auto why = access::writeRefusal(scope, w.path, before, after)) refuse(*why);
+                // A document out of reach is never written, whatever the rules allow where none is.
+                if (it->second && !before) refuse();
                 it->second = std::move(after);
             }
             if (receipt.empty()) return writes;
@@ -246,22 +266,27 @@ QByteArray DocumentService::addListener(const access::CallerScope& scopeNow, con
     if (const Value* p = in.find("path"); p && p->isString()) {
         const std::string path = p->asString();
         cloud::validatePath(path, true);
-        // Decided now, as a get would be; a document that later leaves the caller's reach ends the listener.
-        if (access::getRefusal(scopeNow, path, store_->get(path))) refuse();
+        // Decided now, as a get would be; a document that later leaves the caller's reach ends the listener
+        // (or, where a document out of reach reads as missing, shows as missing).
+        if (access::sightOf(scopeNow, path, store_->get(path)) == access::Sight::Refused) refuse();
         raw->registration = store_->listenDocument(
             path,
             [this, streamId, listenerId, uid, stream](const cloud::DocumentSnapshot& snap) {
-                if (snap.exists() && !access::mayRead(scopeOf(uid), snap.path(), snap.data()))
+                const access::Sight sight =
+                    snap.exists() ? access::sightOf(scopeOf(uid), snap.path(), snap.data()) : access::Sight::Missing;
+                if (sight == access::Sight::Refused)
                     return sendListenerError(streamId, listenerId, "permission-denied",
                                              "Missing or insufficient permissions.");
-                Map out{{"id", listenerId}, {"exists", snap.exists()}};
-                out.set("data", snap.exists() ? Value(snap.data()) : Value());
+                const bool exists = sight == access::Sight::Seen;
+                Map out{{"id", listenerId}, {"exists", exists}};
+                out.set("data", exists ? Value(snap.data()) : Value());
                 stream->sink->send("snapshot", wire::encode(out));
             },
             onError);
     } else if (const Value* q = in.find("query"); q && q->isMap()) {
-        const cloud::QuerySpec querySpec = wire::querySpecFromMap(q->asMap());
+        cloud::QuerySpec querySpec = wire::querySpecFromMap(q->asMap());
         cloud::validateQuery(querySpec);
+        access::confineToReach(scopeNow, querySpec);
         if (auto why = access::queryRefusal(scopeNow, querySpec, lookup())) refuse(*why);
         // A terminal that orders the result itself gets only the changes (see wire.h).
         const bool deltas = in.get("deltas").boolOr(false);

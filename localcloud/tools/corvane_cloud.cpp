@@ -2,8 +2,10 @@
 // `serve`, the cloud for terminals on several computers.
 #include "cloud/firestore.h"
 #include "localcloud/auth/auth_provider.h"
+#include "localcloud/seed/branch_admin.h"
 #include "localcloud/seed/demo_seed.h"
 #include "localcloud/seed/register_settings.h"
+#include "localcloud/seed/seed_documents.h"
 #include "localcloud/seed/setup_branch.h"
 #include "localcloud/serve/cloud_server.h"
 #include "localcloud/store/open_store.h"
@@ -45,16 +47,28 @@ Commands:
   enable <email>                  enable the account again
   grant-membership <email> --employee-id EMP --org ORG --branch BRANCH --cash REGISTER
                    [--debit ID[,ID...]] [--transfer ID[,ID...]] [--warehouses ID[,ID...]] [--default-branch]
-                                  give the account the cashier role at a branch
+                                  give the account the cashier role at a branch; the
+                                  organisation, branch, registers and warehouses must exist.
+                                  An account with no organisation or branch yet gets these
+                                  (so that it signs in); one that has them keeps them
+  add-register <register> --branch BRANCH [--name NAME] [--kind cash|card|transfer]
+               [--require-cash-breakdown]
+                                  add a register to an existing branch (default: a cash register
+                                  taken by the light payment)
   serve [--listen HOST:PORT] [--tls-cert FILE --tls-key FILE] [--seed-demo]
                                   serve auth, documents, functions and the release manifest to
                                   terminals on other computers (default 127.0.0.1:8787); any address
                                   but the loopback needs the certificate and key (PEM). Every server
                                   given the same store accepts the same accounts. With --seed-demo an
                                   empty store gets the demo installation
-  setup-branch <email> --branch BRANCH [--org ORG] [--name NAME] [--employee-id EMP]
+  setup-branch <email> --branch BRANCH [--org ORG] [--name NAME] [--employee-id EMP] [--move-user]
                                   create a branch of the account's organisation with a warehouse,
-                                  cash, card and transfer registers, and the account's cashier membership
+                                  cash, card and transfer registers, and the account's cashier membership.
+                                  An account that works at a branch already stays there (its sign-ins
+                                  land there) unless --move-user makes the new branch its home
+  copy-catalogue <from-branch> <to-branch>
+                                  give a branch the products of another branch of its organisation
+                                  (availability, prices, categories); rows it has stay
   require-cash-breakdown <register> on|off
                                   whether a cash payment at the register is counted by
                                   denominations (on) or taken by the light payment, where card
@@ -76,12 +90,12 @@ bool isValidId(const QString& id) {
     return std::regex_match(s, re) && s != "." && s != "..";
 }
 
-cloud::List idList(const QString& text, const char* what) {
-    cloud::List out;
+std::vector<std::string> idList(const QString& text, const char* what) {
+    std::vector<std::string> out;
     for (const QString& part : text.split(',', Qt::SkipEmptyParts)) {
         const QString id = part.trimmed();
         if (!isValidId(id)) throw std::invalid_argument(std::string("invalid id in ") + what + ": " + id.toStdString());
-        out.emplace_back(id.toStdString());
+        out.push_back(id.toStdString());
     }
     return out;
 }
@@ -111,52 +125,18 @@ T block(QCoro::Task<T> task) {
     return std::move(*out);
 }
 
-cloud::Map newUserDoc(const std::string& uid, const std::string& email, const std::string& name,
-                      const std::string& lastName) {
-    return cloud::Map{
-        {"uid", uid},
-        {"email", email},
-        {"name", name},
-        {"lastName", lastName},
-        {"orgId", ""},
-        {"branchId", cloud::Value()},
-        {"cajaId", cloud::Value()},
-        {"employeerId", ""},
-        {"active", true},
-        {"lastOrgUsed", cloud::Value()},
-        {"roles", cloud::List{}},
-        {"registers", cloud::Value()},
-        {"assignedWarehouses", cloud::List{}},
-        {"defaultWarehouseId", cloud::Value()},
-        {"defaultRegisterId", cloud::Value()},
-        {"warehouseNames", cloud::Map{}},
-        {"registerNames", cloud::Map{}},
-    };
-}
-
 QCoro::Task<bool> ensureUserDoc(cloud::Firestore& db, std::string uid, std::string email, std::string name,
                                 std::string lastName) {
     auto ref = db.doc("users/" + uid);
     const auto snap = co_await ref.get();
     if (snap.exists()) co_return false;
-    co_await ref.set(newUserDoc(uid, email, name, lastName));
+    co_await ref.set(localcloud::newUsersDocument(uid, email, name, lastName));
     co_return true;
 }
 
-QCoro::Task<bool> grant(cloud::Firestore& db, std::string uid, std::string email, cloud::Map membership,
-                        std::string employeeId) {
-    auto user = db.doc("users/" + uid);
-    const auto snap = co_await user.get();
-    if (!snap.exists()) co_await user.set(newUserDoc(uid, email, "", ""));
-    const std::string current = snap.exists() ? snap.get("employeerId").stringOr("") : std::string();
-    if (!current.empty() && current != employeeId)
-        throw std::invalid_argument("the account already has employee id " + current);
-    cloud::Map fields;  // built outside the co_await: some compilers reject brace-initialised temporaries there
-    fields.set("employeerId", employeeId);
-    co_await user.update(std::move(fields));
-    const std::string id = membership.get("id").asString();
-    co_await db.doc("user-memberships/" + id).set(std::move(membership));
-    co_return true;
+// What a command changed in an account or a branch, one line each.
+void printChanges(const std::vector<std::string>& changes) {
+    for (const auto& c : changes) std::cout << "  " << c << "\n";
 }
 
 int fail(const std::string& message) {
@@ -227,8 +207,8 @@ int main(int argc, char** argv) {
     Args args;
     const QStringList raw = QCoreApplication::arguments().mid(1);
     static const std::set<QString> valueOptions = {
-        "--store", "--name",     "--last-name",  "--employee-id", "--org",      "--branch", "--cash",
-        "--debit", "--transfer", "--warehouses", "--listen",      "--tls-cert", "--tls-key"};
+        "--store", "--name",     "--last-name",  "--employee-id", "--org",      "--branch",  "--cash",
+        "--debit", "--transfer", "--warehouses", "--listen",      "--tls-cert", "--tls-key", "--kind"};
     for (int i = 0; i < raw.size(); ++i) {
         const QString& a = raw[i];
         if (a == "--help" || a == "-h") {
@@ -252,7 +232,12 @@ int main(int argc, char** argv) {
     }
     auto opt = [&args](const char* k) { return args.options.count(k) ? args.options.at(k) : QString(); };
     args.store = opt("--store");
-    if (args.store.isEmpty()) args.store = corvane::InstallationSettings::load().localStoreFile;
+    if (args.store.isEmpty()) {
+        // The installation's own store: named by its settings file, which must say what it means.
+        const corvane::InstallationSettings settings = corvane::InstallationSettings::load();
+        if (!settings.fileProblems.isEmpty()) return fail(settings.fileProblemsMessage().toStdString());
+        args.store = settings.localStoreFile;
+    }
 
     try {
         if (args.command == "serve") return serve(args, args.store, opt);
@@ -304,27 +289,21 @@ int main(int argc, char** argv) {
             needEmail();
             const auto account = auth.findByEmail(email);
             if (!account) throw std::invalid_argument("no account with that e-mail");
-            const QString emp = opt("--employee-id"), org = opt("--org"), branch = opt("--branch"),
-                          cash = opt("--cash");
-            for (const auto& [name, value] : std::vector<std::pair<const char*, QString>>{
-                     {"--employee-id", emp}, {"--org", org}, {"--branch", branch}, {"--cash", cash}})
-                if (!isValidId(value))
-                    throw std::invalid_argument(std::string(name) + " must be an id of [A-Za-z0-9_.-]");
-            const std::string id = emp.toStdString() + "_" + branch.toStdString();
-            cloud::Map membership{
-                {"id", id},
-                {"employeeId", emp.toStdString()},
-                {"orgId", org.toStdString()},
-                {"branchId", branch.toStdString()},
-                {"roles", cloud::List{"cashier"}},
-                {"registers", cloud::Map{{"cash", cash.toStdString()},
-                                         {"debit", idList(opt("--debit"), "--debit")},
-                                         {"transfer", idList(opt("--transfer"), "--transfer")}}},
-                {"assignedWarehouses", idList(opt("--warehouses"), "--warehouses")},
-                {"defaultBranch", args.flags.count("--default-branch") > 0},
-            };
-            block(grant(db, account->uid, account->email, std::move(membership), emp.toStdString()));
-            std::cout << "Membresía " << id << " otorgada a " << account->email << "\n";
+            localcloud::MembershipGrant g;
+            g.uid = account->uid;
+            g.email = account->email;
+            g.employeeId = opt("--employee-id").toStdString();
+            g.orgId = opt("--org").toStdString();
+            g.branchId = opt("--branch").toStdString();
+            g.cash = opt("--cash").toStdString();
+            g.debit = idList(opt("--debit"), "--debit");
+            g.transfer = idList(opt("--transfer"), "--transfer");
+            g.warehouses = idList(opt("--warehouses"), "--warehouses");
+            g.defaultBranch = args.flags.count("--default-branch") > 0;
+            const auto changes = block(localcloud::grantMembership(db, g));
+            std::cout << "Membresía " << g.employeeId << "_" << g.branchId << " otorgada a " << account->email
+                      << " (caja " << g.cash << ")\n";
+            printChanges(changes);
         } else if (args.command == "setup-branch") {
             needEmail();
             const auto account = auth.findByEmail(email);
@@ -335,10 +314,32 @@ int main(int argc, char** argv) {
             o.branchId = opt("--branch").toStdString();
             o.branchName = opt("--name").toStdString();
             o.employeeId = opt("--employee-id").toStdString();
+            o.moveUser = args.flags.count("--move-user") > 0;
             const auto r = block(localcloud::setupBranch(db, o));
             std::cout << "Sucursal " << r.branchId << " creada en " << r.orgId << " para " << account->email
                       << " (empleado " << r.employeeId << "; cajas " << r.cashRegisterId << ", " << r.cardRegisterId
                       << ", " << r.transferRegisterId << "; almacén " << r.warehouseId << ")\n";
+            printChanges(r.changes);
+            if (!r.keptBranch.empty())
+                std::cout << "La cuenta sigue en su sucursal " << r.keptBranch << " (--move-user hace de " << r.branchId
+                          << " su sucursal).\n";
+            std::cout << "La sucursal no tiene catálogo: corvane-cloud copy-catalogue <sucursal> " << r.branchId
+                      << " le da el de otra.\n";
+        } else if (args.command == "add-register") {
+            localcloud::NewRegister reg;
+            reg.id = email;  // the first argument: the register's id
+            if (reg.id.empty()) throw std::invalid_argument("a register id is required");
+            reg.branchId = opt("--branch").toStdString();
+            reg.name = opt("--name").toStdString();
+            if (!opt("--kind").isEmpty()) reg.kind = opt("--kind").toStdString();
+            reg.requireCashBreakdown = args.flags.count("--require-cash-breakdown") > 0;
+            printChanges(block(localcloud::addRegister(db, reg)));
+        } else if (args.command == "copy-catalogue") {
+            if (args.positional.size() != 2) throw std::invalid_argument("copy-catalogue needs two branch ids");
+            const std::string to = args.positional[1].toStdString();
+            const auto copied = block(localcloud::copyCatalogue(db, email, to));
+            std::cout << "Catálogo de " << email << " en " << to << ": " << copied.added << " productos añadidos, "
+                      << copied.kept << " ya estaban\n";
         } else if (args.command == "require-cash-breakdown") {
             return requireCashBreakdown(db, args.positional);
         } else {

@@ -70,7 +70,7 @@ public:
         sources.orders = orders.get();
         sources.printerConfig = config.get();
         sources.context = [] {
-            AutoPrintContext c;
+            TerminalContext c;
             AppUser user;
             user.name = "Ana";
             user.lastName = "Demo";

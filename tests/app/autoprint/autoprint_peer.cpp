@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
     sources.orders = &orders;
     sources.printerConfig = &config;
     sources.context = [branch = std::string(argv[2])] {
-        AutoPrintContext c;
+        TerminalContext c;
         AppUser user;
         user.name = "Peer";
         user.branchId = branch;

@@ -26,12 +26,22 @@ namespace testterminal {
 inline const std::string kCashierEmail = "cajero@corvane.test";
 inline const std::string kCashierPassword = "secreto-de-prueba";
 
+// What the terminal has loaded when the test begins (all of it unless a test says otherwise).
+struct TerminalLoads {
+    bool signIn = true;
+    bool organization = true;
+    bool branch = true;
+    std::string registers = "caja-1";  // the id CajaCubit loads by; empty: none loaded
+};
+
 struct SalesTerminal {
+    using Loads = TerminalLoads;
+
     testcloud::LocalCloud cloud;
     AppScope scope;
     QWidget screen;
 
-    SalesTerminal() {
+    explicit SalesTerminal(Loads loads = {}) {
         std::ostringstream out;
         testsupport::await(localcloud::seedDemo(*cloud.db, *cloud.provider, out));
         cloud.provider->setPassword(kCashierEmail, kCashierPassword);
@@ -42,13 +52,18 @@ struct SalesTerminal {
         scope.attachTo(&screen);
         screen.show();
         auto& auth = scope.get<AuthCubit>();
-        testsupport::await(auth.login(kCashierEmail, kCashierPassword));
-        EXPECT_TRUE(auth.currentUser().has_value()) << "the demo cashier could not sign in";
-        testsupport::await(scope.get<OrganizationCubit>().fetchMyOrganization("org-demo"));
-        testsupport::await(scope.get<BranchCubit>().fetchBranchById(std::string("suc-centro")));
-        testsupport::spinUntil([&] { return std::holds_alternative<BranchLoaded>(scope.get<BranchCubit>().state()); });
-        testsupport::await(scope.get<BranchInventoryCubit>().fetchBranchInventory("suc-centro"));
-        testsupport::await(scope.get<CajaCubit>().fetchCajasByCajaId("caja-1"));
+        if (loads.signIn) {
+            testsupport::await(auth.login(kCashierEmail, kCashierPassword));
+            EXPECT_TRUE(auth.currentUser().has_value()) << "the demo cashier could not sign in";
+        }
+        if (loads.organization) testsupport::await(scope.get<OrganizationCubit>().fetchMyOrganization("org-demo"));
+        if (loads.branch) {
+            testsupport::await(scope.get<BranchCubit>().fetchBranchById(std::string("suc-centro")));
+            testsupport::spinUntil(
+                [&] { return std::holds_alternative<BranchLoaded>(scope.get<BranchCubit>().state()); });
+            testsupport::await(scope.get<BranchInventoryCubit>().fetchBranchInventory("suc-centro"));
+        }
+        if (!loads.registers.empty()) testsupport::await(scope.get<CajaCubit>().fetchCajasByCajaId(loads.registers));
     }
     ~SalesTerminal() { scope.closeAll(); }
 

@@ -8,6 +8,10 @@
 #include "platform/log.h"
 #include "support/event_loop.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -130,7 +134,7 @@ TEST(Startup, AnUnusableServedCloudStopsTheStartUpWithItsReason) {
     Script script;
     StartupSteps steps = script.steps("");
     steps.initializeCloudApp = []() -> QCoro::Task<void> {
-        throw ServedCloudUnusable(
+        throw UnusableConfiguration(
             "No se puede usar la nube configurada (serverUrl = http://192.0.2.10:8787): plain http");
         co_return;
     };
@@ -159,12 +163,62 @@ TEST(Startup, AConfiguredServerThatCannotBeUsedIsNeverReplacedByTheEmbeddedCloud
         std::string what;
         try {
             testsupport::await(initializeCloudApp());
-        } catch (const ServedCloudUnusable& e) {
+        } catch (const UnusableConfiguration& e) {
             what = e.what();
         }
         EXPECT_NE(what.find(c.mentions), std::string::npos) << what;
         EXPECT_FALSE(cloud::Auth::hasInstance());  // no private cloud took its place
     }
+    corvane::InstallationSettings::reset();
+}
+
+// A misspelt key or section in corvane.ini stops the start-up with its reason before any cloud starts: the
+// terminal never runs a private cloud (with demo data and "Usuario o Password incorrecto") because of a typo.
+TEST(Startup, ASettingsFileWithAMistakeStartsNoCloudAtAll) {
+    const struct {
+        const char* ini;
+        const char* mentions;
+    } cases[] = {
+        {"[localcloud]\nserverURL = https://cloud1.branch.lan:8443\n",
+         "serverURL de [localcloud] se escribe serverUrl"},
+        {"[localCloud]\nserverUrl = https://cloud1.branch.lan:8443\n", "[localCloud] se escribe [localcloud]"},
+        {"[localcloud]\nserverUrl = https://cloud1.branch.lan:8443\ncafile = /etc/ca.pem\n",
+         "cafile de [localcloud] se escribe caFile"},
+    };
+    const QByteArray savedSettings = qgetenv("CORVANE_SETTINGS");
+    const QByteArray savedData = qgetenv("CORVANE_DATA_DIR");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ini);
+        QTemporaryDir dir;
+        QFile ini(dir.filePath("corvane.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(c.ini);
+        ini.close();
+        qputenv("CORVANE_SETTINGS", ini.fileName().toUtf8());
+        qputenv("CORVANE_DATA_DIR", dir.path().toUtf8());
+        corvane::InstallationSettings::reset();
+
+        FakeEngine engine;
+        LogCapture logs;
+        Script script;
+        StartupSteps steps = script.steps("");
+        steps.initializeCloudApp = initializeCloudApp;
+        std::optional<std::string> stopped;
+        steps.stopStartup = [&stopped](const std::string& why) { stopped = why; };
+        testsupport::await(appMain(steps));
+
+        ASSERT_TRUE(stopped.has_value());
+        EXPECT_NE(stopped->find(c.mentions), std::string::npos) << *stopped;
+        EXPECT_NE(stopped->find(ini.fileName().toStdString()), std::string::npos) << *stopped;
+        EXPECT_FALSE(script.rootShown);
+        EXPECT_FALSE(cloud::Auth::hasInstance());
+        // No embedded store, nor any folder for one.
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath("localcloud"))) << "an embedded store was made";
+    }
+    qputenv("CORVANE_SETTINGS", savedSettings);
+    qputenv("CORVANE_DATA_DIR", savedData);
+    if (savedSettings.isEmpty()) qunsetenv("CORVANE_SETTINGS");
+    if (savedData.isEmpty()) qunsetenv("CORVANE_DATA_DIR");
     corvane::InstallationSettings::reset();
 }
 

@@ -68,19 +68,12 @@ TEST_P(RemoteAccess, AnotherOrganisationsDocumentsAreRefused) {
     };
     const std::vector<Case> refused{
         {"get an organisation", [&] { testsupport::await(db.doc("organizations/org-otra").get()); }},
-        {"get a branch", [&] { testsupport::await(db.doc("branches/suc-otra").get()); }},
         {"get a branch's printer", [&] { testsupport::await(db.doc("branches/suc-otra/printers/p9").get()); }},
         {"get an order", [&] { testsupport::await(db.doc("orders/o-otra").get()); }},
         {"get another user", [&] { testsupport::await(db.doc("users/" + cloud.outsider.uid).get()); }},
         {"query its products",
          [&] { testsupport::await(db.collection("products").where("orgId", cloud::Op::Eq, "org-otra").get()); }},
-        {"query every product", [&] { testsupport::await(db.collection("products").get()); }},
         {"group query of printers", [&] { testsupport::await(db.collectionGroup("printers").get()); }},
-        {"write its register",
-         [&] {
-             cloud::Map f{{"isCash", false}};
-             testsupport::await(db.doc("registers/caja-otra").update(f));
-         }},
         {"move a register there",
          [&] {
              cloud::Map f{{"orgId", "org-otra"}, {"branchId", "suc-otra"}};
@@ -98,6 +91,18 @@ TEST_P(RemoteAccess, AnotherOrganisationsDocumentsAreRefused) {
     }
     EXPECT_FALSE(cloud.store->get("categories/c-otra"));
     EXPECT_EQ(cloud.store->get("registers/caja-1")->get("orgId").asString(), "org-demo");
+
+    // In the organisation's shared collections (branches, catalogue, registers) the other organisation's
+    // documents are not there for this cashier: they read, list and update as missing ones do.
+    EXPECT_FALSE(testsupport::await(db.doc("branches/suc-otra").get()).exists());
+    EXPECT_EQ(testsupport::await(db.collection("products").get()).size(), 2u);
+    expectCode(
+        [&] {
+            cloud::Map f{{"isCash", false}};
+            testsupport::await(db.doc("registers/caja-otra").update(f));
+        },
+        "not-found");
+    EXPECT_EQ(cloud.store->get("registers/caja-otra")->get("isCash"), cloud::Value(true));
 
     // A listener on another organisation's order gets an error and nothing else.
     std::vector<std::string> errors;

@@ -2,40 +2,16 @@
 #include "localcloud/net/http_client.h"
 #include "localcloud/net/http_server.h"
 #include "remote_fixture.h"
+#include "support/test_certificates.h"
 
 #include <QProcess>
-#include <QStandardPaths>
 
 using namespace remotetest;
 
 namespace {
 
-// A self-signed certificate for 127.0.0.1 made with the openssl command; false when it is missing.
 bool makeCertificate(const QString& dir, const QString& keyKind = "rsa:2048") {
-    const QString openssl = QStandardPaths::findExecutable("openssl");
-    if (openssl.isEmpty()) return false;
-    QStringList args{"req",
-                     "-x509",
-                     "-newkey",
-                     keyKind,
-                     "-nodes",
-                     "-days",
-                     "2",
-                     "-subj",
-                     "/CN=127.0.0.1",
-                     "-addext",
-                     "subjectAltName=IP:127.0.0.1",
-                     "-keyout",
-                     dir + "/key.pem",
-                     "-out",
-                     dir + "/cert.pem"};
-    if (keyKind == "ec") {
-        args.insert(4, "-pkeyopt");
-        args.insert(5, "ec_paramgen_curve:prime256v1");
-    }
-    QProcess p;
-    p.start(openssl, args);
-    return p.waitForFinished(60000) && p.exitCode() == 0;
+    return testsupport::makeCertificate(dir, {.keyKind = keyKind});
 }
 
 }  // namespace

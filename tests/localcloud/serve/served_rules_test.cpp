@@ -82,8 +82,6 @@ TEST_P(ServedRules, QueriesAreDecidedByTheirFiltersWhateverTheyWouldFind) {
         {"users by an unknown e-mail",
          [](cloud::Firestore& d) { return d.collection("users").where("email", cloud::Op::Eq, "nadie@corvane.test"); },
          false},
-        {"products without an organisation",
-         [](cloud::Firestore& d) { return d.collection("products").where("name", cloud::Op::Eq, "nada"); }, false},
         {"orders of the whole organisation",
          [](cloud::Firestore& d) { return d.collection("orders").where("orgId", cloud::Op::Eq, "org-demo"); }, false},
         {"orders of a foreign branch",
@@ -143,6 +141,10 @@ TEST_P(ServedRules, QueriesAreDecidedByTheirFiltersWhateverTheyWouldFind) {
          true},
         {"its branch's printers", [](cloud::Firestore& d) { return d.collection("branches/suc-centro/printers"); },
          true},
+        // Naming no organisation, it is answered within the caller's own (below).
+        {"a product by its id field",
+         [](cloud::Firestore& d) { return d.collection("products").where("id", cloud::Op::Eq, "p-otra").limit(1); },
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -160,6 +162,19 @@ TEST_P(ServedRules, QueriesAreDecidedByTheirFiltersWhateverTheyWouldFind) {
             EXPECT_EQ(snapshots, 0);
         }
     }
+
+    // A query of the organisation's catalogue that names no organisation finds only the caller's own: the
+    // other organisation's product of the same "id" is not there for them, as if it named org-demo.
+    cloud.bulkSet({{"products/doc-otra", cloud::Map{{"id", "p-x"}, {"orgId", "org-otra"}, {"name", "Ajeno"}}},
+                   {"products/doc-propia", cloud::Map{{"id", "p-x"}, {"orgId", "org-demo"}, {"name", "Propio"}}}});
+    for (const bool limited : {true, false}) {
+        SCOPED_TRACE(limited ? "limit 1" : "no limit");
+        auto q = db.collection("products").where("id", cloud::Op::Eq, "p-x");
+        const auto found = testsupport::await((limited ? q.limit(1) : q).get());
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found.docs().front().id(), "doc-propia");
+    }
+    EXPECT_TRUE(testsupport::await(db.collection("products").where("name", cloud::Op::Eq, "Ajeno").get()).empty());
 }
 
 TEST_P(ServedRules, AForeignDocumentAndAMissingOneAnswerAlike) {
@@ -172,10 +187,6 @@ TEST_P(ServedRules, AForeignDocumentAndAMissingOneAnswerAlike) {
     const auto foreign = get("orders/o-otra");
     EXPECT_EQ(foreign.status, 403);
     const std::vector<std::string> forbidden{"orders/o-nada",
-                                             "products/p-otra",
-                                             "products/p-nada",
-                                             "branches/suc-otra",
-                                             "branches/suc-nada",
                                              "users/" + cloud.outsider.uid,
                                              "users/nadie",
                                              "secretos/x",
@@ -188,6 +199,16 @@ TEST_P(ServedRules, AForeignDocumentAndAMissingOneAnswerAlike) {
         const auto r = get(p);
         EXPECT_EQ(r.status, foreign.status);
         EXPECT_EQ(r.body, foreign.body);
+    }
+    // In the organisation's shared collections another organisation's document reads as missing, exactly
+    // as one that is not there.
+    const auto missing = get("products/p-nada");
+    EXPECT_EQ(missing.status, 200);
+    for (const char* p : {"products/p-otra", "branches/suc-otra", "branches/suc-nada", "registers/caja-otra"}) {
+        SCOPED_TRACE(p);
+        const auto r = get(p);
+        EXPECT_EQ(r.status, missing.status);
+        EXPECT_EQ(r.body, missing.body);
     }
     // Paths that name the caller's own reach may say a document is missing.
     const std::vector<std::string> own{"branchInventory/suc-centro_p-nada", "branches/suc-centro/printers/p-nada",

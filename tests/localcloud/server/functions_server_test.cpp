@@ -6,15 +6,14 @@
 #include "localcloud/store/document_store.h"
 #include "platform/log.h"
 #include "support/event_loop.h"
+#include "support/test_certificates.h"
 
 #include <QCoro/QCoroTimer>
 #include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QProcess>
 #include <QSslConfiguration>
-#include <QStandardPaths>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -304,13 +303,7 @@ TEST_F(ServerTest, RefusesAnOversizedBodyBeforeReadingItAndMalformedFraming) {
 
 // With a certificate the server speaks HTTPS on its port.
 TEST_F(ServerTest, WithACertificateItAnswersOverHttps) {
-    const QString openssl = QStandardPaths::findExecutable("openssl");
-    if (openssl.isEmpty()) GTEST_SKIP() << "openssl is not installed";
-    QProcess p;
-    p.start(openssl,
-            {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
-             "subjectAltName=IP:127.0.0.1", "-keyout", dir_.filePath("key.pem"), "-out", dir_.filePath("cert.pem")});
-    ASSERT_TRUE(p.waitForFinished(60000) && p.exitCode() == 0);
+    if (!testsupport::makeCertificate(dir_.path())) GTEST_SKIP() << "openssl is not installed";
 
     localcloud::FunctionRegistry registry;
     registry.add("echo", echo);

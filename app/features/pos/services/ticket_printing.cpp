@@ -5,6 +5,7 @@
 #include "features/pos/printing/receipt_ticket.h"
 #include "features/pos/printing/ticket_common.h"
 #include "features/pos/services/printer_config_service.h"
+#include "features/pos/services/terminal_context.h"
 #include "platform/log.h"
 #include "platform/printing/raw_printer.h"
 
@@ -89,6 +90,17 @@ QCoro::Task<void> printTicket(Sale sale, std::optional<std::string> branchEmail,
         std::move(sale), std::move(branchLocation), std::move(branchName), std::move(branchPhone),
         std::move(cashierName), std::move(options));
     co_await printUsbTicketWindows(bytes, PrinterConfigService::getSalesPrinter());
+}
+
+QCoro::Task<void> printReceipt(Sale sale, ReceiptHeader h, bool isAccountStatement) {
+    const bool driveThru = sale.isDriveThru;
+    const bool takeaway = sale.isTakeaway;
+    QCoro::Task<void> job =
+        printTicket(std::move(sale), std::move(h.branchEmail), std::move(h.branchLocation), std::move(h.branchName),
+                    std::move(h.branchPhone), std::move(h.branchWebsite), h.dollarPrice, std::move(h.cashierName),
+                    std::move(h.fiscalAddress), std::move(h.companyName), std::move(h.taxId), driveThru, takeaway,
+                    std::move(h.organizationName), isAccountStatement);
+    co_await std::move(job);
 }
 
 QCoro::Task<void> preloadOrganizationLogo(std::string logoUrl) {

@@ -5,6 +5,7 @@
 //   co_await printTicket(sale, branch.email, branch.location, branch.name, branch.phoneNumber,
 //                        branch.website, org.dollarPrice, cashier, org.fiscalAddress(), org.companyName,
 //                        org.taxId, order.isDriveThru, order.isTakeaway, org.name);
+//   co_await printReceipt(sale, TerminalContext::read(scope).receiptHeader());   // the same, from the session
 //   co_await printUsbTicketWindows(bytes, "EPSON_TM");   // throws PrintError
 //
 // Every entry point generates the ticket first and picks the printer just before the raw job; a failure
@@ -20,6 +21,7 @@
 #include <stdexcept>
 #include <string>
 
+struct ReceiptHeader;
 struct SaleOrder;
 
 // A failed raw job. what() is the message callers show or log.
@@ -52,6 +54,10 @@ QCoro::Task<void> printTicket(Sale sale, std::optional<std::string> branchEmail,
                               std::optional<std::string> fiscalCompanyName, std::optional<std::string> fiscalTaxId,
                               bool isDriveThru, bool isTakeaway, std::optional<std::string> organizationName,
                               bool isAccountStatement = false);
+
+// printTicket with the branch, organisation and cashier of a terminal's context, and the sale's own
+// drive-thru and takeaway flags.
+QCoro::Task<void> printReceipt(Sale sale, ReceiptHeader header, bool isAccountStatement = false);
 
 QCoro::Task<void> printKitchenTicket(SaleOrder order, bool isDriveThru = false, bool isTakeaway = false);
 

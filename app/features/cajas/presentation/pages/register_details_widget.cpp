@@ -1,6 +1,5 @@
 #include "features/cajas/presentation/pages/register_details_widget.h"
 
-#include "app/app_scope.h"
 #include "common/money.h"
 #include "features/cajas/data/firebase_register_ledger_repo.h"
 #include "features/cajas/domain/register_ledger.h"
@@ -12,7 +11,6 @@
 #include "features/cajas/presentation/widgets/register_closed_view.h"
 #include "features/cajas/presentation/widgets/register_header.h"
 #include "features/cajas/presentation/widgets/register_open_view.h"
-#include "features/organization/presentation/cubits/organization_cubit.h"
 #include "services/register_orchestrator.h"
 #include "viewkit/dialog.h"
 #include "viewkit/navigator.h"
@@ -207,13 +205,9 @@ void RegisterDetailsWidget::_openCashClose() {
     c.orgId = config_.orgId;
     c.branchId = config_.branchId;
     c.employeeId = config_.employeeId;
-    // The dollar price as the organisation holds it now; without a loaded organisation dollars are not
+    // The dollar price as the terminal knows it now; without a loaded organisation dollars are not
     // counted at a made-up rate.
-    c.exchangeRate = config_.exchangeRate;
-    if (auto* scope = AppScope::maybeOf(this); scope && scope->knows<OrganizationCubit>()) {
-        const auto* org = scope->get<OrganizationCubit>().as<OrganizationLoaded>();
-        c.exchangeRate = org ? std::optional<double>(org->organization.dollarPrice) : std::nullopt;
-    }
+    c.exchangeRate = config_.currentExchangeRate ? config_.currentExchangeRate() : config_.exchangeRate;
     c.latitude = config_.latitude;
     c.longitude = config_.longitude;
     if (auto* nav = viewkit::Navigator::of(this)) nav->push(new CashCloseWidget(c));

@@ -17,6 +17,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,6 +41,9 @@ struct RegisterDetailsConfig {
     // Pesos per US dollar; none when no organisation is loaded (the cash count then takes no dollars,
     // and the opening reports a rate of 1).
     std::optional<double> exchangeRate;
+    // The price as the terminal knows it when the count and close opens (the organisation may have loaded
+    // since the panel opened); without it the close takes exchangeRate.
+    std::function<std::optional<double>()> currentExchangeRate;
     double latitude = 0;
     double longitude = 0;
 };

@@ -5,6 +5,7 @@
 #include "common/form_palette.h"
 #include "common/money.h"
 #include "components/line_icons.h"
+#include "components/model_widget_list.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/cajas/domain/entities/caja.h"
 #include "features/cajas/presentation/cubits/caja_cubit.h"
@@ -17,6 +18,7 @@
 #include "features/organization/presentation/cubits/organization_cubit.h"
 #include "features/pos/domain/sales_rules.h"
 #include "features/pos/presentation/dialogs/cancel_order_dialog.h"
+#include "features/pos/services/terminal_context.h"
 #include "features/pos/services/ticket_printing.h"
 #include "features/sales/presentation/cubits/sales_cubit.h"
 #include "platform/clock.h"
@@ -131,11 +133,17 @@ OrdersPosPage::OrdersPosPage(QWidget* parent) : QWidget(parent) {
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setLook(scroll, "transparent");
         views_[c].model = new OrderCardListModel([](const OrderCardModel& m) { return m.order.id; }, nullptr, this);
-        views_[c].cards = new OrderColumn(views_[c].model, [this](const OrderCardModel& m) {
-            ++cardsBuilt_;
-            return new OrderCard(m, actionsFor(m.order.id));
-        });
+        OrderCardListModel* model = views_[c].model;
+        views_[c].cards = new ModelWidgetList(
+            model,
+            [this, model](int row) {
+                ++cardsBuilt_;
+                const OrderCardModel& m = model->at(row);
+                return new OrderCard(m, actionsFor(m.order.id));
+            },
+            nullptr, 12);
         views_[c].cards->setObjectName("columnInner");
+        views_[c].cards->layout()->setContentsMargins(0, 0, 6, 0);  // room for the scroll bar
         scroll->setWidget(views_[c].cards);
         lists->addWidget(scroll, 1);
     }
@@ -189,10 +197,7 @@ void OrdersPosPage::initState() {
     }
 }
 
-double OrdersPosPage::dollarPrice() const {
-    if (auto* loaded = organization_->as<OrganizationLoaded>()) return loaded->organization.dollarPrice;
-    return 20.0;
-}
+double OrdersPosPage::dollarPrice() const { return TerminalContext::of(this).dollarPriceOrDefault(); }
 
 void OrdersPosPage::notify(const QString& message, viewkit::Notice kind) {
     viewkit::showSnackBar(this, {.message = message, .kind = kind});
@@ -311,20 +316,21 @@ void OrdersPosPage::buildColumns() {
 }
 
 std::vector<OrderCard*> OrdersPosPage::cardsOf(Column column) const {
-    return views_[static_cast<int>(column)].cards->cards();
+    const ModelWidgetList* list = views_[static_cast<int>(column)].cards;
+    std::vector<OrderCard*> out;
+    out.reserve(static_cast<std::size_t>(list->count()));
+    for (int row = 0; row < list->count(); ++row) out.push_back(static_cast<OrderCard*>(list->widgetAt(row)));
+    return out;
 }
 
 // ---- actions ------------------------------------------------------------------------------------
 
 QCoro::Task<std::optional<Caja>> OrdersPosPage::_loadActiveRegister() {
-    const auto& user = auth_->currentUser();
-    const std::string id = salesrules::chargeRegisterId(auth_->activeCash(), user ? user->cajaId : std::nullopt);
+    const TerminalContext ctx = TerminalContext::of(this);
+    const std::string id = ctx.chargedRegisterId();
     if (id.empty()) co_return std::nullopt;
-    auto& scope = AppScope::of(this);
-    if (auto* cajas = scope.get<CajaCubit>().as<CajaLoaded>())
-        for (const Caja& c : cajas->cajas)
-            if (c.id == id) co_return c;
-    std::optional<Caja> caja = co_await scope.get<CajasRepo>().findCaja(id);
+    if (std::optional<Caja> loaded = ctx.chargedRegister()) co_return loaded;
+    std::optional<Caja> caja = co_await AppScope::of(this).get<CajasRepo>().findCaja(id);
     co_return caja;
 }
 
@@ -391,32 +397,7 @@ QCoro::Task<void> OrdersPosPage::submitPayment(SaleOrder order, Caja caja, order
 }
 
 QCoro::Task<void> OrdersPosPage::_printSaleReceipt(Sale sale, bool isAccountStatement) {
-    auto& scope = AppScope::of(this);
-    std::optional<std::string> email, location, name, phone, website;
-    if (auto* b = scope.get<BranchCubit>().as<BranchLoaded>(); b && !b->branches.empty()) {
-        const Branch& branch = b->branches.front();
-        email = branch.email;
-        location = branch.location;
-        name = branch.name;
-        phone = branch.phoneNumber;
-        website = branch.website;
-    }
-    double price = 20.0;
-    std::optional<std::string> fiscalAddress, companyName, taxId, orgName;
-    if (auto* loaded = organization_->as<OrganizationLoaded>()) {
-        const Organization& org = loaded->organization;
-        price = org.dollarPrice;
-        fiscalAddress = org.fiscalAddress();
-        companyName = org.companyName;
-        taxId = org.taxId;
-        orgName = org.name;
-    }
-    const auto& user = auth_->currentUser();
-    const std::string cashier = user ? user->fullName() : std::string("Cajero");
-    const bool driveThru = sale.isDriveThru;
-    const bool takeaway = sale.isTakeaway;
-    auto job = printTicket(std::move(sale), email, location, name, phone, website, price, cashier, fiscalAddress,
-                           companyName, taxId, driveThru, takeaway, orgName, isAccountStatement);
+    auto job = printReceipt(std::move(sale), TerminalContext::of(this).receiptHeader(), isAccountStatement);
     co_await std::move(job);
 }
 

@@ -7,7 +7,7 @@
 //
 //   pos->setContent(new OrdersPosPage);
 #include "features/orders/presentation/pages/order_card.h"
-#include "features/orders/presentation/pages/order_column.h"
+#include "viewkit/list_model.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -26,6 +26,7 @@
 #include <vector>
 
 class AuthCubit;
+class ModelWidgetList;
 class OrderCubit;
 class OrganizationCubit;
 class CategoryCubit;
@@ -67,9 +68,10 @@ public:
     QCoro::Task<void> submitPayment(SaleOrder order, Caja caja, ordersview::PaymentCapture capture);
 
 private:
+    using OrderCardListModel = viewkit::ListModel<OrderCardModel>;
     struct ColumnView {
         OrderCardListModel* model = nullptr;  // the column's cards, kept in step row by row
-        OrderColumn* cards = nullptr;
+        ModelWidgetList* cards = nullptr;     // one card per row: a changed row rebuilds only its card
         QLabel* count = nullptr;
     };
 

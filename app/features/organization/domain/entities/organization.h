@@ -6,6 +6,8 @@
 #include <string>
 
 struct Organization {
+    // Pesos for one US dollar when a document has no price, and the one fallback of the terminal where a
+    // price must be shown without a loaded organisation (TerminalContext::dollarPriceOrDefault).
     static constexpr double kDefaultDollarPrice = 20.0;
 
     std::string id;

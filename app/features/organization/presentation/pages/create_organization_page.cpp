@@ -121,7 +121,7 @@ QCoro::Task<void> CreateOrganizationPage::createOrganization() {
     organization.name = name.toStdString();
     organization.description = description_->text().toStdString();
     organization.logoUrl = "";
-    organization.dollarPrice = 20.0;
+    organization.dollarPrice = Organization::kDefaultDollarPrice;
     // The contact e-mail is asked for only; it is stored nowhere.
 
     std::string failure;

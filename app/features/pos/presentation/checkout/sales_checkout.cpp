@@ -4,16 +4,13 @@
 #include "cloud/firestore.h"
 #include "common/money.h"
 #include "components/message_dialog.h"
-#include "features/auth/presentation/cubits/auth_cubit.h"
-#include "features/cajas/presentation/cubits/caja_cubit.h"
 #include "features/orders/domain/repos/orders_repo.h"
-#include "features/organization/presentation/cubits/branch_cubit.h"
-#include "features/organization/presentation/cubits/organization_cubit.h"
 #include "features/pos/domain/sales_rules.h"
 #include "features/pos/presentation/checkout/order_details_dialog.h"
 #include "features/pos/presentation/cubits/cart_cubit.h"
 #include "features/pos/presentation/payment/cash_count_dialogs.h"
 #include "features/pos/presentation/payment/light_payment_modal.h"
+#include "features/pos/services/terminal_context.h"
 #include "features/pos/services/ticket_printing.h"
 #include "features/sales/domain/cash_rule.h"
 #include "features/sales/presentation/cubits/sales_cubit.h"
@@ -84,40 +81,20 @@ std::optional<std::int64_t> orderNumberOf(const cloud::Value& v) {
     return std::nullopt;
 }
 
-std::optional<Caja> registerWithId(AppScope& scope, const std::optional<std::string>& id) {
-    if (!nonEmpty(id)) return std::nullopt;
-    auto* cajas = scope.find<CajaCubit>();
-    if (!cajas) return std::nullopt;
-    if (const auto* loaded = std::get_if<CajaLoaded>(&cajas->state()))
-        for (const Caja& c : loaded->cajas)
-            if (c.id == *id) return c;
-    return std::nullopt;
-}
-
 // The takeaway default after a sale, from the user's own register.
-bool takeawayDefault(AppScope& scope) {
-    const auto& user = scope.get<AuthCubit>().currentUser();
-    if (!user) return true;
-    auto* cajas = scope.find<CajaCubit>();
-    const auto* loaded = cajas ? std::get_if<CajaLoaded>(&cajas->state()) : nullptr;
-    return salesrules::takeawayDefault(loaded ? loaded->cajas : std::vector<Caja>{}, user->cajaId);
-}
-
-std::optional<std::string> orNone(const std::string& s) { return s; }
-
-// The register a sale is charged to.
-std::string registerIdFor(const AuthCubit& auth, const AppUser& user) {
-    return salesrules::chargeRegisterId(auth.activeCash(), user.cajaId);
+bool takeawayDefault(const TerminalContext& ctx) {
+    if (!ctx.user) return true;
+    return salesrules::takeawayDefault(ctx.registers.value_or(std::vector<Caja>{}), ctx.user->cajaId);
 }
 
 // What every sale built from the cart carries; each way of charging fills in the rest.
-Sale saleFromCart(const AuthCubit& auth, const CartCubit& cart, const std::optional<AppUser>& user,
-                  const SalesScreenHooks& hooks) {
+Sale saleFromCart(const TerminalContext& ctx, const CartCubit& cart, const SalesScreenHooks& hooks) {
+    const std::optional<AppUser>& user = ctx.user;
     Sale sale;
     sale.id = nowId();
-    sale.orgId = user ? user->orgId : "";
-    sale.branchId = user ? user->branchId.value_or("") : "";
-    sale.warehouseId = auth.activeWarehouse();
+    sale.orgId = ctx.orgId();
+    sale.branchId = ctx.branchId();
+    sale.warehouseId = ctx.warehouseId;
     for (const CartLine& line : cart.state().items) sale.products.push_back(SaleProduct::fromCartPosItem(*line));
     sale.from = "POS";
     sale.timestamp = corvane::DateTime::now();
@@ -131,7 +108,7 @@ Sale saleFromCart(const AuthCubit& auth, const CartCubit& cart, const std::optio
 void resetScreen(const SalesScreenHooks& hooks, AppScope& scope, bool resetTakeaway) {
     if (hooks.resetOptionEditor) hooks.resetOptionEditor();
     if (hooks.clearContact) hooks.clearContact();
-    if (resetTakeaway && hooks.setTakeaway) hooks.setTakeaway(takeawayDefault(scope));
+    if (resetTakeaway && hooks.setTakeaway) hooks.setTakeaway(takeawayDefault(TerminalContext::read(scope)));
 }
 
 void notice(QWidget* screen, const QString& text, viewkit::Notice kind,
@@ -185,7 +162,7 @@ SalesCheckout::SalesCheckout(QWidget* screen, SalesScreenHooks hooks, QObject* p
 bool SalesCheckout::isBusy() { return g_busy; }
 
 bool SalesCheckout::hasActiveWarehouse() const {
-    if (nonEmpty(AppScope::of(screen_).get<AuthCubit>().activeWarehouse())) return true;
+    if (nonEmpty(TerminalContext::of(screen_).warehouseId)) return true;
     notice(screen_, "No tienes un almacén asignado para descontar inventario.", viewkit::Notice::Error);
     return false;
 }
@@ -203,14 +180,13 @@ QCoro::Task<void> SalesCheckout::guarded(QCoro::Task<void> (SalesCheckout::*run)
 
 QCoro::Task<void> SalesCheckout::payUnguarded() {
     AppScope& scope = AppScope::of(screen_);
-    auto& auth = scope.get<AuthCubit>();
     if (!hasActiveWarehouse()) co_return;
-    const std::optional<AppUser> user = auth.currentUser();
-    if (!user || !nonEmpty(user->employeerId)) {
+    const TerminalContext ctx = TerminalContext::read(scope);
+    if (ctx.employeeId().empty()) {
         notice(screen_, "El usuario no tiene un empleado asociado para crear ventas.", viewkit::Notice::Error);
         co_return;
     }
-    const std::optional<Caja> reg = registerWithId(scope, auth.activeCash());
+    const std::optional<Caja> reg = ctx.cashRegister();
     const bool isDriveThru = reg && reg->isDriveThru.value_or(false);
     if (scope.get<CartCubit>().state().items.empty()) {
         notice(screen_, "El carrito está vacío. Agrega productos antes de pagar.", viewkit::Notice::Warning);
@@ -227,7 +203,7 @@ QCoro::Task<void> SalesCheckout::payUnguarded() {
     const double charged = salesrules::chargedTotal(scope.get<CartCubit>().state().items);
 
     if (reg && !reg->requiresCashBreakdown()) {
-        const double price = loadedDollarPrice(screen_);
+        const double price = TerminalContext::read(scope).dollarPriceOrDefault();
         std::optional<LightPaymentResult> result = co_await showLightPaymentModal(screen_, price, charged);
         if (!result || !shown()) co_return;
         LightSaleArgs args = LightSaleArgs::from(*result, isDriveThru, table, notes);
@@ -240,7 +216,6 @@ QCoro::Task<void> SalesCheckout::payUnguarded() {
 QCoro::Task<void> SalesCheckout::cashPath(bool isDriveThru, std::optional<std::string> table,
                                           std::optional<std::string> notes, double charged) {
     AppScope& scope = AppScope::of(screen_);
-    auto& auth = scope.get<AuthCubit>();
     auto& cart = scope.get<CartCubit>();
     auto& sales = scope.get<SalesCubit>();
     QPointer<QWidget> screen = screen_;
@@ -249,20 +224,21 @@ QCoro::Task<void> SalesCheckout::cashPath(bool isDriveThru, std::optional<std::s
     std::optional<CashBreakdown> paid = co_await showCashBreakdownDialog(screen_, charged);
     if (!paid || !screen) co_return;
     // What the customer is credited and the change, by the cash rule: the drawer's side is the function's.
-    cashrule::CountedCash cash = cashrule::countedCash(*paid, charged, loadedDollarPrice(screen_));
+    const double price = TerminalContext::read(scope).dollarPriceOrDefault();
+    cashrule::CountedCash cash = cashrule::countedCash(*paid, charged, price);
     std::optional<CashBreakdown> changeCount;
     if (isDriveThru) {
         cash.owe();  // handed out when the order is finished
     } else if (cash.change > 0) {
         changeCount = co_await showChangeBreakdownDialog(screen_, cash.change);
         if (!changeCount || !screen) co_return;
-        cash.hand(*changeCount, loadedDollarPrice(screen_));
+        cash.hand(*changeCount, TerminalContext::read(scope).dollarPriceOrDefault());
     }
 
-    const std::optional<AppUser> user = auth.currentUser();
-    Sale sale = saleFromCart(auth, cart, user, hooks);
+    const TerminalContext ctx = TerminalContext::read(scope);
+    Sale sale = saleFromCart(ctx, cart, hooks);
     sale.clientId = hooks.selectedContactId ? hooks.selectedContactId() : std::nullopt;
-    sale.cajaId = auth.activeCash().value_or("");
+    sale.cajaId = ctx.cashRegisterId.value_or("");
     sale.type = "Efectivo";
     sale.total = charged;
     sale.totalPaid = charged;
@@ -297,18 +273,17 @@ QCoro::Task<void> SalesCheckout::cashPath(bool isDriveThru, std::optional<std::s
 
 QCoro::Task<void> SalesCheckout::handleCreateSale(LightSaleArgs args) {
     AppScope& scope = AppScope::of(screen_);
-    auto& auth = scope.get<AuthCubit>();
     auto& cart = scope.get<CartCubit>();
     auto& sales = scope.get<SalesCubit>();
     QPointer<QWidget> screen = screen_;
     SalesScreenHooks hooks = hooks_;
 
-    const std::optional<AppUser> user = auth.currentUser();
-    if (!user || !nonEmpty(user->employeerId)) co_return;
+    const TerminalContext ctx = TerminalContext::read(scope);
+    if (ctx.employeeId().empty()) co_return;
 
-    Sale sale = saleFromCart(auth, cart, user, hooks);
+    Sale sale = saleFromCart(ctx, cart, hooks);
     sale.clientId = hooks.selectedContactId ? hooks.selectedContactId() : std::nullopt;
-    sale.cajaId = registerIdFor(auth, *user);
+    sale.cajaId = ctx.chargedRegisterId();
     sale.type = "Pendiente";
     sale.total = args.total;
     sale.totalPaid = 0;
@@ -386,21 +361,9 @@ QCoro::Task<void> SalesCheckout::handleCreateSale(LightSaleArgs args) {
     Sale paidSale = sale.copyWith(changes);
     if (!orderNumber) paidSale.orderNumber.reset();
 
-    std::optional<Branch> branch;
-    if (auto* b = scope.find<BranchCubit>())
-        if (const auto* loaded = std::get_if<BranchLoaded>(&b->state()); loaded && !loaded->branches.empty())
-            branch = loaded->branches.front();
-    std::optional<Organization> org;
-    if (auto* o = scope.find<OrganizationCubit>())
-        if (const auto* loaded = std::get_if<OrganizationLoaded>(&o->state())) org = loaded->organization;
     try {
-        QCoro::Task<void> print =
-            printTicket(paidSale, branch ? branch->email : std::nullopt, branch ? branch->location : std::nullopt,
-                        branch ? orNone(branch->name) : std::nullopt, branch ? branch->phoneNumber : std::nullopt,
-                        branch ? branch->website : std::nullopt, org ? org->dollarPrice : 20.0, user->fullName(),
-                        org ? orNone(org->fiscalAddress()) : std::nullopt,
-                        org ? orNone(org->companyName) : std::nullopt, org ? orNone(org->taxId) : std::nullopt,
-                        paidSale.isDriveThru, paidSale.isTakeaway, org ? orNone(org->name) : std::nullopt);
+        // The branch, organisation and cashier as they are now: they may have loaded while the sale went out.
+        QCoro::Task<void> print = printReceipt(paidSale, TerminalContext::read(scope).receiptHeader());
         co_await std::move(print);
     } catch (const std::exception& e) {
         corvane::log::console(std::string("Pago registrado; error al imprimir recibo: ") + e.what());
@@ -412,19 +375,18 @@ QCoro::Task<void> SalesCheckout::handleCreateSale(LightSaleArgs args) {
 
 QCoro::Task<void> SalesCheckout::sendUnguarded() {
     AppScope& scope = AppScope::of(screen_);
-    auto& auth = scope.get<AuthCubit>();
     auto& cart = scope.get<CartCubit>();
     auto& sales = scope.get<SalesCubit>();
     QPointer<QWidget> screen = screen_;
     SalesScreenHooks hooks = hooks_;
 
     if (!hasActiveWarehouse()) co_return;
-    const std::optional<AppUser> user = auth.currentUser();
-    if (!user || !nonEmpty(user->employeerId)) {
+    const TerminalContext ctx = TerminalContext::read(scope);
+    if (ctx.employeeId().empty()) {
         notice(screen, "El usuario no tiene un empleado asociado.", viewkit::Notice::Error);
         co_return;
     }
-    const std::string registerId = registerIdFor(auth, *user);
+    const std::string registerId = ctx.chargedRegisterId();
     if (registerId.empty()) {
         notice(screen, "No hay una caja activa para enviar la orden.", viewkit::Notice::Error);
         co_return;
@@ -437,7 +399,7 @@ QCoro::Task<void> SalesCheckout::sendUnguarded() {
     if (!details || !screen || !screen->isVisible()) co_return;
 
     // No customer goes with a kitchen order, even when one is chosen on the screen.
-    Sale sale = saleFromCart(auth, cart, user, hooks);
+    Sale sale = saleFromCart(TerminalContext::read(scope), cart, hooks);
     sale.cajaId = registerId;
     sale.type = "Pendiente";
     const double total = salesrules::cartTotal(cart.state().items);

@@ -5,17 +5,13 @@
 #include "components/elided_label.h"
 #include "components/label.h"
 #include "components/painted_icon.h"
-#include "features/auth/presentation/cubits/auth_cubit.h"
-#include "features/cajas/presentation/cubits/caja_cubit.h"
-#include "features/organization/presentation/cubits/branch_cubit.h"
-#include "features/organization/presentation/cubits/organization_cubit.h"
 #include "features/pos/domain/sales_rules.h"
 #include "features/pos/presentation/cubits/cart_cubit.h"
 #include "features/pos/presentation/pages/home_pos_page.h"
 #include "features/pos/presentation/pages/home_pos_slots.h"
-#include "features/pos/presentation/payment/modal_card.h"
 #include "features/pos/presentation/widgets/live_clock.h"
 #include "features/pos/presentation/widgets/pos_header.h"
+#include "features/pos/services/terminal_context.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -49,19 +45,15 @@ void HomePosLeftPanel::setWide(bool wide) {
 }
 
 void HomePosLeftPanel::rebuildHeader() {
-    AppScope& scope = AppScope::of(this);
-    const std::optional<AppUser>& user = scope.get<AuthCubit>().currentUser();
-    const auto* branch = std::get_if<BranchLoaded>(&scope.get<BranchCubit>().state());
-    const QString branchName = branch && !branch->branches.empty()
-                                   ? QString::fromStdString(branch->branches.front().name)
-                                   : QStringLiteral("Sin nombre");
+    const TerminalContext ctx = TerminalContext::of(this);
+    const std::optional<AppUser>& user = ctx.user;
+    const QString branchName = ctx.branch ? QString::fromStdString(ctx.branch->name) : QStringLiteral("Sin nombre");
     QString registerName = "Sin nombre";
     std::optional<Caja> reg;
-    const auto* registers = std::get_if<CajaLoaded>(&scope.get<CajaCubit>().state());
-    if (registers && user && user->cajaId) {
-        if (!registers->cajas.empty() && registers->cajas.front().description)
-            registerName = QString::fromStdString(*registers->cajas.front().description);
-        reg = salesrules::userRegister(registers->cajas, *user);
+    if (ctx.registers && user && user->cajaId) {
+        if (!ctx.registers->empty() && ctx.registers->front().description)
+            registerName = QString::fromStdString(*ctx.registers->front().description);
+        reg = salesrules::userRegister(*ctx.registers, *user);
     }
     QWidget* extra = nullptr;
     if (reg) {
@@ -88,9 +80,8 @@ void HomePosLeftPanel::rebuildScannerSlot() {
     const bool open = page_.branchOpen();
     if (scannerShownOpen_ == open) return;  // the scanner keeps its state while the branch stays open
     scannerShownOpen_ = open;
-    const std::optional<AppUser>& user = AppScope::of(this).get<AuthCubit>().currentUser();
     replaceIn(scannerSlot_, scanner_,
-              open && hooks_.makeScanner ? hooks_.makeScanner(user ? user->orgId : std::string()) : nullptr);
+              open && hooks_.makeScanner ? hooks_.makeScanner(TerminalContext::of(this).orgId()) : nullptr);
 }
 
 void HomePosLeftPanel::rebuildCustomerBar() {
@@ -136,9 +127,9 @@ void HomePosLeftPanel::rebuildSummary() {
         components::label(money(salesrules::cartTotal(cart.items)), "posSummaryTotal", nullptr, "HomePosTotal"));
     col->addLayout(totalRow);
     // No made-up price while the organisation has not loaded: the payment dialogs take no dollars then.
-    const bool priced = std::holds_alternative<OrganizationLoaded>(scope.get<OrganizationCubit>().state());
-    auto* dollar = components::label(priced ? "Dólar: " + money(loadedDollarPrice(this)) : QStringLiteral("Dólar: —"),
-                                     "posDollarChip", nullptr, "HomePosDollar");
+    const std::optional<double> price = TerminalContext::of(this).dollarPrice();
+    auto* dollar = components::label(price ? "Dólar: " + money(*price) : QStringLiteral("Dólar: —"), "posDollarChip",
+                                     nullptr, "HomePosDollar");
     col->addWidget(dollar, 0, Qt::AlignLeft);
     auto* empty = new QPushButton("Vaciar carrito", box);
     empty->setObjectName("HomePosEmptyCart");

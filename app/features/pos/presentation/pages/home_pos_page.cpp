@@ -20,10 +20,10 @@
 #include "features/pos/presentation/pages/home_pos_right_panel.h"
 #include "features/pos/presentation/pages/home_pos_slots.h"
 #include "features/pos/presentation/pages/pos_sections.h"
-#include "features/pos/presentation/payment/modal_card.h"
 #include "features/pos/presentation/widgets/action_button.h"
 #include "features/pos/presentation/widgets/pos_header.h"
 #include "features/pos/presentation/widgets/register_open_watch.h"
+#include "features/pos/services/terminal_context.h"
 #include "features/pos/services/ticket_printing.h"
 #include "platform/clock.h"
 #include "platform/log.h"
@@ -212,7 +212,9 @@ void HomePosPage::listenToStateHolders() {
 // ---- the two columns ------------------------------------------------------------------------------------
 
 void HomePosPage::maybeAlertCashLimit(const std::optional<Caja>& reg) {
-    if (cashLimitAlertShown_ || !reg || !salesrules::aboveCashLimit(*reg, loadedDollarPrice(this))) return;
+    if (cashLimitAlertShown_ || !reg ||
+        !salesrules::aboveCashLimit(*reg, TerminalContext::of(this).dollarPriceOrDefault()))
+        return;
     cashLimitAlertShown_ = true;  // set before the dialog is scheduled: later rebuilds see it
     QPointer<HomePosPage> self(this);
     viewkit::addPostFrameCallback(this, [self] {
@@ -373,29 +375,16 @@ QCoro::Task<void> HomePosPage::chooseCustomer() {
 
 QCoro::Task<void> HomePosPage::openRegisterPanel() {
     QPointer<HomePosPage> self(this);
-    const AppUser* user = userOf(authCubit_);
-    const std::string registerId =
-        salesrules::chargeRegisterId(authCubit_->activeCash(), user ? user->cajaId : std::nullopt);
-    if (registerId.empty()) {
+    AppScope& scope = AppScope::of(this);
+    RegisterPanelArgs args = RegisterPanelArgs::from(TerminalContext::read(scope));
+    if (args.registerId.empty()) {
         viewkit::showSnackBar(this, {.message = "No tienes una caja asignada.",
                                      .kind = viewkit::Notice::Error,
                                      .objectName = "HomePosRegisterNotice"});
         co_return;
     }
-    AppScope& scope = AppScope::of(this);
-    RegisterPanelArgs args;
-    args.registerId = registerId;
-    args.orgId = user ? user->orgId : std::string();
-    args.branchId = user ? user->branchId.value_or("") : std::string();
-    args.employeeId = user ? user->employeerId.value_or("") : std::string();
-    args.dollarBaseCash = 0;
-    const auto* org = std::get_if<OrganizationLoaded>(&scope.get<OrganizationCubit>().state());
-    args.exchangeRate = org ? org->organization.dollarPrice : 1.0;
-    if (const auto* branch = std::get_if<BranchLoaded>(&scope.get<BranchCubit>().state());
-        branch && !branch->branches.empty()) {
-        args.latitude = branch->branches.front().latitude;
-        args.longitude = branch->branches.front().longitude;
-    }
+    // The root view's scope outlives the panel it shows.
+    args.currentExchangeRate = [root = &scope] { return TerminalContext::read(*root).dollarPrice(); };
     viewkit::Navigator* nav = viewkit::Navigator::of(this);
     QWidget* panel = makeRegisterDetailsPage(args);
     (void)co_await nav->pushForResult<bool>(panel);

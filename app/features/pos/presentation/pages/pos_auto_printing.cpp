@@ -3,11 +3,7 @@
 #include "app/app_scope.h"
 #include "common/date_time.h"
 #include "common/text.h"
-#include "features/auth/presentation/cubits/auth_cubit.h"
-#include "features/cajas/presentation/cubits/caja_cubit.h"
 #include "features/orders/presentation/cubits/order_cubit.h"
-#include "features/organization/presentation/cubits/branch_cubit.h"
-#include "features/organization/presentation/cubits/organization_cubit.h"
 #include "features/pos/presentation/cubits/printer_config_cubit.h"
 #include "features/pos/printing/kitchen_ticket.h"
 #include "features/pos/services/printer_config_service.h"
@@ -62,6 +58,14 @@ SaleOrder kitchenCopy(const SaleOrder& o, std::vector<SaleProduct> lines) {
     return c;
 }
 
+// The register a receipt names: the user's own register's description, "Sin nombre" when it has none or
+// is not among the loaded ones, and nothing while the registers are not loaded or the user has none.
+std::string registerLabel(const TerminalContext& c) {
+    if (!c.user || !c.user->cajaId || c.user->cajaId->empty() || !c.registers) return {};
+    const std::optional<Caja> own = c.ownRegister();
+    return own && own->description ? *own->description : std::string("Sin nombre");
+}
+
 bool receiptIsDue(const SaleOrder& o) {
     if (o.outstandingBalance() > 0) return false;
     const std::string status = lower(o.paymentStatus.value_or(""));
@@ -88,20 +92,7 @@ PosAutoPrinting::Sources PosAutoPrinting::fromScope(viewkit::Scope& scope) {
     s.orders = &scope.get<OrderCubit>();
     s.printerConfig = &scope.get<PrinterConfigCubit>();
     AppScope* sc = &scope;
-    s.context = [sc] {
-        AutoPrintContext c;
-        if (auto* org = sc->get<OrganizationCubit>().as<OrganizationLoaded>()) c.organization = org->organization;
-        c.user = sc->get<AuthCubit>().currentUser();
-        if (auto* b = sc->get<BranchCubit>().as<BranchLoaded>(); b && !b->branches.empty())
-            c.branch = b->branches.front();
-        const auto* cajas = sc->get<CajaCubit>().as<CajaLoaded>();
-        if (c.user && c.user->cajaId && !c.user->cajaId->empty() && cajas) {
-            c.registerLabel = "Sin nombre";
-            for (const auto& caja : cajas->cajas)
-                if (caja.id == *c.user->cajaId && caja.description) c.registerLabel = *caja.description;
-        }
-        return c;
-    };
+    s.context = [sc] { return TerminalContext::read(*sc); };
     return s;
 }
 
@@ -177,30 +168,10 @@ QCoro::Task<void> PosAutoPrinting::onOrderStateChanged(OrdersStates state) {
 QCoro::Task<void> PosAutoPrinting::printOrder(SaleOrder order) {
     const std::shared_ptr<bool> alive = alive_;
     if (!shown()) co_return;
-    const AutoPrintContext ctx = sources_.context ? sources_.context() : AutoPrintContext{};
+    const TerminalContext ctx = sources_.context ? sources_.context() : TerminalContext{};
     if (receiptIsDue(order)) {
-        const Sale sale = saleForReceipt(order, ctx.registerLabel);
-        const auto& b = ctx.branch;
-        const auto& org = ctx.organization;
-        const double dollarPrice = org ? org->dollarPrice : 20.0;
-        const std::string cashier = ctx.user ? ctx.user->fullName() : std::string("Cajero");
-        std::optional<std::string> fiscalAddress, companyName, taxId, orgName;
-        if (org) {
-            fiscalAddress = org->fiscalAddress();
-            companyName = org->companyName;
-            taxId = org->taxId;
-            orgName = org->name;
-        }
-        std::optional<std::string> email, location, name, phone, website;
-        if (b) {
-            email = b->email;
-            location = b->location;
-            name = b->name;
-            phone = b->phoneNumber;
-            website = b->website;
-        }
-        co_await printTicket(sale, email, location, name, phone, website, dollarPrice, cashier, fiscalAddress,
-                             companyName, taxId, order.isDriveThru, order.isTakeaway, orgName);
+        QCoro::Task<void> receipt = printReceipt(saleForReceipt(order, registerLabel(ctx)), ctx.receiptHeader());
+        co_await std::move(receipt);
         if (!*alive) co_return;
     }
     std::optional<std::string> branchId;

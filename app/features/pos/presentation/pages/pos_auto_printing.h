@@ -12,10 +12,8 @@
 // The day's order list is moved to the new day at local midnight, so that a business that works past
 // midnight keeps printing its new orders without reopening the page.
 
-#include "features/auth/domain/entities/app_user.h"
 #include "features/orders/presentation/cubits/order_states.h"
-#include "features/organization/domain/entities/branch.h"
-#include "features/organization/domain/entities/organization.h"
+#include "features/pos/services/terminal_context.h"
 #include "viewkit/cubit.h"
 
 #include <QObject>
@@ -38,28 +36,19 @@ class OrderCubit;
 class PrinterConfigCubit;
 struct SaleOrder;
 
-// What the receipt of an automatically printed order needs of the session, read at print time.
-struct AutoPrintContext {
-    std::optional<Organization> organization;
-    std::optional<AppUser> user;
-    std::optional<Branch> branch;
-    std::string registerLabel;  // the loaded register's description, "Sin nombre", or "" (see fromScope)
-};
-
 class PosAutoPrinting : public QObject {
 public:
     struct Sources {
         OrderCubit* orders = nullptr;
         PrinterConfigCubit* printerConfig = nullptr;
-        std::function<AutoPrintContext()> context;  // read at each print
+        std::function<TerminalContext()> context;  // read at each print
     };
 
     // `owner` is the shell's page: printing stops when it goes.
     PosAutoPrinting(Sources sources, QObject* owner);
     ~PosAutoPrinting() override;
 
-    // The sources of the root view's scope (orders, printer configuration, auth, organisation, branch,
-    // register).
+    // The sources of the root view's scope (orders, printer configuration, and the terminal's context).
     static Sources fromScope(viewkit::Scope& scope);
 
     // Starts the branch's order list and printer configuration, loads the chosen printers and handles

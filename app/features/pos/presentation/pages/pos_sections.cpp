@@ -3,6 +3,7 @@
 #include "features/cajas/presentation/pages/register_details_widget.h"
 #include "features/orders/presentation/pages/orders_pos_page.h"
 #include "features/pos/presentation/pages/pos_menu_page.h"
+#include "features/pos/services/terminal_context.h"
 #include "features/settings/presentation/pages/settings_pos.h"
 #include "viewkit/navigator.h"
 
@@ -20,6 +21,21 @@ QWidget* makePromosPage() {
     return page;
 }
 
+RegisterPanelArgs RegisterPanelArgs::from(const TerminalContext& context) {
+    RegisterPanelArgs args;
+    args.registerId = context.chargedRegisterId();
+    args.orgId = context.orgId();
+    args.branchId = context.branchId();
+    args.employeeId = context.employeeId();
+    args.dollarBaseCash = 0;
+    args.exchangeRate = context.dollarPrice();
+    if (context.branch) {
+        args.latitude = context.branch->latitude;
+        args.longitude = context.branch->longitude;
+    }
+    return args;
+}
+
 QWidget* makeRegisterDetailsPage(const RegisterPanelArgs& args) {
     RegisterDetailsConfig config;
     config.registerId = args.registerId;
@@ -30,5 +46,6 @@ QWidget* makeRegisterDetailsPage(const RegisterPanelArgs& args) {
     config.exchangeRate = args.exchangeRate;
     config.latitude = args.latitude;
     config.longitude = args.longitude;
+    config.currentExchangeRate = args.currentExchangeRate;
     return new RegisterDetailsWidget(std::move(config));
 }

@@ -8,9 +8,11 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 class QWidget;
+struct TerminalContext;
 
 // "Menu": the branch's menu page (PosMenuPage).
 QWidget* makePosMenuPage();
@@ -28,9 +30,14 @@ struct RegisterPanelArgs {
     std::string branchId;
     std::string employeeId;
     double dollarBaseCash = 0;
-    double exchangeRate = 1;
+    std::optional<double> exchangeRate;  // none while the organisation has not loaded
+    // The dollar price as the terminal knows it when the count and close opens.
+    std::function<std::optional<double>()> currentExchangeRate;
     double latitude = 0;
     double longitude = 0;
+
+    // The register charged, the user's ids, the organisation's dollar price and the branch's place.
+    static RegisterPanelArgs from(const TerminalContext& context);
 };
 // The register panel (RegisterDetailsWidget), a full page pushed on the root navigator.
 QWidget* makeRegisterDetailsPage(const RegisterPanelArgs& args);

@@ -2,6 +2,7 @@
 
 #include "common/money.h"
 #include "components/label.h"
+#include "features/organization/domain/entities/organization.h"
 #include "themes/app_style_sheet.h"
 #include "viewkit/dialog.h"
 
@@ -270,7 +271,7 @@ void CashCountDialog::refresh() {
         w->setEnabled(dollarsTaken);
     if (auto it = fields_.find("dollar1"); it != fields_.end() && !dollarsTaken) it->second->setText("0");
     if (dollarReason_) dollarReason_->setVisible(!dollarsTaken);
-    const double price = dollarPrice_ ? dollarPrice_() : 20.0;
+    const double price = dollarPrice_ ? dollarPrice_() : Organization::kDefaultDollarPrice;
     const std::int64_t entered = count_.enteredCents(price);
     const std::int64_t amount = corvane::money::toCents(amount_);
     // The fields keep what the cashier types (an empty field while retyping a count); the buttons and
@@ -304,7 +305,7 @@ void CashCountDialog::refresh() {
 }
 
 void CashCountDialog::confirm() {
-    const double price = dollarPrice_ ? dollarPrice_() : 20.0;
+    const double price = dollarPrice_ ? dollarPrice_() : Organization::kDefaultDollarPrice;
     const std::int64_t entered = count_.enteredCents(price);
     const std::int64_t amount = corvane::money::toCents(amount_);
     const bool ok = kind_ == Kind::received ? cashcount::canConfirmReceived(entered, amount)
@@ -314,16 +315,18 @@ void CashCountDialog::confirm() {
 
 QCoro::Task<std::optional<CashBreakdown>> showCashBreakdownDialog(QWidget* context, double amountToPay) {
     QPointer<QWidget> ctx(context);
-    auto* dialog = new CashCountDialog(context, CashCountDialog::Kind::received, amountToPay,
-                                       [ctx] { return ctx ? loadedDollarPrice(ctx) : 20.0; });
+    auto* dialog = new CashCountDialog(context, CashCountDialog::Kind::received, amountToPay, [ctx] {
+        return knownDollarPrice(ctx).value_or(Organization::kDefaultDollarPrice);
+    });
     std::optional<CashBreakdown> r = co_await viewkit::showDialog<CashBreakdown>(dialog);
     co_return r;
 }
 
 QCoro::Task<std::optional<CashBreakdown>> showChangeBreakdownDialog(QWidget* context, double change) {
     QPointer<QWidget> ctx(context);
-    auto* dialog = new CashCountDialog(context, CashCountDialog::Kind::change, change,
-                                       [ctx] { return ctx ? loadedDollarPrice(ctx) : 20.0; });
+    auto* dialog = new CashCountDialog(context, CashCountDialog::Kind::change, change, [ctx] {
+        return knownDollarPrice(ctx).value_or(Organization::kDefaultDollarPrice);
+    });
     std::optional<CashBreakdown> r = co_await viewkit::showDialog<CashBreakdown>(dialog);
     co_return r;
 }

@@ -1,21 +1,10 @@
 #include "features/pos/presentation/payment/modal_card.h"
 
-#include "app/app_scope.h"
-#include "features/organization/presentation/cubits/organization_cubit.h"
+#include "features/pos/services/terminal_context.h"
+#include "viewkit/scope.h"
 
-double loadedDollarPrice(const QObject* context) { return knownDollarPrice(context).value_or(20.0); }
-
-std::optional<double> knownDollarPrice(const QObject* context) {
-    if (auto* scope = AppScope::maybeOf(context)) {
-        if (auto* org = scope->find<OrganizationCubit>()) {
-            if (auto* loaded = std::get_if<OrganizationLoaded>(&org->state())) return loaded->organization.dollarPrice;
-        }
-    }
-    return std::nullopt;
-}
+std::optional<double> knownDollarPrice(const QObject* context) { return TerminalContext::of(context).dollarPrice(); }
 
 bool dollarPriceMissing(const QObject* context) {
-    auto* scope = AppScope::maybeOf(context);
-    auto* org = scope ? scope->find<OrganizationCubit>() : nullptr;
-    return org && !std::holds_alternative<OrganizationLoaded>(org->state());
+    return viewkit::Scope::maybeOf(context) && !knownDollarPrice(context);
 }

@@ -5,12 +5,12 @@
 
 #include <optional>
 
-// The organisation's dollar price for views under `context`: the loaded organisation's, else 20.
-double loadedDollarPrice(const QObject* context);
-// The loaded organisation's dollar price; none while it is not loaded.
+// The dollar price of the terminal above `context` (its TerminalContext); none while the organisation has
+// not loaded.
 std::optional<double> knownDollarPrice(const QObject* context);
-// Whether the views under `context` belong to an organisation that has not loaded yet: dollars are then
-// not taken (a made-up price would change what the customer gets back).
+// Whether the views under `context` belong to a terminal whose organisation has not loaded yet: dollars are
+// then not taken (a made-up price would change what the customer gets back). A dialog opened outside any
+// terminal counts at the price its opener gives.
 bool dollarPriceMissing(const QObject* context);
 // Why dollar rows are off while the organisation's price is unknown.
 inline constexpr const char* kNoDollarPrice = "Sin precio del dólar: la organización no ha cargado.";
