@@ -66,7 +66,7 @@ void BM_CheckoutToReceipt(benchmark::State& state) {
         testsupport::await(scope.get<BranchCubit>().fetchBranchById(std::string("suc-centro")));
         testsupport::await(scope.get<CajaCubit>().fetchCajasByCajaId("caja-1"));
         SalesScreenHooks hooks;
-        hooks.isTakeaway = [] { return false; };
+        hooks.takeaway = [] { return false; };
         SalesCheckout checkout(&screen, hooks);
         auto& cart = scope.get<CartCubit>();
         std::vector<Product> products;

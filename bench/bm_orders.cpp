@@ -8,7 +8,7 @@
 #include "features/orders/presentation/cubits/order_cubit.h"
 #include "features/pos/data/firebase_printer_config_repo.h"
 #include "features/pos/presentation/cubits/printer_config_cubit.h"
-#include "features/pos/presentation/pages/pos_auto_printing.h"
+#include "features/pos/services/auto_printing.h"
 #include "features/pos/services/printer_config_service.h"
 #include "features/sales/data/firebase_sale_repo.h"
 #include "features/sales/presentation/cubits/sales_cubit.h"

@@ -1,8 +1,13 @@
 #include "host/base_window.h"
 
+#include "host/window_placement.h"
+
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #ifdef _WIN32
 #include "platform/win/desktop.h"
@@ -23,6 +28,16 @@ bool BaseWindow::createNativeWindow(const QString& title, QPoint origin, QSize s
     // Logical pixels: Qt scales them to the monitor's DPI.
     setGeometry(QRect(origin, size));
     winId();  // the native window exists from here on, still hidden
+    // A screen smaller than the window (a small counter screen): the window fits its free area instead of
+    // running past the screen's edges.
+    const QScreen* screen = QGuiApplication::screenAt(origin);
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const QRect placed = screen ? fitWindow(origin, size, screen->availableGeometry(),
+                                            windowHandle() ? windowHandle()->frameMargins() : QMargins())
+                                : QRect(origin, size);
+    if (placed != geometry()) setGeometry(placed);
+    origin = placed.topLeft();
+    size = placed.size();
 #ifdef _WIN32
     {
         // The frame at the origin and size times the DPI of the monitor nearest the origin, truncated,

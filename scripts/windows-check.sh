@@ -4,8 +4,8 @@
 # program's resource script, and links them into a small Windows test program (tests/platform/windows/check_win.cpp).
 #
 #   scripts/windows-check.sh            compile and link; then run the program under wine when wine is installed
-#   scripts/windows-check.sh --compile  compile and link only (CI's step: fails when a Windows-only file does
-#                                       not compile)
+#                                       (scripts/test.sh runs this, and so CI)
+#   scripts/windows-check.sh --compile  compile and link only (fails when a Windows-only file does not compile)
 #
 # Output in $CORVANE_BUILD_DIR/windows (default build/windows). The wine run uses its own prefix there.
 set -euo pipefail
@@ -26,24 +26,39 @@ cxxflags=(-std=c++20 -O1 -Wall -Wextra -I "$root" -DUNICODE -D_UNICODE)
 # CI (CORVANE_WERROR=ON) fails on a warning here as in the main build.
 case "${CORVANE_WERROR:-OFF}" in ON | on | 1 | TRUE | true) cxxflags+=(-Werror) ;; esac
 
-# Every Windows-only unit of the project, plus the plain helpers they build on.
+# Every Windows-only unit of the project, plus the plain helpers they build on, and the check program itself.
 mapfile -t win_units < <(cd "$root" && find platform host plugins app engine -name '*_win.cpp' | sort)
 shared_units=(platform/win/text.cpp platform/win/window_metrics.cpp platform/app_version.cpp platform/charset.cpp)
+check_unit=tests/platform/windows/check_win.cpp
+units=("${win_units[@]}" "${shared_units[@]}" "$check_unit")
 objects=()
-failed=0
-for unit in "${win_units[@]}" "${shared_units[@]}"; do
-  obj="$out/obj/$(echo "$unit" | tr '/' '_').o"
-  extra=()
+for unit in "${units[@]}"; do objects+=("$out/obj/$(echo "$unit" | tr '/' '_').o"); done
+
+# The units compile side by side (CORVANE_JOBS at a time, as scripts/build.sh), through ccache when it is
+# there, so that running the check again after a change recompiles only what changed. A unit that does not
+# compile leaves a note in $out/failed; every one of them is reported before the check fails.
+launcher=()
+command -v ccache >/dev/null && launcher=(ccache)
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+compile_unit() {
+  local unit=$1 obj=$2
+  local extra=()
   [ "$unit" = platform/app_version.cpp ] && extra=(-DCORVANE_PRODUCT_VERSION="\"$version\"")
-  if "$cxx" "${cxxflags[@]}" "${extra[@]}" -c "$root/$unit" -o "$obj"; then
+  if "${launcher[@]}" "$cxx" "${cxxflags[@]}" "${extra[@]}" -c "$root/$unit" -o "$obj"; then
     echo "compiled $unit"
-    objects+=("$obj")
   else
     echo "windows-check: $unit does not compile for Windows" >&2
-    failed=1
+    echo "$unit" >>"$out/failed"
   fi
+}
+rm -f "$out/failed"
+jobs=${CORVANE_JOBS:-$(nproc)}
+for i in "${!units[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+  compile_unit "${units[$i]}" "${objects[$i]}" &
 done
-[ "$failed" = 0 ] || exit 1
+wait
+[ ! -e "$out/failed" ] || exit 1
 
 # The program's resources (icon "IDI_ICON1", version information, manifest), from the same template as the
 # Windows build.
@@ -52,7 +67,7 @@ cmake -DCORVANE_PRODUCT_VERSION="$version" -DCORVANE_RESOURCE_OUTPUT_DIR="$out" 
 "$windres" -I "$root/host/resources" "$out/corvane-pos.rc" -O coff -o "$out/obj/resources.o"
 
 exe=$out/corvane-wincheck.exe
-"$cxx" "${cxxflags[@]}" "$root/tests/platform/windows/check_win.cpp" "${objects[@]}" "$out/obj/resources.o" -o "$exe" \
+"$cxx" "${cxxflags[@]}" "${objects[@]}" "$out/obj/resources.o" -o "$exe" \
   -static -lwinspool -lcrypt32 -ldwmapi -lversion -lole32 -lshell32 -ladvapi32 -lgdi32 -luser32
 echo "linked $exe (${#win_units[@]} Windows-only units)"
 

@@ -1,6 +1,7 @@
 #include "viewkit/dialog.h"
 
 #include "viewkit/completer.h"
+#include "viewkit/dialog_barrier.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -125,6 +126,7 @@ QCoro::Task<DialogOutcome> showDialogOutcome(QDialog* dialog) {
             holder->value.reset();
         }
         dialog->hide();
+        dialogbarrier::closing(dialog);
         if (!isReusable(dialog)) dialog->deleteLater();
         completer->complete(std::move(o));
     });
@@ -133,10 +135,10 @@ QCoro::Task<DialogOutcome> showDialogOutcome(QDialog* dialog) {
         completer->complete(DialogOutcome{});
     });
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    dialog->setWindowModality(Qt::ApplicationModal);
     applyKeyRule(dialog);
-    if (!shown().contains(dialog)) shown().append(dialog);  // a reused dialog is listed once
-    dialog->open();
+    shown().removeAll(dialog);  // a reused dialog is listed once, as the newest
+    shown().append(dialog);
+    dialogbarrier::show(dialog);
     clearDefaults(dialog);  // a message box picks its default button as it shows
     DialogOutcome out = co_await completer->future();
     co_return out;

@@ -18,6 +18,10 @@
 // open); Enter goes to the focused input alone (a count field takes its count, a field moves the focus on
 // where its dialog says so) and otherwise does nothing, whichever button has the focus. Escape does what a
 // tap outside does: it dismisses the dialog (reject()), unless the dialog is marked not dismissible.
+//
+// Taps (dialog_barrier.h): a tap outside a dismissible dialog dismisses it, and nothing below it is reached
+// meanwhile; the second tap of a double tap whose first tap closed a dialog is never delivered to what the
+// dialog uncovered.
 
 #include <QDialog>
 #include <QPointer>

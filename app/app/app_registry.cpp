@@ -25,6 +25,7 @@
 #include "features/contacts/data/firebase_contact_repo.h"
 #include "features/contacts/presentation/cubits/contact_cubit.h"
 #include "features/orders/data/firebase_order_repo.h"
+#include "features/orders/domain/order_operations.h"
 #include "features/orders/presentation/cubits/order_cubit.h"
 #include "features/organization/data/firebase_branch_repo.h"
 #include "features/organization/data/firebase_organization_repo.h"
@@ -33,6 +34,7 @@
 #include "features/pos/data/firebase_printer_config_repo.h"
 #include "features/pos/presentation/cubits/cart_cubit.h"
 #include "features/pos/presentation/cubits/printer_config_cubit.h"
+#include "features/pos/services/checkout_flow.h"
 #include "features/sales/data/firebase_invoice_repo.h"
 #include "features/sales/data/firebase_sale_repo.h"
 #include "features/sales/presentation/cubits/sales_cubit.h"
@@ -97,4 +99,16 @@ void registerStateHolders(AppScope& scope) {
         [](AppScope&) { return std::make_unique<SearchCubit>(); });  // 15, made without its repository
     scope.provide<PrinterConfigCubit>(                               // 16
         [](AppScope& s) { return std::make_unique<PrinterConfigCubit>(s.get<PrinterConfigRepo>()); });
+    // The orders view's payments and cancellations: one whose answer was lost outlives the view.
+    scope.provide<OrderOperations>([](AppScope& s) { return std::make_unique<OrderOperations>(s.get<SalesCubit>()); });
+    // The cart's operations, shared by every sales screen: an operation whose answer was lost outlives the
+    // screen that started it.
+    scope.provide<CheckoutFlow>([](AppScope& s) {
+        AppScope* root = &s;
+        return std::make_unique<CheckoutFlow>(
+            CheckoutFlow::Sources{.sales = &s.get<SalesCubit>(),
+                                  .cart = &s.get<CartCubit>(),
+                                  .orders = &s.get<OrdersRepo>(),
+                                  .context = [root] { return TerminalContext::read(*root); }});
+    });
 }

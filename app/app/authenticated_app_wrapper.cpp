@@ -4,7 +4,7 @@
 #include "app/home_pages.h"
 #include "features/organization/presentation/cubits/branch_cubit.h"
 #include "features/organization/presentation/cubits/organization_cubit.h"
-#include "services/windows_update_dialog.h"
+#include "features/updates/presentation/dialogs/windows_update_dialog.h"
 #include "viewkit/frame.h"
 
 #include <QVBoxLayout>

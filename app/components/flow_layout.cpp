@@ -42,6 +42,7 @@ int FlowLayout::arrange(const QRect& rect, bool measureOnly) const {
             y += rowHeight + vSpacing_;
             rowHeight = 0;
         }
+        if (trailing_ && item->widget() == trailing_) x = std::max(x, area.right() + 1 - hint.width());
         if (!measureOnly) item->setGeometry(QRect(QPoint(x, y), hint));
         x += hint.width() + hSpacing_;
         rowHeight = std::max(rowHeight, hint.height());

@@ -10,6 +10,10 @@ public:
     explicit FlowLayout(QWidget* parent = nullptr, int hSpacing = 8, int vSpacing = 8);
     ~FlowLayout() override;
 
+    // `w` (one of the items) stands at the right end of the row it lands in: beside the others when they
+    // leave it room, else alone on the next row (a bar's action button on a small screen).
+    void setTrailing(QWidget* w) { trailing_ = w; }
+
     void addItem(QLayoutItem* item) override;
     int count() const override { return static_cast<int>(items_.size()); }
     QLayoutItem* itemAt(int index) const override { return items_.value(index); }
@@ -25,4 +29,5 @@ private:
     int arrange(const QRect& rect, bool measureOnly) const;
     QList<QLayoutItem*> items_;
     int hSpacing_, vSpacing_;
+    QWidget* trailing_ = nullptr;
 };

@@ -37,7 +37,11 @@ void ModelWidgetList::insert(int first, int last) {
     for (int row = first; row <= last; ++row) {
         QWidget* w = make_(row);
         rows_.insert(rows_.begin() + row, w);
-        if (layout_) layout_->insertWidget(row, w);
+        // Into the list before it is shown: a widget without a parent would show as a window of its own.
+        if (layout_)
+            layout_->insertWidget(row, w);
+        else
+            grid_->addWidget(w, row / columns_, row % columns_);
         w->show();
     }
     if (grid_) placeFrom(first);
@@ -86,6 +90,14 @@ void ModelWidgetList::refreshRow(int row) {
 
 void ModelWidgetList::refreshAll() {
     for (int row = 0; row < count(); ++row) refreshRow(row);
+}
+
+void ModelWidgetList::setColumns(int columns) {
+    columns = std::max(1, columns);
+    if (!grid_ || columns == columns_) return;
+    for (int c = 0; c < std::max(columns, columns_); ++c) grid_->setColumnStretch(c, c < columns ? 1 : 0);
+    columns_ = columns;
+    placeFrom(0);
 }
 
 void ModelWidgetList::reset() {

@@ -9,6 +9,7 @@
 //   auto* list = new ModelWidgetList(model, [model](int row) { return makeEntry(model->at(row)); });
 //   list->refreshRow(3);   // something outside the model changed how row 3 looks
 //   auto* tiles = new ModelWidgetList(model, makeTile, parent, 12, 6);   // six to a row
+//   tiles->setColumns(4);                                                // four on a narrower screen
 
 #include <QWidget>
 
@@ -31,6 +32,10 @@ public:
     QWidget* widgetAt(int row) const { return rows_.at(static_cast<std::size_t>(row)); }
     void refreshRow(int row);
     void refreshAll();
+    // A grid's number of columns; the rows move to their new cells with their widgets. A list made with one
+    // column stays one.
+    int columns() const { return columns_; }
+    void setColumns(int columns);
 
 private:
     void insert(int first, int last);

@@ -4,10 +4,16 @@
 #include "components/painted_icon.h"
 #include "themes/app_style_sheet.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 std::optional<QString> numpadEdit(const QString& text, NumpadKey key, bool allowDecimal, QChar digit) {
@@ -43,6 +49,15 @@ QString actionText(const QString& label) { return label.isEmpty() ? QStringLiter
 
 // A word longer than a key's width steps down so that it stays whole.
 int actionFontSize(const QString& text, int fontSize) { return text.size() > 4 ? fontSize * 7 / 10 : fontSize; }
+
+// A field that takes typed text itself.
+bool takesText(const QWidget* w) {
+    if (auto* e = qobject_cast<const QLineEdit*>(w)) return !e->isReadOnly();
+    if (auto* e = qobject_cast<const QTextEdit*>(w)) return !e->isReadOnly();
+    if (auto* e = qobject_cast<const QPlainTextEdit*>(w)) return !e->isReadOnly();
+    if (auto* c = qobject_cast<const QComboBox*>(w)) return c->isEditable();
+    return qobject_cast<const QAbstractSpinBox*>(w) != nullptr;
+}
 }  // namespace
 
 PosNumpadWidget::PosNumpadWidget(PosNumpadOptions options, QWidget* parent) : QWidget(parent), o_(std::move(options)) {
@@ -108,6 +123,55 @@ PosNumpadWidget::PosNumpadWidget(PosNumpadOptions options, QWidget* parent) : QW
     caption->setObjectName("NumpadSubmitCaption");
     submitContent->addWidget(icon);
     submitContent->addWidget(caption);
+    // Keys reach the focused widget of a window, not the pad: the pad sees them on their way.
+    qApp->installEventFilter(this);
+}
+
+bool PosNumpadWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || !o_.controller) return false;
+    auto* receiver = qobject_cast<QWidget*>(watched);
+    if (!receiver || receiver->window() != window() || !isVisible() || !isEnabled()) return false;
+    // Only where the key lands first (the window's focused widget, or the window itself when none has
+    // the focus); the same key passing on to that widget's parents is not a second key.
+    QWidget* focused = window()->focusWidget();
+    if (receiver != (focused ? focused : window()) || takesText(receiver)) return false;
+    const auto& key = *static_cast<QKeyEvent*>(event);
+    switch (burst_.feed(key)) {
+        case KeyBurst::Step::runStarts: beforeRun_ = o_.controller->text(); return pressTyped(key);
+        case KeyBurst::Step::typed: return pressTyped(key);
+        case KeyBurst::Step::burstStarts:
+            // A scanned code is not an amount: what the burst typed so far goes.
+            o_.controller->setText(beforeRun_);
+            o_.controller->setCursorPosition(static_cast<int>(beforeRun_.size()));
+            if (o_.onScanRefused)
+                o_.onScanRefused();
+            else
+                tellScannedCodeRefused(this);
+            return true;
+        case KeyBurst::Step::burst:
+        case KeyBurst::Step::burstEnds: return true;
+    }
+    return false;
+}
+
+bool PosNumpadWidget::pressTyped(const QKeyEvent& e) {
+    if (e.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+    if (e.key() == Qt::Key_Backspace) {
+        press(NumpadKey::Backspace);
+        return true;
+    }
+    const QString text = e.text();
+    if (text.size() != 1) return false;
+    const QChar c = text.front();
+    if (c >= '0' && c <= '9') {
+        press(NumpadKey::Digit, c);
+        return true;
+    }
+    if (c == '.') {
+        press(NumpadKey::Dot);
+        return true;
+    }
+    return false;
 }
 
 void PosNumpadWidget::setActionLabel(const QString& label) {

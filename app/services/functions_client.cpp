@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 #include <QCoro/QCoroNetworkReply>
+#include <QCoro/QCoroTimer>
+#include <QDeadlineTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -14,6 +16,7 @@
 #include <QThread>
 #include <QUuid>
 
+#include <algorithm>
 #include <memory>
 
 QByteArray FunctionReply::charset() const {
@@ -85,8 +88,29 @@ QNetworkAccessManager& threadManager() {
     return *manager;
 }
 
-// One POST to one address.
-QCoro::Task<FunctionReply> postOnce(QUrl url, QByteArray jsonBody, QString idToken, FunctionCallOptions options) {
+// What one attempt gave, beside its reply.
+enum class Attempt {
+    Answered,  // a status line arrived
+    Refused,   // the server refused it before handling it: no connection, TLS refused, or 503
+    Lost,      // it may have reached the server, and the connection ended without an answer
+    Silent,    // the attempt's limit passed without an answer
+};
+
+// Failures after which the request surely did not reach the server: nothing was sent.
+bool failedBeforeSending(QNetworkReply::NetworkError error) {
+    switch (error) {
+        case QNetworkReply::ConnectionRefusedError:
+        case QNetworkReply::HostNotFoundError:
+        case QNetworkReply::SslHandshakeFailedError:
+        case QNetworkReply::ProxyConnectionRefusedError:
+        case QNetworkReply::ProxyNotFoundError: return true;
+        default: return false;
+    }
+}
+
+// One POST to one address, waiting at most `limit`.
+QCoro::Task<std::pair<Attempt, FunctionReply>> postOnce(QUrl url, QByteArray jsonBody, QString idToken,
+                                                        FunctionCallOptions options, std::chrono::milliseconds limit) {
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
     request.setRawHeader("Authorization", "Bearer " + idToken.toUtf8());
@@ -102,33 +126,47 @@ QCoro::Task<FunctionReply> postOnce(QUrl url, QByteArray jsonBody, QString idTok
     auto dropReply = qScopeGuard([reply] { delete reply.data(); });
     FunctionReply result;
 
-    const auto limit = options.timeout.value_or(std::chrono::milliseconds(-1));
     const bool finished = co_await qCoro(reply.data()).waitForFinished(limit);
+    if (!reply) {
+        result.detail = QStringLiteral("the network manager went with its thread");
+        co_return std::make_pair(Attempt::Lost, result);
+    }
     if (!finished) {
         reply->abort();
         result.outcome = FunctionReply::Outcome::TimedOut;
-        result.errorText = QStringLiteral("TimeoutException after %1 ms: Future not completed").arg(limit.count());
-        co_return result;
+        result.detail = QStringLiteral("no answer within %1 ms").arg(limit.count());
+        co_return std::make_pair(Attempt::Silent, result);
     }
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
         result.outcome = FunctionReply::Outcome::Failed;
-        result.errorText = reply->errorString();
-        switch (reply->error()) {
-            case QNetworkReply::ConnectionRefusedError:
-            case QNetworkReply::HostNotFoundError:
-            case QNetworkReply::SslHandshakeFailedError: result.unsent = true; break;
-            default: break;
-        }
-        co_return result;
+        result.detail = reply->errorString();
+        result.unsent = failedBeforeSending(reply->error());
+        co_return std::make_pair(result.unsent ? Attempt::Refused : Attempt::Lost, result);
     }
     result.outcome = FunctionReply::Outcome::Replied;
     result.status = status.toInt();
     result.reasonPhrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
     result.contentType = reply->rawHeader("Content-Type");
     result.body = reply->readAll();
-    co_return result;
+    // 503: the server (too many connections, its store out of reach) turned the call away unhandled.
+    co_return std::make_pair(result.status == 503 ? Attempt::Refused : Attempt::Answered, result);
+}
+
+// The cashier's sentence for a call that got no answer.
+QString failureSentence(bool unsent, bool timedOut) {
+    if (unsent)
+        return QStringLiteral(
+            "No se pudo conectar con el servidor; la operación no se registró. Revisa la red e "
+            "inténtalo de nuevo.");
+    if (timedOut)
+        return QStringLiteral(
+            "El servidor no respondió a tiempo; no se sabe si la operación se registró. Vuelve "
+            "a intentarlo para confirmarlo.");
+    return QStringLiteral(
+        "Se perdió la conexión con el servidor antes de su respuesta; no se sabe si la "
+        "operación se registró. Vuelve a intentarlo para confirmarlo.");
 }
 
 // The addresses to try for `url`, in order: the url itself, then the same function on every other server
@@ -151,24 +189,71 @@ std::vector<std::pair<QString, QUrl>> candidates(const QUrl& url) {
 
 }  // namespace
 
+FunctionLimits& FunctionsClient::limits() {
+    static FunctionLimits limits;
+    return limits;
+}
+
+std::string FunctionsClient::newIdempotencyKey() {
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+}
+
 cloud::Map FunctionsClient::withIdempotencyKey(cloud::Map body) {
-    body.set("idempotencyKey", QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString());
+    if (!body.get("idempotencyKey").isString()) body.set("idempotencyKey", newIdempotencyKey());
     return body;
 }
 
 QCoro::Task<FunctionReply> FunctionsClient::post(QUrl url, QByteArray jsonBody, QString idToken,
                                                  FunctionCallOptions options) {
+    const FunctionLimits limits = FunctionsClient::limits();
+    const QDeadlineTimer deadline(options.timeout.value_or(limits.call));
     const auto targets = candidates(url);
-    FunctionReply result;
-    for (std::size_t i = 0; i < targets.size(); ++i) {
-        result = co_await postOnce(targets[i].second, jsonBody, idToken, options);
-        if (result.replied()) {
+    const auto pauseCap = limits.retryPause * 4;
+    auto pause = limits.retryPause;
+
+    FunctionReply last;
+    bool reached = false;  // an attempt may have reached a server
+    bool silent = false;   // the last attempt that may have reached a server heard nothing
+    int attempts = 0;
+    for (std::size_t i = 0;; i = (i + 1) % targets.size()) {
+        const auto remaining = std::chrono::milliseconds(deadline.remainingTime());
+        if (remaining.count() <= 0 && attempts > 0) break;
+        // A call that cannot go again waits for its one answer as long as the deadline allows.
+        const std::chrono::milliseconds limit = std::max(
+            options.resendable ? std::min(limits.silentServer, remaining) : remaining, std::chrono::milliseconds(1));
+        const QUrl target = targets[i].second;
+        std::pair<Attempt, FunctionReply> sent = co_await postOnce(target, jsonBody, idToken, options, limit);
+        const Attempt attempt = sent.first;
+        ++attempts;
+        if (attempt == Attempt::Answered) {
             // The server that answered serves the calls that follow.
             if (i > 0) corvane::InstallationSettings::current().functionsBaseUrl = targets[i].first;
-            co_return result;
+            sent.second.attempts = attempts;
+            co_return std::move(sent.second);
         }
-        // The answer was lost: the next server may get the call only when that cannot record it twice.
-        if (!result.unsent && !options.resendable) co_return result;
+        last = std::move(sent.second);
+        if (attempt != Attempt::Refused) {
+            reached = true;
+            silent = attempt == Attempt::Silent;
+            // The answer was lost: only a call the function recognises may go again.
+            if (!options.resendable) break;
+        }
+        // Every address was tried: wait a moment before the next round.
+        if ((i + 1) % targets.size() == 0 && attempt != Attempt::Silent) {
+            const auto wait = std::min(pause, std::chrono::milliseconds(deadline.remainingTime()));
+            if (wait.count() > 0) co_await QCoro::sleepFor(wait);
+            pause = std::min(pause * 2, pauseCap);
+        }
     }
-    co_return result;
+    if (last.replied()) {  // the last refusal (503) is the answer
+        last.attempts = attempts;
+        co_return last;
+    }
+    last.unsent = !reached;
+    last.attempts = attempts;
+    last.outcome = !reached ? FunctionReply::Outcome::Failed
+                            : (silent || deadline.hasExpired() ? FunctionReply::Outcome::TimedOut
+                                                               : FunctionReply::Outcome::Failed);
+    last.errorText = failureSentence(last.unsent, last.outcome == FunctionReply::Outcome::TimedOut);
+    co_return last;
 }

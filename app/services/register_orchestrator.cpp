@@ -1,12 +1,24 @@
 #include "services/register_orchestrator.h"
 
+#include "features/cajas/domain/entities/register_operation.h"
 #include "platform/log.h"
 #include "services/functions_client.h"
+#include "services/operation_keys.h"
 
 namespace {
 const char* kNoSession = "No hay una sesión autenticada para actualizar la caja.";
 const char* kInvalidReply = "La función devolvió una respuesta inválida.";
+const char* kUnreachable =
+    "No se pudo conectar con el servidor; la operación de caja no se registró. Revisa la red e inténtalo de nuevo.";
+const char* kUnknownOutcome =
+    "El servidor no respondió a tiempo; no se sabe si la operación de caja se registró. Vuelve a intentarla: si ya "
+    "se registró, no se registrará dos veces.";
 }  // namespace
+
+OperationKeys& RegisterOrchestrator::unsettledKeys() {
+    static OperationKeys keys;
+    return keys;
+}
 
 RegisterOrchestrator::RegisterOrchestrator(QUrl endpoint, TokenProvider tokens, std::chrono::milliseconds timeout)
     : endpoint_(std::move(endpoint)), tokens_(std::move(tokens)), timeout_(timeout) {}
@@ -15,6 +27,16 @@ QCoro::Task<void> RegisterOrchestrator::update(cloud::Map payload) { co_await _u
 
 QCoro::Task<void> RegisterOrchestrator::transfer(cloud::Map payload) { co_await _updateWithHttp(std::move(payload)); }
 
+QCoro::Task<void> RegisterOrchestrator::update(RegisterOperation operation) {
+    cloud::Map payload = operation.toJson();
+    co_await _updateWithHttp(std::move(payload));
+}
+
+QCoro::Task<void> RegisterOrchestrator::transfer(RegisterOperation operation) {
+    cloud::Map payload = operation.toJson();
+    co_await _updateWithHttp(std::move(payload));
+}
+
 QCoro::Task<void> RegisterOrchestrator::_updateWithHttp(cloud::Map payload) {
     // Copies: the instance may be gone by the time the reply arrives.
     const QUrl endpoint = endpoint_;
@@ -22,9 +44,11 @@ QCoro::Task<void> RegisterOrchestrator::_updateWithHttp(cloud::Map payload) {
     const std::optional<QString> token = co_await tokens_();
     if (!token || token->isEmpty()) throw RegisterOrchestratorException(kNoSession);
 
-    // The key lets the call go again to another server after a lost answer without acting twice.
-    const std::string envelope =
-        cloud::toJsonText(FunctionsClient::withIdempotencyKey(cloud::Map{{"data", std::move(payload)}}));
+    // The key lets the call go again after a lost answer without acting twice: the transport resends it
+    // within the deadline, and the cashier's retry of the same operation carries it too.
+    const std::string request = cloud::toJsonText(payload);
+    const std::string key = unsettledKeys().take(request);
+    const std::string envelope = cloud::toJsonText(cloud::Map{{"data", std::move(payload)}, {"idempotencyKey", key}});
     const std::string address = endpoint.toString().toStdString();
     _log("POST " + address + " payload=" + envelope);
 
@@ -33,10 +57,13 @@ QCoro::Task<void> RegisterOrchestrator::_updateWithHttp(cloud::Map payload) {
     options.resendable = true;
     const FunctionReply reply =
         co_await FunctionsClient::post(endpoint, QByteArray::fromStdString(envelope), *token, options);
-    if (reply.outcome == FunctionReply::Outcome::TimedOut)
-        throw RegisterTimeoutException("TimeoutException after " + std::to_string(timeout.count() / 1000) +
-                                       " s: no reply from updateRegisterOnCall");
-    if (!reply.replied()) throw std::runtime_error(reply.errorText.toStdString());
+    if (!reply.outcomeKnown()) unsettledKeys().keep(request, key);
+    if (!reply.replied()) {
+        _log("POST " + address + " sin respuesta tras " + std::to_string(reply.attempts) +
+             " intentos: " + reply.detail.toStdString());
+        if (reply.unsent) throw RegisterOrchestratorException(kUnreachable);
+        throw RegisterTimeoutException(kUnknownOutcome);
+    }
 
     _log("POST " + address + " status=" + std::to_string(reply.status) + " response=" + reply.body.toStdString());
     _validateResponse(reply);

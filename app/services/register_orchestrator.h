@@ -5,8 +5,13 @@
 //   try { co_await RegisterOrchestrator().update(payload); }
 //   catch (const RegisterOrchestratorException& e) { showError(e.message); }   // a sentence for the cashier
 //
-// The body is {"data": payload}; the reply succeeds with a 2xx status, no "error" and a "data" or "result"
-// key. A reply later than the time-out (20 s) is not awaited and the request is not repeated.
+// The body is {"data": payload, "idempotencyKey": key}; the reply succeeds with a 2xx status, no "error"
+// and a "data" or "result" key. The time-out (20 s) is the operation's one total deadline: within it a
+// call whose answer was lost or whose server hangs is sent again, to the next server or the same one,
+// with the same key, so the function records it once and the terminal learns what it recorded. When no
+// answer comes in time the operation fails with a sentence that says whether it may have been recorded;
+// the same operation started again (the same payload) then carries the same key (OperationKeys), so a
+// retry never records it twice.
 
 #include "cloud/value.h"
 
@@ -23,6 +28,8 @@
 #include <string>
 
 struct FunctionReply;
+struct RegisterOperation;
+class OperationKeys;
 
 class RegisterOrchestratorException : public std::runtime_error {
 public:
@@ -31,10 +38,11 @@ public:
     std::string message;
 };
 
-// The reply did not come within the time-out.
-class RegisterTimeoutException : public std::runtime_error {
+// No answer came within the time-out, and the call may have reached the function: whether the operation
+// was recorded is not known. Its message tells the cashier so, and that the same operation may go again.
+class RegisterTimeoutException : public RegisterOrchestratorException {
 public:
-    using std::runtime_error::runtime_error;
+    using RegisterOrchestratorException::RegisterOrchestratorException;
 };
 
 class RegisterOrchestrator {
@@ -42,13 +50,20 @@ public:
     // The signed-in user's ID token (never forced); none when nobody is signed in.
     using TokenProvider = std::function<QCoro::Task<std::optional<QString>>()>;
 
+    // The operation's total deadline (FunctionLimits::registerOperation, which tests shorten).
     static constexpr std::chrono::milliseconds kTimeout{20000};
 
-    RegisterOrchestrator();  // the installation's function address and the default cloud app's user
+    // The installation's function address, the default cloud app's user, FunctionLimits::registerOperation.
+    RegisterOrchestrator();
     RegisterOrchestrator(QUrl endpoint, TokenProvider tokens, std::chrono::milliseconds timeout = kTimeout);
 
     QCoro::Task<void> update(cloud::Map payload);
     QCoro::Task<void> transfer(cloud::Map payload);
+    QCoro::Task<void> update(RegisterOperation operation);
+    QCoro::Task<void> transfer(RegisterOperation operation);
+
+    // The keys of the operations whose outcome is not known, for their retries (one for the program).
+    static OperationKeys& unsettledKeys();
 
     const QUrl& endpoint() const { return endpoint_; }
 

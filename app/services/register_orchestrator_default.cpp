@@ -5,5 +5,6 @@
 #include "services/register_orchestrator.h"
 
 RegisterOrchestrator::RegisterOrchestrator()
-    : RegisterOrchestrator(EnvironmentConfig::functionUrl(QStringLiteral("updateRegisterOnCall")),
-                           [] { return FunctionsClient::signedInIdToken(); }) {}
+    : RegisterOrchestrator(
+          EnvironmentConfig::functionUrl(QStringLiteral("updateRegisterOnCall")),
+          [] { return FunctionsClient::signedInIdToken(); }, FunctionsClient::limits().registerOperation) {}

@@ -28,6 +28,8 @@ QWidget#SettingsPos { background: @pageGrey; }
 #SettingsPos QPushButton[kind="primary"] { background: @blue700; color: white; border: none; }
 #SettingsPos QPushButton[kind="link"] { min-height: 32px; border: none; background: transparent; color: @coolGrey300; font-size: 13px; }
 #SettingsPos QPushButton[kind="tool"] { min-width: 48px; max-width: 48px; padding: 0; font-size: 20px; border: none; background: transparent; }
+#SettingsPos QPushButton#saveSettingsButton[unsaved="true"] { background: @amber50; border: 2px solid @amber200; }
+#SettingsPos QLabel[look="unsaved"] { font-size: 13px; color: @burntAmber; }
 #SettingsPos QFrame[role="tile"] { background: #FFFFFF; border: 1px solid @hairline; border-radius: 12px; }
 #SettingsPos QFrame[role="tile"]:hover { background: @tileHover; }
 #SettingsPos QLabel[look="tileTitle"] { font-size: 17px; font-weight: 600; color: @textDark; }

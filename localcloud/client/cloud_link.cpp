@@ -128,7 +128,8 @@ void CloudLink::requireOffUiThread(const char* what) {
 int CloudLink::uiThreadCalls() { return g_uiThreadCalls.load(); }
 
 void CloudLink::start(const QUrl& origin, const QString& path, const QByteArray& body, const QByteArray& contentType,
-                      const std::string& bearer, std::function<void(Outcome)> done) {
+                      const std::string& bearer, std::function<void(Outcome)> done,
+                      std::optional<std::chrono::milliseconds> limit) {
     Q_ASSERT(isCurrent());
     QNetworkRequest request = requestFor(origin, path, bearer);
     request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
@@ -141,7 +142,7 @@ void CloudLink::start(const QUrl& origin, const QString& path, const QByteArray&
         *timedOut = true;
         reply->abort();
     });
-    timer->start(timeout_);
+    timer->start(limit.value_or(timeout_));
     QObject::connect(reply, &QNetworkReply::finished, context_, [reply, timedOut, done = std::move(done)] {
         reply->deleteLater();
         Outcome o;
@@ -168,13 +169,15 @@ QNetworkReply* CloudLink::openStream(const QUrl& origin, const QString& path, co
 }
 
 CloudLink::Outcome CloudLink::exchange(const QUrl& origin, const QString& path, const QByteArray& body,
-                                       const QByteArray& contentType, const std::string& bearer) {
+                                       const QByteArray& contentType, const std::string& bearer,
+                                       std::chrono::milliseconds limit) {
     requireOffUiThread("remote call");
     if (isCurrent()) throw cloud::Exception("internal", "A blocking call on the cloud link's own thread.");
     auto promise = std::make_shared<std::promise<Outcome>>();
     std::future<Outcome> future = promise->get_future();
-    post([this, origin, path, body, contentType, bearer, promise] {
-        start(origin, path, body, contentType, bearer, [promise](Outcome o) { promise->set_value(std::move(o)); });
+    post([this, origin, path, body, contentType, bearer, promise, limit] {
+        start(
+            origin, path, body, contentType, bearer, [promise](Outcome o) { promise->set_value(std::move(o)); }, limit);
     });
     try {
         return future.get();
@@ -187,7 +190,7 @@ CloudLink::Outcome CloudLink::exchange(const QUrl& origin, const QString& path, 
 
 LinkReply CloudLink::postTo(const QUrl& origin, const QString& path, const QByteArray& body,
                             const QByteArray& contentType, const std::string& bearer) {
-    Outcome o = exchange(origin, path, body, contentType, bearer);
+    Outcome o = exchange(origin, path, body, contentType, bearer, timeout_);
     if (o.status == 0) throw cloud::Exception("unavailable", o.error);
     return LinkReply{o.status, std::move(o.body)};
 }
@@ -197,7 +200,10 @@ LinkReply CloudLink::post(const QString& path, const QByteArray& body, const QBy
     std::string lastError;
     for (int attempt = 0; attempt < servers_->size(); ++attempt) {
         const QUrl origin = servers_->current();
-        Outcome o = exchange(origin, path, body, contentType, bearer);
+        // A request that may go on is not held for long by a silent server while another one is left.
+        const bool another = attempt + 1 < servers_->size();
+        const auto limit = resend == Resend::Safe && another ? std::min(silentServer_, timeout_) : timeout_;
+        Outcome o = exchange(origin, path, body, contentType, bearer, limit);
         if (o.status != 0) return LinkReply{o.status, std::move(o.body)};
         lastError = o.error;
         servers_->failed(origin);

@@ -11,6 +11,8 @@
 // A request that fails without an answer moves on to the next server. It is sent there again only when
 // it is known not to have reached the server it was meant for (refused, no such host, TLS refused), or
 // when the caller says it is safe to repeat (reads; writes the server recognises when they come again).
+// Such a request leaves a server that says nothing for a few seconds (a hung one) when another server is
+// listed, instead of waiting out the whole time-out on it.
 
 #include <QByteArray>
 #include <QString>
@@ -19,6 +21,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QNetworkAccessManager;
@@ -65,9 +68,11 @@ public:
     LinkReply postTo(const QUrl& origin, const QString& path, const QByteArray& body, const QByteArray& contentType,
                      const std::string& bearer);
 
-    // On the link's thread only: starts one POST to `origin`; `done` runs on the link's thread.
+    // On the link's thread only: starts one POST to `origin`; `done` runs on the link's thread. It waits
+    // at most `limit` (none: the link's time-out).
     void start(const QUrl& origin, const QString& path, const QByteArray& body, const QByteArray& contentType,
-               const std::string& bearer, std::function<void(Outcome)> done);
+               const std::string& bearer, std::function<void(Outcome)> done,
+               std::optional<std::chrono::milliseconds> limit = std::nullopt);
     // On the link's thread only: opens a GET whose answer streams (the caller owns the reply).
     QNetworkReply* openStream(const QUrl& origin, const QString& path, const std::string& bearer);
 
@@ -80,6 +85,8 @@ public:
 
     // How long one exchange may wait for its answer (30 s).
     void setTimeout(std::chrono::milliseconds timeout) { timeout_ = timeout; }
+    // How long a request that may go to the next server waits for a silent one first (5 s).
+    void setSilentServerLimit(std::chrono::milliseconds limit) { silentServer_ = limit; }
 
     // Checks that a remote call does not run on the UI thread: asserted in debug builds; in every build
     // a call made there is logged and counted.
@@ -88,13 +95,14 @@ public:
 
 private:
     Outcome exchange(const QUrl& origin, const QString& path, const QByteArray& body, const QByteArray& contentType,
-                     const std::string& bearer);
+                     const std::string& bearer, std::chrono::milliseconds limit);
 
     std::shared_ptr<ServerList> servers_;
     std::unique_ptr<QThread> thread_;
     QObject* context_ = nullptr;                // lives on thread_
     QNetworkAccessManager* manager_ = nullptr;  // a child of context_
     std::chrono::milliseconds timeout_{30000};
+    std::chrono::milliseconds silentServer_{5000};
 };
 
 }  // namespace localcloud

@@ -12,9 +12,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace testsupport {
 
@@ -40,15 +43,17 @@ bool insideControl(const QWidget* w, const QWidget* root) {
 }
 
 // The part of `w`'s rectangle (in its parent) that its parent does not show, ignoring the axes along
-// which the parent scrolls its content.
+// which the parent scrolls its content. A list or page that scrolls down must fit across: on a touch
+// screen nobody drags it sideways, so only a strip that scrolls sideways alone (a row of chips) may
+// reach past its sides.
 std::optional<std::string> outsideParent(const QWidget* w) {
     const QWidget* parent = w->parentWidget();
     if (!parent) return std::nullopt;
     bool scrollsX = false, scrollsY = false;
     if (auto* area = qobject_cast<const QAbstractScrollArea*>(parent->parentWidget());
         area && area->viewport() == parent) {
-        scrollsX = area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
         scrollsY = area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+        scrollsX = !scrollsY && area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
     }
     const QRect r = w->geometry();
     const QRect p = parent->rect();
@@ -62,6 +67,21 @@ std::optional<std::string> outsideParent(const QWidget* w) {
                " down";
     if (why.empty()) return std::nullopt;
     return why;
+}
+
+// The width of a wrapping label's longest unbreakable run of text: a line cannot wrap inside it, so a
+// label narrower than that cuts it at the side.
+int widestWord(const QLabel* label) {
+    QTextDocument doc;
+    doc.setDefaultFont(label->font());
+    doc.setDocumentMargin(0);
+    if (label->textFormat() == Qt::RichText ||
+        (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text())))
+        doc.setHtml(label->text());
+    else
+        doc.setPlainText(label->text());
+    doc.setTextWidth(0);  // every line as narrow as it can wrap
+    return static_cast<int>(std::ceil(doc.idealWidth()));
 }
 
 }  // namespace
@@ -82,7 +102,11 @@ std::string clippedWidgets(QWidget* root, const ClipCheck& extra) {
             checked = true;
             text = label->text();
             if (label->wordWrap()) {
-                if (label->heightForWidth(label->width()) > label->height())
+                if (const int word = widestWord(label); word > label->contentsRect().width())
+                    note(w, text,
+                         "a word wider than the label (" + std::to_string(word) + " > " +
+                             std::to_string(label->contentsRect().width()) + ")");
+                else if (label->heightForWidth(label->width()) > label->height())
                     note(w, text, "wrapped text cut at the bottom");
             } else if (label->sizeHint().width() > label->width() && !label->property("elides").toBool()) {
                 note(w, text,
@@ -127,12 +151,21 @@ std::string clippedWidgets(QWidget* root, const ClipCheck& extra) {
     return out;
 }
 
+std::string windowOverflow(const QWidget* window, QSize screen) {
+    if (window->width() <= screen.width() && window->height() <= screen.height()) return {};
+    const QSize needs = window->minimumSizeHint().expandedTo(window->minimumSize());
+    return "the window is " + std::to_string(window->width()) + "x" + std::to_string(window->height()) + " on a " +
+           std::to_string(screen.width()) + "x" + std::to_string(screen.height()) + " screen (its content needs " +
+           std::to_string(needs.width()) + "x" + std::to_string(needs.height()) + ")";
+}
+
 void expectWholeAtEverySize(QWidget* window, const std::function<QWidget*()>& page, const QString& name,
                             const ClipCheck& extra) {
     const QSize first = window->size();
     for (const QSize size : kScreenSizes) {
         window->resize(size);
         for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        EXPECT_EQ(windowOverflow(window, size), "") << name.toStdString();
         QWidget* shown = page();
         EXPECT_NE(shown, nullptr) << name.toStdString();
         if (!shown) continue;

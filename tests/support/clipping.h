@@ -32,13 +32,19 @@ using ClipCheck = std::function<std::optional<std::string>(QWidget*)>;
 // Why a visible label or button under `root` (itself included) is cut off, one line each; empty when none is:
 // - a label's text wider than the label (taller, for a wrapping label), a button's text or icon larger
 //   than the button;
-// - a label or button reaching outside any of its ancestors up to `root`, except along the direction in
-//   which a scroll area scrolls it.
+// - a wrapping label narrower than one of its words;
+// - a label or button reaching outside any of its ancestors up to `root`, except down a scroll area that
+//   scrolls down, or across one that scrolls only across.
 // A label that cuts its text with "…" on purpose says so with the property "elides". `extra` checks
 // self-painted widgets.
 std::string clippedWidgets(QWidget* root, const ClipCheck& extra = {});
 
-// At each of kScreenSizes: resizes `window`, lets it lay out, expects clippedWidgets(page()) to be empty
+// Why `window`, asked to fill a screen of `screen`, does not fit on it (its content needs more room, so
+// the window stays larger and the screen cuts it); empty when it fits.
+std::string windowOverflow(const QWidget* window, QSize screen);
+
+// At each of kScreenSizes: resizes `window`, lets it lay out, expects it to fit (windowOverflow) and
+// clippedWidgets(page()) to be empty
 // (page() is asked anew each time: a page may rebuild itself at another size) and saves the window's grab
 // as screenName(name, size). The window gets its first size back at the end.
 void expectWholeAtEverySize(QWidget* window, const std::function<QWidget*()>& page, const QString& name,

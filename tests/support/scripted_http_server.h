@@ -86,8 +86,9 @@ public:
     std::vector<Request> requests;
     void script(ScriptedReply r) { replies_.push_back(std::move(r)); }
 
-    ScriptedHttpServer() {
-        server_.listen(QHostAddress::LocalHost, 0);
+    // On `port` (a server that comes back where it was); 0: a free one.
+    explicit ScriptedHttpServer(quint16 port = 0) {
+        server_.listen(QHostAddress::LocalHost, port);
         QObject::connect(&server_, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* s = server_.nextPendingConnection()) {
                 ++connections;
@@ -113,6 +114,7 @@ private:
             case 403: return "Forbidden";
             case 404: return "Not Found";
             case 500: return "Internal Server Error";
+            case 503: return "Service Unavailable";
             default: return "Status";
         }
     }

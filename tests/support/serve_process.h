@@ -5,6 +5,7 @@
 //   testsupport::ServeProcess server(CORVANE_CLOUD_BIN, storeAddress);           // a file or postgresql://...
 //   ASSERT_FALSE(server.origin().isEmpty());                                      // "http://127.0.0.1:4xxxx"
 //   server.kill();                                                                // SIGKILL, as a crash would
+//   server.pause(); server.resume();                       // SIGSTOP / SIGCONT: a server that hangs, then wakes
 
 #include "support/event_loop.h"
 
@@ -39,6 +40,7 @@ public:
     }
     ~ServeProcess() {
         if (proc_.state() == QProcess::NotRunning) return;
+        resume();
         proc_.terminate();
         if (!proc_.waitForFinished(10000)) kill();
     }
@@ -49,6 +51,13 @@ public:
         if (proc_.state() == QProcess::NotRunning) return;
         ::kill(static_cast<pid_t>(proc_.processId()), SIGKILL);
         proc_.waitForFinished(10000);
+    }
+    // Stops the process where it stands: connections are still taken by the system, nothing is answered.
+    void pause() {
+        if (proc_.state() != QProcess::NotRunning) ::kill(static_cast<pid_t>(proc_.processId()), SIGSTOP);
+    }
+    void resume() {
+        if (proc_.state() != QProcess::NotRunning) ::kill(static_cast<pid_t>(proc_.processId()), SIGCONT);
     }
     const QString& origin() const { return origin_; }
 

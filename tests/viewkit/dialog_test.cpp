@@ -40,7 +40,7 @@ TEST(ShowDialog, ResumesWithTheValueWithoutANestedLoop) {
     auto dialogs = viewkit::openDialogs();
     ASSERT_EQ(dialogs.size(), 1);
     QPointer<QDialog> dialog = dialogs.front();
-    EXPECT_TRUE(dialog->isModal());
+    EXPECT_TRUE(dialog->isVisible());
     dialog->findChild<QPushButton*>("Card")->click();
     ASSERT_TRUE(testsupport::spinUntil([&] { return done; }));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -4,6 +4,7 @@
 #include "app/authrepo/scripted_browser.h"
 #include "app/profile/local_cloud_fixture.h"
 #include "cloud/auth_backend.h"
+#include "features/auth/presentation/cubits/auth_cubit.h"
 #include "localcloud/auth/local_auth_backend.h"
 #include "platform/log.h"
 #include "support/scripted_http_server.h"
@@ -161,6 +162,62 @@ TEST_F(AuthRepoTest, RightsRejectionsSignTheUserOut) {
     }
     EXPECT_FALSE(auth().currentUser());
     EXPECT_FALSE(await(repo->getCurrentUser()));  // nobody signed in now
+}
+
+// What the cashier reads after a failed sign-in, through the session and the repository over the local
+// provider: the truth about the account (disabled, throttled, inactive, without a cashier membership),
+// and "Usuario o Password incorrecto" only for a password that is wrong.
+TEST_F(AuthRepoTest, AFailedSignInSaysWhatIsTrue) {
+    const std::string uid = cashierUid();
+    auto repo = makeRepo();
+    const struct {
+        const char* name;
+        std::function<void()> arrange, restore;
+        std::string password;  // empty: the right one
+        std::string shown;
+    } cases[] = {
+        {"a wrong password", [] {}, [] {}, "otra-clave-1", "Usuario o Password incorrecto. (AUT400)"},
+        {"a disabled account", [&] { cloud_->authProvider().setDisabled(kCashier, true); },
+         [&] { cloud_->authProvider().setDisabled(kCashier, false); }, "", "Esta cuenta ha sido deshabilitada"},
+        {"an inactive user", [&] { setField("users/" + uid, "active", false); },
+         [&] { setField("users/" + uid, "active", true); }, "", "Usuario inactivo en el sistema (AUT401)"},
+        // As an account left by create-user and grant-membership once was: no organisation to choose a
+        // membership in.
+        {"no organisation to work in",
+         [&] {
+             setField("users/" + uid, "orgId", "");
+             setField("users/" + uid, "lastOrgUsed", cloud::Value());
+         },
+         [&] {
+             setField("users/" + uid, "orgId", "org-demo");
+             setField("users/" + uid, "lastOrgUsed", "org-demo");
+         },
+         "", "Usuario sin rol de cashier (AUT403)"},
+        {"no cashier role", [&] { setField("user-memberships/EMP-0001_suc-centro", "roles", cloud::List{"waiter"}); },
+         [&] { setField("user-memberships/EMP-0001_suc-centro", "roles", cloud::List{"cashier"}); }, "",
+         "Usuario sin rol de cashier (AUT403)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        AuthCubit session(*repo);
+        std::vector<std::string> errors;
+        auto sub = session.listen([&errors](const AuthState& s) {
+            if (const auto* e = std::get_if<AuthError>(&s)) errors.push_back(e->message);
+        });
+        await(session.login(kCashier, c.password.empty() ? password_ : c.password));
+        EXPECT_EQ(errors, std::vector<std::string>{c.shown});
+        EXPECT_FALSE(auth().currentUser());
+        c.restore();
+    }
+    // Five wrong passwords in a row stop the account for a while: the sixth sign-in says so.
+    AuthCubit session(*repo);
+    std::string last;
+    auto sub = session.listen([&last](const AuthState& s) {
+        if (const auto* e = std::get_if<AuthError>(&s)) last = e->message;
+    });
+    for (int i = 0; i < 6; ++i) await(session.login(kCashier, "otra-clave-1"));
+    EXPECT_EQ(last, "Demasiados intentos; espera 15 minutos.");
 }
 
 TEST_F(AuthRepoTest, BranchWithoutDocumentKeepsNoDefaults) {

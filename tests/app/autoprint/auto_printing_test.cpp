@@ -4,7 +4,7 @@
 #include "features/orders/presentation/cubits/order_cubit.h"
 #include "features/pos/data/firebase_printer_config_repo.h"
 #include "features/pos/presentation/cubits/printer_config_cubit.h"
-#include "features/pos/presentation/pages/pos_auto_printing.h"
+#include "features/pos/services/auto_printing.h"
 #include "platform/clock.h"
 #include "platform/log.h"
 #include "store_fixture.h"

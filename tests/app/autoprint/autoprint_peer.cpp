@@ -9,7 +9,7 @@
 #include "features/orders/presentation/cubits/order_cubit.h"
 #include "features/pos/data/firebase_printer_config_repo.h"
 #include "features/pos/presentation/cubits/printer_config_cubit.h"
-#include "features/pos/presentation/pages/pos_auto_printing.h"
+#include "features/pos/services/auto_printing.h"
 #include "localcloud/store/document_store.h"
 #include "platform/preferences.h"
 #include "platform/printing/recording_raw_printer.h"

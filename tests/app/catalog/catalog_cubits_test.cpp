@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 namespace {
@@ -124,6 +125,8 @@ TEST(CategoryCubitTest, StatesAndConsoleLines) {
     EXPECT_EQ(rec.states, (std::vector<std::size_t>{1, 2, 1, 3}));
 }
 
+BranchInventory row(std::string productId, bool active, std::string id = "");
+
 class ScriptedInventoryRepo : public BranchInventoryRepo {
 public:
     std::vector<BranchInventory> rows;
@@ -135,8 +138,10 @@ public:
         if (failLoad) throw AppException("Error fetching branch inventory: boom");
         co_return rows;
     }
+    std::function<void()> byIdFails;  // throws instead of answering
     QCoro::Task<BranchInventory> fetchBranchInventoryById(std::string, std::string) override {
-        co_return BranchInventory{};
+        if (byIdFails) byIdFails();
+        co_return row("p1", true, "suc_p1");
     }
     QCoro::Task<void> addBranchInventory(BranchInventory) override { co_return; }
     QCoro::Task<void> updateBranchInventory(BranchInventory) override { co_return; }
@@ -147,13 +152,49 @@ public:
     }
 };
 
-BranchInventory row(std::string productId, bool active, std::string id = "") {
+BranchInventory row(std::string productId, bool active, std::string id) {
     BranchInventory r;
     r.id = std::move(id);
     r.branchId = "suc";
     r.productId = std::move(productId);
     r.active = active;
     return r;
+}
+
+// "No row" is told by its type: a failure of the store whose text reads alike goes up, never taken for none.
+TEST(BranchInventoryRepoTest, NoRowIsToldByItsType) {
+    const struct {
+        const char* name;
+        std::function<void()> fails;
+        const char* outcome;  // "row", "none" or "failure"
+    } cases[] = {
+        {"a row", nullptr, "row"},
+        {"no row",
+         [] {
+             throw BranchInventoryNotFound(
+                 "Error fetching branch inventory by ID: Exception: Branch inventory not found");
+         },
+         "none"},
+        {"the store failed, naming the same words",
+         [] {
+             throw AppException(
+                 "Error fetching branch inventory by ID: [unavailable] Branch inventory not found in the replica");
+         },
+         "failure"},
+        {"another failure", [] { throw std::runtime_error("sin red"); }, "failure"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedInventoryRepo repo;
+        repo.byIdFails = c.fails;
+        std::string outcome;
+        try {
+            outcome = await(repo.findBranchInventory("suc", "p1")) ? "row" : "none";
+        } catch (const std::exception&) {
+            outcome = "failure";
+        }
+        EXPECT_EQ(outcome, c.outcome);
+    }
 }
 
 TEST(BranchInventoryCubitTest, LoadAndActiveRows) {

@@ -142,7 +142,7 @@ TEST_F(CatalogStoreTest, InventoryRepositoryOperations) {
     try {
         await(repo.fetchBranchInventoryById("suc", "p9"));
         ADD_FAILURE();
-    } catch (const std::exception& e) {
+    } catch (const BranchInventoryNotFound& e) {  // told by its type
         EXPECT_EQ(std::string(e.what()),
                   "Exception: Error fetching branch inventory by ID: Exception: Branch inventory not found");
     }

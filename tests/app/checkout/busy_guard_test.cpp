@@ -34,7 +34,7 @@ struct BusyFixture : ::testing::Test {
         EnvironmentConfig::setFunctionsBaseUrl(proxy.baseUrl());
         PrinterConfigService::setSalesPrinter("EPSON_TM");
         SalesScreenHooks hooks;
-        hooks.isTakeaway = [] { return false; };
+        hooks.takeaway = [] { return false; };
         checkout = new SalesCheckout(&t.screen, hooks, &t.screen);
         t.cart().addToCart(t.product("prod-refresco"), {});
     }

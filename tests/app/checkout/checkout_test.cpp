@@ -43,7 +43,7 @@ struct CheckoutFixture : ::testing::Test {
         corvane::Preferences::setString("selectedSalesPrinter", "EPSON_TM");
         PrinterConfigService::setSalesPrinter("EPSON_TM");  // as the terminal loads it when it opens
         SalesScreenHooks hooks;
-        hooks.isTakeaway = [this] { return takeaway; };
+        hooks.takeaway = [this] { return takeaway; };
         hooks.setTakeaway = [this](bool v) { takeaway = v; };
         hooks.selectedContactId = [this] { return contact; };
         hooks.clearContact = [this] { contact.reset(); };

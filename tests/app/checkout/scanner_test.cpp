@@ -5,6 +5,7 @@
 #include "features/pos/presentation/scanner/barcode_scanner_widget.h"
 #include "features/pos/presentation/scanner/scanned_product.h"
 #include "sales_terminal.h"
+#include "support/keys.h"
 #include "viewkit/snack_bar.h"
 
 #include <QLabel>
@@ -23,11 +24,12 @@ using testterminal::SalesTerminal;
 
 struct ScannerFixture : ::testing::Test {
     SalesTerminal t;
+    testsupport::KeyClock clock;  // the scanner's keys and its cool-down run on it
     FirebaseWarehouseStockRepo stock{*t.cloud.db};
     BarcodeScannerWidget* panel = nullptr;
     int lookups = 0;
 
-    void makePanel(bool enabled = true, std::chrono::milliseconds coolDown = std::chrono::milliseconds(300)) {
+    void makePanel(bool enabled = true) {
         BarcodeScannerWidget::Services s;
         s.isEnabled = [enabled] { return enabled; };
         s.findProductBySku = [this](std::string code, std::string org) -> QCoro::Task<std::optional<Product>> {
@@ -42,7 +44,6 @@ struct ScannerFixture : ::testing::Test {
             if (snap.empty()) co_return std::nullopt;
             co_return Product::fromJson(snap.docs().front().data());
         };
-        s.coolDown = coolDown;
         auto* layout = new QVBoxLayout(&t.screen);
         panel = new BarcodeScannerWidget(
             "org-demo", [this](Product p) { return handleScannedProduct(&t.screen, p, stock); }, s);
@@ -52,8 +53,7 @@ struct ScannerFixture : ::testing::Test {
     }
     void scan(const QString& code) {
         panel->field()->setFocus();
-        QTest::keyClicks(panel->field(), code);
-        QTest::keyClick(panel->field(), Qt::Key_Return);
+        testsupport::scanKeys(panel->field(), code, clock);
     }
     std::int64_t quantityOf(const std::string& productId) {
         for (const auto& line : t.cart().state().items)
@@ -62,30 +62,81 @@ struct ScannerFixture : ::testing::Test {
     }
 };
 
-TEST_F(ScannerFixture, FoundAndAddedThenTheCoolDown) {
+constexpr auto kBurger = "7501000000011";
+constexpr auto kRefresco = "7501000000028";
+
+TEST_F(ScannerFixture, QuickScansAreAllTakenAndOnlyADoubleReadIsDropped) {
     makePanel();
     Notices notices(t.screen.window());
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(panel->height(), 120);
     EXPECT_EQ(t.screen.focusWidget(), panel->field());  // focused once the frame was drawn
-    scan("7501000000011");
-    ASSERT_TRUE(testsupport::spinUntil([&] { return quantityOf("prod-hamburguesa") == 1; }));
-    EXPECT_TRUE(panel->field()->text().isEmpty());
-    // The same code during the cool-down is ignored and stays in the field.
-    scan("7501000000011");
-    testsupport::spinFor(std::chrono::milliseconds(50));
-    EXPECT_EQ(panel->field()->text(), "7501000000011");
-    EXPECT_EQ(lookups, 1);
-    ASSERT_TRUE(testsupport::spinUntil([&] { return !panel->isProcessing(); }));
-    panel->field()->clear();
-    scan("7501000000011");
-    ASSERT_TRUE(testsupport::spinUntil([&] { return quantityOf("prod-hamburguesa") == 2; }));
-    EXPECT_TRUE(notices.waitFor("✅ Hamburguesa clásica agregado al carrito"));
-    EXPECT_TRUE(notices.waitFor("✅ Producto agregado: Hamburguesa clásica"));
+    struct Step {
+        int afterMs;  // on the clock, after the previous step
+        const char* code;
+        enum { scanner, hand, handNoEnter } how = scanner;
+        bool settle = true;  // let the lookups run before the next step
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        std::int64_t burgers;
+        std::int64_t refrescos;
+    } cases[] = {
+        {"two codes 0.3 s apart", {{0, kBurger}, {300, kRefresco}}, 1, 1},
+        {"three quick scans, the first code again after another",
+         {{0, kBurger}, {300, kRefresco}, {300, kBurger}},
+         2,
+         1},
+        {"the same code 0.3 s later is the scanner's double read", {{0, kBurger}, {300, kBurger}}, 1, 0},
+        {"the same code again while its lookup runs", {{0, kBurger, Step::scanner, false}, {20, kBurger}}, 1, 0},
+        {"two codes before the first lookup ended", {{0, kBurger, Step::scanner, false}, {60, kRefresco}}, 1, 1},
+        {"the same code after the two-second cool-down", {{0, kBurger}, {2100, kBurger}}, 2, 0},
+        {"a code typed by hand, then Enter", {{0, kRefresco, Step::hand}}, 0, 1},
+        {"a scan over a code typed and left in the field", {{0, "75", Step::handNoEnter}, {300, kBurger}}, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clock.advance(std::chrono::seconds(10));  // no cool-down left from the case before
+        t.cart().clearCart();
+        notices.texts.clear();
+        const int before = lookups;
+        for (const Step& s : c.steps) {
+            clock.advance(std::chrono::milliseconds(s.afterMs));
+            panel->field()->setFocus();
+            if (s.how == Step::scanner) {
+                testsupport::scanKeys(panel->field(), s.code, clock);
+            } else {
+                testsupport::typeKeys(panel->field(), s.code, clock);
+                if (s.how == Step::hand) testsupport::typeKey(panel->field(), Qt::Key_Return, clock);
+            }
+            if (s.how != Step::handNoEnter) {
+                EXPECT_TRUE(panel->field()->text().isEmpty()) << "left in the field";
+            }
+            if (s.settle) {
+                ASSERT_TRUE(testsupport::spinUntil([&] { return !panel->isProcessing(); }));
+            }
+        }
+        ASSERT_TRUE(testsupport::spinUntil([&] {
+            return !panel->isProcessing() && quantityOf("prod-hamburguesa") == c.burgers &&
+                   quantityOf("prod-refresco") == c.refrescos;
+        })) << "burgers "
+            << quantityOf("prod-hamburguesa") << ", refrescos " << quantityOf("prod-refresco");
+        testsupport::spinFor(std::chrono::milliseconds(100));  // nothing more arrives
+        EXPECT_EQ(quantityOf("prod-hamburguesa"), c.burgers);
+        EXPECT_EQ(quantityOf("prod-refresco"), c.refrescos);
+        EXPECT_EQ(lookups - before, c.burgers + c.refrescos);  // a double read is not even looked up
+        // One success notice for each good scan.
+        ASSERT_TRUE(testsupport::spinUntil([&] {
+            return notices.texts.size() == static_cast<qsizetype>(c.burgers + c.refrescos);
+        })) << notices.texts.join(" | ").toStdString();
+        EXPECT_EQ(notices.texts.count("✅ Hamburguesa clásica agregado al carrito"), c.burgers);
+        EXPECT_EQ(notices.texts.count("✅ Refresco 600 ml agregado al carrito"), c.refrescos);
+    }
 }
 
 TEST_F(ScannerFixture, RefusalsShowOnlyTheRefusal) {
-    makePanel(true, std::chrono::milliseconds(50));
+    makePanel();
     Notices notices(t.screen.window());
     struct Case {
         QString code;
@@ -97,6 +148,7 @@ TEST_F(ScannerFixture, RefusalsShowOnlyTheRefusal) {
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(testsupport::spinUntil([&] { return !panel->isProcessing(); }));
+        clock.advance(std::chrono::milliseconds(300));
         scan(c.code);
         EXPECT_TRUE(notices.waitFor(c.notice))
             << c.code.toStdString() << " got " << notices.texts.join(" | ").toStdString();

@@ -90,4 +90,71 @@ TEST(ModelWidgetList, LaysItsRowsInAGridThatFollowsTheModel) {
     EXPECT_EQ(made, 7);
 }
 
+// Fewer or more to a row (a narrower or wider screen): every row moves to its new cell with its widget, and
+// the free width is shared by the columns in use only.
+TEST(ModelWidgetList, AGridTakesAnotherNumberOfColumns) {
+    QStringListModel model(QStringList{"a", "b", "c", "d", "e"});
+    int made = 0;
+    ModelWidgetList list(
+        &model,
+        [&](int row) {
+            ++made;
+            return new QLabel(model.index(row).data().toString());
+        },
+        nullptr, 4, 3);
+    auto* grid = qobject_cast<QGridLayout*>(list.layout());
+    ASSERT_NE(grid, nullptr);
+    auto cells = [&] {
+        QStringList out;
+        for (int i = 0; i < list.count(); ++i) {
+            int row = -1, column = -1, rows = 0, columns = 0;
+            grid->getItemPosition(grid->indexOf(list.widgetAt(i)), &row, &column, &rows, &columns);
+            out << QString("%1@%2,%3").arg(static_cast<QLabel*>(list.widgetAt(i))->text()).arg(row).arg(column);
+        }
+        return out;
+    };
+    std::vector<QPointer<QWidget>> before;
+    for (int i = 0; i < list.count(); ++i) before.emplace_back(list.widgetAt(i));
+
+    list.setColumns(2);
+    EXPECT_EQ(list.columns(), 2);
+    EXPECT_EQ(cells(), (QStringList{"a@0,0", "b@0,1", "c@1,0", "d@1,1", "e@2,0"}));
+    EXPECT_EQ(grid->columnStretch(2), 0);  // the third column is no longer shared out
+    list.setColumns(4);
+    EXPECT_EQ(cells(), (QStringList{"a@0,0", "b@0,1", "c@0,2", "d@0,3", "e@1,0"}));
+    EXPECT_EQ(grid->columnStretch(3), 1);
+    for (int i = 0; i < list.count(); ++i) EXPECT_EQ(list.widgetAt(i), before[static_cast<std::size_t>(i)].data());
+    EXPECT_EQ(made, 5);
+
+    // A one-column list stays one.
+    ModelWidgetList column(&model, [&](int row) { return new QLabel(model.index(row).data().toString()); });
+    column.setColumns(3);
+    EXPECT_EQ(column.columns(), 1);
+}
+
+// A new row's widget is placed in the list before it is shown, in a column and in a grid: never shown as a
+// window of its own, even for a moment.
+TEST(ModelWidgetList, ANewRowNeverShowsAsAWindow) {
+    class WindowShows : public QObject {
+    public:
+        int count = 0;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Show)
+                if (auto* w = qobject_cast<QWidget*>(o); w && w->isWindow()) ++count;
+            return false;
+        }
+    } shows;
+    QCoreApplication::instance()->installEventFilter(&shows);
+    for (const int columns : {1, 3}) {
+        QStringListModel model(QStringList{"a", "b"});
+        ModelWidgetList list(
+            &model, [&](int row) { return new QLabel(model.index(row).data().toString()); }, nullptr, 4, columns);
+        model.insertRows(1, 2);
+        model.setData(model.index(1), "x");
+        EXPECT_EQ(list.count(), 4) << columns;
+        EXPECT_EQ(shows.count, 0) << columns;
+    }
+    QCoreApplication::instance()->removeEventFilter(&shows);
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 // viewkit::showDialog and the rule lives there.
 
 #include "components/confirm_dialog.h"
+#include "components/key_burst.h"
 #include "components/message_dialog.h"
 #include "features/cajas/presentation/dialogs/transfer_dialog.h"
 #include "features/contacts/presentation/pages/invoice_options_dialog.h"
@@ -19,11 +20,13 @@
 #include "features/pos/presentation/payment/light_payment_modal.h"
 #include "features/settings/presentation/dialogs/raw_profile_dialog.h"
 #include "features/settings/presentation/pages/printer_form_dialog.h"
-#include "services/windows_update_dialog.h"
+#include "features/updates/presentation/dialogs/windows_update_dialog.h"
 #include "services/windows_update_service.h"
 #include "support/app_style.h"
 #include "support/event_loop.h"
+#include "support/keys.h"
 #include "viewkit/dialog.h"
+#include "viewkit/snack_bar.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -34,6 +37,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -81,10 +85,13 @@ void trackBool(QCoro::Task<bool> task, std::shared_ptr<Ending> end) {
     }(std::move(task), std::move(end));
 }
 
-// Everything a cashier can see change in a dialog: texts, entries, enabled and checked states.
+// Everything a cashier can see change in a dialog: texts, entries, enabled and checked states (a notice
+// shown over it is not the dialog's).
 QStringList snapshot(QDialog* d) {
     QStringList out;
+    QFrame* notice = viewkit::SnackBarHost::of(d)->current();
     for (auto* w : d->findChildren<QWidget*>()) {
+        if (notice && (w == notice || notice->isAncestorOf(w))) continue;
         const QString name = w->objectName();
         if (auto* l = qobject_cast<QLabel*>(w))
             out << name + "=" + l->text();
@@ -173,7 +180,7 @@ Contact invoiceCustomer() {
     return c;
 }
 
-std::vector<cloud::Map> oneHub() { return {cloud::Map{{"id", "hub-1"}, {"description", "Matriz"}}}; }
+std::vector<HubRegister> oneHub() { return {HubRegister{"hub-1", "Matriz", "—"}}; }
 
 const std::vector<Row>& rows() {
     static const std::vector<Row> table = {
@@ -195,7 +202,12 @@ const std::vector<Row>& rows() {
          Escape::staysOpen},
         {"light payment modal",
          [](QWidget* w, auto end) { track(showLightPaymentModal(w, 17.5, 200.0), end); },
-         {},
+         // Typed at the keyboard, the amount goes to the pad; its Enter confirms nothing.
+         {{"", "250",
+           [](QDialog* d) {
+               EXPECT_EQ(d->findChild<QLabel*>("ReceivedDisplay")->text(), "250");
+               EXPECT_TRUE(d->findChild<QPushButton*>("ConfirmButton")->isEnabled());
+           }}},
          Escape::staysOpen},
         {"Enviar orden a cocina",
          [](QWidget* w, auto end) { track(askOrderDetails(w), end); },
@@ -209,18 +221,18 @@ const std::vector<Row>& rows() {
          Escape::dismisses},
         {"Cancelar orden",
          [](QWidget* w, auto end) {
-             track(
-                 viewkit::showDialog<cloud::Map>(new CancelOrderDialog("o1", "pending", 100, "caja-1", "e1", "Ana", w)),
-                 end);
+             track(viewkit::showDialog<SaleCancellationRequest>(
+                       new CancelOrderDialog("o1", "pending", 100, "caja-1", "e1", "Ana", w)),
+                   end);
          },
          {},
          Escape::staysOpen},
         {"Transferir fondos",
          [](QWidget* w, auto end) {
-             TransferDialog::HubLoader hubs = []() -> QCoro::Task<std::vector<cloud::Map>> { co_return oneHub(); };
+             TransferDialog::HubLoader hubs = []() -> QCoro::Task<std::vector<HubRegister>> { co_return oneHub(); };
              track(viewkit::showDialog<TransferRequest>(new TransferDialog(50000, hubs, w)), end);
          },
-         {},
+         {{"", "150", [](QDialog* d) { EXPECT_EQ(d->findChild<QLabel*>("TransferAmountDisplay")->text(), "$ 150"); }}},
          Escape::dismisses},
         {"confirmation (branch close, sign-out, branch switch)",
          [](QWidget* w, auto end) {
@@ -323,6 +335,7 @@ protected:
         for (QDialog* d : viewkit::openDialogs()) d->done(QDialog::Rejected);
         testsupport::spinFor(20ms);
     }
+    testsupport::KeyClock clock_;
     QWidget window_;
 };
 
@@ -354,23 +367,28 @@ TEST_P(DialogKeys, EnterNeverPressesAButtonAndEscapeIsTheDialogsOwn) {
         ASSERT_FALSE(end->done) << b->objectName().toStdString();
         EXPECT_EQ(snapshot(d), now) << b->objectName().toStdString();
     }
-    // A scanned code typed at the dialog while no input has the focus changes nothing either.
+    // A scanned code (its Enter too) at the dialog while no input has the focus changes nothing either.
     d->setFocus();
     const QStringList beforeScan = snapshot(d);
-    QTest::keyClicks(d, "7501000000011");
-    press(d, Qt::Key_Return);
+    testsupport::scanKeys(d, "7501000000011", clock_);
+    testsupport::spinFor(20ms);
     ASSERT_FALSE(end->done);
-    EXPECT_EQ(snapshot(d), beforeScan);
+    QStringList afterScan = snapshot(d);
+    for (QString& e : afterScan)  // a dialog may say, in a line of its own, that it refused the code
+        if (e.endsWith("=" + QString::fromUtf8(kScannedCodeRefused)))
+            e.chop(QString::fromUtf8(kScannedCodeRefused).size());
+    EXPECT_EQ(afterScan, beforeScan);
 
-    // Enter in each input does the input's own thing, and the dialog stays open.
+    // Enter in each input does the input's own thing, and the dialog stays open. An input without a name is
+    // the dialog's numeric pad, which takes what the keyboard types at the dialog.
     for (const Input& in : row.inputs) {
         SCOPED_TRACE(in.field.toStdString());
-        auto* field = d->findChild<QWidget*>(in.field);
+        QWidget* field = in.field.isEmpty() ? keyTarget(d) : d->findChild<QWidget*>(in.field);
         ASSERT_NE(field, nullptr);
         field->setFocus();
         if (auto* e = qobject_cast<QLineEdit*>(field)) e->selectAll();
-        QTest::keyClicks(field, in.typed);
-        QTest::keyClick(field, Qt::Key_Return);
+        testsupport::typeKeys(field, in.typed, clock_);
+        testsupport::typeKey(field, Qt::Key_Return, clock_);
         testsupport::spinFor(20ms);
         ASSERT_FALSE(end->done);
         in.check(d);
@@ -379,6 +397,34 @@ TEST_P(DialogKeys, EnterNeverPressesAButtonAndEscapeIsTheDialogsOwn) {
     // Escape: what a tap outside does.
     QPointer<QDialog> guard(d);
     press(d, Qt::Key_Escape);
+    if (row.escape == Escape::dismisses) {
+        ASSERT_TRUE(testsupport::spinUntil([&] { return end->done; }, 2s));
+        EXPECT_FALSE(end->withValue);
+    } else {
+        testsupport::spinFor(50ms);
+        EXPECT_FALSE(end->done);
+        EXPECT_TRUE(guard && guard->isVisible());
+    }
+}
+
+// A tap outside does what Escape does, sent as the window system sends it (to the window under the finger):
+// a dismissible dialog closes without an answer, any other stays. Where the dialog covers the whole window
+// (a card over its barrier), the tap lands on the barrier.
+TEST_P(DialogKeys, ATapOutsideDoesWhatEscapeDoes) {
+    const Row& row = rows()[GetParam()];
+    SCOPED_TRACE(row.name);
+    auto end = std::make_shared<Ending>();
+    row.open(&window_, end);
+    QDialog* d = openDialog();
+    ASSERT_NE(d, nullptr);
+    QPointer<QDialog> guard(d);
+    const QPoint outside = window_.mapToGlobal(QPoint(5, 5));
+    QWindow* under = d->frameGeometry().contains(outside) ? d->windowHandle() : window_.windowHandle();
+    const QPointF local = under->mapFromGlobal(QPointF(outside));
+    static int at = 5'000'000;
+    at += 10'000;
+    qt_handleMouseEvent(under, local, outside, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress, {}, at);
+    qt_handleMouseEvent(under, local, outside, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease, {}, at + 40);
     if (row.escape == Escape::dismisses) {
         ASSERT_TRUE(testsupport::spinUntil([&] { return end->done; }, 2s));
         EXPECT_FALSE(end->withValue);

@@ -308,13 +308,25 @@ TEST(MenuCardTexts, StatusShortIdQuantityAndTime) {
               "2025-03-05 09:07");  // shown in local time
 }
 
-TEST(MenuCatalogRules, TileHeightFollowsTheTabWidth) {
+TEST(MenuCatalogRules, TilesToARowAndTheirHeightFollowTheTabWidth) {
     struct Case {
-        int width, height;
+        int width, columns, height;
     };
-    // Six columns of (width - 5 gaps of 12 - 6) / 6, never narrower than 120, each 7/5 as high.
-    for (const Case& c : std::vector<Case>{{1248, 275}, {1888, 424}, {840, 180}, {600, 168}, {0, 168}})
+    // Six columns of (width - 5 gaps of 12 - 6) / 6, each 7/5 as high; a tab too narrow for six tiles 120
+    // wide takes as many as fit (a small screen: 800x600 with the side menu leaves 676), at least one.
+    for (const Case& c : std::vector<Case>{{1248, 6, 275},
+                                           {1888, 6, 424},
+                                           {840, 6, 180},
+                                           {786, 6, 168},
+                                           {785, 5, 204},
+                                           {676, 5, 173},
+                                           {600, 4, 194},
+                                           {258, 2, 168},
+                                           {257, 1, 351},
+                                           {0, 1, 168}}) {
+        EXPECT_EQ(menurules::catalogColumnsFor(c.width), c.columns) << c.width;
         EXPECT_EQ(menurules::tileHeightFor(c.width), c.height) << c.width;
+    }
 }
 
 }  // namespace

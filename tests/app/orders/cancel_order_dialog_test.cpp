@@ -65,9 +65,10 @@ TEST(CancelOrderDialogView, ChooseUnchooseConfirm) {
     host.resize(1280, 720);
     host.show();
     auto* dialog = new CancelOrderDialog("ord-1", "finished", 150, "caja-1", "EMP-1", "Ana Demo", &host);
-    std::optional<std::optional<Map>> result;
-    auto run = [](CancelOrderDialog* d, std::optional<std::optional<Map>>& out) -> QCoro::Task<void> {
-        out = co_await viewkit::showDialog<Map>(d);
+    std::optional<std::optional<SaleCancellationRequest>> result;
+    auto run = [](CancelOrderDialog* d,
+                  std::optional<std::optional<SaleCancellationRequest>>& out) -> QCoro::Task<void> {
+        out = co_await viewkit::showDialog<SaleCancellationRequest>(d);
     };
     auto task = run(dialog, result);
     ASSERT_TRUE(testsupport::spinUntil([&] { return dialog->isVisible(); }));
@@ -101,18 +102,19 @@ TEST(CancelOrderDialogView, ChooseUnchooseConfirm) {
     confirm->click();
     ASSERT_TRUE(testsupport::spinUntil([&] { return result.has_value(); }));
     ASSERT_TRUE(result->has_value());
-    EXPECT_EQ((**result).get("cancelReason"), Value("Producto dañado (Merma)"));
-    EXPECT_EQ((**result).get("reverseCash"), Value(true));
-    EXPECT_EQ((**result).get("reverseStock"), Value(false));
+    EXPECT_EQ((**result).toJson().get("cancelReason"), Value("Producto dañado (Merma)"));
+    EXPECT_EQ((**result).toJson().get("reverseCash"), Value(true));
+    EXPECT_EQ((**result).toJson().get("reverseStock"), Value(false));
 }
 
 TEST(CancelOrderDialogView, AbortReturnsNothing) {
     QWidget host;
     host.show();
     auto* dialog = new CancelOrderDialog("ord-1", "pending", 0, "caja-1", "EMP-1", "Ana", &host);
-    std::optional<std::optional<Map>> result;
-    auto run = [](CancelOrderDialog* d, std::optional<std::optional<Map>>& out) -> QCoro::Task<void> {
-        out = co_await viewkit::showDialog<Map>(d);
+    std::optional<std::optional<SaleCancellationRequest>> result;
+    auto run = [](CancelOrderDialog* d,
+                  std::optional<std::optional<SaleCancellationRequest>>& out) -> QCoro::Task<void> {
+        out = co_await viewkit::showDialog<SaleCancellationRequest>(d);
     };
     auto task = run(dialog, result);
     ASSERT_TRUE(testsupport::spinUntil([&] { return dialog->isVisible(); }));

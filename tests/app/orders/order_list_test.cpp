@@ -167,19 +167,25 @@ TEST_F(OrderList, UpdateOrderWritesOnlyTheNamedKeys) {
     EXPECT_EQ(SaleOrder::fromJson(stored).changeBreakdown, change);
 }
 
-TEST_F(OrderList, FailedWritesBecomeOrdersError) {
-    SaleOrder missing = SaleOrder::fromJson(order("nope", QDateTime::currentDateTime()));
-    testsupport::await(cubit_.updateOrder(missing, {"clientId"}));
-    ASSERT_TRUE(cubit_.is<OrdersError>());
-    EXPECT_EQ(cubit_.as<OrdersError>()->message.rfind("Failed to update order: Exception: Error updating order: ", 0),
-              0u);
+// A write the store refuses is reported to the view that made it, which tells the cashier; the day's list
+// stays as it was for every view (the orders columns, the side menu's count, the automatic printing).
+TEST_F(OrderList, AFailedWriteIsReportedToItsCallerAndLeavesTheList) {
+    put("a", order("a", QDateTime::currentDateTime()));
+    cubit_.watchOrdersByBranchId("suc-centro");
+    ASSERT_TRUE(testsupport::spinUntil([&] { return cubit_.is<OrdersLoaded>(); }));
+    std::vector<std::size_t> states;
+    auto sub = cubit_.listen([&](const OrdersStates& s) { states.push_back(s.index()); });
 
     corvane::log::LogCapture capture;
-    testsupport::await(cubit_.updateOrderStatus("nope"));
-    ASSERT_TRUE(cubit_.is<OrdersError>());
-    EXPECT_EQ(cubit_.as<OrdersError>()->message.rfind(
-                  "Failed to update order status: Exception: Error updating order status: ", 0),
+    SaleOrder missing = SaleOrder::fromJson(order("nope", QDateTime::currentDateTime()));
+    EXPECT_FALSE(testsupport::await(cubit_.updateOrder(missing, {"clientId"})));
+    EXPECT_EQ(capture.consoleLines().back().rfind(
+                  "🚨 [OrderCubit] Failed to update order nope: Exception: Error updating order: ", 0),
               0u);
+    capture.clear();
+    EXPECT_FALSE(testsupport::await(cubit_.updateOrderStatus("nope")));
+    EXPECT_TRUE(cubit_.is<OrdersLoaded>());
+    EXPECT_TRUE(states.empty());
     const auto lines = capture.consoleLines();
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0], "📤 [OrderCubit] updateOrderStatus orderId=nope status=finished");
@@ -187,9 +193,8 @@ TEST_F(OrderList, FailedWritesBecomeOrdersError) {
     EXPECT_EQ(lines[2].rfind("🚨 [FirebaseOrderRepo] Error updateOrderStatus orderId=nope: ", 0), 0u);
     EXPECT_EQ(lines[3].rfind("🚨 [OrderCubit] Error updateOrderStatus orderId=nope: ", 0), 0u);
 
-    put("a", order("a", QDateTime::currentDateTime()));
     capture.clear();
-    testsupport::await(cubit_.updateOrderStatus("a"));
+    EXPECT_TRUE(testsupport::await(cubit_.updateOrderStatus("a")));
     EXPECT_EQ(store_->get("orders/a")->get("status"), Value("finished"));
     EXPECT_TRUE(capture.containsLine("✅ [FirebaseOrderRepo] updateOrderStatus OK orderId=a"));
     EXPECT_TRUE(capture.containsLine("✅ [OrderCubit] updateOrderStatus completado orderId=a"));

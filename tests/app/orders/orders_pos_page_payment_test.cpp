@@ -1,7 +1,9 @@
 // The orders view's payments on the real local cloud: a payment records its movement, prints and moves the
 // card; counted cash is taken in cents through the real dialogs; a refused payment says why; pending orders
 // are paid and finished with the change counted from the register.
+#include "features/organization/presentation/cubits/organization_cubit.h"
 #include "features/pos/presentation/dialogs/cancel_order_dialog.h"
+#include "features/pos/presentation/payment/modal_card.h"
 #include "orders_page_fixture.h"
 #include "support/app_style.h"
 #include "support/clipping.h"
@@ -359,4 +361,36 @@ TEST_F(OrdersPageTest, FinishWithTheChangeCountedFromTheRegister) {
     EXPECT_EQ(after.bill20, held.bill20 - 1);
     EXPECT_EQ(after.coin10, held.coin10 - 1);
     EXPECT_EQ(after.coin5, held.coin5 - 1);
+}
+
+// While the organisation is not known (its read failed), the orders view makes up no dollar price: the card
+// owes pesos only, "Pago en Efectivo" shows no price and takes no dollars, and the receipt carries no dollar
+// equivalent.
+TEST_F(OrdersPageTest, WithoutTheOrganisationNoDollarPriceIsMadeUp) {
+    const std::string id = placePending(114);
+    finish(id);
+    testsupport::await(cloud_.db->collection("organizations").doc("org-demo").remove());
+    openPage();
+    ASSERT_TRUE(cardIn(id, Column::toPay));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return scope_.get<OrganizationCubit>().is<OrganizationError>(); }, 10s));
+    EXPECT_EQ(card(id)->findChild<QLabel*>("orderPending")->text(), "Pendiente: $114.00 MXN");
+
+    button(card(id), "payOrderButton")->click();
+    QDialog* cash = openDialogNamed("CashBreakdownDialog");
+    ASSERT_NE(cash, nullptr);
+    EXPECT_EQ(cash->findChild<QLabel*>("DollarPriceLine")->text(), kNoDollarPrice);
+    EXPECT_FALSE(cash->findChild<QLabel*>("UsdLine")->isVisible());
+    EXPECT_FALSE(cash->findChild<QWidget*>("CountPlus_dollar1")->isEnabled());
+    testsupport::saveScreen(cash, "cash_breakdown_dialog_no_dollar_price");
+    typeCount(cash, "100", "1");
+    typeCount(cash, "10", "1");
+    typeCount(cash, "2", "2");
+    auto* confirm = cash->findChild<QPushButton*>("ConfirmButton");
+    ASSERT_TRUE(confirm->isEnabled());
+    confirm->click();
+    ASSERT_TRUE(snackShows("✅ Pago registrado correctamente."));
+    ASSERT_FALSE(spooler_.documents().empty());
+    const QString receipt = QString::fromLatin1(spooler_.documents().back().data);
+    EXPECT_TRUE(receipt.contains("114.00")) << receipt.toStdString();
+    EXPECT_FALSE(receipt.contains("Equivalente USD")) << receipt.toStdString();
 }

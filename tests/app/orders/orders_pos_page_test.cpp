@@ -260,8 +260,35 @@ TEST_F(OrdersPageTest, Screens) {
         testsupport::spinFor(100ms);
         testsupport::saveScreen(&host_, testsupport::screenName("orders_pos_page_with_orders", size));
         EXPECT_LE(page_->width(), size.width()) << "the page is wider than the window";
+        EXPECT_EQ(testsupport::windowOverflow(&host_, size), "");
         const std::string cut = testsupport::clippedWidgets(page_);
         EXPECT_EQ(cut, "") << size.width();
     }
     EXPECT_FALSE(b.empty());
+}
+
+// A finish the store refuses (the order went meanwhile, while the change was counted) is told in Spanish;
+// the columns and the other orders stay, and no raw failure text takes the view's place.
+TEST_F(OrdersPageTest, ARefusedFinishIsToldAndTheColumnsStay) {
+    const std::string kept = placePending(60);
+    const std::string gone = placePending(75);
+    testsupport::await(cloud_.db->collection("orders").doc(gone).update(cloud::Map{{"changeRemaining", 5.0}}));
+    openPage();
+    ASSERT_TRUE(cardIn(gone, Column::inProgress));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return card_(gone).changeRemaining == 5.0; }, 10s));
+    const std::string number = ordersview::orderNumberText(card_(gone));
+    button(card(gone), "finishOrderButton")->click();
+    QDialog* back = openDialogNamed("ChangeBreakdownDialog");
+    ASSERT_NE(back, nullptr);
+    // Another terminal removes the order while the change is counted.
+    testsupport::await(cloud_.db->collection("orders").doc(gone).remove());
+    ASSERT_TRUE(cardIn(gone, std::nullopt));
+    back->findChild<QPushButton*>("CountPlus_5")->click();
+    back->findChild<QPushButton*>("ConfirmButton")->click();
+    ASSERT_TRUE(snackShows(QString::fromStdString("No se pudo finalizar la orden " + number +
+                                                  ". Revisa la conexión e inténtalo de nuevo.")));
+    EXPECT_FALSE(page_->findChild<QWidget*>("ordersError")->isVisible());
+    EXPECT_TRUE(cardIn(kept, Column::inProgress));
+    EXPECT_TRUE(orders().is<OrdersLoaded>());
+    testsupport::saveScreen(&host_, "orders_pos_page_refused_finish_1280x720");
 }

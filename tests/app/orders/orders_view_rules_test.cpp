@@ -195,7 +195,7 @@ TEST(OrdersPayment, RequestAndReceiptOfACountedCashPayment) {
     cash.change = 75;
     cash.cashBreakdown = Map{{"bill200", 1}};
     cash.changeBreakdown = Map{{"bill50", 1}, {"bill20", 1}, {"coin5", 1}};
-    const Map req = paymentRequest("org-demo", o, "caja-1", cash);
+    const Map req = paymentRequest("org-demo", o, "caja-1", cash).toJson();
     EXPECT_EQ(req.keys(),
               (std::vector<std::string>{"orgId", "branchId", "saleId", "registerId", "amount", "paymentForm",
                                         "paymentMethod", "cashReceived", "changeGiven", "cashBreakdown",
@@ -250,7 +250,7 @@ TEST(OrdersPayment, RequestAndReceiptOfACardPayment) {
     card.paymentForm = "04";
     card.cardType = "credit";
     card.referenceNumber = "V-1";
-    const Map req = paymentRequest("org-demo", o, "tarjeta-1", card);
+    const Map req = paymentRequest("org-demo", o, "tarjeta-1", card).toJson();
     EXPECT_FALSE(req.contains("cashReceived"));
     EXPECT_FALSE(req.contains("cashBreakdown"));
     EXPECT_FALSE(req.contains("changeBreakdown"));

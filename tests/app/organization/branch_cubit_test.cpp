@@ -175,39 +175,57 @@ TEST_F(BranchCubitTest, IdThatIsNotOneSegmentIsAnError) {
     EXPECT_EQ(backend->liveListenerCount(), 0);
 }
 
-TEST_F(BranchCubitTest, ToggleOpensAndClosesWithTheStateFirst) {
-    testsupport::await(cubit->fetchBranchById("b1"));
-    ASSERT_TRUE(waitFor("loaded:b1:Centro:open"));
-    rec->states.clear();
-    auto task = cubit->toggleBranchStatus(true);
-    // The closed flag shows before the write has landed.
-    ASSERT_FALSE(rec->states.empty());
-    EXPECT_EQ(rec->states.front(), "loaded:b1:Centro:closed");
-    testsupport::await(std::move(task));
-    const auto stored = read("branches/b1");
-    ASSERT_TRUE(stored);
-    EXPECT_EQ(stored->get("isOpen"), Value(false));
-    EXPECT_EQ(stored->get("name"), Value("Centro"));  // only the flag is written
-    EXPECT_FALSE(stored->contains("id"));
-    ASSERT_TRUE(waitFor("loaded:b1:Centro:closed"));
-    testsupport::await(cubit->toggleBranchStatus(false));
-    ASSERT_TRUE(waitFor("loaded:b1:Centro:open"));
-    EXPECT_EQ(read("branches/b1")->get("isOpen"), Value(true));
-}
-
-TEST_F(BranchCubitTest, FailedToggleRestoresTheStateAndRaises) {
-    testsupport::await(cubit->fetchBranchById("b1"));
-    ASSERT_TRUE(waitFor("loaded:b1:Centro:open"));
-    rec->states.clear();
-    backend->failNextCommit = "unavailable";
-    try {
-        testsupport::await(cubit->toggleBranchStatus(true));
-        ADD_FAILURE() << "expected the write's failure";
-    } catch (const cloud::Exception& e) {
-        EXPECT_EQ(e.code(), "unavailable");
+// Opening and closing: the new state shows only once the store holds it, and a write the store refuses
+// shows nothing at all (no flip to the new state and back) and reaches the caller.
+TEST_F(BranchCubitTest, ToggleShowsTheNewStateOnlyOnceWritten) {
+    struct Case {
+        const char* name;
+        bool openBefore;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"close", true, false},
+        {"open", false, false},
+        {"close refused", true, true},
+        {"open refused", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        patch("branches/b1", Map{{"isOpen", c.openBefore}});
+        testsupport::await(cubit->fetchBranchById("b1"));
+        const std::string before = std::string("loaded:b1:Centro:") + (c.openBefore ? "open" : "closed");
+        const std::string after = std::string("loaded:b1:Centro:") + (c.openBefore ? "closed" : "open");
+        ASSERT_TRUE(waitFor(before));
+        // What the store held whenever a state with the new flag was shown.
+        std::vector<Value> storedWhenShown;
+        auto watch = cubit->listen([&](const BranchState& s) {
+            if (Recorder::text(s) == after) storedWhenShown.push_back(read("branches/b1")->get("isOpen"));
+        });
+        rec->states.clear();
+        if (c.refused) backend->failNextCommit = "unavailable";
+        auto task = cubit->toggleBranchStatus(c.openBefore);
+        EXPECT_TRUE(rec->states.empty());  // nothing shown before the write has landed
+        if (c.refused) {
+            try {
+                testsupport::await(std::move(task));
+                ADD_FAILURE() << "expected the write's failure";
+            } catch (const cloud::Exception& e) {
+                EXPECT_EQ(e.code(), "unavailable");
+            }
+            testsupport::spinFor(100ms);
+            EXPECT_TRUE(rec->states.empty());
+            EXPECT_EQ(read("branches/b1")->get("isOpen"), Value(c.openBefore));
+            continue;
+        }
+        testsupport::await(std::move(task));
+        EXPECT_EQ(rec->last(), after);  // shown as soon as written, not only when the live document follows
+        ASSERT_TRUE(waitFor(after));
+        ASSERT_FALSE(storedWhenShown.empty());
+        for (const Value& v : storedWhenShown) EXPECT_EQ(v, Value(!c.openBefore));
+        const auto stored = read("branches/b1");
+        EXPECT_EQ(stored->get("name"), Value("Centro"));  // only the flag is written
+        EXPECT_FALSE(stored->contains("id"));
     }
-    EXPECT_EQ(rec->states, (std::vector<std::string>{"loaded:b1:Centro:closed", "loaded:b1:Centro:open"}));
-    EXPECT_EQ(read("branches/b1")->get("isOpen"), Value(true));
 }
 
 TEST_F(BranchCubitTest, ToggleWithoutALoadedBranchFails) {

@@ -4,6 +4,7 @@
 #include "features/organization/presentation/cubits/organization_cubit.h"
 #include "features/pos/presentation/payment/cash_count_dialogs.h"
 #include "features/pos/presentation/payment/light_payment_modal.h"
+#include "organization_scope.h"
 #include "support/app_style.h"
 #include "support/event_loop.h"
 #include "support/screens.h"
@@ -269,33 +270,6 @@ TEST_F(PaymentDialogs, LightModalShownAgainIsAsNew) {
 }
 
 // ---- the count dialogs ------------------------------------------------------------------------------
-
-class FixedOrganizationRepo : public OrganizationRepo {
-public:
-    explicit FixedOrganizationRepo(double price) : price_(price) {}
-    QCoro::Task<Organization> fetchOrganization(std::string orgId) override {
-        Organization o;
-        o.id = orgId;
-        o.name = "Demo";
-        o.dollarPrice = price_;
-        co_return o;
-    }
-
-private:
-    double price_;
-};
-
-// A window under a scope whose organisation is loaded with the given dollar price.
-struct OrganizationScope {
-    explicit OrganizationScope(QWidget* window, double price) {
-        scope.put<OrganizationRepo>(std::make_unique<FixedOrganizationRepo>(price));
-        scope.provide<OrganizationCubit>(
-            [](viewkit::Scope& s) { return std::make_unique<OrganizationCubit>(s.get<OrganizationRepo>()); });
-        scope.attachTo(window);
-        testsupport::await(scope.get<OrganizationCubit>().fetchMyOrganization("org-1"));
-    }
-    viewkit::Scope scope;
-};
 
 // While the organisation has not loaded its dollar price, no dialog takes dollars at a made-up one: the
 // count's dollar row and the light payment's USD key are off, and each says why.

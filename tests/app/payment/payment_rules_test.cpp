@@ -230,35 +230,71 @@ TEST(CashCountRules, ChangeMatchesExactly) {
 }
 
 TEST(CashCountRules, FieldTextAndButtons) {
+    using Typed = CashCount::Typed;
     struct Step {
         const char* text;  // nullptr: press minus
         std::int64_t after;
+        Typed typed = Typed::counted;
     } steps[] = {
-        {"12", 12},   {"-3", 12},   {"", 0},    {"25000", 25000}, {"abc", 0},
-        {"7", 7},     {"2.5", 0},   {" 4 ", 4}, {"+6", 6},        {"99999999999999999999999", 0},
-        {nullptr, 0}, {nullptr, 0},
+        {"12", 12},
+        {"-3", 12, Typed::ignored},
+        {"", 0},
+        {"25000", 0, Typed::overBound},  // past the bound of $100 bills (9999): refused, the count stays
+        {"9999", 9999},
+        {"10000", 9999, Typed::overBound},
+        {"abc", 0},
+        {"7", 7},
+        {"2.5", 0},
+        {" 4 ", 4},
+        {"+6", 6},
+        {"99999999999999999999999", 6, Typed::overBound},  // more digits than a number holds: far past it
+        {"-99999999999999999999999", 6, Typed::ignored},
+        {nullptr, 5},
+        {nullptr, 4},
     };
     CashCount count;
     for (const auto& s : steps) {
         if (s.text)
-            count.setFromText("100", s.text);
+            EXPECT_EQ(count.setFromText("100", s.text), s.typed) << s.text;
         else
             count.minus("100");
         EXPECT_EQ(count.count("100"), s.after) << (s.text ? s.text : "minus");
     }
-    count.plus("dollar1");
-    count.plus("dollar1");
+    for (int i = 0; i < 4; ++i) count.minus("100");
+    EXPECT_EQ(count.count("100"), 0);
+    count.minus("100");  // at 0 nothing happens
+    EXPECT_EQ(count.count("100"), 0);
+    EXPECT_TRUE(count.plus("dollar1"));
+    EXPECT_TRUE(count.plus("dollar1"));
     count.minus("dollar1");
     const CashBreakdown b = count.toBreakdown();
     EXPECT_EQ(b.dollar1, 1);
     EXPECT_EQ(b.bill100, 0);
-    // Absurd counts saturate instead of wrapping to a negative total.
-    CashCount huge;
-    huge.setFromText("1000", "9000000000000000000");
-    huge.setFromText("500", "9000000000000000000");
-    EXPECT_GT(huge.enteredCents(20), 0);
-    huge.setFromText("dollar1", "9000000000000000000");
-    EXPECT_GT(huge.enteredCents(20), 0);
+}
+
+TEST(CashCountRules, EveryRowStopsAtItsBound) {
+    // One bound per denomination, the same in every count screen: a count up to it is taken, one past it
+    // (typed, or "+" at it) is refused and the count stays.
+    CashCount count;
+    std::int64_t pesos = 0;
+    for (const CashDenomination& d : kCashDenominations) {
+        SCOPED_TRACE(d.label);
+        EXPECT_GE(d.maxCount, 1000);  // no bound refuses a real drawer's count
+        EXPECT_LE(d.maxCount, 9999);
+        EXPECT_LE(d.maxCount * d.pesos, 1'000'000);  // the dollar row's face value is 0
+        EXPECT_EQ(count.setFromText(d.label, std::to_string(d.maxCount + 1)), CashCount::Typed::overBound);
+        EXPECT_EQ(count.count(d.label), 0);
+        EXPECT_EQ(count.setFromText(d.label, std::to_string(d.maxCount - 1)), CashCount::Typed::counted);
+        EXPECT_TRUE(count.plus(d.label));
+        EXPECT_FALSE(count.plus(d.label));
+        EXPECT_EQ(count.count(d.label), d.maxCount);
+        pesos += d.maxCount * d.pesos;
+    }
+    EXPECT_EQ(count.pesoPart(), pesos);
+    EXPECT_EQ(count.enteredCents(17.5), pesos * 100 + 9999 * 1750);
+    EXPECT_EQ(countBoundText(kCashDenominations[0]), "Máximo 1000 billetes de $1000.");
+    EXPECT_EQ(countBoundText(kCashDenominations[6]), "Máximo 9999 monedas de $10.");
+    EXPECT_EQ(countBoundText(kCashDenominations[10]), "Máximo 9999 billetes de 1 dólar.");
 }
 
 }  // namespace

@@ -97,11 +97,17 @@ TEST(FunctionsClientTest, ConnectionRefusedIsAFailureNotAReply) {
         ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
         port = probe.serverPort();
     }  // closed: nobody listens there now
+    // Nobody comes back within the deadline: the call surely did nothing, and says so in Spanish.
+    FunctionCallOptions options;
+    options.timeout = 300ms;
     const FunctionReply r = testsupport::await(
-        FunctionsClient::post(QUrl(QStringLiteral("http://127.0.0.1:%1/f").arg(port)), QByteArray("{}"), "t"));
+        FunctionsClient::post(QUrl(QStringLiteral("http://127.0.0.1:%1/f").arg(port)), QByteArray("{}"), "t", options));
     EXPECT_EQ(r.outcome, FunctionReply::Outcome::Failed);
     EXPECT_EQ(r.status, 0);
-    EXPECT_FALSE(r.errorText.isEmpty());
+    EXPECT_TRUE(r.unsent);
+    EXPECT_TRUE(r.outcomeKnown());
+    EXPECT_TRUE(r.errorText.startsWith("No se pudo conectar con el servidor")) << r.errorText.toStdString();
+    EXPECT_FALSE(r.detail.isEmpty());
 }
 
 // The calls of a thread share one kept-alive connection; one the server let go is replaced, and the call

@@ -147,7 +147,10 @@ TEST_F(ProfileFetchTest, NoServerListeningGivesAut500AndSignsOut) {
     }
     EnvironmentConfig::setFunctionsBaseUrl(QStringLiteral("http://127.0.0.1:%1/functions").arg(port));
     corvane::log::LogCapture logs;
-    auto repo = makeRepo();
+    // The profile call tries again until its deadline: nobody comes.
+    FirebaseAuthRepoOptions options;
+    options.profileTimeout = 300ms;
+    auto repo = makeRepo(options);
     try {
         await(repo->loginWithEmailPassword(kCashier, password_));
         FAIL() << "accepted";

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 using cloud::Map;
+using namespace std::chrono_literals;
 using cloud::Value;
 
 namespace {
@@ -140,4 +141,47 @@ TEST_F(CajaRepo, AChangeFinishingAfterItsCubitWentReadsNothingMore) {
         testsupport::await(std::move(running));
         EXPECT_EQ(repo.reads, 0);
     }
+}
+
+// The register read last is followed: a change another terminal writes to it is published at once; the
+// register followed before is let go.
+TEST_F(CajaRepo, TheRegisterReadLastIsFollowedLive) {
+    auto otherStore = localcloud::openDocumentStore(dir_.filePath("s.sqlite"));
+    cloud::Firestore other(otherStore);
+    auto heldRegister = [&]() -> std::optional<Caja> {
+        const auto* loaded = cubit_.as<CajaLoaded>();
+        if (!loaded || loaded->cajas.empty()) return std::nullopt;
+        return loaded->cajas.front();
+    };
+    testsupport::await(cubit_.fetchCajasByCajaId("caja-1"));
+    ASSERT_TRUE(heldRegister());
+    EXPECT_FALSE(heldRegister()->requiresCashBreakdown());
+
+    struct Change {
+        const char* what;
+        Map fields;
+        std::function<bool(const Caja&)> shows;
+    };
+    for (const Change& c : std::vector<Change>{
+             {"a count required", Map{{"requireCashBreakdown", true}},
+              [](const Caja& r) { return r.requiresCashBreakdown(); }},
+             {"a flag", Map{{"isDriveThru", true}}, [](const Caja& r) { return r.isDriveThru.value_or(false); }},
+             {"the limit", Map{{"limite", 750.0}}, [](const Caja& r) { return r.limite == 750.0; }},
+         }) {
+        SCOPED_TRACE(c.what);
+        testsupport::await(other.doc("registers/caja-1").update(c.fields));
+        EXPECT_TRUE(testsupport::spinUntil([&] { return heldRegister() && c.shows(*heldRegister()); }, 10s));
+    }
+
+    // Another register read: the first one's changes no longer reach the state holder.
+    testsupport::await(cubit_.fetchCajasByCajaId("sin"));
+    ASSERT_TRUE(heldRegister());
+    EXPECT_EQ(heldRegister()->id, "42");
+    std::vector<std::size_t> states;
+    auto sub = cubit_.listen([&](const CajaState& s) { states.push_back(s.index()); });
+    testsupport::await(other.doc("registers/caja-1").update(Map{{"limite", 10.0}}));
+    testsupport::await(other.doc("registers/sin").update(Map{{"limite", 20.0}}));
+    EXPECT_TRUE(testsupport::spinUntil([&] { return heldRegister() && heldRegister()->limite == 20.0; }, 10s));
+    EXPECT_EQ(heldRegister()->id, "42");
+    EXPECT_EQ(states, (std::vector<std::size_t>{2}));  // one CajaLoaded, for its own change
 }

@@ -1,9 +1,12 @@
 #include "cloud/auth.h"
 #include "cloud/auth_backend.h"
+#include "cloud/value_json.h"
 #include "platform/log.h"
 #include "services/environment_config.h"
+#include "services/operation_keys.h"
 #include "services/register_orchestrator.h"
 #include "support/event_loop.h"
+#include "support/function_limits.h"
 #include "support/idempotency_key.h"
 
 #include <QTcpServer>
@@ -38,6 +41,7 @@ public:
     bool silent = false;
     int connections = 0;
     QByteArray lastRequest;
+    std::vector<QByteArray> bodies;  // every request's body, in order
 
 private:
     void onData(QTcpSocket* s) {
@@ -50,6 +54,7 @@ private:
             lenAt < 0 ? 0 : head.mid(lenAt + 15, head.indexOf("\r\n", lenAt) - lenAt - 15).trimmed().toInt();
         if (buffer_.size() < headerEnd + 4 + len) return;
         lastRequest = buffer_;
+        bodies.push_back(buffer_.mid(headerEnd + 4, len));
         buffer_.clear();
         if (silent) return;
         QByteArray reply = "HTTP/1.1 " + QByteArray::number(status) +
@@ -148,31 +153,68 @@ TEST(RegisterOrchestrator, NoSessionSendsNothing) {
     EXPECT_EQ(server.connections, 0);
 }
 
-TEST(RegisterOrchestrator, TimeOutIsNotRetried) {
+// A server that says nothing gets the same call again (same body, same key) until the operation's one
+// deadline; then the cashier reads that the outcome is not known.
+TEST(RegisterOrchestrator, AHungServerIsAskedAgainUntilTheDeadline) {
+    testsupport::ScopedFunctionLimits limits({.silentServer = 150ms, .retryPause = 20ms});
     ScriptedServer server;
     server.silent = true;
-    RegisterOrchestrator o(server.url(), token(QString("tok")), 150ms);
-    EXPECT_THROW(testsupport::await(o.transfer(openPayload())), RegisterTimeoutException);
-    testsupport::spinFor(100ms);
-    EXPECT_EQ(server.connections, 1);
+    RegisterOrchestrator o(server.url(), token(QString("tok")), 800ms);
+    try {
+        testsupport::await(o.transfer(openPayload()));
+        FAIL() << "expected a time-out";
+    } catch (const RegisterTimeoutException& e) {
+        EXPECT_NE(e.message.find("no se sabe si la operación de caja se registró"), std::string::npos) << e.message;
+    }
+    EXPECT_GE(server.bodies.size(), 2u);
+    for (const auto& body : server.bodies) EXPECT_EQ(body, server.bodies.front());
 }
 
-TEST(RegisterOrchestrator, ConnectionFailureIsRaisedAsItComes) {
+// A server nobody can reach: the operation surely did nothing, and the cashier is told so in Spanish.
+TEST(RegisterOrchestrator, AnUnreachableServerSaysTheOperationWasNotRecorded) {
+    testsupport::ScopedFunctionLimits limits({.retryPause = 20ms});
     QUrl dead;
     {
         QTcpServer probe;
         probe.listen(QHostAddress::LocalHost, 0);
         dead = QUrl(QString("http://127.0.0.1:%1/functions/updateRegisterOnCall").arg(probe.serverPort()));
     }
-    RegisterOrchestrator o(dead, token(QString("tok")));
+    RegisterOrchestrator o(dead, token(QString("tok")), 300ms);
     try {
         testsupport::await(o.update(openPayload()));
         FAIL() << "expected a failure";
-    } catch (const RegisterOrchestratorException&) {
-        FAIL() << "a connection failure is not a reply";
-    } catch (const std::exception& e) {
-        EXPECT_FALSE(std::string(e.what()).empty());
+    } catch (const RegisterTimeoutException& e) {
+        FAIL() << "nothing reached a server, so the outcome is known: " << e.message;
+    } catch (const RegisterOrchestratorException& e) {
+        EXPECT_EQ(e.message,
+                  "No se pudo conectar con el servidor; la operación de caja no se registró. Revisa la red e "
+                  "inténtalo de nuevo.");
     }
+}
+
+// The cashier's retry of an operation whose outcome is unknown carries its key, so the function answers
+// with what it recorded; once the outcome is known, the same request is a new operation with a new key.
+TEST(RegisterOrchestrator, ARetryOfAnUnknownOperationCarriesItsKey) {
+    testsupport::ScopedFunctionLimits limits({.silentServer = 100ms, .retryPause = 20ms});
+    ScriptedServer server;
+    auto keyOf = [](const QByteArray& body) {
+        return cloud::mapFromJson(cloud::Json::parse(body.toStdString())).get("idempotencyKey").stringOr("");
+    };
+    server.silent = true;
+    EXPECT_THROW(
+        testsupport::await(RegisterOrchestrator(server.url(), token(QString("tok")), 300ms).update(openPayload())),
+        RegisterTimeoutException);
+    const std::string first = keyOf(server.bodies.back());
+
+    server.silent = false;
+    RegisterOrchestrator retry(server.url(), token(QString("tok")), 300ms);
+    EXPECT_EQ(outcome(retry), "");
+    EXPECT_EQ(keyOf(server.bodies.back()), first);
+
+    RegisterOrchestrator again(server.url(), token(QString("tok")), 300ms);
+    EXPECT_EQ(outcome(again), "");
+    EXPECT_NE(keyOf(server.bodies.back()), first);
+    EXPECT_EQ(RegisterOrchestrator::unsettledKeys().size(), 0u);
 }
 
 namespace {

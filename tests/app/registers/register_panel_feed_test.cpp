@@ -216,7 +216,7 @@ public:
         breakTransfers = onError;
         return real.watchPendingTransfers(id, std::move(onList), std::move(onError));
     }
-    QCoro::Task<std::vector<cloud::Map>> hubRegisters(std::string orgId, std::string exceptId) override {
+    QCoro::Task<std::vector<HubRegister>> hubRegisters(std::string orgId, std::string exceptId) override {
         return real.hubRegisters(std::move(orgId), std::move(exceptId));
     }
 

@@ -258,7 +258,8 @@ TEST_F(RegisterPanel, CountsThenClosesAndReturnsToTheClosedPanel) {
     auto* two = page->findChild<QLineEdit*>("CountRow2Field");
     two->setText("12345");
     emit two->textEdited("12345");
-    EXPECT_EQ(two->text(), "9999");
+    EXPECT_EQ(two->text(), "0");  // past the bound of the $2 coins: refused, and said
+    EXPECT_TRUE(waitSnack("Máximo 9999 monedas de $2."));
     two->setText("7");
     emit two->textEdited("7");
     page->findChild<QPushButton*>("CountRowUSD1Plus")->click();
@@ -506,7 +507,7 @@ TEST_F(RegisterPanel, CashCountWithoutADollarPriceTakesNoDollars) {
     EXPECT_FALSE(page->findChild<QLineEdit*>("CountRowUSD1Field")->isEnabled());
     ASSERT_NE(page->findChild<QLabel*>("CashCloseDollarDisabled"), nullptr);
     EXPECT_EQ(page->dollarsInPesos(), 0.0);
-    const cloud::Map close = page->_payload("close");
+    const cloud::Map close = page->_payload("close").toJson();
     EXPECT_EQ(close.get("cashBreakdownUSD").asMap().get("bill1").asInt(), 0);
 }
 

@@ -114,22 +114,16 @@ TEST(CashRule, AbsurdAndEmptyAmounts) {
     }
 }
 
-// The checkout's figures of a sale paid in counted cash: the change counted out is handed, a drive-thru owes
-// it all until the order is finished.
+// The figures of a sale paid in counted cash: the credit rounds the dollars up, the change the excess.
 TEST(CashRule, CountedSaleFigures) {
-    cashrule::CountedCash cash = cashrule::countedCash(CashBreakdown{.bill100 = 1, .dollar1 = 3}, 134, 17.5);
+    const cashrule::CountedCash cash = cashrule::countedCash(CashBreakdown{.bill100 = 1, .dollar1 = 3}, 134, 17.5);
     EXPECT_DOUBLE_EQ(cash.received, 153);  // 100 and 52.50 up
     EXPECT_DOUBLE_EQ(cash.change, 19);
-    cashrule::CountedCash handed = cash;
-    handed.hand(CashBreakdown{.coin10 = 1, .coin5 = 1, .coin2 = 2}, 17.5);
-    EXPECT_DOUBLE_EQ(handed.changeGiven, 19);
-    EXPECT_DOUBLE_EQ(handed.changeOwed, 0);
-    cashrule::CountedCash owed = cash;
-    owed.owe();
-    EXPECT_DOUBLE_EQ(owed.changeGiven, 0);
-    EXPECT_DOUBLE_EQ(owed.changeOwed, 19);
     const cashrule::CountedCash exact = cashrule::countedCash(CashBreakdown{.bill100 = 1, .bill20 = 1}, 120, 17.5);
     EXPECT_DOUBLE_EQ(exact.change, 0);
+    const cashrule::CountedCash cents = cashrule::countedCash(CashBreakdown{.bill50 = 1}, 41.5, 17.5);
+    EXPECT_DOUBLE_EQ(cents.received, 50);
+    EXPECT_DOUBLE_EQ(cents.change, 9);  // 8.50 up
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/log.h"
 #include "services/environment_config.h"
 #include "support/event_loop.h"
+#include "support/function_limits.h"
 #include "support/idempotency_key.h"
 #include "support/scripted_http_server.h"
 
@@ -16,6 +17,7 @@
 namespace {
 
 using testsupport::await;
+using namespace std::chrono_literals;
 
 IdTokenProvider tokenOf(std::optional<QString> token) {
     return [token]() -> QCoro::Task<std::optional<QString>> { co_return token; };
@@ -170,9 +172,15 @@ TEST_F(SalesClientTest, NetworkFailureAndMissingSession) {
     }();
     EnvironmentConfig::setFunctionsBaseUrl(deadBase);
     corvane::log::LogCapture capture;
+    std::optional<testsupport::ScopedFunctionLimits> limits(std::in_place,
+                                                            FunctionLimits{.call = 300ms, .retryPause = 20ms});
     FunctionResult r = await(cubit.createSale(sampleSale()));
+    limits.reset();
     EXPECT_FALSE(isSuccess(r));
-    EXPECT_EQ(r.get("message").asString().rfind("Error de red: ", 0), 0u) << r.get("message").asString();
+    // The cashier reads, in Spanish, that the sale was not recorded.
+    EXPECT_EQ(r.get("message").asString(),
+              "Error de red: No se pudo conectar con el servidor; la operación no se "
+              "registró. Revisa la red e inténtalo de nuevo.");
     const auto* rec = capture.findRecord("FirebaseSalesRepo");
     ASSERT_NE(rec, nullptr);
     bool sawConnectionRecord = false;

@@ -4,7 +4,6 @@
 // keeps painting; after a restart the sales screen loads again by itself. The cloud is the real server (on
 // a thread of its own, or a `corvane-cloud serve` process to kill) behind a proxy that delays its answers.
 #include "app/my_app.h"
-#include "app/shift/shift_driver.h"
 #include "cloud/firestore.h"
 #include "features/cajas/presentation/cubits/caja_cubit.h"
 #include "features/catalog/presentation/cubits/catalog_cubit.h"
@@ -19,6 +18,7 @@
 #include "localcloud/serve/server_thread.h"
 #include "localcloud/store/open_store.h"
 #include "platform/installation_settings.h"
+#include "stalled_cloud.h"
 #include "support/event_loop.h"
 #include "support/serve_process.h"
 #include "support/stall_proxy.h"
@@ -31,11 +31,11 @@
 #include <sstream>
 
 using namespace std::chrono_literals;
+using stalledcloud::kEmail;
+using stalledcloud::kPassword;
+using stalledcloud::StalledCloud;
 
 namespace {
-
-const QString kEmail = QStringLiteral("cajero@corvane.test");
-const QString kPassword = QStringLiteral("turno-de-prueba-1");
 
 // The longest pause between two paints of a small window on the UI thread, asked to repaint every 10 ms
 // (the terminal's own window is covered by its pages, which paint only what changed).
@@ -66,68 +66,6 @@ private:
     QElapsedTimer clock_;
     qint64 last_ = 0, longest_ = 0;
     int paints_ = 0;
-};
-
-class StalledCloud : public remotetest::OnEachStore {
-protected:
-    void SetUp() override {
-        OnEachStore::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        store_ = target ? QString::fromStdString(target->address()) : dir_.filePath("store.sqlite");
-        {
-            cloud::Firestore db{localcloud::openStore(store_)};
-            localcloud::AuthProvider auth{store_.toStdString(), dir_.filePath("jwt-secret.bin").toStdString()};
-            std::ostringstream out;
-            testsupport::await(localcloud::seedDemo(db, auth, out));
-            auth.setPassword(kEmail.toStdString(), kPassword.toStdString());
-        }
-        startServer();
-        proxy_ = std::make_unique<testsupport::StallProxy>(QUrl(server_->origin()));
-    }
-    void TearDown() override {
-        driver_.reset();
-        terminal_.reset();
-        auto& settings = corvane::InstallationSettings::current();
-        settings.functionsBaseUrl.clear();
-        settings.functionsBaseUrls.clear();
-        proxy_.reset();
-        server_.reset();
-    }
-
-    // The terminal, on `servers` in this order (the proxy when none are named), for documents and
-    // functions alike, as its start-up sets it up. Its grabs are <grabs>_<store>_<nn>_<what>.png.
-    shift::ShiftDriver& terminal(const QStringList& servers = {},
-                                 const QString& grabs = QStringLiteral("stalled_cloud")) {
-        localcloud::RemoteCloudOptions o;
-        o.servers = servers.isEmpty() ? QStringList{proxy_->origin()} : servers;
-        o.sessionFile = dir_.filePath("session.json");
-        terminal_ = testsupport::await(localcloud::RemoteCloud::connect(o));  // the process's instances
-        auto& settings = corvane::InstallationSettings::current();
-        settings.functionsBaseUrls.clear();
-        for (const QString& origin : o.servers) settings.functionsBaseUrls << origin + "/functions";
-        settings.functionsBaseUrl = settings.functionsBaseUrls.front();
-        shift::ShiftDriver::Options options;
-        options.grabPrefix = grabs + "_" + QString::fromStdString(GetParam());
-        driver_ = std::make_unique<shift::ShiftDriver>(terminal_->auth(), terminal_->firestore(), options);
-        return *driver_;
-    }
-
-    void startServer() {
-        localcloud::ServeOptions options;
-        options.storeFile = store_;
-        options.scopeCacheMillis = 0;
-        if (port_) options.port = port_;
-        server_ = std::make_unique<localcloud::ServerThread>(options);
-        port_ = QUrl(server_->origin()).port();
-    }
-
-    QTemporaryDir dir_;
-    QString store_;
-    quint16 port_ = 0;
-    std::unique_ptr<localcloud::ServerThread> server_;
-    std::unique_ptr<testsupport::StallProxy> proxy_;
-    std::unique_ptr<localcloud::RemoteCloud> terminal_;
-    std::unique_ptr<shift::ShiftDriver> driver_;
 };
 
 }  // namespace

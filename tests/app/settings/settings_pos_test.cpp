@@ -158,6 +158,67 @@ TEST_F(SettingsPosTest, NoPrinterMeansNothingIsSaved) {
     EXPECT_TRUE(page->scannerEnabled());  // the switch still moves on the screen
 }
 
+// What the page shows as chosen is what is stored, or it is marked as not saved until 💾: a fresh install's
+// first printer, a stored printer that is gone, a choice just made. Choices and the save are taps.
+TEST_F(SettingsPosTest, AChosenPrinterThatIsNotStoredIsMarkedUntilSaved) {
+    struct Case {
+        const char* name;
+        QStringList installed;
+        std::optional<std::pair<QString, QString>> stored;  // sales, kitchen
+        QString chooseKitchen;                              // a drop-down choice before looking, or none
+        bool salesMarked, kitchenMarked;
+    };
+    const Case cases[] = {
+        {"fresh install", {"Caja", "Cocina"}, std::nullopt, "", true, true},
+        {"stored and installed", {"Caja", "Cocina"}, std::pair{QString("Caja"), QString("Cocina")}, "", false, false},
+        {"stored printer gone", {"Caja", "Cocina"}, std::pair{QString("Caja"), QString("Vieja")}, "", false, true},
+        {"another choice made", {"Caja", "Cocina"}, std::pair{QString("Caja"), QString("Caja")}, "Cocina", false, true},
+        {"no printer at all", {}, std::nullopt, "", false, false},
+    };
+    auto marked = [&](const char* name) {
+        auto* w = page->findChild<QWidget*>(name);
+        return w && w->isVisible();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        corvane::Preferences::remove("selectedSalesPrinter");
+        corvane::Preferences::remove("selectedKitchenPrinter");
+        if (c.stored) choosePrinters(c.stored->first, c.stored->second);
+        spooler.setPrinters(c.installed);
+        open({1280, 720});
+        viewkit::SnackBarHost::of(page.get())->clear();
+        if (!c.chooseKitchen.isEmpty()) {
+            auto* combo = page->findChild<QComboBox*>("kitchenPrinterCombo");
+            ASSERT_NE(combo, nullptr);
+            QTest::mouseClick(combo, Qt::LeftButton);
+            ASSERT_TRUE(testsupport::spinUntil([&] { return combo->view()->isVisible(); }));
+            testsupport::spinFor(600ms);  // a finger lifts a moment after the list opened, not as a double tap
+            const QRect row = combo->view()->visualRect(combo->model()->index(combo->findText(c.chooseKitchen), 0));
+            QTest::mouseClick(combo->view()->viewport(), Qt::LeftButton, {}, row.center());
+            ASSERT_TRUE(testsupport::spinUntil([&] { return page->chosenKitchenPrinter() == c.chooseKitchen; }));
+        }
+        ASSERT_TRUE(testsupport::spinUntil([&] {
+            return marked("salesPrinterUnsaved") == c.salesMarked && marked("kitchenPrinterUnsaved") == c.kitchenMarked;
+        }));
+        auto* save = page->findChild<QPushButton*>("saveSettingsButton");
+        EXPECT_EQ(save->property("unsaved").toBool(), c.salesMarked || c.kitchenMarked);
+        if (std::string(c.name) == "fresh install") grab("printers_not_saved");
+        if (!c.salesMarked && !c.kitchenMarked) {
+            page.reset();
+            continue;
+        }
+        QTest::mouseClick(save, Qt::LeftButton);
+        EXPECT_EQ(notice(), "✅ Configuración guardada");
+        EXPECT_FALSE(marked("salesPrinterUnsaved"));
+        EXPECT_FALSE(marked("kitchenPrinterUnsaved"));
+        EXPECT_FALSE(save->property("unsaved").toBool());
+        // What was shown is what is stored now.
+        EXPECT_EQ(corvane::Preferences::getString("selectedSalesPrinter"), page->chosenSalesPrinter());
+        EXPECT_EQ(corvane::Preferences::getString("selectedKitchenPrinter"), page->chosenKitchenPrinter());
+        page.reset();
+    }
+}
+
 // The page at the three window sizes: no text of its own cut off.
 TEST_F(SettingsPosTest, EverySizeShowsEveryTextWhole) {
     for (const QSize size : testsupport::kScreenSizes) {

@@ -114,7 +114,7 @@ TEST_F(AuthCubitTest, FailedLoginShowsTheMaskedCodeSignsOutAndKeepsTheSelection)
     repo.loginAnswer = {std::nullopt, std::string("UserProfileAuthorizationException: AUT401: Usuario inactivo")};
     repo.logoutError = "sin red";  // a failing sign-out does not stop the sequence
     await(cubit.login("a", "b"));
-    EXPECT_EQ(states, (Seq{"AuthLoading", "AuthError(Usuario o Password incorrecto. (AUT401))", "Unauthenticated"}));
+    EXPECT_EQ(states, (Seq{"AuthLoading", "AuthError(Usuario inactivo en el sistema (AUT401))", "Unauthenticated"}));
     EXPECT_FALSE(cubit.currentUser());
     EXPECT_EQ(repo.calls.back(), "logout");
     EXPECT_TRUE(logs.containsLine("Error cerrando sesión rechazada: sin red"));
@@ -143,6 +143,24 @@ TEST_F(AuthCubitTest, ASessionTheCloudEndedReturnsToTheSignInPage) {
     EXPECT_TRUE(states.empty());
 }
 
+// A session the cloud refused ends like a sign-out: the cashier's chosen register and warehouse are still
+// the chosen ones after signing in again, not the first of each list.
+TEST_F(AuthCubitTest, ASessionTheCloudEndedKeepsTheChosenRegisterAndWarehouse) {
+    AppUser user = cashier();
+    user.assignedWarehouses = {"W1", "W2"};
+    signedIn(user);
+    cubit.selectCashRegister("C2");
+    cubit.selectWarehouse("W2");
+    cubit.sessionEnded();
+    EXPECT_EQ(cubit.activeCash(), "C2");
+    EXPECT_EQ(cubit.activeWarehouse(), "W2");
+    repo.loginAnswer = {user, {}};
+    await(cubit.login("cajero@corvane.test", "pw"));
+    ASSERT_TRUE(cubit.currentUser());
+    EXPECT_EQ(cubit.activeCash(), "C2");
+    EXPECT_EQ(cubit.activeWarehouse(), "W2");
+}
+
 TEST_F(AuthCubitTest, FailedGoogleSignInEmptiesTheSelection) {
     signedIn(cashier());
     repo.googleAnswer = {std::nullopt, std::string("[firebase_auth/network-request-failed] sin red")};
@@ -154,10 +172,27 @@ TEST_F(AuthCubitTest, FailedGoogleSignInEmptiesTheSelection) {
     EXPECT_TRUE(logs.containsLine("Error real de login Google POS: "));
 }
 
+// A rights rejection says what holds the account back; only a failure without a rights code reads as a
+// wrong password.
 TEST(AuthCubitStatic, MaskedLoginError) {
-    EXPECT_EQ(AuthCubit::maskedLoginError("x AUT403 y AUT401"), "Usuario o Password incorrecto. (AUT403)");
-    EXPECT_EQ(AuthCubit::maskedLoginError("wrong password"), "Usuario o Password incorrecto. (AUT400)");
-    EXPECT_EQ(AuthCubit::maskedLoginError("AUT5"), "Usuario o Password incorrecto. (AUT400)");
+    const std::pair<std::string, std::string> cases[] = {
+        {"x AUT403 y AUT401", "Usuario sin rol de cashier (AUT403)"},
+        {"UserProfileAuthorizationException: AUT401: Usuario inactivo", "Usuario inactivo en el sistema (AUT401)"},
+        {"AUT500: Error al contactar Firebase para perfil", "Error al contactar Firebase para perfil (AUT500)"},
+        {"Error with Google sign-in: AUT403: Usuario sin rol de cashier", "Usuario sin rol de cashier (AUT403)"},
+        {"AUT999", "Usuario o Password incorrecto. (AUT999)"},
+        {"wrong password", "Usuario o Password incorrecto. (AUT400)"},
+        {"AUT5", "Usuario o Password incorrecto. (AUT400)"},
+    };
+    for (const auto& [text, shown] : cases) EXPECT_EQ(AuthCubit::maskedLoginError(text), shown) << text;
+}
+
+// A sign-in refused for the account itself is told as it is, neither masked nor as a connection problem.
+TEST_F(AuthCubitTest, ARefusedAccountIsToldAsItIs) {
+    repo.loginAnswer = {std::nullopt, std::string("Esta cuenta ha sido deshabilitada"), false, true};
+    await(cubit.login("a", "b"));
+    EXPECT_EQ(states, (Seq{"AuthLoading", "AuthError(Esta cuenta ha sido deshabilitada)", "Unauthenticated"}));
+    EXPECT_EQ(repo.calls.back(), "logout");
 }
 
 TEST_F(AuthCubitTest, RegisterOutcomes) {
@@ -315,10 +350,16 @@ TEST_F(AuthCubitTest, SetCurrentBranchEarlyReturnsDoNotTouchTheCloud) {
 TEST_F(AuthCubitTest, SetCurrentBranchRebuildsTheUserFromTheMembership) {
     AppUser start = cashier();
     start.defaultWarehouseId = "WD";
+    start.defaultRegisterId = "C1";
     start.warehouseNames = {{"WD", "Almacén"}};
+    start.registerNames = {{"C1", "Caja 1"}};
     signedIn(start);
     repo.profile =
         profilePayload(true, {membership("suc-centro", {"cashier"}), membership("suc-norte", {"admin", "cashier"})});
+    repo.branches["suc-norte"] = {.warehouse = "WN",
+                                  .cash = "N1",
+                                  .warehouseNames = {{"WN", "Almacén Norte"}},
+                                  .registerNames = {{"N1", "Caja Norte 1"}, {"N2", "Caja Norte 2"}, {"T1", "Transf"}}};
     EXPECT_TRUE(await(cubit.setCurrentBranch("suc-norte")));
     EXPECT_EQ(states, Seq{"Authenticated(u1@suc-norte)"});
     const AppUser& u = *cubit.currentUser();
@@ -328,12 +369,35 @@ TEST_F(AuthCubitTest, SetCurrentBranchRebuildsTheUserFromTheMembership) {
     EXPECT_EQ(u.employeerId, "E9");
     EXPECT_EQ(u.roles, (std::vector<std::string>{"admin", "cashier"}));
     EXPECT_TRUE(u.assignedWarehouses.empty());
-    EXPECT_EQ(u.warehouseNames.at("WD"), "Almacén");  // kept from the previous branch
-    // No assigned warehouses: the kept default warehouse is the one available.
-    EXPECT_EQ(cubit.availableWarehouses(), std::vector<std::string>{"WD"});
+    // The new branch's default warehouse and names, never the previous branch's.
+    EXPECT_EQ(u.defaultWarehouseId, "WN");
+    EXPECT_EQ(u.defaultRegisterId, "N1");
+    EXPECT_FALSE(u.warehouseNames.contains("WD"));
+    EXPECT_EQ(cubit.availableWarehouses(), std::vector<std::string>{"WN"});
+    EXPECT_EQ(cubit.warehouseName("WN"), "Almacén Norte");
+    EXPECT_EQ(cubit.cashRegisters(), (std::vector<std::string>{"N1", "N2"}));
+    EXPECT_EQ(cubit.registerName("N2"), "Caja Norte 2");
+    EXPECT_EQ(cubit.registerName("C1"), "C1");
     EXPECT_EQ(cubit.activeCash(), "N1");
     EXPECT_EQ(cubit.activeTransfer(), "T1");
-    EXPECT_EQ(repo.calls, Seq{"fetchRawProfile"});  // no write of the users document
+    // No write of the users document.
+    EXPECT_EQ(repo.calls, (Seq{"fetchRawProfile", "withBranchDefaults suc-norte"}));
+}
+
+// A branch whose defaults cannot be read still never offers the previous branch's: its ids stand as they
+// are, and no register of the previous branch is the cash fallback.
+TEST_F(AuthCubitTest, SetCurrentBranchCarriesNothingOfThePreviousBranch) {
+    AppUser start = cashier();
+    start.defaultRegisterId = "C1";
+    start.registerNames = {{"C1", "Caja 1"}, {"N1", "Caja vieja"}};
+    signedIn(start);
+    cloud::Map m = membership("suc-norte", {"cashier"});
+    m.set("registers", cloud::Map{{"debit", "D9"}});  // no cash register at the new branch
+    repo.profile = profilePayload(true, {m});
+    EXPECT_TRUE(await(cubit.setCurrentBranch("suc-norte")));
+    EXPECT_TRUE(cubit.cashRegisters().empty());
+    EXPECT_EQ(cubit.activeCash(), std::nullopt);
+    EXPECT_EQ(cubit.registerName("N1"), "N1");
 }
 
 // The branch switch applies the sign-in's rights: a membership alone is not enough.

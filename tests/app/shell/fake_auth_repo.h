@@ -5,6 +5,7 @@
 #include "viewkit/completer.h"
 
 #include <deque>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -16,6 +17,7 @@ public:
         std::optional<AppUser> user;
         std::optional<std::string> error;  // throw std::runtime_error(error) instead
         bool unreachable = false;          // ... or AuthConnectionError(error): the cloud was not reached
+        bool refused = false;              // ... or AuthAccountRefused(error): the account itself was refused
     };
 
     // getCurrentUser answers from this queue first, then from `currentUser`.
@@ -74,10 +76,28 @@ public:
         if (profileGate) co_await profileGate->future();
         co_return profile;
     }
+    // What withBranchDefaults adds for each branch (nothing for a branch not listed, as for a branch
+    // document that is not there).
+    struct BranchDefaults {
+        std::optional<std::string> warehouse, cash;
+        std::map<std::string, std::string> warehouseNames, registerNames;
+    };
+    std::map<std::string, BranchDefaults> branches;
+    QCoro::Task<AppUser> withBranchDefaults(AppUser user) override {
+        calls.push_back("withBranchDefaults " + user.branchId.value_or(""));
+        if (auto it = branches.find(user.branchId.value_or("")); it != branches.end()) {
+            user.defaultWarehouseId = it->second.warehouse;
+            user.defaultRegisterId = it->second.cash;
+            user.warehouseNames = it->second.warehouseNames;
+            user.registerNames = it->second.registerNames;
+        }
+        co_return user;
+    }
 
 private:
     static std::optional<AppUser> answer(const Result& r) {
         if (r.error && r.unreachable) throw AuthConnectionError(*r.error);
+        if (r.error && r.refused) throw AuthAccountRefused(*r.error);
         if (r.error) throw std::runtime_error(*r.error);
         return r.user;
     }

@@ -16,6 +16,7 @@
 #include "services/environment_config.h"
 #include "services/functions_client.h"
 #include "support/event_loop.h"
+#include "support/keys.h"
 #include "support/local_cloud_fixture.h"
 #include "support/printer_reading.h"
 
@@ -42,7 +43,7 @@ constexpr std::int64_t kDollarCents = 1750;
 // The shift's own amounts, in cents.
 constexpr std::int64_t kOpening = 50000;
 constexpr std::int64_t kCashSale = kBurger + kPapas + kSalsaBbq + kQueso;  // burger, fries with BBQ sauce, cheese
-constexpr std::int64_t kCardSale = 2 * kRefresco;
+constexpr std::int64_t kCardSale = kRefresco + kBurger;                    // scanned: plain lines, no options
 // Before the kitchen order the burger's price gets cents, so that order is charged in whole pesos first
 // and its last 0.50 settled on its own.
 constexpr std::int64_t kBurgerWithCents = 8950;
@@ -84,10 +85,11 @@ protected:
         qputenv("CORVANE_DATA_DIR", dir_.path().toUtf8());
         DemoCloudTest::SetUp();
         if (HasFatalFailure()) return;
-        // The printers of this counter: receipts on "Caja", kitchen orders on "Cocina".
-        corvane::Preferences::setString("selectedSalesPrinter", "Caja");
-        corvane::Preferences::setString("selectedKitchenPrinter", "Cocina");
+        // A fresh install: no printer stored yet (the cashier chooses them in "Ajustes").
+        corvane::Preferences::setBool("enableBarcodeScanner", true);  // a scanner at this counter
         PrinterConfigService::resetForTests();
+        ASSERT_FALSE(corvane::Preferences::getString("selectedSalesPrinter").has_value());
+        ASSERT_FALSE(corvane::Preferences::getString("selectedKitchenPrinter").has_value());
     }
     void TearDown() override {
         PrinterConfigService::resetForTests();
@@ -138,13 +140,24 @@ protected:
 }  // namespace
 
 TEST_F(CashierShift, WholeShiftThroughTheScreens) {
-    ShiftDriver d(cloud_->auth(), db());
+    // The program's clock is the test's: real time that the keys and the scans move on without sleeping.
+    testsupport::KeyClock clock(testsupport::KeyClock::Mode::running);
+    ShiftDriver d(cloud_->auth(), db(), {.clock = &clock});
 
     // ---- sign in, dashboard, the terminal --------------------------------------------------------------
     ASSERT_TRUE(d.signIn("cajero@corvane.test", QString::fromStdString(password_))) << d.error().toStdString();
     d.grab("dashboard");
     ASSERT_TRUE(d.openTerminal()) << d.error().toStdString();
     d.grab("sales_screen");
+
+    // ---- the printers of this counter, chosen and saved in "Ajustes": receipts on "Caja", kitchen orders on
+    // "Cocina" -------------------------------------------------------------------------------------------
+    ASSERT_TRUE(d.selectEntry("Ajustes")) << d.error().toStdString();
+    ASSERT_TRUE(d.savePrinters("Caja", "Cocina")) << d.error().toStdString();
+    EXPECT_EQ(corvane::Preferences::getString("selectedSalesPrinter"), "Caja");
+    EXPECT_EQ(corvane::Preferences::getString("selectedKitchenPrinter"), "Cocina");
+    d.grab("printers_saved");
+    ASSERT_TRUE(d.selectEntry("Inicio")) << d.error().toStdString();
 
     // ---- open the register with the opening cash -----------------------------------------------------
     RegisterDetailsWidget* panel = d.openRegisterPanel();
@@ -189,12 +202,13 @@ TEST_F(CashierShift, WholeShiftThroughTheScreens) {
     // ---- by card through the light payment (the administrator turned the count off for this register) --
     testsupport::await(db().doc("registers/caja-1").update(cloud::Map{{"requireCashBreakdown", false}}));
     ASSERT_TRUE(d.refreshData()) << d.error().toStdString();
-    ASSERT_TRUE(d.chooseCategory("cat-bebidas")) << d.error().toStdString();
-    for (int i = 0; i < 2; ++i) {
-        ASSERT_TRUE(d.tapProduct("prod-refresco")) << d.error().toStdString();
-        ASSERT_TRUE(d.addToCart()) << d.error().toStdString();
-    }
+    // A refresco and a burger read by the scanner 0.3 s apart: both reach the cart, each told once.
+    ASSERT_TRUE(d.scanCodes({"7501000000028", "7501000000011"}, 300ms)) << d.error().toStdString();
     EXPECT_EQ(d.salesScreen()->findChild<QLabel*>("HomePosTotal")->text(), pesos(kCardSale));
+    ASSERT_TRUE(d.waitNotice("✅ Hamburguesa clásica agregado al carrito")) << d.error().toStdString();
+    EXPECT_EQ(d.notices().count("✅ Refresco 600 ml agregado al carrito"), 1);
+    EXPECT_EQ(d.notices().count("✅ Hamburguesa clásica agregado al carrito"), 1);
+    d.grab("scanned_to_cart");
     const auto cardOrder = d.payByCard("credit");
     ASSERT_TRUE(cardOrder) << d.error().toStdString();
     d.grab("card_sale_done");

@@ -2,7 +2,9 @@
 
 #include "app/my_app.h"
 #include "cloud/firestore.h"
+#include "components/key_burst.h"
 #include "components/my_text_field.h"
+#include "components/pos_numpad_widget.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/cajas/presentation/cubits/caja_cubit.h"
 #include "features/cajas/presentation/pages/cash_close_widget.h"
@@ -22,9 +24,11 @@
 #include "features/pos/presentation/pages/home_pos_page.h"
 #include "features/pos/presentation/pages/pos_menu_page.h"
 #include "features/pos/presentation/pages/pos_page.h"
+#include "features/pos/presentation/scanner/barcode_scanner_widget.h"
 #include "features/pos/presentation/widgets/action_button.h"
 #include "features/pos/presentation/widgets/menu_product_tile.h"
 #include "support/event_loop.h"
+#include "support/notices.h"
 #include "support/screens.h"
 #include "support/terminal_app.h"
 #include "viewkit/dialog.h"
@@ -51,6 +55,8 @@ ShiftDriver::ShiftDriver(cloud::Auth& auth, cloud::Firestore& db) : ShiftDriver(
 
 ShiftDriver::ShiftDriver(cloud::Auth& auth, cloud::Firestore& db, Options options)
     : options_(std::move(options)), db_(&db) {
+    if (!options_.clock) ownClock_ = std::make_unique<testsupport::KeyClock>(testsupport::KeyClock::Mode::running);
+    clock_ = options_.clock ? options_.clock : ownClock_.get();
     app_ = testsupport::makeTerminalApp(auth, db, options_.size);
     auto* host = viewkit::SnackBarHost::of(app_.get());
     QObject::connect(host, &viewkit::SnackBarHost::shown, host, [this](QFrame* bar) {
@@ -360,9 +366,9 @@ bool ShiftDriver::typeCounts(QWidget* in, const Counts& counts, const QString& f
         }
         if (!tap(field, key + " field")) return false;
         field->setFocus();
-        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(field, QString::number(count));
-        QTest::keyClick(field, Qt::Key_Return);
+        testsupport::typeKey(field, Qt::Key_A, *clock_, Qt::ControlModifier);
+        testsupport::typeKeys(field, QString::number(count), *clock_);
+        testsupport::typeKey(field, Qt::Key_Return, *clock_);
         QCoreApplication::processEvents();
         if (!in->isVisible()) return fail(key + ": Enter in the count closed " + in->objectName());
         field = in->findChild<QLineEdit*>(fieldName.arg(key));
@@ -374,10 +380,13 @@ bool ShiftDriver::typeCounts(QWidget* in, const Counts& counts, const QString& f
 }
 
 namespace {
-// What a cashier sees change in a dialog: its texts and entries, and which buttons are enabled.
+// What a cashier sees change in a dialog: its texts and entries, and which buttons are enabled (a notice
+// shown over it is not the dialog's).
 QStringList looksOf(QWidget* d) {
     QStringList out;
+    QFrame* notice = viewkit::SnackBarHost::of(d)->current();
     for (auto* w : d->findChildren<QWidget*>()) {
+        if (notice && (w == notice || notice->isAncestorOf(w))) continue;
         if (auto* l = qobject_cast<QLabel*>(w))
             out << l->text();
         else if (auto* e = qobject_cast<QLineEdit*>(w))
@@ -394,11 +403,14 @@ bool ShiftDriver::scanWhileOpen(QDialog* dialog, const QString& code) {
     QWidget* target = dialog->focusWidget() ? dialog->focusWidget() : dialog;
     const QStringList before = looksOf(dialog);
     const std::size_t lines = app_->scope().get<CartCubit>().state().items.size();
-    QTest::keyClicks(target, code);
-    QTest::keyClick(target, Qt::Key_Return);
+    testsupport::scanKeys(target, code, *clock_);
     QCoreApplication::processEvents();
     if (!dialog->isVisible()) return fail("a scanned code closed " + dialog->objectName());
     if (looksOf(dialog) != before) return fail("a scanned code changed " + dialog->objectName());
+    // A dialog with a numeric pad tells that the code was not typed into it.
+    auto told = [&] { return testsupport::currentNotice(dialog) == QString::fromUtf8(kScannedCodeRefused); };
+    if (dialog->findChild<PosNumpadWidget*>() && !wait(told))
+        return fail("no notice of the refused code in " + dialog->objectName());
     return app_->scope().get<CartCubit>().state().items.size() == lines || fail("a scanned code reached the cart");
 }
 
@@ -435,6 +447,31 @@ std::optional<std::string> ShiftDriver::payByCard(const QString& cardType) {
     return newOrder(before);
 }
 
+bool ShiftDriver::scanCodes(const QStringList& codes, std::chrono::milliseconds gap) {
+    HomePosPage* home = salesScreen();
+    if (!home) return fail("the sales screen is not shown");
+    auto* panel = visible<BarcodeScannerWidget>(home, "BarcodeScannerWidget");
+    if (!panel) return fail("the scanner panel is not shown");
+    // The cashier taps the field when something else took the focus; the scanner types where it is.
+    if (home->window()->focusWidget() != panel->field() && !tap(panel->field(), "the scanner field")) return false;
+    CartCubit& cart = app_->scope().get<CartCubit>();
+    auto units = [&] {
+        std::int64_t n = 0;
+        for (const auto& line : cart.state().items) n += line->quantity;
+        return n;
+    };
+    const std::int64_t before = units();
+    for (int i = 0; i < codes.size(); ++i) {
+        if (i > 0) clock_->advance(gap);
+        testsupport::scanKeys(panel->field(), codes[i], *clock_);
+        if (!panel->field()->text().isEmpty()) return fail("the scanned code stayed in the field");
+    }
+    if (!wait([&] { return !panel->isProcessing() && units() == before + codes.size(); }))
+        return fail(
+            QStringLiteral("%1 codes scanned, %2 units reached the cart").arg(codes.size()).arg(units() - before));
+    return true;
+}
+
 std::optional<std::string> ShiftDriver::sendToKitchen(const QString& prefix, const QString& digits) {
     HomePosPage* home = salesScreen();
     if (!home) return fail("the sales screen is not shown"), std::nullopt;
@@ -446,8 +483,8 @@ std::optional<std::string> ShiftDriver::sendToKitchen(const QString& prefix, con
     auto* reference = details->findChild<QLineEdit*>("ReferenceField");
     if (!wait([&] { return details->focusWidget() == reference; }))
         return fail("the reference field has no focus"), std::nullopt;
-    QTest::keyClicks(reference, prefix + "-" + digits);
-    QTest::keyClick(reference, Qt::Key_Return);
+    testsupport::typeKeys(reference, prefix + "-" + digits, *clock_);
+    testsupport::typeKey(reference, Qt::Key_Return, *clock_);
     QCoreApplication::processEvents();
     if (!details->isVisible()) return fail("Enter in the reference closed the dialog"), std::nullopt;
     if (details->focusWidget() != details->findChild<QWidget*>("NotesField"))

@@ -12,6 +12,7 @@
 // Steps do not check figures: the test does, against sums of its own.
 
 #include "features/orders/presentation/pages/orders_view_rules.h"
+#include "support/keys.h"
 
 #include <QSize>
 #include <QString>
@@ -53,6 +54,9 @@ public:
         QString grabPrefix = QStringLiteral("shift");  // grabs are <prefix>_<nn>_<what>.png
         QSize size = QSize(1280, 720);
         std::chrono::milliseconds timeout = std::chrono::seconds(20);  // for each wait of a step
+        // The clock the cashier's keys and the scanner's are pressed on (the program's clock): the test's
+        // own, or (none) one the driver runs itself.
+        testsupport::KeyClock* clock = nullptr;
     };
 
     ShiftDriver(cloud::Auth& auth, cloud::Firestore& db, Options options);
@@ -92,6 +96,9 @@ public:
     std::optional<std::string> payByCard(const QString& cardType);
     // "Enviar Orden" with a reference typed as prefix chip ("M", "A", ...) and digits.
     std::optional<std::string> sendToKitchen(const QString& prefix, const QString& digits);
+    // The codes read by the barcode scanner into the scanner panel's field, `gap` apart on the clock; each
+    // must reach the cart as a unit of its product.
+    bool scanCodes(const QStringList& codes, std::chrono::milliseconds gap);
 
     // ---- register panel ----------------------------------------------------------------------------------
     RegisterDetailsWidget* openRegisterPanel();  // "Caja"
@@ -111,6 +118,9 @@ public:
 
     // ---- menu page, settings --------------------------------------------------------------------------
     bool switchProductOff(const std::string& productId);
+    // In "Ajustes": the printer for sales tickets and the one for kitchen orders, each chosen from its
+    // drop-down; both shown as not saved until 💾 stores them.
+    bool savePrinters(const QString& sales, const QString& kitchen);
     bool printTestTickets();  // "Probar Tickets de Venta", then "Probar Órdenes de Cocina"
     bool signOut();           // "Cerrar sesión" in "Ajustes"
 
@@ -130,12 +140,16 @@ private:
     // The "+" of each count row tapped as often as the count; the names hold "%1" for the row's key.
     bool tapCounts(QWidget* in, const Counts& counts, const QString& fieldName, const QString& plusName);
     bool tapKeys(QWidget* pad, const QString& keys);
+    // Opens the drop-down with a tap and taps its entry `text`.
+    bool chooseFrom(QWidget* combo, const QString& text);
     QDialog* waitDialog(const QString& objectName);
     std::set<std::string> knownOrderIds() const;
     std::optional<std::string> newOrder(const std::set<std::string>& before);
     bool checkoutIdle();
 
     Options options_;
+    std::unique_ptr<testsupport::KeyClock> ownClock_;
+    testsupport::KeyClock* clock_ = nullptr;
     cloud::Firestore* db_ = nullptr;
     std::unique_ptr<MyApp> app_;
     QString error_;

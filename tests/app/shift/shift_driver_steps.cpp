@@ -33,6 +33,7 @@
 #include "viewkit/snack_bar.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -236,6 +237,50 @@ bool ShiftDriver::switchProductOff(const std::string& productId) {
     if (!tile->isAvailable()) return fail("the product is already off");
     if (!tap(tile->availabilitySwitch(), "availability switch")) return false;
     return wait([&] { return find() && !tile->isAvailable(); }) || fail("the product stayed available");
+}
+
+bool ShiftDriver::chooseFrom(QWidget* widget, const QString& text) {
+    auto* combo = qobject_cast<QComboBox*>(widget);
+    if (!combo) return fail("no drop-down to choose " + text + " from");
+    const int row = combo->findText(text);
+    if (row < 0) return fail("the drop-down does not offer " + text);
+    if (combo->currentIndex() == row) return true;
+    if (!tap(combo, combo->objectName())) return false;
+    QAbstractItemView* list = combo->view();
+    if (!wait([&] { return list->isVisible(); })) return fail("the drop-down did not open");
+    testsupport::spinFor(600ms);  // the entry is tapped a moment later (the list ignores a release at once)
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(combo->model()->index(row, 0)).center());
+    QCoreApplication::processEvents();
+    return wait([&] { return !list->isVisible(); }) || fail("the drop-down stayed open");
+}
+
+bool ShiftDriver::savePrinters(const QString& sales, const QString& kitchen) {
+    PosPage* pos = terminal();
+    QWidget* page = pos ? pos->currentPage() : nullptr;
+    if (!page || page->objectName() != "SettingsPos") return fail("the settings page is not shown");
+    const std::pair<QString, QString> choices[] = {{"salesPrinterCombo", sales}, {"kitchenPrinterCombo", kitchen}};
+    for (const auto& [name, printer] : choices) {
+        // The card is drawn anew after each choice: the drop-down shown now.
+        QWidget* combo = nullptr;
+        if (!wait([&] { return (combo = visible<QWidget>(page, name)) != nullptr; })) return fail("no " + name);
+        if (!chooseFrom(combo, printer)) return false;
+        if (!wait([&] {
+                auto* shown = visible<QComboBox>(page, name);
+                return shown && shown->currentText() == printer;
+            }))
+            return fail(name + " does not show " + printer);
+    }
+    // Chosen is not stored: the page says so until the save.
+    if (!wait([&] { return visible<QWidget>(page, "salesPrinterUnsaved") != nullptr; }))
+        return fail("the unsaved printer is not marked");
+    grab("printers_not_saved");
+    if (!tapIn(page, "saveSettingsButton")) return false;
+    if (!waitNotice("✅ Configuración guardada")) return false;
+    return wait([&] {
+               return !visible<QWidget>(page, "salesPrinterUnsaved") &&
+                      !visible<QWidget>(page, "kitchenPrinterUnsaved");
+           }) ||
+           fail("the saved printers are still marked as not saved");
 }
 
 bool ShiftDriver::printTestTickets() {

@@ -4,6 +4,7 @@
 #include "components/my_drawer.h"
 #include "components/network_image.h"
 #include "features/cajas/presentation/cubits/caja_cubit.h"
+#include "features/catalog/data/firebase_branch_inventory.h"
 #include "features/catalog/presentation/cubits/branch_inventory_cubit.h"
 #include "features/catalog/presentation/cubits/cart_kiosk_cubit.h"
 #include "features/catalog/presentation/cubits/category_cubit.h"
@@ -18,6 +19,8 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QWheelEvent>
+
+#include <cstring>
 
 using namespace terminaltest;
 using cloud::List;
@@ -364,6 +367,93 @@ TEST_F(DashboardTest, AnUnreachableLogoShowsTheStoreIcon) {
 
 // Both sign-outs, from the side menu and from the settings page, empty the sale cart and the kiosk cart
 // (a new empty kiosk cart is published, made first when nothing had used it) before the session ends.
+// The branch's inventory, read only once the test lets it: a branch switch that waits there.
+class HeldInventory : public FirebaseBranchInventoryRepo {
+public:
+    using FirebaseBranchInventoryRepo::FirebaseBranchInventoryRepo;
+    std::shared_ptr<viewkit::Completer<bool>> gate = std::make_shared<viewkit::Completer<bool>>();
+    int reads = 0;
+    QCoro::Task<std::vector<BranchInventory>> fetchBranchInventory(std::string branchId) override {
+        ++reads;
+        auto held = gate;
+        co_await held->future();
+        co_return co_await FirebaseBranchInventoryRepo::fetchBranchInventory(std::move(branchId));
+    }
+};
+
+// A page may go (the cashier leaves, the session ends) while its branch switch reloads the branch's data.
+// The switch still ends, with the register of the new branch loaded, and touches nothing of the page: the
+// page's memory is overwritten as soon as it is gone, as a freed block may be.
+TEST_F(DashboardTest, APageGoneDuringItsSwitchLeavesTheSwitchToEndWithoutTouchingIt) {
+    addBranches();
+    makeApp();
+    HeldInventory inventory(cloud_->firestore());
+    app->scope().provide<BranchInventoryCubit>(
+        [&](AppScope&) { return std::make_unique<BranchInventoryCubit>(inventory); });
+    ASSERT_NE(signIn(), nullptr);
+
+    alignas(DashboardPage) std::byte storage[sizeof(DashboardPage)];
+    auto* page = new (storage) DashboardPage;
+    page->resize(1280, 720);
+    page->show();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return page->isMounted() && page->allowedBranches().size() == 3; }));
+    auto task = page->switchBranch("suc-norte", false);
+    ASSERT_TRUE(testsupport::spinUntil([&] { return inventory.reads > 0; }));
+    page->~DashboardPage();
+    std::memset(storage, 0xA5, sizeof storage);
+
+    inventory.gate->complete(true);
+    testsupport::await(std::move(task));
+    EXPECT_EQ(auth().currentUser()->branchId, "suc-norte");
+    ASSERT_TRUE(testsupport::spinUntil([&] {
+        const auto* registers = holder<CajaCubit>().as<CajaLoaded>();
+        return registers && !registers->cajas.empty() && registers->cajas.front().id == "caja-norte";
+    }));
+}
+
+// After a branch switch the settings offer the new branch's warehouse and registers by their names, every
+// register its membership lists, never the previous branch's names or ids.
+TEST_F(DashboardTest, SettingsAfterASwitchNameTheNewBranchsWarehouseAndRegisters) {
+    addBranches();
+    const cloud::Timestamp now = cloud::Timestamp::now();
+    updateDoc("branches/suc-norte", Map{{"defaultWarehouseId", "alm-norte"}, {"defaultRegisterId", "caja-norte"}});
+    setDoc("warehouses/alm-norte", Map{{"id", "alm-norte"}, {"branchId", "suc-norte"}, {"name", "Almacén Norte"}});
+    const std::pair<const char*, const char*> registers[] = {{"caja-norte-2", "Caja Norte 2"},
+                                                             {"tarjeta-norte", "Tarjeta Norte"},
+                                                             {"transfer-norte", "Transferencias Norte"}};
+    for (const auto& [id, name] : registers)
+        setDoc(std::string("registers/") + id, Map{{"id", id},
+                                                   {"orgId", "org-demo"},
+                                                   {"branchId", "suc-norte"},
+                                                   {"description", name},
+                                                   {"createdAt", now},
+                                                   {"lastUpdated", now}});
+    updateDoc("user-memberships/EMP-0001_suc-norte", Map{{"registers", Map{{"cash", List{"caja-norte", "caja-norte-2"}},
+                                                                           {"debit", List{"tarjeta-norte"}},
+                                                                           {"transfer", List{"transfer-norte"}}}},
+                                                         {"assignedWarehouses", List{"alm-norte"}}});
+    DashboardPage* page = signIn();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return page->allowedBranches().size() == 3; }));
+    testsupport::await(page->onBranchChanged("suc-norte"));  // an empty cart: no question
+    ASSERT_EQ(auth().currentUser()->branchId, "suc-norte");
+
+    page->findChild<QWidget*>("DashboardPermanentMenu")->findChild<QAbstractButton*>("DrawerTileAjustes")->click();
+    ASSERT_TRUE(testsupport::spinUntil([&] { return nav()->top() && nav()->top()->objectName() == "SettingsPos"; }));
+    QWidget* settings = nav()->top();
+    auto entries = [&](const char* combo) {
+        QStringList out;
+        auto* c = settings->findChild<QComboBox*>(combo);
+        for (int i = 0; c && i < c->count(); ++i) out << c->itemText(i);
+        return out;
+    };
+    EXPECT_EQ(entries("warehouseCombo"), QStringList{"Almacén Norte"});
+    EXPECT_EQ(entries("cashCombo"), (QStringList{"Caja Norte", "Caja Norte 2"}));
+    EXPECT_EQ(entries("debitCombo"), QStringList{"Tarjeta Norte"});
+    EXPECT_EQ(entries("transferCombo"), QStringList{"Transferencias Norte"});
+    EXPECT_EQ(settings->findChild<QComboBox*>("cashCombo")->currentText(), "Caja Norte");
+    grab(app.get(), "settings_pos_after_branch_switch");
+}
+
 TEST_F(DashboardTest, BothSignOutsEmptyTheCartAndTheKioskCart) {
     for (bool fromSettings : {false, true}) {
         for (bool kioskUsedBefore : {false, true}) {

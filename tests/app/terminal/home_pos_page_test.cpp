@@ -22,6 +22,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QToolButton>
+#include <QWindow>
 
 using namespace terminaltest;
 using namespace homepostest;
@@ -245,13 +246,15 @@ TEST_F(HomePosPageTest, CartLineOperationsThroughTheWidgets) {
     EXPECT_TRUE(waitSnack("Carrito vaciado"));
 }
 
-TEST_F(HomePosPageTest, ABranchClosedElsewhereEmptiesTheCartAndShowsTheClosedPanel) {
+// A branch closed from another terminal shows the closed panel and keeps this terminal's sale behind it:
+// only this terminal's own close empties the cart. Opened again, the sale is still there.
+TEST_F(HomePosPageTest, ABranchClosedElsewhereKeepsTheCartBehindTheClosedPanel) {
     HomePosPage* home = openSalesScreen();
     ASSERT_NE(home, nullptr);
     fillCart();
     updateDoc("branches/suc-centro", Map{{"isOpen", false}});
     ASSERT_TRUE(testsupport::spinUntil([&] { return home->findChild<QWidget*>("BranchClosedState") != nullptr; }, 10s));
-    EXPECT_TRUE(cart().state().items.empty());
+    EXPECT_EQ(cart().state().items.size(), 3u);
     EXPECT_EQ(home->findChild<QWidget*>("HomePosActionBar"), nullptr);
     auto* status = home->findChild<QPushButton*>("BranchStatusButton");
     ASSERT_TRUE(testsupport::spinUntil([&] {
@@ -262,13 +265,10 @@ TEST_F(HomePosPageTest, ABranchClosedElsewhereEmptiesTheCartAndShowsTheClosedPan
 
     home->findChild<QAbstractButton*>("BranchOpenNowButton")->click();
     ASSERT_TRUE(testsupport::spinUntil([&] { return home->findChild<QWidget*>("HomePosActionBar") != nullptr; }, 10s));
-    // The write is awaited off the UI thread: the stored flag follows shortly after the optimistic view.
-    EXPECT_TRUE(testsupport::spinUntil(
-        [&] {
-            return testsupport::await(other().doc("branches/suc-centro").get()).data().get("isOpen") ==
-                   cloud::Value(true);
-        },
-        10s));
+    // The open branch shows once it is stored.
+    EXPECT_EQ(testsupport::await(other().doc("branches/suc-centro").get()).data().get("isOpen"), cloud::Value(true));
+    EXPECT_EQ(cart().state().items.size(), 3u);
+    EXPECT_EQ(items(home).size(), 3u);
 }
 
 TEST_F(HomePosPageTest, TheCashLimitAlertShowsOnceWhenTheRegisterHoldsTooMuch) {
@@ -286,8 +286,19 @@ TEST_F(HomePosPageTest, TheCashLimitAlertShowsOnceWhenTheRegisterHoldsTooMuch) {
     EXPECT_TRUE(home->cashLimitAlertShown());
     EXPECT_EQ(alert->findChild<QLabel*>("CashLimitAlertText")->text(), "Sonrie, llama a tu supervisor");
     grab(alert, "home_pos_page_cash_limit_alert");
-    alert->findChild<QAbstractButton*>("CashLimitAlertOk")->click();
+    // A tap outside it closes it, and lands on nothing below.
+    QWidget* below = home->actionButton("Caja");
+    const QPoint outside = below->mapToGlobal(below->rect().center());
+    ASSERT_FALSE(alert->frameGeometry().contains(outside));
+    QWindow* window = app->windowHandle();
+    const QPointF local = window->mapFromGlobal(QPointF(outside));
+    qt_handleMouseEvent(window, local, outside, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress, {},
+                        9'000'000);
+    qt_handleMouseEvent(window, local, outside, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease, {},
+                        9'000'040);
     ASSERT_TRUE(testsupport::spinUntil([] { return viewkit::openDialogs().isEmpty(); }));
+    testsupport::spinFor(100ms);
+    EXPECT_EQ(nav()->top(), findPos());  // the register panel under the tap did not open
     // A later read of the register asks nothing again.
     testsupport::await(holder<CajaCubit>().fetchCajasByCajaId("caja-1"));
     testsupport::spinFor(200ms);

@@ -1,6 +1,7 @@
 // The terminal shell on the local cloud: the start condition, the badge, the page switch and the release.
 #include "features/orders/presentation/cubits/order_cubit.h"
 #include "features/pos/presentation/pages/home_pos_page.h"
+#include "features/pos/presentation/widgets/menu_product_tile.h"
 #include "support/clipping.h"
 #include "terminal_fixture.h"
 
@@ -168,3 +169,75 @@ TEST_F(PosPageTest, AUserWithoutARegisterGetsTheNoticeAndNothingStarts) {
 }
 
 }  // namespace
+
+// A small counter screen, 800x600 with the shell's side menu: the orders view with an order in each column,
+// the menu's catalogue, and the request list right after a request is sent (its "No hay solicitudes
+// disponibles") are whole, and the window keeps to the screen.
+TEST_F(PosPageTest, ASmallScreenShowsOrdersMenuAndRequestsWhole) {
+    PosPage* pos = openTerminal(signIn());
+    ASSERT_NE(pos, nullptr);
+    const List lines{Map{{"id", "prod-hamburguesa"}, {"name", "Hamburguesa clásica"}, {"price", 89.0}, {"quantity", 1}},
+                     Map{{"id", "prod-refresco"}, {"name", "Refresco 600 ml"}, {"price", 25.0}, {"quantity", 2}}};
+    auto order = [&](const std::string& id, const char* status, double paid, Map extra) {
+        Map o{{"id", id},
+              {"orderNumber", 40 + static_cast<int>(id.back() - '0')},
+              {"orgId", "org-demo"},
+              {"branchId", "suc-centro"},
+              {"status", status},
+              {"products", lines},
+              {"total", 139.0},
+              {"totalPaid", paid},
+              {"change", 0.0},
+              {"source", "POS"},
+              {"printed", true},
+              {"timestamp", cloud::Timestamp::now()}};
+        for (const auto& [k, v] : extra) o.set(k, v);
+        setDoc("orders/" + id, std::move(o));
+    };
+    order("ord-1", "pending", 0, Map{{"tableOrCustomerName", "Mesa 12"}, {"notes", "Sin cebolla, extra salsa"}});
+    order("ord-2", "finished", 50, Map{{"isTakeaway", true}});
+    order("ord-3", "finished", 139, Map{{"clientId", "cli-sin-nombre"}});
+
+    pos->selectEntry("Ordenes");
+    ASSERT_TRUE(testsupport::spinUntil(
+        [&] {
+            return pos->currentPage()->findChild<QLabel*>("paidCount") &&
+                   pos->currentPage()->findChild<QLabel*>("paidCount")->text() == "1";
+        },
+        10s));
+    testsupport::spinFor(300ms);  // categories, contacts and the organisation
+    testsupport::expectWholeAtEverySize(
+        app.get(), [&] { return pos; }, "pos_page_orders_with_orders");
+
+    pos->selectEntry("Menu");
+    QWidget* menu = pos->currentPage();
+    MenuProductTile* burger = nullptr;
+    ASSERT_TRUE(testsupport::spinUntil([&] {
+        for (auto* t : menu->findChildren<MenuProductTile*>("MenuProductTile"))
+            if (t->isVisible() && t->product().id == "prod-hamburguesa") burger = t;
+        return burger != nullptr;
+    }));
+    testsupport::expectWholeAtEverySize(
+        app.get(), [&] { return pos; }, "pos_page_menu_catalog");
+
+    // With a selection, "Enviar Solicitud" joins the tabs: on the small screen it takes a row of its own.
+    QTest::mouseClick(burger, Qt::LeftButton, {}, QPoint(burger->width() / 2, burger->height() / 3));
+    menu->findChild<QAbstractButton*>("MenuTab_requests")->click();
+    auto* send = menu->findChild<QAbstractButton*>("MenuSendRequest");
+    ASSERT_TRUE(send && send->isVisible());
+    testsupport::expectWholeAtEverySize(
+        app.get(), [&] { return pos; }, "pos_page_menu_requests_selection");
+    app->resize(800, 600);
+    testsupport::spinFor(100ms);
+    const QRect tabs = menu->findChild<QWidget*>("MenuTab_receive")->geometry();
+    EXPECT_GE(send->geometry().top(), tabs.bottom()) << "below the tabs";
+    EXPECT_EQ(send->geometry().right(), send->parentWidget()->contentsRect().right()) << "at the right end";
+    QTest::mouseClick(send, Qt::LeftButton);
+    ASSERT_TRUE(waitSnack("Solicitud de productos enviada correctamente", 10s));
+    ASSERT_TRUE(testsupport::spinUntil([&] {
+        auto* none = menu->findChild<QLabel*>("MenuRequestsNone");
+        return none && none->isVisible();
+    }));
+    testsupport::expectWholeAtEverySize(
+        app.get(), [&] { return pos; }, "pos_page_menu_requests_after_request");
+}

@@ -3,6 +3,7 @@
 // pane, the side menu's shown entry tapped again, and the checkout buttons while an order is posted, with
 // the cashier leaving the screen meanwhile.
 #include "../checkout/holding_proxy.h"
+#include "features/organization/presentation/cubits/branch_cubit.h"
 #include "features/pos/presentation/checkout/sales_checkout.h"
 #include "features/pos/presentation/scanner/barcode_scanner_widget.h"
 #include "features/pos/presentation/widgets/action_button.h"
@@ -106,6 +107,21 @@ TEST_F(SalesScreenTest, ARefusedBranchWriteIsToldAndTheCartStays) {
         if (c.openBefore) fillCart();
         refuseBranchWrites(true);
 
+        // The new state never shows, not even for a moment; the pressed button shows it is working.
+        bool newStateShown = false;
+        auto states = holder<BranchCubit>().listen([&](const BranchState& s) {
+            const auto* loaded = std::get_if<BranchLoaded>(&s);
+            if (loaded && !loaded->branches.empty() && loaded->branches.front().isOpen == !c.openBefore)
+                newStateShown = true;
+        });
+        struct WorkingSeen : QObject {
+            bool seen = false;
+            bool eventFilter(QObject* o, QEvent* e) override {
+                if (e->type() == QEvent::Show && o->objectName() == "BranchWriteIndicator") seen = true;
+                return false;
+            }
+        } working;
+        qApp->installEventFilter(&working);
         home->findChild<QAbstractButton*>(c.press)->click();
         if (c.openBefore) {
             QDialog* confirm = testsupport::waitForDialog<QDialog>();
@@ -113,9 +129,16 @@ TEST_F(SalesScreenTest, ARefusedBranchWriteIsToldAndTheCartStays) {
             confirm->findChild<QPushButton*>("ConfirmDialogAccept")->click();
         }
         ASSERT_TRUE(waitSnack(c.notice, 10s)) << snackText().toStdString();
+        qApp->removeEventFilter(&working);
+        EXPECT_TRUE(working.seen);
+        EXPECT_FALSE(newStateShown);
         // The screen shows the branch as it is stored; a failed close keeps the sale being made.
         EXPECT_TRUE(branchShown(home, c.openBefore));
-        EXPECT_EQ(cart().state().items.size(), c.openBefore ? 3u : 0u);
+        auto* indicator = home->findChild<QWidget*>("BranchWriteIndicator");
+        EXPECT_TRUE(!indicator || !indicator->isVisible());
+        // The sale of the first case is still there: neither a failed write nor a branch closed by another
+        // terminal empties it.
+        EXPECT_EQ(cart().state().items.size(), 3u);
         if (c.openBefore) grab(app.get(), "home_pos_page_branch_close_failed_1280x720");
     }
     refuseBranchWrites(false);

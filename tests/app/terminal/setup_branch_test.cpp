@@ -4,8 +4,6 @@
 #include "localcloud/seed/setup_branch.h"
 #include "terminal_fixture.h"
 
-#include <QProcess>
-
 using namespace terminaltest;
 
 namespace {
@@ -29,14 +27,6 @@ protected:
         auto* f = dynamic_cast<MyTextField*>(shown(field));
         ASSERT_NE(f, nullptr) << field;
         f->lineEdit()->setText(text);
-    }
-    // Runs the administration command on the terminal's store file.
-    std::pair<int, QString> runCloud(const QStringList& args) {
-        QProcess p;
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(CORVANE_CLOUD_PATH, QStringList{"--store", dir_.filePath("localcloud/store.sqlite")} + args);
-        EXPECT_TRUE(p.waitForFinished(30000));
-        return {p.exitCode(), QString::fromUtf8(p.readAll())};
     }
 };
 

@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -117,6 +118,15 @@ protected:
     }
     bool waitSnack(const QString& text, std::chrono::milliseconds timeout = 5s) {
         return testsupport::spinUntil([&] { return snackText() == text; }, timeout);
+    }
+
+    // Runs the administration command `corvane-cloud` on the terminal's store file, as IT would beside it.
+    std::pair<int, QString> runCloud(const QStringList& args) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(CORVANE_CLOUD_PATH, QStringList{"--store", dir_.filePath("localcloud/store.sqlite")} + args);
+        EXPECT_TRUE(p.waitForFinished(30000));
+        return {p.exitCode(), QString::fromUtf8(p.readAll())};
     }
 
     void setDoc(const std::string& path, cloud::Map data) {

@@ -3,11 +3,11 @@
 // and the two dialogs.
 #include "cloud/auth.h"
 #include "cloud/firestore.h"
+#include "features/updates/presentation/dialogs/windows_update_dialog.h"
 #include "localcloud/auth/auth_provider.h"
 #include "localcloud/functions/function_registry.h"
 #include "localcloud/server/functions_server.h"
 #include "localcloud/store/document_store.h"
-#include "services/windows_update_dialog.h"
 #include "services/windows_update_service.h"
 #include "support/app_style.h"
 #include "support/event_loop.h"

@@ -2,6 +2,7 @@
 // loop keeps turning, the awaiting code resumes on its own thread, and listeners deliver there; a call
 // made on the UI thread itself is caught. On each store.
 #include "localcloud/client/cloud_link.h"
+#include "localcloud/serve/server_thread.h"
 #include "platform/log.h"
 #include "remote_fixture.h"
 #include "support/stall_proxy.h"
@@ -120,6 +121,31 @@ TEST_P(RemoteStall, ACommitWhoseAnswerWasLostIsSentAgainWithoutFreezing) {
     EXPECT_EQ(printer->get("name").stringOr(""), "Nueva");
     EXPECT_LE(gaps.longest, kMaxGapMs);
     testsupport::await(std::move(write));
+}
+
+// A read whose first server has gone silent (hung, not dead) moves to the next one listed after the link's
+// short limit for a silent server, not after the whole time-out; later calls start at the server that
+// answered.
+TEST_P(RemoteStall, AReadLeavesASilentServerForTheNextWithinTheSilentLimit) {
+    Stalled s(storeAddress());
+    localcloud::ServeOptions options;
+    options.storeFile = s.cloud.storeAddress();
+    options.scopeCacheMillis = 0;
+    localcloud::ServerThread second(options);
+    std::unique_ptr<localcloud::RemoteCloud> t = s.cloud.terminal("t2", {s.proxy.origin(), second.origin()});
+    ServedCloud::signIn(*t, s.cloud.cashier);
+    t->link().setSilentServerLimit(300ms);
+    s.proxy.setDelay(60s);
+
+    auto read = [](cloud::Firestore& db) -> QCoro::Task<std::string> {
+        const cloud::DocumentSnapshot snap = co_await db.doc("products/p-1").get();
+        co_return snap.get("name").stringOr("");
+    }(t->firestore());
+    QElapsedTimer took;
+    took.start();
+    EXPECT_EQ(testsupport::await(std::move(read)), "Hamburguesa");
+    EXPECT_LT(took.elapsed(), 10000);  // the link's time-out is 30 s
+    EXPECT_EQ(t->link().servers().current(), QUrl(second.origin()));
 }
 
 // The guard the tests above lean on: every call of the document backend made on the UI thread itself is

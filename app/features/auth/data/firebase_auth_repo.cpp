@@ -50,6 +50,19 @@ std::optional<std::string> emailLoginFailureText(const std::exception_ptr& e) {
     }
 }
 
+// The text of a sign-in refused for the account itself (disabled, or stopped after too many failures): it
+// is told as it is. None for any other failure.
+std::optional<std::string> accountRefusalText(const std::exception_ptr& e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const cloud::AuthException& ex) {
+        if (ex.code() == "user-disabled") return "Esta cuenta ha sido deshabilitada";
+        if (ex.code() == "too-many-requests")
+            return ex.message().empty() ? std::string("Demasiados intentos; espera 15 minutos.") : ex.message();
+    } catch (...) {}
+    return std::nullopt;
+}
+
 // The text of a sign-in that never reached the cloud; none for any other failure.
 std::optional<std::string> connectionFailureText(const std::exception_ptr& e) {
     try {
@@ -139,6 +152,7 @@ QCoro::Task<std::optional<AppUser>> FirebaseAuthRepo::loginWithEmailPassword(std
     co_await _signOutRejectedLogin(reason);
     if (timedOut) throw AuthRepoException(kLoginTimeoutText);
     if (auto text = connectionFailureText(failure)) throw AuthConnectionError(*text);
+    if (auto text = accountRefusalText(failure)) throw AuthAccountRefused(*text);
     if (auto text = emailLoginFailureText(failure)) throw AuthRepoException(*text);
     std::rethrow_exception(failure);
 }

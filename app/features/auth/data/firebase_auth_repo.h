@@ -49,6 +49,7 @@ public:
     QCoro::Task<void> updateOrgId(std::string uid, std::string orgId) override;
     QCoro::Task<void> updateBranchId(std::string uid, std::string branchId) override;
     QCoro::Task<std::optional<cloud::Map>> fetchRawProfile() override;
+    QCoro::Task<AppUser> withBranchDefaults(AppUser user) override;
 
     // The profile steps, public so that tests can reach each rule.
     QCoro::Task<std::optional<cloud::Map>> _fetchUserProfilePayload();

@@ -57,7 +57,7 @@ QCoro::Task<std::optional<cloud::Map>> FirebaseAuthRepo::_fetchUserProfilePayloa
     call.resendable = true;  // a read
     const FunctionReply reply = co_await FunctionsClient::post(url, QByteArray("{}"), token, call);
     if (!reply.replied()) {
-        logException(reply.errorText.toStdString());
+        logException(reply.errorText.toStdString() + " (" + reply.detail.toStdString() + ")");
         co_return std::nullopt;
     }
     console("🔵 [getUserProfile] Status code: " + std::to_string(reply.status));
@@ -145,6 +145,11 @@ QCoro::Task<AppUser> FirebaseAuthRepo::_buildAuthorizedPosUser(cloud::User authU
     if (!user) throw UserProfileAuthorizationException::noProfile();
     if (!user->branchId || user->branchId->empty()) co_return *user;
     co_return co_await _addBranchDefaults(*user);
+}
+
+QCoro::Task<AppUser> FirebaseAuthRepo::withBranchDefaults(AppUser user) {
+    if (!user.branchId || user.branchId->empty()) co_return user;
+    co_return co_await _addBranchDefaults(std::move(user));
 }
 
 QCoro::Task<AppUser> FirebaseAuthRepo::_addBranchDefaults(AppUser user) {

@@ -48,9 +48,11 @@ cloud::ListenerRegistration FirebaseRegisterLedgerRepo::watchSessionMovements(co
                                                                               const std::string& sessionId,
                                                                               ListListener<RegisterMovement> onList,
                                                                               ErrorListener onError) {
+    // The session's id first: the store seeks on the first equality, and a session holds a handful of
+    // movements where its register holds a year of them.
     const auto query = db().collection("register-transactions")
-                           .where("registerId", cloud::Op::Eq, registerId)
-                           .where("sessionId", cloud::Op::Eq, sessionId);
+                           .where("sessionId", cloud::Op::Eq, sessionId)
+                           .where("registerId", cloud::Op::Eq, registerId);
     return watch(query, std::move(onList), std::move(onError), registers::movementsOf);
 }
 
@@ -63,16 +65,13 @@ cloud::ListenerRegistration FirebaseRegisterLedgerRepo::watchPendingTransfers(co
     return watch(query, std::move(onList), std::move(onError), registers::transfersOf);
 }
 
-QCoro::Task<std::vector<cloud::Map>> FirebaseRegisterLedgerRepo::hubRegisters(std::string orgId, std::string exceptId) {
+QCoro::Task<std::vector<HubRegister>> FirebaseRegisterLedgerRepo::hubRegisters(std::string orgId,
+                                                                               std::string exceptId) {
     const auto query =
         db().collection("registers").where("orgId", cloud::Op::Eq, orgId).where("isHub", cloud::Op::Eq, true);
     const cloud::QuerySnapshot snapshot = co_await query.get();
-    std::vector<cloud::Map> hubs;
-    for (const auto& d : snapshot.docs()) {
-        if (d.id() == exceptId) continue;
-        cloud::Map data = d.data();
-        data.set("id", d.id());
-        hubs.push_back(std::move(data));
-    }
+    std::vector<HubRegister> hubs;
+    for (const auto& d : snapshot.docs())
+        if (d.id() != exceptId) hubs.push_back(HubRegister::fromJson(d.data(), d.id()));
     co_return hubs;
 }

@@ -19,7 +19,7 @@ public:
     cloud::ListenerRegistration watchPendingTransfers(const std::string& registerId,
                                                       ListListener<RegisterTransfer> onList,
                                                       ErrorListener onError) override;
-    QCoro::Task<std::vector<cloud::Map>> hubRegisters(std::string orgId, std::string exceptId) override;
+    QCoro::Task<std::vector<HubRegister>> hubRegisters(std::string orgId, std::string exceptId) override;
 
 private:
     cloud::Firestore& db();

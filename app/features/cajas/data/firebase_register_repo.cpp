@@ -44,6 +44,22 @@ QCoro::Task<std::optional<Caja>> FirebaseCajasRepo::findCaja(std::string cajaId)
     co_return caja;
 }
 
+cloud::ListenerRegistration FirebaseCajasRepo::watchCaja(const std::string& cajaId, CajaListener onCaja,
+                                                         CajaErrorListener onError) {
+    return registers_.doc(cajaId).onSnapshot(
+        [onCaja, onError](const cloud::DocumentSnapshot& snapshot) {
+            if (!snapshot.exists()) return onError("Caja not found");
+            std::optional<Caja> caja;
+            try {
+                caja = cajaFromSnapshot(snapshot);
+            } catch (const std::exception& e) {
+                return onError(e.what());
+            }
+            onCaja(*caja);
+        },
+        [onError](const cloud::Exception& e) { onError(e.what()); });
+}
+
 cloud::ListenerRegistration FirebaseCajasRepo::watchSessions(const std::string& cajaId, cloud::QueryListener onSnapshot,
                                                              cloud::ErrorListener onError) {
     return db_->collection("register-sessions")

@@ -11,6 +11,8 @@ public:
 
     QCoro::Task<Caja> getCajaByCajaId(std::string cajaId) override;
     QCoro::Task<std::optional<Caja>> findCaja(std::string cajaId) override;
+    cloud::ListenerRegistration watchCaja(const std::string& cajaId, CajaListener onCaja,
+                                          CajaErrorListener onError) override;
     cloud::ListenerRegistration watchSessions(const std::string& cajaId, cloud::QueryListener onSnapshot,
                                               cloud::ErrorListener onError) override;
     QCoro::Task<void> subtractCashFromCaja(CashBreakdown breakdown, std::string cajaId) override;

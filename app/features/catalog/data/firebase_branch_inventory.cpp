@@ -33,17 +33,21 @@ QCoro::Task<std::vector<BranchInventory>> FirebaseBranchInventoryRepo::fetchBran
 QCoro::Task<BranchInventory> FirebaseBranchInventoryRepo::fetchBranchInventoryById(std::string branchId,
                                                                                    std::string productId) {
     std::string cause;
+    bool none = false;
     try {
         const cloud::QuerySnapshot snap = co_await collection()
                                               .where("branchId", cloud::Op::Eq, branchId)
                                               .where("productId", cloud::Op::Eq, productId)
                                               .get();
-        if (snap.empty()) throw AppException("Branch inventory not found");
-        co_return BranchInventory::fromJson(snap.docs().front().data());
+        if (!snap.empty()) co_return BranchInventory::fromJson(snap.docs().front().data());
+        none = true;
+        cause = AppException("Branch inventory not found").what();
     } catch (const std::exception& e) {
         cause = e.what();
     }
-    throw AppException("Error fetching branch inventory by ID: " + cause);
+    const std::string message = "Error fetching branch inventory by ID: " + cause;
+    if (none) throw BranchInventoryNotFound(message);
+    throw AppException(message);
 }
 
 QCoro::Task<void> FirebaseBranchInventoryRepo::addBranchInventory(BranchInventory row) {

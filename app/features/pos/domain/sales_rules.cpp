@@ -68,6 +68,14 @@ bool takeawayDefault(const std::vector<Caja>& loaded, const std::optional<std::s
     return true;
 }
 
+std::optional<bool> takeawayAfterSale(const std::vector<Caja>& loaded,
+                                      const std::optional<std::string>& userRegisterId) {
+    if (!userRegisterId || userRegisterId->empty()) return std::nullopt;
+    for (const Caja& c : loaded)
+        if (c.id == *userRegisterId) return c.llevarPorDefault.value_or(true);
+    return std::nullopt;
+}
+
 bool aboveCashLimit(const Caja& reg, double dollarPrice) {
     if (!reg.limite) return false;
     const std::int64_t cash = reg.cashBreakdown ? cashrule::creditedCents(*reg.cashBreakdown, dollarPrice) : 0;

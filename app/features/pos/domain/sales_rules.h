@@ -46,6 +46,11 @@ Caja userRegister(const std::vector<Caja>& loaded, const AppUser& user);
 // Whether a sale is for takeaway unless the cashier says otherwise: the user's own register's flag, on
 // when the register or its flag is unknown.
 bool takeawayDefault(const std::vector<Caja>& loaded, const std::optional<std::string>& userRegisterId);
+// The takeaway flag after a recorded sale: the user's own register's flag (on when the register has none);
+// none while that register is not among the loaded ones, so that the flag keeps its value until the
+// register is known (never a placeholder's).
+std::optional<bool> takeawayAfterSale(const std::vector<Caja>& loaded,
+                                      const std::optional<std::string>& userRegisterId);
 
 // Whether the register's counted cash (dollars at the price rounded up to whole pesos, as the count dialogs
 // credit them) is above its limit; never without a limit, and a register without a count holds nothing.

@@ -11,6 +11,10 @@
 
 using corvane::printing::RawPrinterBackend;
 
+bool isMissingPrinter(const PrintError& e) {
+    return e.kind() == PrintError::Kind::argument && e.argumentName() == "printerName";
+}
+
 void sendRawTicket(const QByteArray& bytes, const std::string& printerName) {
     if (printing::trimmed(printerName).empty()) {
         throw PrintError(PrintError::Kind::argument, "No está configurada", "printerName", printerName);

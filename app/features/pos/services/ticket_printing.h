@@ -43,6 +43,9 @@ private:
     std::string invalidValue_;
 };
 
+// Whether a print failed because no printer is set for it (no name to send the job to).
+bool isMissingPrinter(const PrintError& e);
+
 // Sends the bytes as one raw document "Ticket POS" to the named printer. Throws PrintError.
 void sendRawTicket(const QByteArray& bytes, const std::string& printerName);
 QCoro::Task<void> printUsbTicketWindows(QByteArray bytes, std::string printerName);

@@ -3,6 +3,7 @@
 #include "cloud/value_json.h"
 #include "common/app_exception.h"
 #include "features/sales/data/function_reply_json.h"
+#include "features/sales/domain/entities/function_requests.h"
 #include "platform/log.h"
 #include "services/environment_config.h"
 #include "services/functions_client.h"
@@ -10,17 +11,6 @@
 using namespace salesjson;
 
 namespace {
-
-cloud::Map invoiceBody(const std::string& orderId, const std::string& contactId, const std::string& paymentForm,
-                       const std::string& paymentMethod, const std::string& invoiceUse) {
-    cloud::Map body;
-    body.set("orderId", orderId);
-    body.set("contactId", contactId);
-    body.set("paymentForm", paymentForm);
-    body.set("paymentMethod", paymentMethod);
-    body.set("invoiceUse", invoiceUse);
-    return body;
-}
 
 // The reply as a map; a body that is not a JSON object is an invalid reply.
 cloud::Map replyObject(const FunctionReply& reply) {
@@ -62,7 +52,12 @@ QCoro::Task<cloud::Map> FirebaseInvoiceRepo::createInvoice(std::string contactId
         if (!token) throw AppException("La sesión expiró. Inicia sesión para solicitar la factura.");
         if (token->isEmpty()) throw AppException("No se pudo validar la sesión para solicitar la factura.");
 
-        const cloud::Map body = invoiceBody(orderId, contactId, paymentForm, paymentMethod, invoiceUse);
+        const cloud::Map body = InvoiceRequest{.orderId = orderId,
+                                               .contactId = contactId,
+                                               .paymentForm = paymentForm,
+                                               .paymentMethod = paymentMethod,
+                                               .invoiceUse = invoiceUse}
+                                    .toJson();
         corvane::log::console("🟢 Creando factura - JSON enviado: " + compact(body));
         FunctionCallOptions options;
         options.resendable = true;  // the body carries an idempotency key

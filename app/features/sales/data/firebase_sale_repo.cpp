@@ -38,6 +38,13 @@ FunctionCallOptions resendable() {
 
 std::string urlText(const QUrl& url) { return url.toString().toStdString(); }
 
+// The body with the operation's idempotency key: the one it carries (the same operation tried again),
+// else a new one for this call.
+cloud::Map keyed(cloud::Map body) {
+    if (const cloud::Value& key = body.get("idempotencyKey"); key.isString() && !key.asString().empty()) return body;
+    return FunctionsClient::withIdempotencyKey(std::move(body));
+}
+
 // What a sale reply means, with its log record.
 FunctionResult judgeSaleReply(const FunctionReply& reply) {
     const std::string status = statusText(reply.status);
@@ -119,11 +126,12 @@ QCoro::Task<FunctionResult> FirebaseSalesRepo::createSale(Sale sale) {
                                               "   Payload  :", pretty(body)}));
         const FunctionReply reply = co_await FunctionsClient::post(url, cloud::toJson(body), *token, resendable());
         if (!reply.replied()) {
+            // The cashier reads whether the sale may have been recorded; the log keeps the network's words.
             const std::string message = reply.errorText.toStdString();
             logRecord(framed({"🚨 [createSale] ConnectionError (red/conexión)", "   Mensaje : " + message,
                               "   URI     : " + urlText(url)}),
-                      corvane::log::kError, message);
-            co_return FunctionResult::failure("Error de red: " + message);
+                      corvane::log::kError, reply.detail.toStdString());
+            co_return FunctionResult::unanswered("Error de red: " + message, !reply.unsent);
         }
         co_return judgeSaleReply(reply);
     } catch (const std::exception& e) {
@@ -141,13 +149,13 @@ QCoro::Task<FunctionResult> FirebaseSalesRepo::createPayment(cloud::Map paymentR
         if (!token) co_return FunctionResult::failure("La sesión expiró. Inicia sesión para registrar el pago.");
         if (token->isEmpty()) co_return FunctionResult::failure("No se pudo validar la sesión para registrar el pago.");
 
-        const FunctionReply reply = co_await FunctionsClient::post(
-            EnvironmentConfig::createPaymentHttp(),
-            cloud::toJson(FunctionsClient::withIdempotencyKey(std::move(paymentRequest))), *token, resendable());
+        const FunctionReply reply =
+            co_await FunctionsClient::post(EnvironmentConfig::createPaymentHttp(),
+                                           cloud::toJson(keyed(std::move(paymentRequest))), *token, resendable());
         if (!reply.replied()) {
             const std::string message = reply.errorText.toStdString();
-            logRecord("Error en createPaymentHttp: " + message, corvane::log::kError, message);
-            co_return FunctionResult::failure(message);
+            logRecord("Error en createPaymentHttp: " + message, corvane::log::kError, reply.detail.toStdString());
+            co_return FunctionResult::unanswered(message, !reply.unsent);
         }
         co_return judgePaymentReply(reply);
     } catch (const std::exception& e) {
@@ -174,14 +182,13 @@ QCoro::Task<FunctionResult> FirebaseSalesRepo::cancelSale(cloud::Map cancellatio
                 kLog, "📤 [cancelSale] Llamada HTTP\n   Endpoint: " + urlText(url) +
                           "\n   Header appkey: [tomada de las opciones del cliente de Firebase]\n   Payload:\n" +
                           pretty(cancellation));
-        const FunctionReply reply = co_await FunctionsClient::post(
-            url, cloud::toJson(FunctionsClient::withIdempotencyKey(std::move(cancellation))), *token,
-            withAppKey(appKey));
+        const FunctionReply reply = co_await FunctionsClient::post(url, cloud::toJson(keyed(std::move(cancellation))),
+                                                                   *token, withAppKey(appKey));
         if (!reply.replied()) {
             const std::string message = reply.errorText.toStdString();
             logRecord("🚨 [cancelSale] Error al cancelar venta mediante HTTP: " + message, corvane::log::kError,
-                      message);
-            co_return FunctionResult::failure(message);
+                      reply.detail.toStdString());
+            co_return FunctionResult::unanswered(message, !reply.unsent);
         }
         co_return judgeCancelReply(reply);
     } catch (const std::exception& e) {

@@ -2,7 +2,6 @@
 
 #include "common/money.h"
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -66,19 +65,6 @@ std::int64_t typedDrawerCents(double typed, bool inDollars, double dollarPrice) 
     const double bills = std::floor(typed + 1e-9);
     if (bills >= 9e15) return kMax;
     return mulCents(static_cast<std::int64_t>(bills), dollarBillCents(dollarPrice));
-}
-
-void CountedCash::owe() {
-    changeGiven = 0;
-    changeOwed = change;
-}
-
-void CountedCash::hand(const CashBreakdown& counted, double dollarPrice) {
-    const std::int64_t due = corvane::money::toCents(change);
-    const std::int64_t given = creditedCents(counted, dollarPrice);
-    const std::int64_t owed = given > due ? given - due : due - given;
-    changeOwed = corvane::money::fromCents(owed);
-    changeGiven = corvane::money::fromCents(std::max<std::int64_t>(0, due - owed));
 }
 
 CountedCash countedCash(const CashBreakdown& paid, double charged, double dollarPrice) {

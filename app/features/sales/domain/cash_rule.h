@@ -49,18 +49,12 @@ std::int64_t changeCents(std::int64_t creditedCents, std::int64_t amountCents);
 std::int64_t typedCreditCents(double typed, bool inDollars, double dollarPrice);
 std::int64_t typedDrawerCents(double typed, bool inDollars, double dollarPrice);
 
-// A sale paid in counted cash (the checkout's): what the customer is credited and the change due, then
-// what is handed now and what stays owed, in pesos as the sale records them.
+// Counted cash against the amount charged (the checkout's and the orders view's): what the customer is
+// credited and the change due, whole pesos, in pesos as the payment records them (cashReceived, and the
+// change handed or owed).
 struct CountedCash {
-    double received = 0;     // the credit of the count (cashReceived)
-    double change = 0;       // the change due, whole pesos
-    double changeGiven = 0;  // handed back now (cashChange)
-    double changeOwed = 0;   // handed back when the order is finished (changeRemaining)
-
-    // Nothing is handed now: the whole change stays owed (a drive-thru register).
-    void owe();
-    // The change counted out: what it is credited as is handed, any difference to the change stays owed.
-    void hand(const CashBreakdown& counted, double dollarPrice);
+    double received = 0;  // the credit of the count
+    double change = 0;    // the change due
 };
 CountedCash countedCash(const CashBreakdown& paid, double charged, double dollarPrice);
 

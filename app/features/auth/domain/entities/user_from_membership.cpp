@@ -50,6 +50,11 @@ AppUser userFromMembership(const AppUser& base, const cloud::Map& record, const 
             textsOfList(membership->get("assignedWarehouses"), "assignedWarehouses", reading.trimmed, true);
         user.branchId = text(membership->get("branchId"));
         user.cajaId = profiletext::firstIdOf(user.registersEntry("cash"));
+        // Another branch's default register or names would offer that branch's registers here.
+        user.defaultWarehouseId.reset();
+        user.defaultRegisterId.reset();
+        user.warehouseNames.clear();
+        user.registerNames.clear();
     }
     user.email = first({"email"}).value_or(base.email);
     user.name = (reading.nameFallbacks ? first({"firstname", "name"}) : first({"firstname"})).value_or(base.name);

@@ -1,8 +1,9 @@
 #pragma once
 // The AppUser made from the profile function's user record and one of its memberships, over a base user
 // whose values stand wherever the reply has none. Sign-in builds on a fresh user (the authentication
-// account's uid and e-mail); the branch switch builds on the current user, so the default warehouse, the
-// default register and the display names carry over. A pure function: no cloud, no session.
+// account's uid and e-mail); the branch switch builds on the current user. What belongs to a branch (the
+// default warehouse and register, the display names) never carries over from the base: the repository
+// adds the membership's branch's own (AuthRepo::withBranchDefaults). A pure function: no cloud, no session.
 //
 //   AppUser next = userFromMembership(current, record, &membership, ProfileReading::branchSwitch());
 

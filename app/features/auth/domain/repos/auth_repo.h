@@ -18,6 +18,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A sign-in the authentication service refused for the account itself, not for its password: the account
+// is disabled, or too many failed sign-ins stopped it for a while. Its text is told as it is; a wrong
+// password would send the cashier the wrong way.
+class AuthAccountRefused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 class AuthRepo {
 public:
     virtual ~AuthRepo() = default;
@@ -45,4 +53,9 @@ public:
 
     // The raw reply of the profile function, or nullopt on any failure. Never throws.
     virtual QCoro::Task<std::optional<cloud::Map>> fetchRawProfile() = 0;
+
+    // `user` with its branch's default warehouse and register and the display names of its warehouses and
+    // registers, read as sign-in reads them (a branch switch asks for the new branch's). Never throws: what
+    // cannot be read stays unset. Repositories without branch documents give the user as it is.
+    virtual QCoro::Task<AppUser> withBranchDefaults(AppUser user) { co_return user; }
 };

@@ -85,6 +85,12 @@ std::string AuthCubit::maskedLoginError(const std::string& errorText) {
     static const std::regex code("AUT\\d{3}");
     std::smatch m;
     const std::string found = std::regex_search(errorText, m, code) ? m.str() : "AUT400";
+    // A rights rejection says what holds the account back (inactive, no cashier membership, no profile):
+    // a wrong password would send the cashier the wrong way.
+    for (const auto& rejection :
+         {UserProfileAuthorizationException::inactive(), UserProfileAuthorizationException::noCashier(),
+          UserProfileAuthorizationException::noProfile()})
+        if (rejection.code() == found) return rejection.message() + " (" + found + ")";
     return "Usuario o Password incorrecto. (" + found + ")";
 }
 
@@ -136,8 +142,9 @@ void AuthCubit::emitStateForUser(const AppUser& user) {
 void AuthCubit::sessionEnded() {
     if (!currentUser_) return;
     console("🔴 La nube terminó la sesión de " + currentUser_->email);
+    // Like a sign-out, it keeps the chosen warehouse and registers: signing in again works where the
+    // cashier chose, not at the first of each list.
     endSession();
-    resolveAvailableRegistersAndWarehouses();
     publish(AuthError{"Tu sesión expiró. Inicia sesión de nuevo."});
     publish(Unauthenticated{});
 }
@@ -201,6 +208,9 @@ QCoro::Task<void> AuthCubit::signIn(bool google, std::string email, std::string 
     } catch (const AuthConnectionError& e) {
         failure = e.what();
         connectionFailure = true;
+    } catch (const AuthAccountRefused& e) {
+        failure = e.what();
+        connectionFailure = true;  // told as it is too
     } catch (...) {
         failure = currentErrorText();
     }
@@ -411,11 +421,15 @@ QCoro::Task<bool> AuthCubit::setCurrentBranch(std::string branchId) {
             co_return false;
         }
 
-        // The default warehouse and register and the display names stay those of the current user.
-        const AppUser next = userFromMembership(*currentUser_, profileUser ? *profileUser : emptyUser, membership,
-                                                ProfileReading::branchSwitch());
+        // The new branch's default warehouse and register and the names of its warehouses and registers,
+        // read as sign-in reads them: the previous branch's would show its ids, or offer its register.
+        AppUser built = userFromMembership(*currentUser_, profileUser ? *profileUser : emptyUser, membership,
+                                           ProfileReading::branchSwitch());
+        AppUser next = co_await repo_.withBranchDefaults(std::move(built));
+        if (stale(self, generation)) co_return false;
+        if (!currentUser_) co_return false;  // the session ended meanwhile
 
-        currentUser_ = next;
+        currentUser_ = std::move(next);
         resolveAvailableRegistersAndWarehouses();
         emitStateForUser(*currentUser_);
         console("[TEMP_BRANCH_SWITCH] AuthCubit.setCurrentBranch local update done current=" +

@@ -36,8 +36,8 @@ public:
     // Sign-up ("register" is a reserved word in C++).
     QCoro::Task<void> registerUser(std::string name, std::string lastName, std::string email, std::string password);
     QCoro::Task<void> logout();
-    // The cloud ended the session (it expired or was revoked): back to the sign-in page, saying why.
-    // Nothing happens when nobody is signed in here.
+    // The cloud ended the session (it expired or was revoked): back to the sign-in page, saying why. The
+    // operational selection stays, as after a sign-out. Nothing happens when nobody is signed in here.
     void sessionEnded();
     QCoro::Task<void> updateOrgId(std::string orgId);
     QCoro::Task<void> updateBranchId(std::string branchId);
@@ -67,7 +67,9 @@ public:
     const std::optional<std::string>& activeDebit() const { return activeDebit_; }
     const std::optional<std::string>& activeTransfer() const { return activeTransfer_; }
 
-    // "Usuario o Password incorrecto. (AUTnnn)" with the first rights code in the text, else AUT400.
+    // What a failed sign-in shows, by the first rights code in the text: a rights rejection's own words
+    // ("Usuario inactivo en el sistema (AUT401)", "Usuario sin rol de cashier (AUT403)", "Error al contactar
+    // Firebase para perfil (AUT500)"); without a code "Usuario o Password incorrecto. (AUT400)".
     static std::string maskedLoginError(const std::string& errorText);
     // Trimmed, non-empty, first occurrence kept; the fallback when nothing else is found.
     static std::vector<std::string> resolvedIds(const cloud::Value& value, const std::optional<std::string>& fallback);

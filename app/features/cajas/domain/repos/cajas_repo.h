@@ -8,6 +8,7 @@
 #include <QCoro/QCoroTask>
 #endif
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -19,6 +20,13 @@ public:
     // The register, or nothing when its document is missing or empty; the document id is the register's id.
     // Read failures reach the caller as the store reports them.
     virtual QCoro::Task<std::optional<Caja>> findCaja(std::string cajaId) = 0;
+    // The register's document, kept live until the returned registration is removed: each change (a count
+    // required or not, its flags, its limit) as the register it now reads; a missing or unreadable document
+    // and a failure of the listener as their text.
+    using CajaListener = std::function<void(const Caja&)>;
+    using CajaErrorListener = std::function<void(const std::string&)>;
+    virtual cloud::ListenerRegistration watchCaja(const std::string& cajaId, CajaListener onCaja,
+                                                  CajaErrorListener onError) = 0;
     // The register's sessions ("register-sessions" whose "registerId" is the register's id), kept live until
     // the returned registration is removed.
     virtual cloud::ListenerRegistration watchSessions(const std::string& cajaId, cloud::QueryListener onSnapshot,

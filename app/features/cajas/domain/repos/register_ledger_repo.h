@@ -4,6 +4,7 @@
 // registers a transfer may go to. Nothing here writes: every change is a register operation.
 
 #include "cloud/firestore.h"
+#include "features/cajas/domain/entities/hub_register.h"
 #include "features/cajas/domain/entities/register_movement.h"
 #include "features/cajas/domain/entities/register_session.h"
 #include "features/cajas/domain/entities/register_transfer.h"
@@ -46,6 +47,6 @@ public:
     virtual cloud::ListenerRegistration watchPendingTransfers(const std::string& registerId,
                                                               ListListener<RegisterTransfer> onList,
                                                               ErrorListener onError) = 0;
-    // The organisation's hub registers other than `exceptId`, each document's data with "id" set to its id.
-    virtual QCoro::Task<std::vector<cloud::Map>> hubRegisters(std::string orgId, std::string exceptId) = 0;
+    // The organisation's hub registers other than `exceptId`, in the order the read gives them.
+    virtual QCoro::Task<std::vector<HubRegister>> hubRegisters(std::string orgId, std::string exceptId) = 0;
 };

@@ -1,9 +1,8 @@
 #include "features/cajas/presentation/dialogs/transfer_dialog.h"
 
-#include "cloud/value_text.h"
 #include "common/money.h"
+#include "components/key_burst.h"
 #include "components/label.h"
-#include "components/outside_tap.h"
 #include "components/pos_numpad_widget.h"
 #include "features/cajas/domain/register_ledger.h"
 #include "features/cajas/presentation/widgets/panel_widgets.h"
@@ -38,7 +37,6 @@ TransferDialog::TransferDialog(std::int64_t availableCents, HubLoader loader, QW
     : QDialog(parent), available_(std::max<std::int64_t>(0, availableCents)), content_(new QStackedWidget(this)) {
     setObjectName("TransferDialog");
     setWindowTitle(QStringLiteral("Transferir fondos"));
-    dismissOnOutsideTap(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 20);
     column->setSpacing(14);
@@ -71,7 +69,7 @@ TransferDialog::TransferDialog(std::int64_t availableCents, HubLoader loader, QW
     column->addLayout(actions);
 
     [](QPointer<TransferDialog> self, HubLoader load) -> QCoro::Task<void> {
-        std::optional<std::vector<cloud::Map>> hubs;
+        std::optional<std::vector<HubRegister>> hubs;
         try {
             hubs = co_await load();
         } catch (...) {}
@@ -89,7 +87,7 @@ void TransferDialog::showLoadFailure() {
     content_->setCurrentIndex(content_->addWidget(l));
 }
 
-void TransferDialog::showHubs(std::vector<cloud::Map> hubs) {
+void TransferDialog::showHubs(std::vector<HubRegister> hubs) {
     hubs_ = std::move(hubs);
     if (hubs_.empty()) {
         auto* l = message(QStringLiteral("No hay cajas concentradoras disponibles en la organización"), content_);
@@ -109,13 +107,7 @@ void TransferDialog::showHubs(std::vector<cloud::Map> hubs) {
     hubList_ = new QComboBox(form);
     hubList_->setObjectName("TransferHubList");
     hubList_->setMinimumHeight(48);
-    for (const auto& hub : hubs_) {
-        const cloud::Value& d = hub.get("description");
-        const cloud::Value& b = hub.get("branchId");
-        const std::string description = cloud::asTextOr(d, "Sin nombre");
-        const std::string branch = cloud::asTextOr(b, "—");
-        hubList_->addItem(q(description + " · Sucursal: " + branch));
-    }
+    for (const auto& hub : hubs_) hubList_->addItem(q(hub.label()));
     hubList_->setCurrentIndex(-1);
     connect(hubList_, &QComboBox::activated, this, [this](int index) { chooseHub(index); });
     col->addWidget(hubList_);
@@ -144,6 +136,7 @@ void TransferDialog::showHubs(std::vector<cloud::Map> hubs) {
     if (available_ > 0) pad.onAction = [this] { _setMaxAmount(); };
     pad.actionLabel = QStringLiteral("TODO");
     pad.allowDecimal = true;
+    pad.onScanRefused = [this] { setError(QString::fromUtf8(kScannedCodeRefused)); };
     col->addWidget(new PosNumpadWidget(pad, form));
 
     balance_ = new QLabel(form);
@@ -165,10 +158,9 @@ void TransferDialog::showHubs(std::vector<cloud::Map> hubs) {
 
 void TransferDialog::chooseHub(int index) {
     if (index < 0 || index >= static_cast<int>(hubs_.size())) return;
-    const cloud::Map& hub = hubs_[static_cast<std::size_t>(index)];
-    hubId_ = hub.get("id").stringOr("");
-    const cloud::Value& d = hub.get("description");
-    hubDescription_ = cloud::asTextOr(d, "Sin nombre");
+    const HubRegister& hub = hubs_[static_cast<std::size_t>(index)];
+    hubId_ = hub.id;
+    hubDescription_ = hub.description;
     hubList_->setCurrentIndex(index);
     setError({});
     refreshAmount();

@@ -5,6 +5,7 @@
 //
 //   auto request = co_await viewkit::showDialog<TransferRequest>(new TransferDialog(availableCents, loader, this));
 
+#include "features/cajas/domain/entities/hub_register.h"
 #include "features/cajas/presentation/pages/register_details_widget.h"
 
 #include <QDialog>
@@ -23,8 +24,8 @@ class QStackedWidget;
 
 class TransferDialog : public QDialog {
 public:
-    // The hub registers of the organisation, each document's data with "id" set to its id.
-    using HubLoader = std::function<QCoro::Task<std::vector<cloud::Map>>()>;
+    // The hub registers of the organisation.
+    using HubLoader = std::function<QCoro::Task<std::vector<HubRegister>>()>;
 
     TransferDialog(std::int64_t availableCents, HubLoader loader, QWidget* parent = nullptr);
 
@@ -32,7 +33,7 @@ public:
     std::int64_t amountCents() const;
 
 private:
-    void showHubs(std::vector<cloud::Map> hubs);
+    void showHubs(std::vector<HubRegister> hubs);
     void showLoadFailure();
     void chooseHub(int index);
     void refreshAmount();
@@ -41,7 +42,7 @@ private:
     void setError(const QString& text);
 
     std::int64_t available_;
-    std::vector<cloud::Map> hubs_;
+    std::vector<HubRegister> hubs_;
     std::optional<std::string> hubId_;
     std::string hubDescription_;
 

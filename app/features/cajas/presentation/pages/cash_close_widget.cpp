@@ -1,6 +1,7 @@
 #include "features/cajas/presentation/pages/cash_close_widget.h"
 
 #include "common/money.h"
+#include "components/key_burst.h"
 #include "components/message_dialog.h"
 #include "components/painted_icon.h"
 #include "features/cajas/presentation/widgets/panel_widgets.h"
@@ -16,12 +17,14 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <limits>
 
 using corvane::money::twoDecimals;
 
@@ -33,11 +36,15 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 
 constexpr int kDollarRow = 10;
 
+// A count field's text: a whole number, or 0 for any other text (a negative one and the empty field too).
+// Digits past what a number holds are a count above every bound, not 0.
 std::int64_t parseCount(const QString& text) {
+    const QString t = text.trimmed();
     bool ok = false;
-    const qlonglong n = text.trimmed().toLongLong(&ok);
-    if (!ok || n < 0) return 0;
-    return std::min<qlonglong>(n, CashCloseWidget::kMaxCount);
+    const qlonglong n = t.toLongLong(&ok);
+    if (ok) return std::max<qlonglong>(n, 0);
+    static const QRegularExpression digits(QStringLiteral("^\\+?[0-9]+$"));
+    return digits.match(t).hasMatch() ? std::numeric_limits<std::int64_t>::max() : 0;
 }
 
 // "Confirmar arqueo": confirmed only by "Arqueo y cerrar" (answer 1).
@@ -153,12 +160,13 @@ QWidget* CashCloseWidget::_buildDenominationRow(const QString& text, bool dollar
     setLook(rw.field, "cashCloseField");
     rw.plus = button(QStringLiteral("+"), name + "Plus");
     connect(rw.minus, &QPushButton::clicked, this, [this, index] { setCount(index, count(index) - 1); });
-    connect(rw.plus, &QPushButton::clicked, this,
-            [this, index] { setCount(index, std::min<std::int64_t>(kMaxCount, count(index) + 1)); });
+    connect(rw.plus, &QPushButton::clicked, this, [this, index] { setCount(index, count(index) + 1); });
     auto onText = [this, index](const QString& t) { setCount(index, parseCount(t)); };
+    auto reread = [this, index] { setCount(index, parseCount(rows_[static_cast<std::size_t>(index)].field->text())); };
     connect(rw.field, &QLineEdit::textEdited, this, onText);
-    connect(rw.field, &QLineEdit::returnPressed, this,
-            [this, index] { setCount(index, parseCount(rows_[static_cast<std::size_t>(index)].field->text())); });
+    connect(rw.field, &QLineEdit::returnPressed, this, reread);
+    // A code scanned into the field is not a count: the field gets back the count it had.
+    refuseScannedCodes(rw.field, reread);
     r->addWidget(rw.minus);
     r->addWidget(rw.field);
     r->addWidget(rw.plus);
@@ -214,7 +222,15 @@ void CashCloseWidget::setDollarCount(std::int64_t n) { counted_.dollar1 = n; }
 
 void CashCloseWidget::setCount(int index, std::int64_t n) {
     if (busy_) return;
-    n = std::clamp<std::int64_t>(n, 0, kMaxCount);
+    const CashDenomination& d = kCashDenominations[static_cast<std::size_t>(index)];
+    if (n > d.maxCount) {
+        // Refused with a word: the field shows the count it keeps.
+        viewkit::showSnackBar(this,
+                              {.message = QString::fromStdString(countBoundText(d)), .kind = viewkit::Notice::Warning});
+        refresh();
+        return;
+    }
+    n = std::max<std::int64_t>(n, 0);
     if (index == kDollarRow) {
         if (!config_.exchangeRate) return;
         setDollarCount(n);
@@ -258,40 +274,11 @@ void CashCloseWidget::setBusy(bool busy) {
     refresh();
 }
 
-cloud::Map CashCloseWidget::_payload(const std::string& action) const {
-    std::array<std::int64_t, kPesoDenominations> c{};
-    for (std::size_t i = 0; i < c.size(); ++i) c[i] = counted_.*kCashDenominations[i].count;
+RegisterOperation CashCloseWidget::_payload(const std::string& action) const {
+    const RegisterScope scope{config_.orgId, config_.branchId, config_.registerId, config_.employeeId};
     const double rate = config_.exchangeRate.value_or(1.0);
-    cloud::Map payload{{"action", action},
-                       {"orgId", config_.orgId},
-                       {"branchId", config_.branchId},
-                       {"registerId", config_.registerId},
-                       {"createdBy", cloud::Map{{"employeeId", config_.employeeId}}},
-                       {"exchangeRateUsed", rate}};
-    if (action == "balance") {
-        // "coins" is the number of coins of every value, as the count was always reported.
-        cloud::Map mxn{{"b1000", c[0]},
-                       {"b500", c[1]},
-                       {"b200", c[2]},
-                       {"b100", c[3]},
-                       {"b50", c[4]},
-                       {"b20", c[5]},
-                       {"coins", c[6] + c[7] + c[8] + c[9]}};
-        cloud::Map usd{{"b1000", 0}, {"b100", 0}, {"b50", 0}, {"b20", 0},
-                       {"b10", 0},   {"b5", 0},   {"b2", 0},  {"b1", counted_.dollar1},
-                       {"coins", 0}};
-        payload.set("reported", cloud::Map{{"cashBreakdown", cloud::Map{{"MXN", mxn}, {"USD", usd}}}});
-        return payload;
-    }
-    payload.set("deviceLocation", cloud::Map{{"latitude", config_.latitude}, {"longitude", config_.longitude}});
-    payload.set("cashBreakdown", counted_.toJson());
-    cloud::Map mxnCounts;
-    for (std::size_t i = 0; i < c.size(); ++i) mxnCounts.set(kCashDenominations[i].key, static_cast<long long>(c[i]));
-    payload.set("cashBreakdownMXN", mxnCounts);
-    payload.set("cashBreakdownUSD", cloud::Map{{"bill1", counted_.dollar1}});
-    payload.set("countedCashMXN", _totalMXN());
-    payload.set("countedCashUSD", static_cast<double>(counted_.dollar1));
-    return payload;
+    if (action == "balance") return RegisterOperation{scope, RegisterCount{counted_, rate}};
+    return RegisterOperation{scope, RegisterClosing{counted_, rate, {config_.latitude, config_.longitude}}};
 }
 
 void CashCloseWidget::_showError(const QString& text) {
@@ -306,8 +293,8 @@ void CashCloseWidget::_balanceAndClose() {
         const std::optional<int> answer = co_await components::showMessage(self, confirmMessage(text));
         if (!self || answer != 1 || self->busy_) co_return;
         self->setBusy(true);
-        cloud::Map balance = self->_payload("balance");
-        cloud::Map close = self->_payload("close");
+        RegisterOperation balance = self->_payload("balance");
+        RegisterOperation close = self->_payload("close");
         std::optional<QString> error;
         try {
             RegisterOrchestrator first;

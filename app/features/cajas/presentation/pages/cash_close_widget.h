@@ -10,7 +10,7 @@
 // at a made-up rate. The dollars are shown at what they are worth in the drawer's books (each bill at the
 // price to the cent, cashrule::drawerCents), the figure the close compares with the register's movements.
 
-#include "cloud/value.h"
+#include "features/cajas/domain/entities/register_operation.h"
 #include "features/sales/domain/entities/cash_breakdown.h"
 
 #include <QWidget>
@@ -38,12 +38,10 @@ struct CashCloseConfig {
 class CashCloseWidget : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kMaxCount = 9999;
-
     explicit CashCloseWidget(CashCloseConfig config, QWidget* parent = nullptr);
 
-    // The payload of "balance" or "close" for the counts entered now.
-    cloud::Map _payload(const std::string& action) const;
+    // The operation "balance" or "close" for the counts entered now.
+    RegisterOperation _payload(const std::string& action) const;
     double _totalMXN() const;
     // The counted dollar bills at their worth in the drawer.
     double dollarsInPesos() const;
@@ -60,7 +58,8 @@ private:
     QWidget* _summaryPanel();
     void _setMXNCount(int index, std::int64_t count);
     void setDollarCount(std::int64_t count);
-    void setCount(int index, std::int64_t count);  // 0..9: pesos, 10: dollars
+    // 0..9: pesos, 10: dollars. A count above the row's bound (kCashDenominations) is refused with a notice.
+    void setCount(int index, std::int64_t count);
     std::int64_t count(int index) const;
     void refresh();
     void setBusy(bool busy);

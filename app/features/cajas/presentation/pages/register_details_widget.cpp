@@ -2,6 +2,7 @@
 
 #include "common/money.h"
 #include "features/cajas/data/firebase_register_ledger_repo.h"
+#include "features/cajas/domain/entities/register_operation.h"
 #include "features/cajas/domain/register_ledger.h"
 #include "features/cajas/presentation/cubits/register_panel_feed.h"
 #include "features/cajas/presentation/dialogs/transfer_dialog.h"
@@ -43,14 +44,14 @@ enum class Operation { update, transfer };
 
 // Posts one register operation with a new orchestrator; the text to show when it fails, none when it went
 // through.
-QCoro::Task<std::optional<QString>> runOperation(Operation operation, cloud::Map payload) {
+QCoro::Task<std::optional<QString>> runOperation(Operation kind, RegisterOperation operation) {
     std::optional<QString> error;
     try {
         RegisterOrchestrator orchestrator;
-        if (operation == Operation::transfer)
-            co_await orchestrator.transfer(std::move(payload));
+        if (kind == Operation::transfer)
+            co_await orchestrator.transfer(std::move(operation));
         else
-            co_await orchestrator.update(std::move(payload));
+            co_await orchestrator.update(std::move(operation));
     } catch (const RegisterOrchestratorException& e) {
         error = QString::fromStdString(e.message);
     } catch (const std::exception& e) {
@@ -175,18 +176,12 @@ void RegisterDetailsWidget::_openRegister() {
     opening_ = true;
     closedView_->setOpening(true);
 
-    cloud::Map payload{
-        {"action", "open"},
-        {"orgId", config_.orgId},
-        {"branchId", config_.branchId},
-        {"registerId", config_.registerId},
-        {"createdBy", cloud::Map{{"employeeId", config_.employeeId}}},
-        {"baseCashMXN", corvane::money::roundToCents(*amount)},
-        {"baseCashUSD", config_.baseCashUSD},
-        {"exchangeRateUsed", config_.exchangeRate.value_or(1.0)},
-        {"deviceLocation", cloud::Map{{"latitude", config_.latitude}, {"longitude", config_.longitude}}}};
-    [](QPointer<RegisterDetailsWidget> self, cloud::Map payload) -> QCoro::Task<void> {
-        const std::optional<QString> error = co_await runOperation(Operation::update, std::move(payload));
+    RegisterOperation opening{scope(), RegisterOpening{.baseCashMXN = *amount,
+                                                       .baseCashUSD = config_.baseCashUSD,
+                                                       .exchangeRate = config_.exchangeRate.value_or(1.0),
+                                                       .location = {config_.latitude, config_.longitude}}};
+    [](QPointer<RegisterDetailsWidget> self, RegisterOperation operation) -> QCoro::Task<void> {
+        const std::optional<QString> error = co_await runOperation(Operation::update, std::move(operation));
         if (!self) co_return;
         if (error) {
             self->_showMessage(*error, true);
@@ -196,7 +191,11 @@ void RegisterDetailsWidget::_openRegister() {
         }
         self->opening_ = false;
         self->closedView_->setOpening(false);
-    }(QPointer<RegisterDetailsWidget>(this), std::move(payload));
+    }(QPointer<RegisterDetailsWidget>(this), std::move(opening));
+}
+
+RegisterScope RegisterDetailsWidget::scope() const {
+    return RegisterScope{config_.orgId, config_.branchId, config_.registerId, config_.employeeId};
 }
 
 void RegisterDetailsWidget::_openCashClose() {
@@ -234,26 +233,17 @@ void RegisterDetailsWidget::startTransfer(const TransferRequest& request) {
     transferring_ = true;
     openView_->setTransferring(true);
     const std::int64_t cents = corvane::money::toCents(request.amount);
-    cloud::Map payload{{"action", "transfer-create"},
-                       {"orgId", config_.orgId},
-                       {"branchId", config_.branchId},
-                       {"registerId", config_.registerId},
-                       {"originCajaId", config_.registerId},
-                       {"destinationCajaId", request.hubId},
-                       {"amount", fromCents(cents)},
-                       {"notes", "Corte parcial acumulado hacia caja concentradora"},
-                       {"cashBreakdown", registers::breakdownForCents(cents)},
-                       {"createdBy", cloud::Map{{"employeeId", config_.employeeId}}}};
+    RegisterOperation transfer{scope(), TransferCreation{request.hubId, cents}};
     const QString done =
         q("✅ Transferencia de " + money(fromCents(cents)) + " MXN sometida a " + request.hubDescription +
           ". Queda pendiente de autorización; el saldo se actualizará cuando sea aprobada.");
-    [](QPointer<RegisterDetailsWidget> self, cloud::Map payload, QString done) -> QCoro::Task<void> {
-        const std::optional<QString> error = co_await runOperation(Operation::transfer, std::move(payload));
+    [](QPointer<RegisterDetailsWidget> self, RegisterOperation operation, QString done) -> QCoro::Task<void> {
+        const std::optional<QString> error = co_await runOperation(Operation::transfer, std::move(operation));
         if (!self) co_return;
         self->_showMessage(error ? *error : done, error.has_value());
         self->transferring_ = false;
         self->openView_->setTransferring(false);
-    }(QPointer<RegisterDetailsWidget>(this), std::move(payload), done);
+    }(QPointer<RegisterDetailsWidget>(this), std::move(transfer), done);
 }
 
 void RegisterDetailsWidget::decideTransfer(bool approve) {
@@ -262,19 +252,14 @@ void RegisterDetailsWidget::decideTransfer(bool approve) {
     if (transferId.empty() || deciding_ == transferId) return;
     deciding_ = transferId;
     refreshBanner();
-    cloud::Map payload{{"action", approve ? "transfer-post" : "transfer-reject"},
-                       {"orgId", config_.orgId},
-                       {"branchId", config_.branchId},
-                       {"registerId", config_.registerId},
-                       {"transferId", transferId},
-                       {"createdBy", cloud::Map{{"employeeId", config_.employeeId}}}};
+    RegisterOperation decision{scope(), TransferDecision{transferId, approve}};
     const QString done = approve ? QStringLiteral("Transferencia aprobada correctamente.")
                                  : QStringLiteral("Transferencia rechazada correctamente.");
-    [](QPointer<RegisterDetailsWidget> self, cloud::Map payload, QString done) -> QCoro::Task<void> {
-        const std::optional<QString> error = co_await runOperation(Operation::update, std::move(payload));
+    [](QPointer<RegisterDetailsWidget> self, RegisterOperation operation, QString done) -> QCoro::Task<void> {
+        const std::optional<QString> error = co_await runOperation(Operation::update, std::move(operation));
         if (!self) co_return;
         self->_showMessage(error ? *error : done, error.has_value());
         self->deciding_.clear();
         self->refreshBanner();
-    }(QPointer<RegisterDetailsWidget>(this), std::move(payload), done);
+    }(QPointer<RegisterDetailsWidget>(this), std::move(decision), done);
 }

@@ -31,6 +31,7 @@ class RegisterHeader;
 class RegisterLedgerRepo;
 class RegisterOpenView;
 class RegisterPanelFeed;
+struct RegisterScope;
 
 struct RegisterDetailsConfig {
     std::string registerId;
@@ -79,6 +80,7 @@ private:
     void place(QWidget* view, QVBoxLayout* column);
     void refreshBanner();
 
+    RegisterScope scope() const;  // this register, and the cashier who acts on it
     void _openRegister();
     void _openCashClose();
     void _openTransferDialog();

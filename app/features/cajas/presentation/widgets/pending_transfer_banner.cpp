@@ -20,7 +20,9 @@ PendingTransferBanner::PendingTransferBanner(std::function<void()> onApprove, st
     row->addWidget(new PaintedIcon(IconKind::Bell, 28, formpalette::kAmberDark, this));
     auto* text = new QVBoxLayout;
     text->setSpacing(2);
-    text->addWidget(label(QStringLiteral("Transferencia pendiente de autorización"), "registerBannerTitle", this));
+    // Two lines on a small screen rather than a banner wider than the window.
+    text->addWidget(components::wrappedLabel(QStringLiteral("Transferencia pendiente de autorización"),
+                                             "registerBannerTitle", this));
     amount_ = label({}, nullptr, this, "PendingTransferAmount");
     text->addWidget(amount_);
     row->addLayout(text, 1);

@@ -2,19 +2,13 @@
 
 #include "common/app_exception.h"
 
-#include <stdexcept>
-
 QCoro::Task<std::optional<BranchInventory>> BranchInventoryRepo::findBranchInventory(std::string branchId,
                                                                                      std::string productId) {
-    std::optional<BranchInventory> row;
-    std::string failure;
+    // Told by its type: any other failure is the store's, and goes up.
     try {
-        row = co_await fetchBranchInventoryById(branchId, productId);
-    } catch (const std::exception& e) {
-        failure = e.what();
-    }
-    if (!row && failure.find("Branch inventory not found") == std::string::npos) throw std::runtime_error(failure);
-    co_return row;
+        co_return co_await fetchBranchInventoryById(std::move(branchId), std::move(productId));
+    } catch (const BranchInventoryNotFound&) {}
+    co_return std::nullopt;
 }
 
 QCoro::Task<void> BranchInventoryRepo::updatePrice(std::string, double, corvane::DateTime) {

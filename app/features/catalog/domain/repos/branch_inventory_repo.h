@@ -18,11 +18,18 @@ public:
     using AppException::AppException;
 };
 
+// The store holds no row of the branch and product: the answer of fetchBranchInventoryById, not a failure
+// of the store.
+class BranchInventoryNotFound : public AppException {
+public:
+    using AppException::AppException;
+};
+
 class BranchInventoryRepo {
 public:
     virtual ~BranchInventoryRepo() = default;
     virtual QCoro::Task<std::vector<BranchInventory>> fetchBranchInventory(std::string branchId) = 0;
-    // The first row of the branch and product; fails when there is none.
+    // The first row of the branch and product; fails when there is none (BranchInventoryNotFound).
     virtual QCoro::Task<BranchInventory> fetchBranchInventoryById(std::string branchId, std::string productId) = 0;
     // Creates the row's document (id = the row's id) or merges the row into it.
     virtual QCoro::Task<void> addBranchInventory(BranchInventory row) = 0;
@@ -32,7 +39,7 @@ public:
     // unchanged (a missing document among them).
     virtual QCoro::Task<void> updateAvailability(std::string branchId, std::string productId, bool active) = 0;
     // The first row of the branch and product, none when there is none; a failed read fails. The default
-    // asks fetchBranchInventoryById and takes its "not found" for none; a store's repository raises
+    // asks fetchBranchInventoryById and takes its BranchInventoryNotFound for none; a store's repository raises
     // UnusableBranchInventoryRow for a row it found but cannot use.
     virtual QCoro::Task<std::optional<BranchInventory>> findBranchInventory(std::string branchId,
                                                                             std::string productId);

@@ -25,22 +25,23 @@ void OrderCubit::watchOrdersByBranchId(const std::string& branchId) {
         });
 }
 
-QCoro::Task<void> OrderCubit::updateOrder(SaleOrder order, std::vector<std::string> keys) {
-    QPointer<OrderCubit> self(this);
+QCoro::Task<bool> OrderCubit::updateOrder(SaleOrder order, std::vector<std::string> keys) {
     OrdersRepo& repo = repo_;
+    const std::string orderId = order.id;
     try {
         auto task1 =
             repo.updateOrder(std::move(order), std::move(keys));  // the call outside the co_await (GCC 12 temporaries)
         co_await std::move(task1);
     } catch (const std::exception& e) {
-        if (self) publish(OrdersError{std::string("Failed to update order: Exception: ") + e.what()});
+        corvane::log::console("🚨 [OrderCubit] Failed to update order " + orderId + ": Exception: " + e.what());
+        co_return false;
     }
+    co_return true;
 }
 
-QCoro::Task<void> OrderCubit::updateOrderStatus(std::string orderId) {
+QCoro::Task<bool> OrderCubit::updateOrderStatus(std::string orderId) {
     const std::string status = "finished";
     corvane::log::console("📤 [OrderCubit] updateOrderStatus orderId=" + orderId + " status=" + status);
-    QPointer<OrderCubit> self(this);
     OrdersRepo& repo = repo_;
     try {
         auto task2 = repo.updateOrderStatus(orderId, status);  // the call outside the co_await (GCC 12 temporaries)
@@ -48,8 +49,9 @@ QCoro::Task<void> OrderCubit::updateOrderStatus(std::string orderId) {
         corvane::log::console("✅ [OrderCubit] updateOrderStatus completado orderId=" + orderId);
     } catch (const std::exception& e) {
         corvane::log::console("🚨 [OrderCubit] Error updateOrderStatus orderId=" + orderId + ": Exception: " + e.what());
-        if (self) publish(OrdersError{std::string("Failed to update order status: Exception: ") + e.what()});
+        co_return false;
     }
+    co_return true;
 }
 
 void OrderCubit::close() {

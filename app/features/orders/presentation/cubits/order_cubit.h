@@ -18,11 +18,12 @@ public:
     // stays shown until the new subscription's first list.
     void watchOrdersByBranchId(const std::string& branchId);
     // Writes the named keys of the order (those the action changed, e.g. {"clientId"}); the rest of the
-    // stored order is left as the functions last wrote it. A failure becomes OrdersError. Success emits
-    // nothing: the live list brings it.
-    QCoro::Task<void> updateOrder(SaleOrder order, std::vector<std::string> keys);
-    // Sets the order's status to "finished"; a failure becomes OrdersError.
-    QCoro::Task<void> updateOrderStatus(std::string orderId);
+    // stored order is left as the functions last wrote it. True once written; false when the write failed
+    // (written to the console). Neither changes the state: the live list brings what was written, and a
+    // failed write leaves the list as it was (the view that wrote tells the cashier).
+    QCoro::Task<bool> updateOrder(SaleOrder order, std::vector<std::string> keys);
+    // Sets the order's status to "finished"; as updateOrder.
+    QCoro::Task<bool> updateOrderStatus(std::string orderId);
 
     void close() override;
 

@@ -66,6 +66,16 @@ QToolButton* iconButton(const char* name, LineIcon icon, const QColor& colour, c
     return b;
 }
 
+// The button's action is in hand: a small ring in place of its icon, and no second press.
+void showWorking(QToolButton* b, const char* ringName) {
+    b->setEnabled(false);
+    b->setIcon(QIcon());
+    auto* spin = new viewkit::CircularProgressIndicator(b);
+    spin->setFixedSize(22, 22);
+    spin->setObjectName(ringName);
+    spin->move(11, 11);
+}
+
 QLabel* iconLabel(LineIcon icon, int size, const QColor& colour) {
     auto* l = new QLabel;
     l->setPixmap(linePixmap(icon, size, colour));
@@ -209,20 +219,15 @@ QWidget* OrderCard::buildHeader() {
         buttons->addWidget(iconButton("kitchenTicketButton", LineIcon::Kitchen, fp::kBrown700,
                                       "Imprimir ticket de cocina", actions_.printKitchen));
         buttons->addWidget(iconButton("cancelOrderButton", LineIcon::Close, kRed, "Cancelar orden", actions_.cancel));
-        buttons->addWidget(
-            iconButton("finishOrderButton", LineIcon::CheckCircle, kGreen, "Finalizar orden", actions_.finish));
+        auto* finish =
+            iconButton("finishOrderButton", LineIcon::CheckCircle, kGreen, "Finalizar orden", actions_.finish);
+        if (model_.finishing) showWorking(finish, "finishProgress");
+        buttons->addWidget(finish);
     } else if (model_.column == Column::toPay) {
         buttons->addWidget(iconButton("cancelOrderButton", LineIcon::Close, kRed, "Cancelar orden", actions_.cancel));
         auto* pay = iconButton("payOrderButton", LineIcon::CreditCard, fp::kBlue800,
                                q("Pagar Orden: $" + corvane::money::twoDecimals(outstanding)), actions_.pay);
-        if (model_.paying) {
-            pay->setEnabled(false);
-            pay->setIcon(QIcon());
-            auto* spin = new viewkit::CircularProgressIndicator(pay);
-            spin->setFixedSize(22, 22);
-            spin->setObjectName("payProgress");
-            spin->move(11, 11);
-        }
+        if (model_.paying) showWorking(pay, "payProgress");
         buttons->addWidget(pay);
     }
     return w;
@@ -363,17 +368,21 @@ QWidget* OrderCard::buildFooter() {
 void OrderCard::resizeEvent(QResizeEvent* e) {
     QFrame::resizeEvent(e);
     if (headerLayout_ && headerInfo_ && headerButtons_) {
-        // The room the column gives the card (its scroll area's width less the margins on both sides): a
-        // card whose header is wider than that would push its own buttons out of sight.
+        // The room the column gives the card (its scroll area's width less what stands left and right of
+        // the card in its list): a card whose header is wider than that would push its own buttons out of
+        // sight, or grow wider than the column.
         int room = width();
         for (QWidget* p = parentWidget(); p; p = p->parentWidget())
             if (auto* area = qobject_cast<QAbstractScrollArea*>(p)) {
-                room = area->viewport()->width() - 2 * mapTo(area->viewport(), QPoint(0, 0)).x();
+                const int left = mapTo(area->viewport(), QPoint(0, 0)).x();
+                const int right = parentWidget()->width() - geometry().right() - 1;
+                room = area->viewport()->width() - left - std::max(0, right);
                 break;
             }
         const QMargins m = layout() ? layout()->contentsMargins() : QMargins();
+        const int frame = width() - contentsRect().width();  // the card's border
         const int needed = headerInfo_->minimumSizeHint().width() + headerButtons_->sizeHint().width() +
-                           headerLayout_->spacing() + m.left() + m.right();
+                           headerLayout_->spacing() + m.left() + m.right() + frame;
         const auto wanted = room >= needed ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
         if (headerLayout_->direction() != wanted) headerLayout_->setDirection(wanted);
     }

@@ -8,6 +8,7 @@
 #include <QFrame>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,9 +20,10 @@ struct OrderCardModel {
     SaleOrder order;
     ordersview::Column column = ordersview::Column::inProgress;
     bool expanded = false;
-    bool paying = false;
-    double dollarPrice = 20;
-    std::string clientName;  // shown when the order has a client id
+    bool paying = false;                // its payment is in hand: the pay button shows it is working
+    bool finishing = false;             // its finish is being written: the finish button shows it is working
+    std::optional<double> dollarPrice;  // none while the organisation has not loaded
+    std::string clientName;             // shown when the order has a client id
     bool linesShown = false;
     bool categoriesLoaded = false;
     // Resolved headings and their lines (only when the lines are shown and the categories are loaded).

@@ -1,6 +1,7 @@
 #include "features/orders/presentation/pages/orders_pos_page.h"
 
 #include "app/app_scope.h"
+#include "cloud/connection_events.h"
 #include "cloud/firestore.h"
 #include "common/form_palette.h"
 #include "common/money.h"
@@ -49,30 +50,40 @@ const LineIcon kColumnIcons[3] = {LineIcon::Clock, LineIcon::PointOfSale, LineIc
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-bool blankOrMissing(const std::optional<std::string>& s) { return !s || s->empty(); }
+// Room of `px` across that gives way when the page is narrow (a small screen), down to nothing; with room
+// to spare it is all there.
+void giveWay(QBoxLayout* layout, int px) {
+    layout->addSpacerItem(new QSpacerItem(px, 0, QSizePolicy::Preferred, QSizePolicy::Minimum));
+}
 
-// The column's header card; its colour follows the column (the "column" property).
+// The column's header card; its colour follows the column (the "column" property). Its inner margins give
+// half their room on a small screen, and the title takes two lines, rather than the page growing wider than
+// the window.
 QWidget* infoCard(const QColor& colour, LineIcon icon, const QString& title, QLabel*& count, const char* countName,
                   const char* column) {
     auto* card = new QFrame;
     card->setObjectName("ordersInfoCard");
     card->setProperty("column", column);
     auto* h = new QHBoxLayout(card);
-    h->setContentsMargins(16, 10, 16, 10);
-    h->setSpacing(10);
+    h->setContentsMargins(8, 10, 8, 10);
+    h->setSpacing(5);
+    giveWay(h, 8);
     auto* i = new QLabel;
     i->setPixmap(linePixmap(icon, 28, colour));
     h->addWidget(i);
+    giveWay(h, 5);
     auto* t = new QLabel(title);
     t->setObjectName("ordersInfoTitle");
-    t->setWordWrap(true);  // two lines on a small screen rather than a page wider than the window
+    t->setWordWrap(true);
     h->addWidget(t, 1);
+    giveWay(h, 5);
     count = new QLabel("0");
     count->setObjectName(countName);
     count->setAlignment(Qt::AlignCenter);
     count->setMinimumWidth(40);
     count->setProperty("column", column);
     h->addWidget(count);
+    giveWay(h, 8);
     return card;
 }
 
@@ -80,12 +91,13 @@ QWidget* infoCard(const QColor& colour, LineIcon icon, const QString& title, QLa
 
 OrdersPosPage::OrdersPosPage(QWidget* parent) : QWidget(parent) {
     setObjectName("OrdersPosPage");
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(16, 16, 16, 16);
-    root->setSpacing(12);
-
+    auto* root = new QHBoxLayout(this);
+    root->setContentsMargins(8, 16, 8, 16);
+    root->setSpacing(0);
+    giveWay(root, 8);
     body_ = new QStackedWidget;
-    root->addWidget(body_);
+    root->addWidget(body_, 1);
+    giveWay(root, 8);
 
     empty_ = new QWidget;
     body_->addWidget(empty_);
@@ -109,11 +121,13 @@ OrdersPosPage::OrdersPosPage(QWidget* parent) : QWidget(parent) {
     cv->setContentsMargins(0, 0, 0, 0);
     cv->setSpacing(12);
     auto* headers = new QHBoxLayout;
-    headers->setSpacing(16);
-    for (int c = 0; c < 3; ++c)
+    headers->setSpacing(8);
+    for (int c = 0; c < 3; ++c) {
+        if (c > 0) giveWay(headers, 8);
         headers->addWidget(infoCard(kColumnColours[c], kColumnIcons[c], kColumnTitles[c], views_[c].count,
                                     kCountNames[c], kColumnNames[c]),
                            1);
+    }
     cv->addLayout(headers);
     auto* lists = new QHBoxLayout;
     lists->setSpacing(0);
@@ -122,9 +136,11 @@ OrdersPosPage::OrdersPosPage(QWidget* parent) : QWidget(parent) {
             auto* rule = new QFrame;
             rule->setFrameShape(QFrame::VLine);
             rule->setObjectName("ordersColumnRule");
-            lists->addSpacing(7);
+            lists->addSpacing(3);
+            giveWay(lists, 4);
             lists->addWidget(rule);
-            lists->addSpacing(7);
+            lists->addSpacing(3);
+            giveWay(lists, 4);
         }
         auto* scroll = new QScrollArea;
         scroll->setObjectName(kColumnNames[c]);
@@ -179,6 +195,8 @@ OrdersPosPage::OrdersPosPage(QWidget* parent) : QWidget(parent) {
         build();
     });
 
+    connect(&cloud::ConnectionEvents::instance(), &cloud::ConnectionEvents::restored, this,
+            [this] { reloadAfterReconnect(); });
     initState();
     build();
 }
@@ -197,10 +215,58 @@ void OrdersPosPage::initState() {
     }
 }
 
-double OrdersPosPage::dollarPrice() const { return TerminalContext::of(this).dollarPriceOrDefault(); }
+void OrdersPosPage::reloadAfterReconnect() {
+    const auto& user = auth_->currentUser();
+    if (!user) return;
+    corvane::log::console("🔄 La nube volvió: cargando de nuevo los datos de las órdenes");
+    (void)organization_->fetchMyOrganization(user->orgId);
+    if (user->branchId && !orders_->is<OrdersLoaded>()) orders_->watchOrdersByBranchId(*user->branchId);
+    if (!user->orgId.empty() && user->branchId) {
+        (void)contacts_->fetchContactsByOrgId(user->orgId);
+        (void)categories_->fetchCategoriesByBranchId(*user->branchId);
+        (void)inventory_->fetchBranchInventory(*user->branchId);
+    }
+    // A payment or cancellation whose answer never came goes again with its key: the function tells what it
+    // recorded (or records it now: the money was taken at the counter).
+    resendKeptOperations();
+    // The register a payment is charged to, when its read failed while the cloud was away.
+    auto& registers = AppScope::of(this).get<CajaCubit>();
+    if (const std::string id = TerminalContext::of(this).chargedRegisterId();
+        !id.empty() && !registers.is<CajaLoaded>())
+        (void)registers.fetchCajasByCajaId(id);
+}
 
-void OrdersPosPage::notify(const QString& message, viewkit::Notice kind) {
-    viewkit::showSnackBar(this, {.message = message, .kind = kind});
+void OrdersPosPage::resendKeptOperations() {
+    OrderOperations& operations = AppScope::of(this).get<OrderOperations>();
+    const auto* loaded = orders_->as<OrdersLoaded>();
+    auto find = [loaded](const std::string& id) -> const SaleOrder* {
+        if (loaded)
+            for (const SaleOrder& o : loaded->orders)
+                if (o.id == id) return &o;
+        return nullptr;
+    };
+    for (const std::string& id : operations.keptPayments())
+        if (auto kept = operations.pendingPayment(id)) {
+            const SaleOrder* order = find(id);
+            (void)sendPayment(std::move(*kept), true, order ? ordersview::orderNumberText(*order) : "#" + id);
+        }
+    for (const std::string& id : operations.keptCancellations()) {
+        const SaleOrder* order = find(id);
+        _hiddenOrderIds.insert(id);
+        (void)_cancelOrderInBackground(id, std::nullopt, order ? ordersview::orderNumberText(*order) : "#" + id);
+    }
+    build();
+}
+
+std::optional<double> OrdersPosPage::dollarPrice() const { return TerminalContext::of(this).dollarPrice(); }
+
+void OrdersPosPage::setWorking(std::set<std::string>& ids, const std::string& orderId, bool working) {
+    if (working ? !ids.insert(orderId).second : ids.erase(orderId) == 0) return;
+    build();
+}
+
+void OrdersPosPage::notify(const QString& message, viewkit::Notice kind, std::chrono::milliseconds duration) {
+    viewkit::showSnackBar(this, {.message = message, .kind = kind, .duration = duration});
 }
 
 void OrdersPosPage::build() {
@@ -218,12 +284,13 @@ void OrdersPosPage::build() {
     }
 }
 
-OrderCardModel OrdersPosPage::modelFor(const SaleOrder& order, Column column, double price) const {
+OrderCardModel OrdersPosPage::modelFor(const SaleOrder& order, Column column, std::optional<double> price) const {
     OrderCardModel m;
     m.order = order;
     m.column = column;
     m.expanded = _expandedOrderIds.count(order.id) > 0;
     m.paying = _payingOrderIds.count(order.id) > 0;
+    m.finishing = _finishingOrderIds.count(order.id) > 0;
     m.dollarPrice = price;
     if (order.clientId && !order.clientId->empty())
         m.clientName = ordersview::clientDisplayName(*order.clientId, contactNames_ ? &*contactNames_ : nullptr);
@@ -289,7 +356,7 @@ void OrdersPosPage::buildColumns() {
     sharedOf.reserve(loaded->orders.size());
     for (std::size_t i = 0; i < loaded->orders.size(); ++i)
         sharedOf.emplace(&loaded->orders[i], &loaded->orders.shared(i));
-    const double price = dollarPrice();
+    const std::optional<double> price = dollarPrice();
     for (int c = 0; c < 3; ++c) {
         const std::vector<const SaleOrder*>& list = *lists[c];
         std::vector<std::string> keys;
@@ -298,15 +365,17 @@ void OrdersPosPage::buildColumns() {
         std::unordered_map<std::string, BuiltRow> built;
         built.reserve(list.size());
         for (const SaleOrder* o : list)
-            built.emplace(o->id, BuiltRow{*sharedOf.at(o), _expandedOrderIds.count(o->id) > 0,
-                                          _payingOrderIds.count(o->id) > 0, generation_});
+            built.emplace(
+                o->id, BuiltRow{*sharedOf.at(o), _expandedOrderIds.count(o->id) > 0, _payingOrderIds.count(o->id) > 0,
+                                _finishingOrderIds.count(o->id) > 0, generation_});
         auto& before = builtRows_[c];
         auto stillRight = [&](const OrderCardModel& m) {
             const auto was = before.find(m.order.id);
             if (was == before.end()) return false;
             const BuiltRow& now = built.at(m.order.id);
             return was->second.order == now.order && was->second.expanded == now.expanded &&
-                   was->second.paying == now.paying && was->second.generation == now.generation;
+                   was->second.paying == now.paying && was->second.finishing == now.finishing &&
+                   was->second.generation == now.generation;
         };
         views_[c].count->setText(QString::number(list.size()));
         views_[c].model->syncRows(keys, stillRight,
@@ -321,186 +390,4 @@ std::vector<OrderCard*> OrdersPosPage::cardsOf(Column column) const {
     out.reserve(static_cast<std::size_t>(list->count()));
     for (int row = 0; row < list->count(); ++row) out.push_back(static_cast<OrderCard*>(list->widgetAt(row)));
     return out;
-}
-
-// ---- actions ------------------------------------------------------------------------------------
-
-QCoro::Task<std::optional<Caja>> OrdersPosPage::_loadActiveRegister() {
-    const TerminalContext ctx = TerminalContext::of(this);
-    const std::string id = ctx.chargedRegisterId();
-    if (id.empty()) co_return std::nullopt;
-    if (std::optional<Caja> loaded = ctx.chargedRegister()) co_return loaded;
-    std::optional<Caja> caja = co_await AppScope::of(this).get<CajasRepo>().findCaja(id);
-    co_return caja;
-}
-
-QCoro::Task<void> OrdersPosPage::_payOrder(SaleOrder order) {
-    const double outstanding = order.outstandingBalance();
-    if (!(outstanding > 0)) co_return;
-    QPointer<OrdersPosPage> self(this);
-    const std::optional<AppUser> user = auth_->currentUser();
-    std::optional<Caja> caja;
-    try {
-        caja = co_await _loadActiveRegister();
-    } catch (const std::exception& e) {
-        corvane::log::console(std::string("Error al leer la caja para cobrar: ") + e.what());
-        co_return;
-    }
-    if (!self) co_return;
-    if (!user || !caja) {
-        notify("No se encontró una caja activa para cobrar.", viewkit::Notice::Error);
-        co_return;
-    }
-    const double price = dollarPrice();
-    std::optional<ordersview::PaymentCapture> capture;
-    if (caja->requiresCashBreakdown()) {
-        auto counted = co_await captureCountedCash(ordersview::cashDue(outstanding), price);
-        capture = std::move(counted);
-    } else {
-        auto light = co_await captureLightPayment(order, outstanding, price);
-        capture = std::move(light);
-    }
-    if (!self || !capture) co_return;
-    co_await submitPayment(std::move(order), std::move(*caja), std::move(*capture));
-}
-
-QCoro::Task<void> OrdersPosPage::submitPayment(SaleOrder order, Caja caja, ordersview::PaymentCapture capture) {
-    if (!(capture.amount > 0)) co_return;
-    QPointer<OrdersPosPage> self(this);
-    const std::optional<AppUser> user = auth_->currentUser();
-    const std::string orderId = order.id;
-    _payingOrderIds.insert(orderId);
-    build();
-    SalesCubit& sales = AppScope::of(this).get<SalesCubit>();
-    cloud::Map request = ordersview::paymentRequest(user ? user->orgId : std::string(), order, caja.id, capture);
-    try {
-        FunctionResult result = co_await sales.createPayment(std::move(request));
-        if (!self) co_return;
-        if (!isSuccess(result)) {
-            throw std::runtime_error(result.messageOr("La función rechazó el pago."));
-        }
-        const std::string label = caja.description && !caja.description->empty() ? *caja.description : caja.id;
-        Sale receipt = ordersview::paymentReceipt(order, label, capture);
-        const bool statement = receipt.balance.value_or(0) > 0;
-        try {
-            co_await _printSaleReceipt(std::move(receipt), statement);
-        } catch (const std::exception& e) {
-            corvane::log::console(std::string("Pago registrado; error al imprimir recibo: ") + e.what());
-        }
-        if (self) notify("✅ Pago registrado correctamente.", viewkit::Notice::Success);
-    } catch (const std::exception& e) {
-        if (self) notify(QString("No se pudo registrar el pago: ") + e.what(), viewkit::Notice::Error);
-    }
-    if (!self) co_return;
-    _payingOrderIds.erase(orderId);
-    build();
-}
-
-QCoro::Task<void> OrdersPosPage::_printSaleReceipt(Sale sale, bool isAccountStatement) {
-    auto job = printReceipt(std::move(sale), TerminalContext::of(this).receiptHeader(), isAccountStatement);
-    co_await std::move(job);
-}
-
-QCoro::Task<void> OrdersPosPage::_finishOrder(SaleOrder order) {
-    // The tree's state holders outlive this page: once the change is counted the writes go on.
-    OrderCubit* orders = orders_;
-    CajaCubit* cajas = &AppScope::of(this).get<CajaCubit>();
-    if (order.changeRemaining > 0) {
-        const auto& user = auth_->currentUser();
-        const std::optional<std::string> registerId = user ? user->cajaId : std::nullopt;
-        auto counted = co_await captureChange(order.changeRemaining);
-        if (!counted || !registerId || registerId->empty()) co_return;
-        auto subtract = cajas->subtractCashFromCaja(*counted, *registerId);
-        co_await std::move(subtract);
-        SaleOrder changed = order.copyWith({.changeBreakdown = *counted});
-        std::vector<std::string> keys{"changeBreakdown"};
-        auto write = orders->updateOrder(std::move(changed), std::move(keys));
-        co_await std::move(write);
-    }
-    auto finish = orders->updateOrderStatus(order.id);
-    co_await std::move(finish);
-}
-
-QCoro::Task<void> OrdersPosPage::_showCancelOrderDialog(SaleOrder order) {
-    const auto& user = auth_->currentUser();
-    if (!user || blankOrMissing(user->cajaId)) {
-        notify("No hay una caja activa para cancelar la orden.", viewkit::Notice::Error);
-        co_return;
-    }
-    if (blankOrMissing(user->employeerId)) {
-        notify("El usuario no tiene un empleado asociado para cancelar órdenes.", viewkit::Notice::Error);
-        co_return;
-    }
-    QPointer<OrdersPosPage> self(this);
-    auto* dialog = new CancelOrderDialog(order.id, order.status, order.totalPaid, *user->cajaId, *user->employeerId,
-                                         user->fullName(), this);
-    std::optional<cloud::Map> payload = co_await viewkit::showDialog<cloud::Map>(dialog);
-    if (!payload || !self) co_return;
-    _hiddenOrderIds.insert(order.id);
-    build();
-    notify("La cancelación se está procesando.", viewkit::Notice::Pending);
-    (void)_cancelOrderInBackground(order.id, std::move(*payload));
-}
-
-QCoro::Task<void> OrdersPosPage::_cancelOrderInBackground(std::string orderId, cloud::Map payload) {
-    QPointer<OrdersPosPage> self(this);
-    SalesCubit& sales = AppScope::of(this).get<SalesCubit>();
-    FunctionResult result;
-    try {
-        auto call = sales.cancelSale(std::move(payload));
-        result = co_await std::move(call);
-    } catch (const std::exception& e) {
-        result = FunctionResult::failure(e.what());
-    }
-    if (!self) co_return;
-    if (isSuccess(result)) {
-        notify("Orden cancelada correctamente.", viewkit::Notice::Success);
-        co_return;
-    }
-    _hiddenOrderIds.erase(orderId);
-    build();
-    notify(q(result.messageOr("No fue posible cancelar la orden.")), viewkit::Notice::Error);
-}
-
-QCoro::Task<void> OrdersPosPage::_printKitchenOrder(SaleOrder order) {
-    QPointer<OrdersPosPage> self(this);
-    try {
-        const bool driveThru = order.isDriveThru;
-        const bool takeaway = order.isTakeaway;
-        auto job = printKitchenTicket(std::move(order), driveThru, takeaway);
-        co_await std::move(job);
-        if (self) notify("Orden enviada a cocina.", viewkit::Notice::Plain);
-    } catch (const std::exception& e) {
-        if (self) notify(QString("No se pudo imprimir el ticket de cocina: ") + e.what(), viewkit::Notice::Error);
-    }
-}
-
-QCoro::Task<void> OrdersPosPage::_printKitchenPlain(SaleOrder order) {
-    try {
-        auto job = printKitchenTicket(std::move(order));
-        co_await std::move(job);
-    } catch (const std::exception& e) {
-        corvane::log::console(std::string("Error al imprimir ticket de cocina: ") + e.what());
-    }
-}
-
-QCoro::Task<void> OrdersPosPage::_printOrder(SaleOrder order) {
-    QPointer<OrdersPosPage> self(this);
-    const bool statement = order.outstandingBalance() > 0;
-    try {
-        auto job = _printSaleReceipt(ordersview::saleReceiptFromOrder(order), statement);
-        co_await std::move(job);
-        if (self)
-            notify(statement ? "Cuenta enviada a la impresora de ventas." : "Orden enviada a la impresora de ventas.",
-                   viewkit::Notice::Plain);
-    } catch (const std::exception& e) {
-        if (self) notify(QString("No se pudo imprimir la orden: ") + e.what(), viewkit::Notice::Error);
-    }
-}
-
-void OrdersPosPage::_showInvoiceInfo(const SaleOrder& order) {
-    QPointer<OrdersPosPage> self(this);
-    (void)viewkit::showDialog(new InvoiceInfoDialog(order, this, [self](const QString& notice) {
-        if (self) self->notify(notice, viewkit::Notice::Warning);
-    }));
 }

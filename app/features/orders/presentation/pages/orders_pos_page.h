@@ -6,6 +6,7 @@
 // through the live list. A changed order rebuilds only its own card.
 //
 //   pos->setContent(new OrdersPosPage);
+#include "features/orders/domain/order_operations.h"
 #include "features/orders/presentation/pages/order_card.h"
 #include "viewkit/list_model.h"
 
@@ -17,6 +18,7 @@
 #endif
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -67,6 +69,11 @@ public:
     // Records a payment already captured (steps after the dialogs); exposed for the payment paths.
     QCoro::Task<void> submitPayment(SaleOrder order, Caja caja, ordersview::PaymentCapture capture);
 
+    // How long a payment waits for the register to be read when it is not loaded (a cloud that does not
+    // answer): then the cashier is told and nothing opens late.
+    static constexpr std::chrono::milliseconds kRegisterReadLimit{10000};
+    static void setRegisterReadLimitForTests(std::chrono::milliseconds limit);
+
 private:
     using OrderCardListModel = viewkit::ListModel<OrderCardModel>;
     struct ColumnView {
@@ -76,19 +83,33 @@ private:
     };
 
     void initState();
+    // The cloud came back after it was lost: loads again what the view loaded (what failed meanwhile, and
+    // what changed); the live lists register again by themselves.
+    void reloadAfterReconnect();
+    // Sends again every payment and cancellation whose answer never came, to learn (and tell) their outcome.
+    void resendKeptOperations();
     void build();
     void buildColumns();
-    OrderCardModel modelFor(const SaleOrder& order, ordersview::Column column, double dollarPrice) const;
+    OrderCardModel modelFor(const SaleOrder& order, ordersview::Column column, std::optional<double> dollarPrice) const;
     OrderCardActions actionsFor(const std::string& orderId);
     const SaleOrder* findShown(const std::string& orderId) const;
-    double dollarPrice() const;
-    void notify(const QString& message, viewkit::Notice kind);
-    QCoro::Task<void> _cancelOrderInBackground(std::string orderId, cloud::Map payload);
+    // The organisation's dollar price; none while it has not loaded.
+    std::optional<double> dollarPrice() const;
+    void notify(const QString& message, viewkit::Notice kind,
+                std::chrono::milliseconds duration = std::chrono::seconds(4));
+    // Marks an order's action as in hand (its button shows it) or done, and redraws its card.
+    void setWorking(std::set<std::string>& ids, const std::string& orderId, bool working);
+    // Sends the cancellation (none: the one kept for that order, again) and tells how it went.
+    QCoro::Task<void> _cancelOrderInBackground(std::string orderId, std::optional<SaleCancellationRequest> request,
+                                               std::string number);
+    // Sends a payment (`resume`: the one kept for its order, again), prints its receipt once recorded and
+    // tells how it went; `number` names the order to the cashier.
+    QCoro::Task<void> sendPayment(OrderPayment payment, bool resume, std::string number);
     // The payment dialogs: counted cash with the change to hand back, or the light payment modal;
-    // nothing when the cashier backs out.
-    QCoro::Task<std::optional<ordersview::PaymentCapture>> captureCountedCash(double due, double dollarPrice);
-    QCoro::Task<std::optional<ordersview::PaymentCapture>> captureLightPayment(SaleOrder order, double outstanding,
-                                                                               double dollarPrice);
+    // nothing when the cashier backs out. Dollars are valued at the organisation's price as the dialogs
+    // valued them; none are taken while it is not known.
+    QCoro::Task<std::optional<ordersview::PaymentCapture>> captureCountedCash(double due);
+    QCoro::Task<std::optional<ordersview::PaymentCapture>> captureLightPayment(SaleOrder order, double outstanding);
     // The change handed out, counted; nothing when the cashier backs out.
     QCoro::Task<std::optional<CashBreakdown>> captureChange(double amount);
 
@@ -106,6 +127,7 @@ private:
         std::shared_ptr<const SaleOrder> order;
         bool expanded = false;
         bool paying = false;
+        bool finishing = false;
         std::uint64_t generation = 0;
     };
     std::array<std::unordered_map<std::string, BuiltRow>, 3> builtRows_;
@@ -114,6 +136,7 @@ private:
     std::set<std::string> _expandedOrderIds;
     std::set<std::string> _hiddenOrderIds;
     std::set<std::string> _payingOrderIds;
+    std::set<std::string> _finishingOrderIds;
 
     QStackedWidget* body_ = nullptr;
     QWidget* loading_ = nullptr;

@@ -11,43 +11,43 @@
 #include "features/sales/domain/cash_rule.h"
 #include "platform/log.h"
 #include "viewkit/navigator.h"
+#include "viewkit/snack_bar.h"
 
 #include <QPointer>
 
-QCoro::Task<std::optional<ordersview::PaymentCapture>> OrdersPosPage::captureCountedCash(double due,
-                                                                                         double dollarPrice) {
+QCoro::Task<std::optional<ordersview::PaymentCapture>> OrdersPosPage::captureCountedCash(double due) {
     QPointer<OrdersPosPage> self(this);
     std::optional<CashBreakdown> cash = co_await showCashBreakdownDialog(this, due);
     if (!self || !cash) co_return std::nullopt;
-    // The counted cash is taken at its worth, the dollars not rounded; the change is the cash rule's (the
-    // excess rounded up to whole pesos), and what was counted out is recorded as given.
-    const std::int64_t dueCents = corvane::money::toCents(due);
-    const std::int64_t receivedCents = corvane::money::toCents(cash->getTotalGeneralInPesos(dollarPrice));
-    const std::int64_t changeCents = cashrule::changeCents(receivedCents, dueCents);
+    // The count as the dialogs valued it, by the cash rule (dollars at the organisation's price as it stands
+    // now, rounded up to whole pesos; the count takes none while it is unknown): the customer's credit and
+    // the change, the excess rounded up to whole pesos. The function records what the drawer's difference and
+    // the amount do not cover as the payment's rounding.
+    const cashrule::CountedCash counted = cashrule::countedCash(*cash, due, dollarPrice().value_or(0));
     ordersview::PaymentCapture capture;
-    capture.amount = corvane::money::fromCents(dueCents);
+    capture.amount = corvane::money::fromCents(corvane::money::toCents(due));
     capture.method = "cash";
     capture.paymentForm = "01";
-    capture.received = corvane::money::fromCents(receivedCents);
+    capture.received = counted.received;
     capture.cashBreakdown = cash->toJson();
-    capture.change = corvane::money::fromCents(changeCents);
-    if (changeCents > 0) {
+    capture.change = counted.change;
+    if (counted.change > 0) {
         std::optional<CashBreakdown> given = co_await showChangeBreakdownDialog(this, capture.change);
         if (!self || !given) co_return std::nullopt;
-        capture.change = given->getTotalGeneralInPesos(dollarPrice);
         capture.changeBreakdown = given->toJson();
     }
     co_return capture;
 }
 
 QCoro::Task<std::optional<ordersview::PaymentCapture>> OrdersPosPage::captureLightPayment(SaleOrder order,
-                                                                                          double outstanding,
-                                                                                          double dollarPrice) {
+                                                                                          double outstanding) {
     QPointer<OrdersPosPage> self(this);
     LightPaymentOptions options;
     options.isExistingSale = true;
     options.saleId = order.id;
-    std::optional<LightPaymentResult> r = co_await showLightPaymentModal(this, dollarPrice, outstanding, options);
+    // No price while the organisation is unknown: the modal then takes no dollars and shows none.
+    std::optional<LightPaymentResult> r =
+        co_await showLightPaymentModal(this, dollarPrice().value_or(0), outstanding, options);
     if (!self || !r) co_return std::nullopt;
     ordersview::PaymentCapture capture;
     capture.method = r->paymentMethodText();
@@ -72,6 +72,7 @@ QCoro::Task<std::optional<CashBreakdown>> OrdersPosPage::captureChange(double am
 QCoro::Task<void> OrdersPosPage::_assignClient(SaleOrder order) {
     viewkit::Navigator* nav = viewkit::Navigator::of(this);
     if (!nav) co_return;
+    QPointer<OrdersPosPage> self(this);
     OrderCubit* orders = orders_;  // the tree's state holder outlives this page
     std::optional<Contact> contact = co_await nav->pushForResult<Contact>(new SelectContactPage);
     if (!contact) co_return;
@@ -79,7 +80,11 @@ QCoro::Task<void> OrdersPosPage::_assignClient(SaleOrder order) {
     SaleOrder changed = order.copyWith({.clientId = contact->id});
     std::vector<std::string> keys{"clientId"};
     auto write = orders->updateOrder(std::move(changed), std::move(keys));
-    co_await std::move(write);
+    const bool written = co_await std::move(write);
+    if (!written && self)
+        notify(QString::fromStdString("No se pudo asignar el cliente a la orden " + ordersview::orderNumberText(order) +
+                                      ". Revisa la conexión e inténtalo de nuevo."),
+               viewkit::Notice::Error);
 }
 
 QCoro::Task<void> OrdersPosPage::_showInvoiceOptions(SaleOrder order) {

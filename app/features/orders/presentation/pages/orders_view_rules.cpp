@@ -141,34 +141,34 @@ std::string clientDisplayName(const std::string& clientId, const std::vector<Con
     return clientId;
 }
 
-std::string pendingText(double outstanding, double dollarPrice) {
-    const double usd = dollarPrice > 0 ? outstanding / dollarPrice : 0.0;
-    return "Pendiente: $" + corvane::money::twoDecimals(outstanding) + " MXN  /  $" + corvane::money::twoDecimals(usd) +
-           " USD";
+std::string pendingText(double outstanding, std::optional<double> dollarPrice) {
+    const std::string pesos = "Pendiente: $" + corvane::money::twoDecimals(outstanding) + " MXN";
+    if (!dollarPrice) return pesos;
+    const double usd = *dollarPrice > 0 ? outstanding / *dollarPrice : 0.0;
+    return pesos + "  /  $" + corvane::money::twoDecimals(usd) + " USD";
 }
 
 double cashDue(double outstanding) { return lightpay::chargedAmount(LightPaymentMethod::cash, outstanding); }
 
-cloud::Map paymentRequest(const std::string& orgId, const SaleOrder& order, const std::string& registerId,
-                          const PaymentCapture& capture) {
-    cloud::Map m;
-    m.set("orgId", orgId);
-    m.set("branchId", order.branchId);
-    m.set("saleId", order.id);
-    m.set("registerId", registerId);
-    m.set("amount", capture.amount);
-    m.set("paymentForm", capture.paymentForm);
-    m.set("paymentMethod", capture.method);
-    if (capture.method == "cash") m.set("cashReceived", capture.received.value_or(capture.amount));
-    m.set("changeGiven", capture.change);
-    if (capture.cashBreakdown) m.set("cashBreakdown", *capture.cashBreakdown);
-    if (capture.changeBreakdown) m.set("changeBreakdown", *capture.changeBreakdown);
-    m.set("cardType", capture.cardType ? cloud::Value(*capture.cardType) : cloud::Value());
-    m.set("referenceNumber", capture.referenceNumber ? cloud::Value(*capture.referenceNumber) : cloud::Value());
-    // Added after the request's own keys: dollars typed on the pad, whose whole bills the function puts in
-    // the drawer's books.
-    if (capture.method == "cash" && capture.receivedDollars) m.set("cashReceivedUSD", *capture.receivedDollars);
-    return m;
+PaymentRequest paymentRequest(const std::string& orgId, const SaleOrder& order, const std::string& registerId,
+                              const PaymentCapture& capture) {
+    PaymentRequest p;
+    p.keys = PaymentRequest::Keys::onlyKnown;
+    p.orgId = orgId;
+    p.branchId = order.branchId;
+    p.saleId = order.id;
+    p.registerId = registerId;
+    p.amount = capture.amount;
+    p.paymentForm = capture.paymentForm;
+    p.paymentMethod = capture.method;
+    if (capture.method == "cash") p.cashReceived = capture.received.value_or(capture.amount);
+    p.changeGiven = capture.change;
+    p.cashBreakdown = capture.cashBreakdown;
+    p.changeBreakdown = capture.changeBreakdown;
+    p.cardType = capture.cardType;
+    p.referenceNumber = capture.referenceNumber;
+    p.cashReceivedUSD = capture.receivedDollars;
+    return p;
 }
 
 Sale paymentReceipt(const SaleOrder& order, const std::string& registerLabel, const PaymentCapture& capture) {

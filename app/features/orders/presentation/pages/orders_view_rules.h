@@ -8,6 +8,7 @@
 #include "features/catalog/domain/entities/category.h"
 #include "features/orders/domain/entities/sale_order.h"
 #include "features/orders/domain/entities/shared_orders.h"
+#include "features/sales/domain/entities/function_requests.h"
 #include "features/sales/domain/entities/sale.h"
 
 #include <QDateTime>
@@ -65,8 +66,9 @@ struct ContactName {
 };
 std::string clientDisplayName(const std::string& clientId, const std::vector<ContactName>* contacts);
 
-// "Pendiente: $100.00 MXN  /  $5.00 USD".
-std::string pendingText(double outstanding, double dollarPrice);
+// "Pendiente: $100.00 MXN  /  $5.00 USD"; only the pesos while the dollar price is not known (an
+// organisation not loaded yet): a made-up price would tell the customer a wrong amount.
+std::string pendingText(double outstanding, std::optional<double> dollarPrice);
 
 // What a payment captured (counted cash, or the light payment modal).
 struct PaymentCapture {
@@ -86,9 +88,10 @@ struct PaymentCapture {
 // that is 0 but cents are still owed, the exact remaining balance, so such an order can be settled.
 double cashDue(double outstanding);
 
-// The payment request for createPaymentHttp, keys in the function's order.
-cloud::Map paymentRequest(const std::string& orgId, const SaleOrder& order, const std::string& registerId,
-                          const PaymentCapture& capture);
+// The payment request for createPaymentHttp: the keys the capture has, in the function's order (its key
+// is given when it is sent).
+PaymentRequest paymentRequest(const std::string& orgId, const SaleOrder& order, const std::string& registerId,
+                              const PaymentCapture& capture);
 
 // The receipt printed after a payment was accepted.
 Sale paymentReceipt(const SaleOrder& order, const std::string& registerLabel, const PaymentCapture& capture);

@@ -97,26 +97,21 @@ QCoro::Task<void> BranchCubit::toggleBranchStatus(bool currentlyOpen) {
     const BranchLoaded* loaded = as<BranchLoaded>();
     if (!loaded || loaded->branches.empty()) throw BranchStateError("No hay una sucursal activa cargada");
 
-    const BranchState previous = state();
     const bool next = !currentlyOpen;
-    BranchLoaded optimistic = *loaded;
-    optimistic.branches.front() = optimistic.branches.front().copyWith(next);
-    const std::string id = optimistic.branches.front().id;
-    publish(std::move(optimistic));
-
+    const std::string id = loaded->branches.front().id;
     QPointer<BranchCubit> self(this);
-    std::exception_ptr failure;
     const cloud::DocumentReference ref = db().doc(kBranches + std::string("/") + id);
     cloud::Map fields{{"isOpen", next}};
-    try {
-        co_await ref.update(std::move(fields));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        if (self) publish(previous);
-        std::rethrow_exception(failure);
-    }
+    // Nothing is shown before the store has the new flag: a refused write leaves the screen as it was.
+    co_await ref.update(std::move(fields));
+    if (!self) co_return;
+    // Written: shown at once, unless the live document has already brought it (or brought another branch).
+    const BranchLoaded* now = self->as<BranchLoaded>();
+    if (!now || now->branches.empty() || now->branches.front().id != id) co_return;
+    if (now->branches.front().isOpen.value_or(false) != currentlyOpen) co_return;
+    BranchLoaded shown = *now;
+    shown.branches.front() = shown.branches.front().copyWith(next);
+    publish(std::move(shown));
 }
 
 QCoro::Task<std::optional<cloud::Map>> BranchCubit::fetchMembershipForBranch(std::string branchId,

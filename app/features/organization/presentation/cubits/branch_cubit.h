@@ -43,9 +43,9 @@ public:
     // in place, before the first snapshot. Overlapping calls leave exactly one subscription: the last call's.
     QCoro::Task<void> fetchBranchById(std::optional<std::string> branchId);
 
-    // Opens a closed branch or closes an open one (the new flag is !currentlyOpen). Shows the change at
-    // once; a failed write restores the previous state and is rethrown. Throws BranchStateError without
-    // a loaded branch.
+    // Opens a closed branch or closes an open one (the new flag is !currentlyOpen). Shows the change once
+    // the store has it; a failed write shows nothing and is rethrown. Throws BranchStateError without a
+    // loaded branch.
     QCoro::Task<void> toggleBranchStatus(bool currentlyOpen);
 
     // The membership document "<employeeId>_<branchId>" with "id" set, or nothing. Read failures throw.

@@ -299,7 +299,7 @@ void DashboardPage::rebuildSelector() {
         // Only a choice from the open list switches: no wheel notch or arrow key over the closed box.
         auto* combo = new components::ChoiceComboBox(box);
         combo->setObjectName("DashboardBranchCombo");
-        combo->setMinimumSize(240, 42);
+        combo->setMinimumSize(200, 42);  // 800 px with the side menu leaves the header no more
         combo->setMaximumWidth(360);
         int selected = 0;
         const std::string current = user && user->branchId ? *user->branchId : std::string();
@@ -498,8 +498,10 @@ QCoro::Task<void> DashboardPage::switchBranch(std::string branchId, bool require
 }
 
 QCoro::Task<std::string> DashboardPage::reloadBranchScopedData(std::string branchId) {
-    QPointer<DashboardPage> self(this);
+    // The page may go while this waits: everything the steps need is taken now (the state holders live in
+    // the scope, longer than the page), and nothing of the page is touched after the first wait.
     AppScope& scope = AppScope::of(this);
+    AuthCubit* const auth = &scope.get<AuthCubit>();
     console(std::string(kTag) + "_reloadBranchScopedData start branchId=" + branchId);
     auto& branches = scope.get<BranchCubit>();
     auto& inventory = scope.get<BranchInventoryCubit>();
@@ -519,8 +521,8 @@ QCoro::Task<std::string> DashboardPage::reloadBranchScopedData(std::string branc
     co_await categories.fetchCategoriesByBranchId(branchId);
     console(std::string(kTag) + "CategoryCubit.fetchCategoriesByBranchId done branchId=" + branchId);
     if (categories.is<CategoryError>()) failed.push_back("categorías");
-    std::optional<std::string> caja = auth_ ? auth_->activeCash() : std::nullopt;
-    if (!caja || caja->empty()) caja = auth_ ? auth_->activeDebit() : std::nullopt;
+    std::optional<std::string> caja = auth->activeCash();
+    if (!caja || caja->empty()) caja = auth->activeDebit();
     console(std::string(kTag) + "active caja for reload=" + orNull(caja));
     if (caja && !caja->empty()) {
         const std::string cajaId = *caja;

@@ -1,27 +1,25 @@
 #pragma once
 // Charging the cart from the sales screen: "Pagar" (counted cash, or the light payment modal for cash,
-// card and transfer), the light-payment sale (a pending kitchen order, then its payment and the receipt),
-// and "Enviar Orden" (an unpaid order for the kitchen).
+// card and transfer) and "Enviar Orden" (an unpaid order for the kitchen). This is the screen's side: the
+// checks, the dialogs and what the cashier is told. The operations are the terminal's CheckoutFlow (one in
+// the scope), which builds the sale from the cart, posts it, pays it and prints its receipt.
 //
-// The work is not tied to the screen's life: once a sale is posted its payment is posted too, and the
-// screen is only touched while it is still shown. One sale at a time on this terminal: while a sale,
-// payment or kitchen order is being posted, further presses do nothing.
+// One sale at a time on this terminal: while a sale, payment or kitchen order is being prepared or posted,
+// further presses do nothing. An operation whose answer was lost is kept by the flow: the next "Pagar" or
+// "Enviar Orden" first sends that same operation again, and the cashier is told how it went.
 //
 //   SalesScreenHooks hooks{...};                 // the screen's takeaway flag, customer and option editor
 //   auto* checkout = new SalesCheckout(screen, hooks, screen);
 //   connect(payButton, &QPushButton::clicked, checkout, [=] { checkout->pay(); });
 
 // Qt first: moc cannot read the value headers before a Qt header.
-#include "features/pos/presentation/payment/light_payment.h"
-#include "features/sales/domain/entities/cash_breakdown.h"
-#include "features/sales/domain/entities/sale.h"
+#include "features/pos/services/checkout_flow.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -31,30 +29,14 @@
 
 // What the checkout reads and resets on the sales screen.
 struct SalesScreenHooks {
-    std::function<bool()> isTakeaway;
+    std::function<bool()> takeaway;
     std::function<void(bool)> setTakeaway;
+    // After a sale while the user's register is not known: the screen sets the register's takeaway
+    // default once the register has loaded (until then the flag keeps its value).
+    std::function<void()> takeawayDefaultWhenKnown;
     std::function<std::optional<std::string>()> selectedContactId;
     std::function<void()> clearContact;
     std::function<void()> resetOptionEditor;
-};
-
-// The light payment's figures handed to the sale (from a LightPaymentResult).
-struct LightSaleArgs {
-    std::optional<std::string> cardType;  // "debit" / "credit"
-    std::optional<double> change;
-    std::optional<double> received;
-    std::optional<double> receivedDollars;  // cash typed in dollars: how many
-    bool isDriveThru = false;
-    double total = 0;
-    std::optional<std::string> notes;
-    std::string paymentForm;
-    std::string paymentMethod;
-    std::optional<std::string> referenceNumber;
-    std::optional<std::string> tableOrCustomerName;
-    std::string saleType;
-
-    static LightSaleArgs from(const LightPaymentResult& r, bool isDriveThru, std::optional<std::string> table,
-                              std::optional<std::string> notes);
 };
 
 class SalesCheckout : public QObject {
@@ -62,9 +44,9 @@ class SalesCheckout : public QObject {
 public:
     SalesCheckout(QWidget* screen, SalesScreenHooks hooks, QObject* parent = nullptr);
 
-    // "Pagar". Does nothing while another sale is being posted.
+    // "Pagar". Does nothing while another sale is being handled.
     QCoro::Task<void> pay();
-    // "Enviar Orden". Does nothing while another sale is being posted.
+    // "Enviar Orden". Does nothing while another sale is being handled.
     QCoro::Task<void> sendOrderToKitchen();
     // The light-payment sale; also used on its own by tests.
     QCoro::Task<void> handleCreateSale(LightSaleArgs args);
@@ -83,9 +65,15 @@ private:
     QCoro::Task<void> sendUnguarded();
     QCoro::Task<void> cashPath(bool isDriveThru, std::optional<std::string> table, std::optional<std::string> notes,
                                double charged);
+    // Sends the operation an earlier press left unconfirmed; true when there was one to send.
+    QCoro::Task<bool> resumePending();
+    // Tells the cashier how an operation went and resets the screen after a recorded one.
+    QCoro::Task<void> report(CheckoutOutcome outcome);
     bool shown() const { return !screen_.isNull() && screen_->isVisible(); }
     // Whether the user has a warehouse to take the stock from; says so on the screen when not.
     bool hasActiveWarehouse() const;
+    SaleChoices choices(bool withCustomer) const;
+    CheckoutFlow& flow() const;
 
     QPointer<QWidget> screen_;
     SalesScreenHooks hooks_;

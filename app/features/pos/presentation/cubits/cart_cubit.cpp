@@ -42,6 +42,32 @@ void CartCubit::updateToppings(const CartLine& line, const std::vector<Product>&
 
 void CartCubit::clearCart() { publish(CartState{}); }
 
+void CartCubit::removeSent(const std::vector<CartLine>& sent) {
+    std::vector<CartLine> items = state().items;
+    for (const CartLine& line : sent) {
+        if (!line) continue;
+        const std::string key = line->key();
+        auto at = std::find_if(items.begin(), items.end(), [&](const CartLine& l) { return l->key() == key; });
+        if (at == items.end()) continue;
+        const std::int64_t left = (*at)->quantity - line->quantity;
+        if (left > 0)
+            *at = std::make_shared<const CartPosItem>((*at)->copyWith(std::nullopt, left));
+        else
+            items.erase(at);
+    }
+    publish(CartState{std::move(items)});
+}
+
+bool CartCubit::holdsAnyOf(const std::vector<CartLine>& sent) const {
+    for (const CartLine& line : sent) {
+        if (!line) continue;
+        const std::string key = line->key();
+        for (const CartLine& l : state().items)
+            if (l->key() == key) return true;
+    }
+    return false;
+}
+
 void CartCubit::removeTopping(const CartLine& line, const Product& topping) {
     if (!line) return;
     std::vector<Product> kept;

@@ -20,6 +20,11 @@ public:
     void updateToppings(const CartLine& line, const std::vector<Product>& toppings);
     // Emits a new empty cart, also when it is already empty.
     void clearCart();
+    // Takes out what a recorded sale or order sent: each sent line's units from the line with the same key
+    // (a line at no units leaves the cart). What the cashier added since stays. Emits a new state.
+    void removeSent(const std::vector<CartLine>& sent);
+    // Whether any line of `sent` (by key) is still in the cart.
+    bool holdsAnyOf(const std::vector<CartLine>& sent) const;
     // Drops every option of the line whose id is the option's id.
     void removeTopping(const CartLine& line, const Product& topping);
     // Emits the cart without the line (a new state also when it was not there).

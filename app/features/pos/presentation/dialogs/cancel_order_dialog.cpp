@@ -131,7 +131,6 @@ void CancelOrderDialog::refresh() {
 
 void CancelOrderDialog::confirm() {
     if (!selected_) return;
-    viewkit::closeDialog(
-        this, std::any(buildSaleCancellationPayload(cancelledById_, cancelledByName_, currentRegisterId_, *selected_,
-                                                    saleId_, totalPaid_)));
+    viewkit::closeDialog(this, std::any(saleCancellationRequest(cancelledById_, cancelledByName_, currentRegisterId_,
+                                                                *selected_, saleId_, totalPaid_)));
 }

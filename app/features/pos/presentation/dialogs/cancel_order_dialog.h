@@ -1,10 +1,10 @@
 #pragma once
 // The dialog in which the cashier cancels one order: pick a reason, read what it will do to the register
-// and the stock, confirm. It calls nothing itself; it closes with the cancellation payload.
+// and the stock, confirm. It calls nothing itself; it closes with the cancellation request.
 //
-//   auto payload = co_await viewkit::showDialog<cloud::Map>(
+//   auto request = co_await viewkit::showDialog<SaleCancellationRequest>(
 //       new CancelOrderDialog(order.id, order.status, order.totalPaid, cajaId, employeeId, fullName, this));
-//   if (payload) co_await sales.cancelSale(*payload);
+//   if (request) co_await sales.cancelSale(*request);
 #include "cloud/value.h"
 #include "features/sales/domain/entities/sale_cancellation.h"
 

@@ -1,7 +1,5 @@
-// The sales screen's cart list: one entry per cart line (the line view and its option chips), kept in step
-// with CartCubit row by row, so that changing one line rebuilds only that line's entry.
+#include "features/pos/presentation/pages/home_pos_cart.h"
 
-#include "app/app_scope.h"
 #include "common/form_palette.h"
 #include "components/flow_layout.h"
 #include "components/label.h"
@@ -9,8 +7,6 @@
 #include "components/painted_icon.h"
 #include "features/pos/domain/sales_rules.h"
 #include "features/pos/presentation/cubits/cart_cubit.h"
-#include "features/pos/presentation/pages/home_pos_left_panel.h"
-#include "features/pos/presentation/pages/home_pos_page.h"
 #include "features/pos/presentation/pages/home_pos_slots.h"
 #include "features/pos/presentation/widgets/order_pos_item.h"
 #include "themes/app_style_sheet.h"
@@ -19,6 +15,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -27,10 +24,11 @@
 
 using homepos::money;
 
-namespace {}  // namespace
-
-void HomePosLeftPanel::buildCartList() {
-    CartCubit& cart = AppScope::of(this).get<CartCubit>();
+HomePosCartList::HomePosCartList(CartCubit& cart, Hooks hooks, QWidget* parent)
+    : QWidget(parent), cart_(cart), hooks_(std::move(hooks)) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
     auto* scroll = new QScrollArea;
     scroll->setObjectName("HomePosCartList");
     scroll->setFrameShape(QFrame::NoFrame);
@@ -41,78 +39,84 @@ void HomePosLeftPanel::buildCartList() {
     auto* col = new QVBoxLayout(content);
     col->setContentsMargins(0, 0, 10, 0);
     col->setSpacing(0);
-    cartModel_ = new viewkit::ListModel<CartLine>([](const CartLine& line) { return line->key(); }, nullptr, this);
-    cartRows_ = new ModelWidgetList(
-        cartModel_, [this](int row) { return makeCartEntry(cartModel_->at(row)); }, content);
-    cartRows_->setObjectName("HomePosCartRows");
+    model_ = new viewkit::ListModel<CartLine>([](const CartLine& line) { return line->key(); }, nullptr, this);
+    rows_ = new ModelWidgetList(
+        model_, [this](int row) { return makeEntry(model_->at(row)); }, content);
+    rows_->setObjectName("HomePosCartRows");
     // A line whose quantity changed keeps its entry (and its open "Agregar"/"Restar" pane); the key holds
     // the options, so the chips are the same.
-    cartRows_->setUpdate([this](QWidget* entry, int row) {
+    rows_->setUpdate([this](QWidget* entry, int row) {
         auto* item = entry->findChild<OrderPosItem*>();
         if (!item) return false;
-        item->setData(cartLineData(cartModel_->at(row)));
+        item->setData(lineData(model_->at(row)));
         return true;
     });
-    col->addWidget(cartRows_);
-    cartEmpty_ = components::label("El carrito está vacío", nullptr, nullptr, "HomePosCartEmpty");
-    static_cast<QLabel*>(cartEmpty_)->setAlignment(Qt::AlignCenter);
+    col->addWidget(rows_);
+    empty_ = components::label("El carrito está vacío", nullptr, nullptr, "HomePosCartEmpty");
+    static_cast<QLabel*>(empty_)->setAlignment(Qt::AlignCenter);
     col->addSpacing(8);
-    col->addWidget(cartEmpty_);
+    col->addWidget(empty_);
     col->addStretch(1);
     scroll->setWidget(content);
-    cartSlot_->addWidget(scroll);
+    outer->addWidget(scroll);
 
-    auto showEmpty = [this] { cartEmpty_->setVisible(cartModel_->rowCount() == 0); };
-    connect(cartModel_, &QAbstractItemModel::rowsInserted, this, showEmpty);
-    connect(cartModel_, &QAbstractItemModel::rowsRemoved, this, showEmpty);
-    connect(cartModel_, &QAbstractItemModel::modelReset, this, showEmpty);
-    cartModel_->bind(cart, [](const CartState& s) { return std::optional<std::vector<CartLine>>(s.items); });
+    auto showEmpty = [this] { empty_->setVisible(model_->rowCount() == 0); };
+    connect(model_, &QAbstractItemModel::rowsInserted, this, showEmpty);
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, showEmpty);
+    connect(model_, &QAbstractItemModel::modelReset, this, showEmpty);
+    model_->bind(cart_, [](const CartState& s) { return std::optional<std::vector<CartLine>>(s.items); });
     showEmpty();
 }
 
-void HomePosLeftPanel::refreshCart() {
-    if (cartRows_) cartRows_->refreshAll();
+void HomePosCartList::refresh() {
+    if (rows_) rows_->refreshAll();
 }
 
-std::function<void()> HomePosLeftPanel::cartLineAction(const CartLine& line,
-                                                       std::function<void(CartCubit&, const CartLine&)> op,
-                                                       bool endsEditing) {
+std::function<void()> HomePosCartList::lineAction(const CartLine& line,
+                                                  std::function<void(CartCubit&, const CartLine&)> op,
+                                                  bool endsEditing) {
     // The action finds its line by key when pressed: the cart replaces a line's object at each change,
     // and the entry outlives them. An operation on the line ends its editing.
-    QPointer<HomePosLeftPanel> self(this);
+    QPointer<HomePosCartList> self(this);
     return [self, key = line->key(), op = std::move(op), endsEditing] {
         if (!self) return;
-        CartCubit& cart = AppScope::of(self).get<CartCubit>();
+        CartCubit& cart = self->cart_;
         const auto& items = cart.state().items;
         auto it = std::find_if(items.begin(), items.end(), [&](const CartLine& l) { return l->key() == key; });
         if (it == items.end()) return;
         const CartLine current = *it;
         op(cart, current);
-        if (endsEditing && self && self->page_.editor().editingItem() == current) self->page_.cancelCartItemEdit();
+        if (endsEditing && self && self->hooks_.editingLine && self->hooks_.editingLine() == current &&
+            self->hooks_.cancelEdit)
+            self->hooks_.cancelEdit();
     };
 }
 
-OrderPosItemData HomePosLeftPanel::cartLineData(const CartLine& line) {
+OrderPosItemData HomePosCartList::lineData(const CartLine& line) {
     OrderPosItemData data;
     data.imageUrl = QString::fromStdString(line->product.imageUrl);
     data.name = QString::fromStdString(line->product.name);
     data.quantityText = QString::number(line->quantity);
     data.unitPriceText = money(line->product.price);
     data.totalText = money(salesrules::lineTotal(*line));
-    data.onAdd = cartLineAction(
+    data.onAdd = lineAction(
         line, [](CartCubit& c, const CartLine& l) { c.increaseQuantity(l); }, true);
-    data.onSubtract = cartLineAction(
+    data.onSubtract = lineAction(
         line, [](CartCubit& c, const CartLine& l) { c.decreaseQuantity(l); }, true);
-    data.onDelete = cartLineAction(
+    data.onDelete = lineAction(
         line, [](CartCubit& c, const CartLine& l) { c.removeFromCart(l); }, true);
-    data.onTap = cartLineAction(
-        line, [this](CartCubit&, const CartLine& l) { page_.editCartLine(l); }, false);
-    data.isEditing = page_.editor().editingItem() == line;
+    data.onTap = lineAction(
+        line,
+        [this](CartCubit&, const CartLine& l) {
+            if (hooks_.editLine) hooks_.editLine(l);
+        },
+        false);
+    data.isEditing = hooks_.editingLine && hooks_.editingLine() == line;
     return data;
 }
 
-QWidget* HomePosLeftPanel::makeCartEntry(const CartLine& line) {
-    OrderPosItemData data = cartLineData(line);
+QWidget* HomePosCartList::makeEntry(const CartLine& line) {
+    OrderPosItemData data = lineData(line);
     auto* entry = new QWidget;
     entry->setObjectName("HomePosCartEntry");
     auto* entryCol = new QVBoxLayout(entry);
@@ -137,7 +141,7 @@ QWidget* HomePosLeftPanel::makeCartEntry(const CartLine& line) {
         remove->setAutoRaise(true);
         remove->setCursor(Qt::PointingHandCursor);
         connect(remove, &QToolButton::clicked, this,
-                cartLineAction(
+                lineAction(
                     line, [option](CartCubit& c, const CartLine& l) { c.removeTopping(l, option); }, true));
         chipRow->addWidget(remove);
         chipRow->addWidget(

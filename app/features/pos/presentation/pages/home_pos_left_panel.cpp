@@ -7,7 +7,7 @@
 #include "components/painted_icon.h"
 #include "features/pos/domain/sales_rules.h"
 #include "features/pos/presentation/cubits/cart_cubit.h"
-#include "features/pos/presentation/pages/home_pos_page.h"
+#include "features/pos/presentation/pages/home_pos_cart.h"
 #include "features/pos/presentation/pages/home_pos_slots.h"
 #include "features/pos/presentation/widgets/live_clock.h"
 #include "features/pos/presentation/widgets/pos_header.h"
@@ -24,8 +24,7 @@ namespace fp = formpalette;
 using homepos::money;
 using homepos::replaceIn;
 
-HomePosLeftPanel::HomePosLeftPanel(HomePosPage& page, Hooks hooks, QWidget* parent)
-    : QWidget(parent), page_(page), hooks_(std::move(hooks)) {
+HomePosLeftPanel::HomePosLeftPanel(Hooks hooks, QWidget* parent) : QWidget(parent), hooks_(std::move(hooks)) {
     setObjectName("HomePosLeftColumn");
     setMinimumWidth(280);
     auto* col = new QVBoxLayout(this);
@@ -35,9 +34,15 @@ HomePosLeftPanel::HomePosLeftPanel(HomePosPage& page, Hooks hooks, QWidget* pare
     col->addWidget(new LiveClock(this));
     scannerSlot_ = homepos::addSlot(col);
     customerSlot_ = homepos::addSlot(col);
-    cartSlot_ = homepos::addSlot(col, 1);
-    buildCartList();
+    cart_ = new HomePosCartList(
+        AppScope::of(this).get<CartCubit>(),
+        {.editingLine = hooks_.editingLine, .editLine = hooks_.editLine, .cancelEdit = hooks_.cancelEdit}, this);
+    homepos::addSlot(col, 1)->addWidget(cart_);
     summarySlot_ = homepos::addSlot(col);
+}
+
+void HomePosLeftPanel::refreshCart() {
+    if (cart_) cart_->refresh();
 }
 
 void HomePosLeftPanel::setWide(bool wide) {
@@ -77,7 +82,7 @@ void HomePosLeftPanel::rebuildHeader() {
 }
 
 void HomePosLeftPanel::rebuildScannerSlot() {
-    const bool open = page_.branchOpen();
+    const bool open = hooks_.branchIsOpen && hooks_.branchIsOpen();
     if (scannerShownOpen_ == open) return;  // the scanner keeps its state while the branch stays open
     scannerShownOpen_ = open;
     replaceIn(scannerSlot_, scanner_,
@@ -85,7 +90,7 @@ void HomePosLeftPanel::rebuildScannerSlot() {
 }
 
 void HomePosLeftPanel::rebuildCustomerBar() {
-    const std::optional<Contact>& contact = page_.selectedContact();
+    const std::optional<Contact> contact = hooks_.customer ? hooks_.customer() : std::nullopt;
     if (!contact) {
         replaceIn(customerSlot_, customerBar_, nullptr);
         return;
@@ -105,7 +110,9 @@ void HomePosLeftPanel::rebuildCustomerBar() {
     close->setFixedSize(36, 36);
     close->setAutoRaise(true);
     close->setCursor(Qt::PointingHandCursor);
-    connect(close, &QToolButton::clicked, this, [this] { page_.setCustomer(std::nullopt); });
+    connect(close, &QToolButton::clicked, this, [this] {
+        if (hooks_.onClearCustomer) hooks_.onClearCustomer();
+    });
     row->addWidget(close);
     replaceIn(customerSlot_, customerBar_, bar);
 }
@@ -136,7 +143,9 @@ void HomePosLeftPanel::rebuildSummary() {
     empty->setIcon(QIcon(PaintedIcon::pixmap(IconKind::Trash, 18, Qt::white)));
     empty->setMinimumHeight(46);
     empty->setCursor(Qt::PointingHandCursor);
-    connect(empty, &QPushButton::clicked, this, [this] { page_.emptyCart(); });
+    connect(empty, &QPushButton::clicked, this, [this] {
+        if (hooks_.onEmptyCart) hooks_.onEmptyCart();
+    });
     col->addWidget(empty);
     replaceIn(summarySlot_, summary_, box);
 }

@@ -1,9 +1,10 @@
 #pragma once
 // The sales screen's left column: the header (greeting, branch and register chips, drive-thru line), the
 // live clock, the scanner slot, the chosen customer, the cart lines and the summary with "Vaciar carrito".
-// It draws what the state holders and its page hold; every action goes back to the page.
+// It draws what the state holders and its hooks give; every action goes back through its hooks.
 
 #include "features/cajas/domain/entities/caja.h"
+#include "features/contacts/domain/entities/contact.h"
 #include "features/pos/presentation/cubits/cart_states.h"
 
 #include <QWidget>
@@ -12,16 +13,8 @@
 #include <optional>
 #include <string>
 
-namespace viewkit {
-template <typename Item>
-class ListModel;
-}
-
-class CartCubit;
-class HomePosPage;
-class ModelWidgetList;
+class HomePosCartList;
 class QVBoxLayout;
-struct OrderPosItemData;
 
 class HomePosLeftPanel : public QWidget {
 public:
@@ -30,9 +23,17 @@ public:
         std::function<QWidget*(const std::string& orgId)> makeScanner;
         // The header has shown the user's register (none before the registers load).
         std::function<void(const std::optional<Caja>&)> registerShown;
+        std::function<bool()> branchIsOpen;
+        std::function<std::optional<Contact>()> customer;
+        std::function<void()> onClearCustomer;  // the customer bar's close button
+        std::function<void()> onEmptyCart;      // "Vaciar carrito"
+        // The cart line whose options are being edited, a tap on a line, and the end of its editing.
+        std::function<CartLine()> editingLine;
+        std::function<void(const CartLine&)> editLine;
+        std::function<void()> cancelEdit;
     };
 
-    HomePosLeftPanel(HomePosPage& page, Hooks hooks, QWidget* parent);
+    HomePosLeftPanel(Hooks hooks, QWidget* parent);
 
     void rebuildHeader();
     void rebuildScannerSlot();
@@ -43,14 +44,6 @@ public:
     void setWide(bool wide);
 
 private:
-    // The cart list (home_pos_cart.cpp): one entry per line, kept in step with the cart row by row.
-    void buildCartList();
-    QWidget* makeCartEntry(const CartLine& line);
-    OrderPosItemData cartLineData(const CartLine& line);
-    std::function<void()> cartLineAction(const CartLine& line, std::function<void(CartCubit&, const CartLine&)> op,
-                                         bool endsEditing);
-
-    HomePosPage& page_;
     Hooks hooks_;
     QVBoxLayout* headerSlot_ = nullptr;
     QWidget* header_ = nullptr;
@@ -59,10 +52,7 @@ private:
     std::optional<bool> scannerShownOpen_;
     QVBoxLayout* customerSlot_ = nullptr;
     QWidget* customerBar_ = nullptr;
-    QVBoxLayout* cartSlot_ = nullptr;
-    viewkit::ListModel<CartLine>* cartModel_ = nullptr;
-    ModelWidgetList* cartRows_ = nullptr;
-    QWidget* cartEmpty_ = nullptr;
+    HomePosCartList* cart_ = nullptr;
     QVBoxLayout* summarySlot_ = nullptr;
     QWidget* summary_ = nullptr;
 };

@@ -7,26 +7,29 @@
 #include "components/painted_icon.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/cajas/presentation/cubits/caja_cubit.h"
-#include "features/catalog/presentation/cubits/branch_inventory_cubit.h"
+#include "features/catalog/data/firebase_warehouse_stock_repo.h"
 #include "features/catalog/presentation/cubits/catalog_cubit.h"
-#include "features/catalog/presentation/cubits/category_cubit.h"
-#include "features/contacts/presentation/cubits/contact_cubit.h"
 #include "features/contacts/presentation/pages/select_contact_page.h"
 #include "features/organization/presentation/cubits/branch_cubit.h"
 #include "features/organization/presentation/cubits/organization_cubit.h"
 #include "features/pos/domain/sales_rules.h"
+#include "features/pos/presentation/checkout/sales_checkout.h"
 #include "features/pos/presentation/cubits/cart_cubit.h"
+#include "features/pos/presentation/grid/sales_catalog_panel.h"
 #include "features/pos/presentation/pages/home_pos_left_panel.h"
 #include "features/pos/presentation/pages/home_pos_right_panel.h"
 #include "features/pos/presentation/pages/home_pos_slots.h"
 #include "features/pos/presentation/pages/pos_sections.h"
+#include "features/pos/presentation/scanner/barcode_scanner_widget.h"
+#include "features/pos/presentation/scanner/scanned_product.h"
 #include "features/pos/presentation/widgets/action_button.h"
 #include "features/pos/presentation/widgets/pos_header.h"
 #include "features/pos/presentation/widgets/register_open_watch.h"
+#include "features/pos/services/sales_screen_loads.h"
 #include "features/pos/services/terminal_context.h"
 #include "features/pos/services/ticket_printing.h"
-#include "platform/clock.h"
 #include "platform/log.h"
+#include "services/barcode_service.h"
 #include "themes/app_style_sheet.h"
 #include "viewkit/bindings.h"
 #include "viewkit/dialog.h"
@@ -67,25 +70,31 @@ HomePosPage::HomePosPage(QWidget* parent) : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(0);
-    left_ =
-        new HomePosLeftPanel(*this,
-                             {.makeScanner = [this](const std::string& orgId) { return buildScannerSlot(orgId); },
-                              .registerShown = [this](const std::optional<Caja>& reg) { maybeAlertCashLimit(reg); }},
-                             this);
+    left_ = new HomePosLeftPanel({.makeScanner = [this](const std::string& orgId) { return buildScannerSlot(orgId); },
+                                  .registerShown = [this](const std::optional<Caja>& reg) { maybeAlertCashLimit(reg); },
+                                  .branchIsOpen = [this] { return branchOpen(); },
+                                  .customer = [this] { return selectedContact_; },
+                                  .onClearCustomer = [this] { setCustomer(std::nullopt); },
+                                  .onEmptyCart = [this] { emptyCart(); },
+                                  .editingLine = [this] { return editor_->editingItem(); },
+                                  .editLine = [this](const CartLine& line) { editCartLine(line); },
+                                  .cancelEdit = [this] { cancelCartItemEdit(); }},
+                                 this);
     left_->rebuildHeader();
     left_->rebuildScannerSlot();
     left_->rebuildCustomerBar();
     left_->rebuildSummary();
     row->addWidget(left_, 5);
     row->addStretch(1);
-    right_ = new HomePosRightPanel(*this,
-                                   {.makeProductArea = [this] { return buildProductArea(); },
+    right_ = new HomePosRightPanel({.makeProductArea = [this] { return buildProductArea(); },
                                     .actions = [this] { return actionOptions(); },
                                     .catalogShown =
                                         [this] {
                                             updateActionBar();
                                             followCheckoutBusy();
-                                        }},
+                                        },
+                                    .branchIsOpen = [this] { return branchOpen(); },
+                                    .onToggleBranch = [this](bool isOpen) { return toggleBranchStatus(isOpen); }},
                                    this);
     right_->rebuildBranchBar();
     right_->rebuildBranchArea();
@@ -110,27 +119,13 @@ HomePosPage::HomePosPage(QWidget* parent) : QWidget(parent) {
 
 HomePosPage::~HomePosPage() = default;
 
-void HomePosPage::loadSalesData(const std::string& branchId, const std::string& registerId, const std::string& orgId) {
-    AppScope& scope = AppScope::of(this);
-    (void)scope.get<BranchCubit>().fetchBranchById(branchId);
-    (void)scope.get<BranchInventoryCubit>().fetchBranchInventory(branchId);
-    corvane::log::console("🔵 Cargando categorías para branchId: " + branchId);
-    (void)scope.get<CategoryCubit>().fetchCategoriesByBranchId(branchId);
-    (void)scope.get<CatalogCubit>().fetchProductsByOrgId(orgId);
-    (void)scope.get<OrganizationCubit>().fetchMyOrganization(orgId);
-    (void)scope.get<CajaCubit>().fetchCajasByCajaId(registerId);
-    (void)scope.get<ContactCubit>().fetchContactsByOrgId(orgId);
-}
-
 void HomePosPage::reloadAfterReconnect() {
     // What start() loaded is loaded again: the loads made while the cloud was away failed.
     const AppUser* user = userOf(authCubit_);
-    if (!user || !user->branchId || user->branchId->empty()) return;
-    std::optional<std::string> registerId = authCubit_->activeCash();
-    if (!registerId || registerId->empty()) registerId = authCubit_->activeDebit();
-    if (!registerId || registerId->empty()) return;
+    const std::optional<std::string> registerId = salesscreen::startRegisterId(*authCubit_);
+    if (!user || !user->branchId || user->branchId->empty() || !registerId) return;
     corvane::log::console("🔄 La nube volvió: cargando de nuevo los datos de la venta");
-    loadSalesData(*user->branchId, *registerId, user->orgId);
+    salesscreen::loadSalesData(AppScope::of(this), *user->branchId, *registerId, user->orgId);
 }
 
 void HomePosPage::resizeEvent(QResizeEvent* e) {
@@ -143,10 +138,9 @@ void HomePosPage::resizeEvent(QResizeEvent* e) {
 void HomePosPage::start() {
     const AppUser* user = userOf(authCubit_);
     const std::optional<std::string> branchId = user ? user->branchId : std::nullopt;
-    std::optional<std::string> registerId = authCubit_->activeCash();
-    if (!registerId || registerId->empty()) registerId = authCubit_->activeDebit();
-    if (branchId && !branchId->empty() && registerId && !registerId->empty()) {
-        loadSalesData(*branchId, *registerId, user->orgId);
+    const std::optional<std::string> registerId = salesscreen::startRegisterId(*authCubit_);
+    if (branchId && !branchId->empty() && registerId) {
+        salesscreen::loadSalesData(AppScope::of(this), *branchId, *registerId, user->orgId);
         return;
     }
     auto shown = [](const std::optional<std::string>& id) {
@@ -178,25 +172,25 @@ void HomePosPage::listenToStateHolders() {
     });
     viewkit::listen(this, registers, [this](const CajaState& s) {
         const AppUser* user = userOf(authCubit_);
-        if (const auto* loaded = std::get_if<CajaLoaded>(&s);
-            loaded && user && user->cajaId && !takeawayDefaultApplied_) {
-            isTakeaway_ = salesrules::takeawayDefault(loaded->cajas, user->cajaId);
-            takeawayDefaultApplied_ = true;
-            updateActionBar();
+        if (const auto* loaded = std::get_if<CajaLoaded>(&s); loaded && user && user->cajaId) {
+            if (!takeawayDefaultApplied_) {
+                isTakeaway_ = salesrules::takeawayDefault(loaded->cajas, user->cajaId);
+                takeawayDefaultApplied_ = true;
+                updateActionBar();
+            } else if (takeawayDefaultAfterSale_) {
+                // A sale ended while the user's register was not known: its default, now that it is.
+                if (const auto def = salesrules::takeawayAfterSale(loaded->cajas, user->cajaId)) {
+                    isTakeaway_ = *def;
+                    takeawayDefaultAfterSale_ = false;
+                    updateActionBar();
+                }
+            }
         }
         left_->rebuildHeader();
     });
-    viewkit::listen(this, branches, [this, &cart](const BranchState& s) {
-        if (const auto* loaded = std::get_if<BranchLoaded>(&s);
-            loaded && !loaded->branches.empty() && loaded->branches.front().isOpen != true) {
-            // A branch closed from another terminal empties this terminal's sale too. This terminal's own
-            // close shows at once but empties the sale only once it has been written (a failed close
-            // keeps the cart).
-            if (!branchWritePending_) {
-                if (!cart.state().items.empty()) cart.clearCart();
-                if (!editor_->isIdle() || editor_->isEditing()) resetCartItemEditor();
-            }
-        }
+    // Only this terminal's own close empties the sale (toggleBranchStatus); a branch closed from another
+    // terminal keeps it behind the closed panel.
+    viewkit::listen(this, branches, [this](const BranchState&) {
         left_->rebuildHeader();
         right_->rebuildBranchBar();
         right_->rebuildBranchArea();
@@ -337,21 +331,14 @@ void HomePosPage::setCustomer(std::optional<Contact> contact) {
 void HomePosPage::toggleTakeaway() {
     isTakeaway_ = !isTakeaway_;
     takeawayDefaultApplied_ = true;
+    takeawayDefaultAfterSale_ = false;  // the cashier's choice stands
     updateActionBar();
 }
 
 QCoro::Task<void> HomePosPage::toggleBranchStatus(bool isOpen) {
     QPointer<HomePosPage> self(this);
     BranchCubit& branches = AppScope::of(this).get<BranchCubit>();
-    branchWritePending_ = true;
-    std::exception_ptr failure;
-    try {
-        co_await branches.toggleBranchStatus(isOpen);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self) branchWritePending_ = false;
-    if (failure) std::rethrow_exception(failure);
+    co_await branches.toggleBranchStatus(isOpen);  // a refused write reaches the button; the cart stays
     if (!self) co_return;
     if (isOpen) {
         AppScope::of(this).get<CartCubit>().clearCart();
@@ -396,13 +383,7 @@ QCoro::Task<void> HomePosPage::openRegisterPanel() {
 void HomePosPage::refreshData() {
     const AppUser* user = userOf(authCubit_);
     if (!user || !user->branchId) return;
-    AppScope& scope = AppScope::of(this);
-    const std::string branchId = *user->branchId;
-    (void)scope.get<BranchInventoryCubit>().fetchBranchInventory(branchId);
-    (void)scope.get<CategoryCubit>().fetchCategoriesByBranchId(branchId);
-    (void)scope.get<CatalogCubit>().fetchProductsByOrgId(user->orgId);
-    (void)scope.get<OrganizationCubit>().fetchMyOrganization(user->orgId);
-    (void)scope.get<CajaCubit>().fetchCajasByCajaId(user->cajaId.value_or(""));
+    salesscreen::refreshSalesData(AppScope::of(this), *user);
     resetCartItemEditor();
 }
 
@@ -418,4 +399,129 @@ void HomePosPage::emptyCart() {
     resetCartItemEditor();
     viewkit::showSnackBar(
         this, {.message = "Carrito vaciado", .kind = viewkit::Notice::Error, .objectName = "HomePosCartNotice"});
+}
+
+// ---- the catalogue side and the checkout -------------------------------------------------------------
+
+namespace {
+
+// The page's checkout, made on first use as a child of the page.
+SalesCheckout* checkoutOf(HomePosPage* page, SalesScreenHooks hooks) {
+    if (auto* c = page->findChild<SalesCheckout*>(QString(), Qt::FindDirectChildrenOnly)) return c;
+    return new SalesCheckout(page, std::move(hooks), page);
+}
+
+// The screen's checks and the cart for a scanned product (the scanner panel waits for the answer).
+QCoro::Task<bool> scanAndAdd(QPointer<HomePosPage> page, Product product) {
+    if (!page) co_return false;
+    FirebaseWarehouseStockRepo stock;
+    const bool added = co_await ::handleScannedProduct(page, product, stock);
+    co_return added;
+}
+
+}  // namespace
+
+QWidget* HomePosPage::buildProductArea() {
+    auto* area = new QWidget;
+    area->setObjectName("HomePosProductArea");
+    auto* col = new QVBoxLayout(area);
+    col->setContentsMargins(0, 0, 0, 0);
+    catalogPanel_ = new SalesCatalogPanel(AppScope::of(this), *editor_);
+    connect(catalogPanel_, &SalesCatalogPanel::editorChanged, this, [this] { onEditorChanged(); });
+    col->addWidget(catalogPanel_, 1);
+    return area;
+}
+
+void HomePosPage::onEditorChanged() {
+    // The cart list highlights the edited line: redraw it only when that line changes.
+    if (editor_->editingItem() != shownEditingLine_) {
+        shownEditingLine_ = editor_->editingItem();
+        rebuildCart();
+    }
+    refreshAddButton();
+}
+
+void HomePosPage::refreshAddButton() {
+    // Enabled while a product is configured and no recipe is loading; its label follows the editing.
+    for (const QString& label : {QStringLiteral("Agregar al carrito"), QStringLiteral("Actualizar artículo")})
+        if (ActionButton* add = actionButton(label)) {
+            add->setText(addButtonLabel());
+            add->setLocked(!editor_->canCommit());
+            break;
+        }
+}
+
+QWidget* HomePosPage::buildScannerSlot(const std::string& orgId) {
+    BarcodeScannerWidget::Services services;
+    services.isEnabled = [] { return BarcodeService::isScannerEnabled(); };
+    services.findProductBySku = [](std::string code, std::string org) {
+        return BarcodeService::findProductBySku(std::move(code), std::move(org));
+    };
+    QPointer<HomePosPage> self(this);
+    return new BarcodeScannerWidget(
+        orgId, [self](Product product) { return scanAndAdd(self, std::move(product)); }, services);
+}
+
+void HomePosPage::followCheckoutBusy() {
+    // While a sale or an order is posted the two checkout buttons show that they are working.
+    SalesCheckout* checkout = checkoutOf(this, checkoutHooks());
+    for (const QString& label : {QStringLiteral("Pagar"), QStringLiteral("Enviar Orden")}) {
+        ActionButton* b = actionButton(label);
+        if (!b) continue;
+        b->setBusy(SalesCheckout::isBusy());
+        connect(checkout, &SalesCheckout::busyChanged, b, [b](bool busy) { b->setBusy(busy); });
+    }
+}
+
+std::function<void()> HomePosPage::sendOrderAction() {
+    return [this] { checkoutOf(this, checkoutHooks())->sendOrderToKitchen(); };
+}
+
+std::function<void()> HomePosPage::payAction() {
+    return [this] { checkoutOf(this, checkoutHooks())->pay(); };
+}
+
+SalesScreenHooks HomePosPage::checkoutHooks() {
+    SalesScreenHooks hooks;
+    QPointer<HomePosPage> self(this);
+    hooks.takeaway = [self] { return self && self->isTakeaway_; };
+    hooks.setTakeaway = [self](bool on) {
+        if (!self) return;
+        self->isTakeaway_ = on;
+        self->takeawayDefaultAfterSale_ = false;
+        self->updateActionBar();
+    };
+    hooks.takeawayDefaultWhenKnown = [self] {
+        if (self) self->takeawayDefaultAfterSale_ = true;
+    };
+    hooks.selectedContactId = [self]() -> std::optional<std::string> {
+        if (!self || !self->selectedContact_) return std::nullopt;
+        return self->selectedContact_->id;
+    };
+    hooks.clearContact = [self] {
+        if (self) self->setCustomer(std::nullopt);
+    };
+    hooks.resetOptionEditor = [self] {
+        if (self) self->resetCartItemEditor();
+    };
+    return hooks;
+}
+
+std::function<void()> HomePosPage::addToCartAction() {
+    QPointer<HomePosPage> self(this);
+    return [self] {
+        if (self && self->catalogPanel_) self->catalogPanel_->commit();
+    };
+}
+
+QString HomePosPage::addButtonLabel() const {
+    return editor_->isEditing() ? QStringLiteral("Actualizar artículo") : QStringLiteral("Agregar al carrito");
+}
+
+void HomePosPage::handleScannedProduct(const Product& product) {
+    scanAndAdd(QPointer<HomePosPage>(this), product);  // not awaited
+}
+
+QCoro::Task<void> HomePosPage::loadSelectedToppingRecipes(Product product, bool applyDefaults) {
+    co_await editor_->loadSelectedToppingRecipes(std::move(product), applyDefaults);
 }

@@ -2,13 +2,11 @@
 // The sales screen, the page "Inicio" of the terminal. Left (HomePosLeftPanel): the header (greeting,
 // branch and register chips, drive-thru line), the live clock, the scanner slot, the chosen customer, the
 // cart lines and the summary with "Vaciar carrito". Right (HomePosRightPanel): the branch's open/close
-// button and, while the branch is open, the product area and the action bar; while it is not, the closed
-// panel. The page joins them: it listens to the state holders, runs the operations and shows the
-// once-per-screen cash-limit alert. Its rules (cart totals, the register charged) are salesrules'.
-//
-// The catalogue side, the scanner and the checkout ("Pagar", "Enviar Orden", the add button) are plugged
-// in through home_pos_page_sales.cpp; until they are, the product area is an empty slot and those buttons
-// are drawn locked.
+// button and, while the branch is open, the product area (SalesCatalogPanel) and the action bar; while it
+// is not, the closed panel. The page joins them through their hooks: it listens to the state holders, runs
+// the operations, plugs in the scanner and the checkout (SalesCheckout: "Pagar", "Enviar Orden") and shows
+// the once-per-screen cash-limit alert. Its rules (cart totals, the register charged, the takeaway default)
+// are salesrules'; what it loads is salesscreen's.
 //
 // The page owns the sale being prepared (option editor, customer, takeaway flag); the cart belongs to
 // CartCubit and survives the page.
@@ -88,7 +86,7 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
-    // Hooks of the catalogue side and the checkout (home_pos_page_sales.cpp).
+    // The catalogue side and the checkout.
     QWidget* buildProductArea();
     QWidget* buildScannerSlot(const std::string& orgId);
     std::function<void()> sendOrderAction();
@@ -102,7 +100,6 @@ private:
     QCoro::Task<void> loadSelectedToppingRecipes(Product product, bool applyDefaults);
 
     void start();
-    void loadSalesData(const std::string& branchId, const std::string& registerId, const std::string& orgId);
     // The cloud came back after it was lost: loads again what start() loaded.
     void reloadAfterReconnect();
     void listenToStateHolders();
@@ -120,9 +117,10 @@ private:
     CartLine shownEditingLine_;  // the edited line the cart list last highlighted
     std::optional<Contact> selectedContact_;
     bool cashLimitAlertShown_ = false;
-    bool branchWritePending_ = false;  // this screen's own open or close is being written
     bool isTakeaway_ = false;
     bool takeawayDefaultApplied_ = false;
+    // A sale ended before the user's register was known: its takeaway default is set once it loads.
+    bool takeawayDefaultAfterSale_ = false;
 
     HomePosLeftPanel* left_ = nullptr;
     HomePosRightPanel* right_ = nullptr;

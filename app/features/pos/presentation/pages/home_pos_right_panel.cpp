@@ -2,7 +2,6 @@
 
 #include "app/app_scope.h"
 #include "features/organization/presentation/cubits/branch_cubit.h"
-#include "features/pos/presentation/pages/home_pos_page.h"
 #include "features/pos/presentation/pages/home_pos_slots.h"
 #include "features/pos/presentation/widgets/branch_status_button.h"
 
@@ -13,8 +12,7 @@
 
 using homepos::replaceIn;
 
-HomePosRightPanel::HomePosRightPanel(HomePosPage& page, Hooks hooks, QWidget* parent)
-    : QWidget(parent), page_(page), hooks_(std::move(hooks)) {
+HomePosRightPanel::HomePosRightPanel(Hooks hooks, QWidget* parent) : QWidget(parent), hooks_(std::move(hooks)) {
     setObjectName("HomePosRightColumn");
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
@@ -47,25 +45,28 @@ void HomePosRightPanel::rebuildBranchBar() {
         shown->setOpen(loaded->branches.front().isOpen);
         return;
     }
-    QPointer<HomePosPage> page(&page_);
+    QPointer<HomePosRightPanel> self(this);
     replaceIn(branchBarSlot_, branchBar_,
-              new BranchStatusButton(loaded->branches.front().isOpen, [page](bool isOpen) -> QCoro::Task<void> {
-                  if (!page) co_return;
-                  co_await page->toggleBranchStatus(isOpen);
+              new BranchStatusButton(loaded->branches.front().isOpen, [self](bool isOpen) -> QCoro::Task<void> {
+                  if (!self || !self->hooks_.onToggleBranch) co_return;
+                  QCoro::Task<void> toggle = self->hooks_.onToggleBranch(isOpen);
+                  co_await std::move(toggle);
               }));
 }
 
 void HomePosRightPanel::rebuildBranchArea() {
-    const bool open = page_.branchOpen();
+    const bool open = hooks_.branchIsOpen && hooks_.branchIsOpen();
     if (branchAreaOpen_ == open) return;  // the catalogue side keeps its state while the branch stays open
     branchAreaOpen_ = open;
     actions_.clear();
     productArea_ = nullptr;
     if (!open) {
-        QPointer<HomePosPage> page(&page_);
-        replaceIn(branchAreaSlot_, branchArea_, new BranchClosedState([page]() -> QCoro::Task<void> {
-                      if (!page) throw BranchStateError("No hay una sucursal activa cargada");
-                      co_await page->toggleBranchStatus(false);
+        QPointer<HomePosRightPanel> self(this);
+        replaceIn(branchAreaSlot_, branchArea_, new BranchClosedState([self]() -> QCoro::Task<void> {
+                      if (!self || !self->hooks_.onToggleBranch)
+                          throw BranchStateError("No hay una sucursal activa cargada");
+                      QCoro::Task<void> open = self->hooks_.onToggleBranch(false);
+                      co_await std::move(open);
                   }));
         return;
     }

@@ -99,7 +99,8 @@ QWidget* MenuCatalogTab::makeTile(int row) {
 
 void MenuCatalogTab::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
-    // Tiles 5 wide by 7 high: their height follows the width of the tab.
+    // Tiles 5 wide by 7 high: their number to a row and their height follow the width of the tab.
+    tiles_->setColumns(menurules::catalogColumnsFor(width()));
     const int height = menurules::tileHeightFor(width());
     for (int i = 0; i < tiles_->count(); ++i) tiles_->widgetAt(i)->setFixedHeight(height);
 }

@@ -1,6 +1,7 @@
 #include "features/pos/presentation/pages/pos_menu_page.h"
 
 #include "app/app_scope.h"
+#include "components/flow_layout.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/catalog/presentation/cubits/branch_inventory_cubit.h"
 #include "features/catalog/presentation/cubits/catalog_cubit.h"
@@ -14,9 +15,9 @@
 #include "viewkit/snack_bar.h"
 
 #include <QCoro/QCoroTimer>
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QStringList>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -27,21 +28,22 @@ PosMenuPage::PosMenuPage(QWidget* parent) : QWidget(parent) {
     col->setContentsMargins(16, 12, 16, 12);
     col->setSpacing(12);
 
+    // The tabs, and "Enviar Solicitud" at the bar's right end; on a screen too narrow for all of them in
+    // one row the button goes to the right end of a second row (the page never grows wider than the window).
     auto* bar = new QWidget(this);
-    auto* tabBar = new QHBoxLayout(bar);
-    tabBar->setContentsMargins(0, 0, 0, 0);
-    tabBar->setSpacing(16);
+    auto* tabBar = new FlowLayout(bar, 16, 8);
     tabBar->addWidget(_buildTabButton(QStringLiteral("Catálogo"), QStringLiteral("catalog"), QStringLiteral("▤")));
     tabBar->addWidget(
         _buildTabButton(QStringLiteral("Solicitar Productos"), QStringLiteral("requests"), QStringLiteral("✚")));
     tabBar->addWidget(
         _buildTabButton(QStringLiteral("Recibir Pedido"), QStringLiteral("receive"), QStringLiteral("⇩")));
-    tabBar->addStretch(1);
     send_ = new QPushButton(QStringLiteral("➤  Enviar Solicitud"), bar);
     send_->setObjectName("MenuSendRequest");
     send_->setMinimumHeight(48);
+    send_->hide();  // shown with a selection on "Solicitar Productos"
     connect(send_, &QPushButton::clicked, this, [this] { _createProductRequest(); });
     tabBar->addWidget(send_);
+    tabBar->setTrailing(send_);
     col->addWidget(bar);
 
     body_ = new QVBoxLayout;

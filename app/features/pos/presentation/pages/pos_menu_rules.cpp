@@ -169,9 +169,18 @@ QString quantityText(double quantity, const std::string& unit) {
     return q(cloud::Value(quantity).toDisplayString()) + QStringLiteral(" ") + q(unit);
 }
 
+// The grid's host keeps 6 pixels at its right for the scroll bar.
+constexpr int kScrollBarRoom = 6;
+
+int catalogColumnsFor(int tabWidth) {
+    const int fit = (tabWidth - kScrollBarRoom + kCatalogSpacing) / (kCatalogMinTileWidth + kCatalogSpacing);
+    return std::clamp(fit, 1, kCatalogColumns);
+}
+
 int tileHeightFor(int tabWidth) {
-    // The grid's host keeps 6 pixels at its right for the scroll bar.
-    const int columnWidth = std::max(120, (tabWidth - kCatalogSpacing * (kCatalogColumns - 1) - 6) / kCatalogColumns);
+    const int columns = catalogColumnsFor(tabWidth);
+    const int columnWidth =
+        std::max(kCatalogMinTileWidth, (tabWidth - kCatalogSpacing * (columns - 1) - kScrollBarRoom) / columns);
     return columnWidth * 7 / 5;
 }
 

@@ -110,9 +110,13 @@ QString minuteText(const corvane::DateTime& time);
 // A quantity as a real's default text and its unit: 3 "pieza" reads "3.0 pieza".
 QString quantityText(double quantity, const std::string& unit);
 
-// The catalogue shows six tiles to a row, 5 wide by 7 high; the tile height for the width of the tab.
+// The catalogue shows six tiles to a row, 5 wide by 7 high; fewer to a row on a tab too narrow for six
+// legible tiles (a small screen), rather than a grid wider than the screen.
 inline constexpr int kCatalogColumns = 6;
 inline constexpr int kCatalogSpacing = 12;
+inline constexpr int kCatalogMinTileWidth = 120;
+int catalogColumnsFor(int tabWidth);
+// The tile height for the width of the tab.
 int tileHeightFor(int tabWidth);
 
 }  // namespace menurules

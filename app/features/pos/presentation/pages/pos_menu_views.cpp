@@ -21,11 +21,14 @@ namespace menuviews {
 
 namespace {
 
-QWidget* centred(QWidget* w) {
+// `w` in the middle of the area, up and down; across it is placed by `across` (a wrapping text spans the
+// width and centres its own lines: placed by alignment it would be sized for the width it first wanted and
+// could be drawn cut in half).
+QWidget* centred(QWidget* w, Qt::Alignment across) {
     auto* box = new QWidget;
     auto* l = new QVBoxLayout(box);
     l->addStretch(1);
-    l->addWidget(w, 0, Qt::AlignCenter);
+    l->addWidget(w, 0, across);
     l->addStretch(1);
     return box;
 }
@@ -34,12 +37,12 @@ QWidget* centred(QWidget* w) {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-QWidget* spinner() { return centred(new viewkit::CircularProgressIndicator(40, formpalette::kGold)); }
+QWidget* spinner() { return centred(new viewkit::CircularProgressIndicator(40, formpalette::kGold), Qt::AlignCenter); }
 
 QWidget* message(const QString& text, const char* name, const char* look) {
     auto* l = components::wrappedLabel(text, look, nullptr, name);
     l->setAlignment(Qt::AlignCenter);
-    return centred(l);
+    return centred(l, {});
 }
 
 QScrollArea* scrollAround(const char* name, QWidget* host) {

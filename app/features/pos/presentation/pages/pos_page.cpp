@@ -7,8 +7,9 @@
 #include "features/orders/presentation/cubits/order_cubit.h"
 #include "features/organization/presentation/cubits/organization_cubit.h"
 #include "features/pos/presentation/pages/home_pos_page.h"
-#include "features/pos/presentation/pages/pos_auto_printing.h"
 #include "features/pos/presentation/pages/pos_sections.h"
+#include "features/pos/presentation/widgets/printer_notice.h"
+#include "features/pos/services/auto_printing.h"
 #include "themes/app_style_sheet.h"
 #include "viewkit/bindings.h"
 #include "viewkit/frame.h"
@@ -158,7 +159,12 @@ void PosPage::start() {
     const bool ready = branchId && !branchId->empty() && cajaId && !cajaId->empty();
     if (ready) {
         orderCubit_->watchOrdersByBranchId(*branchId);
-        autoPrinting_ = new PosAutoPrinting(PosAutoPrinting::fromScope(scope), this);
+        PosAutoPrinting::Sources sources = PosAutoPrinting::fromScope(scope);
+        QPointer<PosPage> self(this);
+        sources.ticketNotPrinted = [self](const SaleOrder& order) {
+            if (self) tellTicketNotPrinted(self, order.id, order.orderNumber);
+        };
+        autoPrinting_ = new PosAutoPrinting(std::move(sources), this);
         autoPrinting_->prepare(*branchId);
         orderSubscription_ = orderCubit_->listen([this](const OrdersStates& s) { onOrderStateChanged(s); });
         return;

@@ -3,7 +3,6 @@
 #include "features/sales/domain/cash_rule.h"
 
 #include <charconv>
-#include <limits>
 
 const CashDenomination* CashCount::find(const std::string& key) {
     for (const CashDenomination& d : kCashDenominations)
@@ -21,18 +20,20 @@ std::int64_t CashCount::count(const std::string& key) const {
     return d ? counted_.*d->count : 0;
 }
 
-void CashCount::plus(const std::string& key) {
-    if (const CashDenomination* d = find(key); d && counted_.*d->count < std::numeric_limits<std::int64_t>::max())
-        ++(counted_.*d->count);
+bool CashCount::plus(const std::string& key) {
+    const CashDenomination* d = find(key);
+    if (!d || counted_.*d->count >= d->maxCount) return false;
+    ++(counted_.*d->count);
+    return true;
 }
 
 void CashCount::minus(const std::string& key) {
     if (const CashDenomination* d = find(key); d && counted_.*d->count > 0) --(counted_.*d->count);
 }
 
-bool CashCount::setFromText(const std::string& key, const std::string& text) {
+CashCount::Typed CashCount::setFromText(const std::string& key, const std::string& text) {
     const CashDenomination* d = find(key);
-    if (!d) return false;
+    if (!d) return Typed::ignored;
     std::int64_t& slot = counted_.*d->count;
     std::string t = text;
     const auto first = t.find_first_not_of(" \t");
@@ -41,13 +42,17 @@ bool CashCount::setFromText(const std::string& key, const std::string& text) {
     if (!t.empty() && t.front() == '+') t.erase(0, 1);
     std::int64_t value = 0;
     const auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
-    if (t.empty() || ec != std::errc() || ptr != t.data() + t.size()) {
+    const bool whole = !t.empty() && ptr == t.data() + t.size();
+    // Digits past what a number holds are a count far above any bound, not "no number".
+    if (whole && ec == std::errc::result_out_of_range) return t.front() == '-' ? Typed::ignored : Typed::overBound;
+    if (!whole || ec != std::errc()) {
         slot = 0;
-        return true;
+        return Typed::counted;
     }
-    if (value < 0) return false;
+    if (value < 0) return Typed::ignored;
+    if (value > d->maxCount) return Typed::overBound;
     slot = value;
-    return true;
+    return Typed::counted;
 }
 
 std::int64_t CashCount::pesoPart() const { return counted_.pesoTotal(); }

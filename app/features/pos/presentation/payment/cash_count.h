@@ -5,7 +5,7 @@
 // so the dialogs show and confirm what the payment records.
 //
 //   CashCount count;
-//   count.plus("100"); count.setFromText("dollar1", "9");
+//   count.plus("100"); count.setFromText("dollar1", "9");            // Typed::counted
 //   std::int64_t entered = count.enteredCents(17.5);               // 10000 + 15800 (157.50 up) = 25800
 //   bool ok = cashcount::canConfirmReceived(entered, 14900);       // true
 
@@ -27,13 +27,20 @@ public:
     // The face value of a peso key ("500" -> 500); 0 for a dollar key or an unknown key.
     static std::int64_t pesoValue(const std::string& key);
 
+    // The row of a key, nullptr for an unknown key.
+    static const CashDenomination* find(const std::string& key);
+
     std::int64_t count(const std::string& key) const;
-    void plus(const std::string& key);
+    // Adds one, unless the count is at its row's bound (kCashDenominations' maxCount): then false.
+    bool plus(const std::string& key);
     // At 0 nothing happens.
     void minus(const std::string& key);
-    // The field's text read as a whole number: not one (the empty text included) sets 0; a negative one is
-    // ignored; any other becomes the count. Returns whether the count was changed by the text.
-    bool setFromText(const std::string& key, const std::string& text);
+    // What a count field's text did to the count.
+    enum class Typed { counted, ignored, overBound };
+    // The field's text read as a whole number: not one (the empty text included) sets 0 (counted); a
+    // negative one is ignored; one above the row's bound is refused (overBound) and the count stays; any
+    // other becomes the count.
+    Typed setFromText(const std::string& key, const std::string& text);
 
     // The peso keys at face value, in pesos.
     std::int64_t pesoPart() const;
@@ -45,7 +52,6 @@ public:
     const CashBreakdown& toBreakdown() const { return counted_; }
 
 private:
-    static const CashDenomination* find(const std::string& key);
     CashBreakdown counted_;
 };
 

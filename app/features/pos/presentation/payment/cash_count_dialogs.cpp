@@ -1,10 +1,12 @@
 #include "features/pos/presentation/payment/cash_count_dialogs.h"
 
 #include "common/money.h"
+#include "components/key_burst.h"
 #include "components/label.h"
 #include "features/organization/domain/entities/organization.h"
 #include "themes/app_style_sheet.h"
 #include "viewkit/dialog.h"
+#include "viewkit/snack_bar.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -161,14 +163,14 @@ QWidget* CashCountDialog::buildRow(const std::string& key) {
     field->setInputMethodHints(Qt::ImhDigitsOnly);
     setLook(field, "countField");
     fields_[key] = field;
-    connect(field, &QLineEdit::textEdited, this, [this, key](const QString& text) {
-        if (count_.setFromText(key, text.toStdString())) refresh();
-    });
+    connect(field, &QLineEdit::textEdited, this, [this, key](const QString& text) { typed(key, text); });
     connect(field, &QLineEdit::returnPressed, this, [this, key, field] {
-        count_.setFromText(key, field->text().toStdString());
+        typed(key, field->text());
         field->setText(QString::number(count_.count(key)));
         refresh();
     });
+    // A code scanned into the field is not a count: the field keeps the count it had.
+    refuseScannedCodes(field, [this, key, field] { typed(key, field->text()); });
     auto* minus = roundButton("−", "CountMinus_" + k, "countMinus");
     connect(minus, &QPushButton::clicked, this, [this, key, field] {
         count_.minus(key);
@@ -177,7 +179,7 @@ QWidget* CashCountDialog::buildRow(const std::string& key) {
     });
     auto* plus = roundButton("+", "CountPlus_" + k, "countPlus");
     connect(plus, &QPushButton::clicked, this, [this, key, field] {
-        count_.plus(key);
+        if (!count_.plus(key)) tellBound(key);
         field->setText(QString::number(count_.count(key)));
         refresh();
     });
@@ -185,6 +187,25 @@ QWidget* CashCountDialog::buildRow(const std::string& key) {
     l->addWidget(minus);
     l->addWidget(plus);
     return row;
+}
+
+void CashCountDialog::typed(const std::string& key, const QString& text) {
+    switch (count_.setFromText(key, text.toStdString())) {
+        case CashCount::Typed::counted: refresh(); break;
+        case CashCount::Typed::ignored: break;
+        case CashCount::Typed::overBound:
+            // Refused with a word: the field shows the count it keeps.
+            if (auto it = fields_.find(key); it != fields_.end())
+                it->second->setText(QString::number(count_.count(key)));
+            tellBound(key);
+            break;
+    }
+}
+
+void CashCountDialog::tellBound(const std::string& key) {
+    if (const CashDenomination* d = CashCount::find(key))
+        viewkit::showSnackBar(
+            this, {.message = QString::fromStdString(countBoundText(*d)), .kind = viewkit::Notice::Warning});
 }
 
 QWidget* CashCountDialog::buildFigures() {
@@ -278,7 +299,9 @@ void CashCountDialog::refresh() {
     // Enter write the stored count back.
     if (kind_ == Kind::received) {
         const bool enough = cashcount::canConfirmReceived(entered, amount);
-        priceLine_->setText("Precio del dólar: " + pesos(price));
+        // No price is shown that dollars are not taken at (the organisation not loaded yet).
+        priceLine_->setText(dollarsTaken ? "Precio del dólar: " + pesos(price) : QString(kNoDollarPrice));
+        usdLine_->setVisible(dollarsTaken);
         usdLine_->setText("≈ $" + QString::fromStdString(corvane::money::twoDecimals(price > 0 ? amount_ / price : 0)) +
                           " USD");
         entered_->setText(pesos(corvane::money::fromCents(entered)));

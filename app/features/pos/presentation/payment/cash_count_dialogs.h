@@ -34,6 +34,9 @@ public:
 
 private:
     QWidget* buildRow(const std::string& key);
+    // A count field's text: taken, ignored (a negative count) or refused above its row's bound.
+    void typed(const std::string& key, const QString& text);
+    void tellBound(const std::string& key);
     QWidget* buildFigures();
     void refresh();
     void confirm();

@@ -408,6 +408,7 @@ void LightPaymentModal::refresh() {
     const double charged = lightpay::chargedAmount(in_.method, total_);
     totalMxn_->setText("$" + money2(charged) + " MXN");
     totalUsd_->setText("≈ $" + money2(charged / dollarPrice_) + " USD");
+    totalUsd_->setVisible(!dollarPriceMissing(this));  // no dollar figure at a price nobody set
     for (std::size_t i = 0; i < chips_.size(); ++i)
         markSelected(chips_[i], static_cast<int>(in_.method) == static_cast<int>(i));
     cash_->setVisible(in_.method == LightPaymentMethod::cash);

@@ -1,15 +1,20 @@
 #include "features/pos/presentation/scanner/barcode_scanner_widget.h"
 
+#include "common/form_palette.h"
+#include "components/painted_icon.h"
+#include "platform/clock.h"
 #include "platform/log.h"
 #include "viewkit/frame.h"
 #include "viewkit/progress.h"
 #include "viewkit/snack_bar.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 BarcodeScannerWidget::BarcodeScannerWidget(std::string orgId, ProductHandler onProduct, Services services,
                                            QWidget* parent)
@@ -33,7 +38,8 @@ BarcodeScannerWidget::BarcodeScannerWidget(std::string orgId, ProductHandler onP
     field_->setObjectName("BarcodeField");
     field_->setPlaceholderText("Escanee o escriba el código de barras aquí");
     field_->setMinimumHeight(44);
-    field_->addAction(QIcon(), QLineEdit::LeadingPosition);
+    field_->addAction(QIcon(PaintedIcon::pixmap(IconKind::Search, 18, formpalette::kBlueGrey300)),
+                      QLineEdit::LeadingPosition);
     col->addWidget(field_);
     setFixedHeight(120);
 
@@ -45,6 +51,7 @@ BarcodeScannerWidget::BarcodeScannerWidget(std::string orgId, ProductHandler onP
         }
     });
     connect(field_, &QLineEdit::returnPressed, this, [this] { handleTextInput(field_->text()); });
+    field_->installEventFilter(this);
     checkScannerStatus();
 }
 
@@ -81,46 +88,61 @@ void BarcodeScannerWidget::checkScannerStatus() {
         });
 }
 
-void BarcodeScannerWidget::handleTextInput(const QString& code) {
-    if (!enabled_ || code.isEmpty() || code == lastCode_ || processing_) return;
-    processBarcode(code);  // runs on its own; the field is cleared when the lookup ends
+bool BarcodeScannerWidget::eventFilter(QObject* watched, QEvent* event) {
+    // A scan that begins on a field holding something else (a code typed and left, a half read) replaces
+    // it: the field then holds only what the scanner is typing.
+    if (watched != field_ || event->type() != QEvent::KeyPress) return false;
+    const auto& key = *static_cast<QKeyEvent*>(event);
+    if (burst_.feed(key) == KeyBurst::Step::burstStarts) {
+        // The burst's keys before this one; this one is typed after them as usual.
+        const QString read = filtered(burst_.runText().chopped(key.text().size()));
+        if (field_->text() != read) field_->setText(read);
+    }
+    return false;
 }
 
-QCoro::Task<void> BarcodeScannerWidget::processBarcode(QString code) {
-    if (processing_) co_return;
-    processing_ = true;
+void BarcodeScannerWidget::handleTextInput(const QString& code) {
+    if (!enabled_) return;
+    // The field never keeps a submitted code: the next scan would be appended to it.
+    field_->clear();
+    if (code.isEmpty() || isDoubleRead(code)) return;
     lastCode_ = code;
+    lastDoneAt_.reset();
+    waiting_.push_back(code);
+    if (!processing_) processQueue();  // runs on its own
+}
+
+bool BarcodeScannerWidget::isDoubleRead(const QString& code) const {
+    if (code != lastCode_) return false;
+    if (!lastDoneAt_) return true;  // still waiting for, or in, its lookup
+    return corvane::Clock::nowMillis() - *lastDoneAt_ < services_.coolDown.count();
+}
+
+QCoro::Task<void> BarcodeScannerWidget::processQueue() {
+    processing_ = true;
     spinner_->show();
     QPointer<BarcodeScannerWidget> self(this);
-    std::optional<Product> product;
-    if (services_.findProductBySku) {
-        QCoro::Task<std::optional<Product>> lookup = services_.findProductBySku(code.toStdString(), orgId_);
-        product = co_await std::move(lookup);
+    while (!waiting_.empty()) {
+        const QString code = waiting_.front();
+        waiting_.pop_front();
+        std::optional<Product> product;
+        if (services_.findProductBySku) {
+            QCoro::Task<std::optional<Product>> lookup = services_.findProductBySku(code.toStdString(), orgId_);
+            product = co_await std::move(lookup);
+        }
+        if (!self) co_return;
+        // The cool-down of the last code runs from the end of its last lookup.
+        if (code == lastCode_ && std::find(waiting_.begin(), waiting_.end(), code) == waiting_.end())
+            lastDoneAt_ = corvane::Clock::nowMillis();
+        if (!product)
+            showError("Producto no encontrado: " + code);
+        else if (onProduct_)
+            // The screen checks and adds it, and says so (one notice for a good scan); the panel does not
+            // wait for it, so the next code is looked up meanwhile.
+            onProduct_(*product);
     }
-    if (!self) co_return;
-    if (!product) {
-        showError("Producto no encontrado: " + code);
-    } else if (onProduct_) {
-        // The success notice waits for the screen's checks: a refused product shows only its refusal.
-        QCoro::Task<bool> handled = onProduct_(*product);
-        const QString name = QString::fromStdString(product->name);
-        QCoro::connect(std::move(handled), this, [this, name](bool added) {
-            if (added) showSuccess(name);
-        });
-    }
-    field_->clear();
-    QTimer::singleShot(services_.coolDown, this, [this] {
-        lastCode_.clear();
-        processing_ = false;
-        spinner_->hide();
-    });
-}
-
-void BarcodeScannerWidget::showSuccess(const QString& name) {
-    viewkit::showSnackBar(this, {.message = "✅ Producto agregado: " + name,
-                                 .kind = viewkit::Notice::Success,
-                                 .duration = std::chrono::seconds(2),
-                                 .objectName = "ScannerSuccess"});
+    processing_ = false;
+    spinner_->hide();
 }
 
 void BarcodeScannerWidget::showError(const QString& message) {

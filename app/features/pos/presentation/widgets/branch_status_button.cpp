@@ -4,11 +4,43 @@
 #include "components/confirm_dialog.h"
 #include "components/painted_icon.h"
 #include "themes/app_style_sheet.h"
+#include "viewkit/progress.h"
 #include "viewkit/snack_bar.h"
 
 #include <QLabel>
+#include <QPixmap>
 #include <QPointer>
 #include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+// While the branch's flag is being written, a turning indicator stands where the button's icon was (the
+// label stays put) and the button takes no press.
+void showWorking(QPushButton* button, const QIcon& icon, bool working) {
+    auto* spinner =
+        button->findChild<viewkit::CircularProgressIndicator*>("BranchWriteIndicator", Qt::FindDirectChildrenOnly);
+    if (working && !spinner) {
+        spinner = new viewkit::CircularProgressIndicator(button->iconSize().width(), Qt::white, button);
+        spinner->setObjectName("BranchWriteIndicator");
+    }
+    button->setEnabled(!working);
+    if (working) {
+        QPixmap blank(button->iconSize());
+        blank.fill(Qt::transparent);
+        button->setIcon(QIcon(blank));
+        // Where the button draws its icon: icon and label centred together, 4 apart.
+        const int textWidth = button->fontMetrics().horizontalAdvance(button->text());
+        const int x = std::max(0, (button->width() - button->iconSize().width() - 4 - textWidth) / 2);
+        spinner->move(x, (button->height() - spinner->height()) / 2);
+    } else {
+        button->setIcon(icon);
+    }
+    if (spinner) spinner->setVisible(working);
+}
+
+}  // namespace
 
 BranchStatusButton::BranchStatusButton(std::optional<bool> isOpen, Toggle toggle, QWidget* parent)
     : QPushButton(parent), toggle_(std::move(toggle)) {
@@ -23,9 +55,15 @@ BranchStatusButton::BranchStatusButton(std::optional<bool> isOpen, Toggle toggle
 void BranchStatusButton::setOpen(std::optional<bool> isOpen) {
     open_ = isOpen.value_or(false);
     setText(open_ ? "Cerrar Sucursal" : "Abrir Sucursal");
-    setIcon(QIcon(PaintedIcon::pixmap(open_ ? IconKind::Lock : IconKind::Store, 18, Qt::white)));
+    icon_ = QIcon(PaintedIcon::pixmap(open_ ? IconKind::Lock : IconKind::Store, 18, Qt::white));
+    showWorking(this, icon_, working_);
     setProperty("open", open_);
     restyle(this);
+}
+
+void BranchStatusButton::setWorking(bool working) {
+    working_ = working;
+    showWorking(this, icon_, working);
 }
 
 QCoro::Task<void> BranchStatusButton::handleBranchStatusAction() {
@@ -45,6 +83,7 @@ QCoro::Task<void> BranchStatusButton::handleBranchStatusAction() {
             co_return;
         }
     }
+    setWorking(true);
     bool failed = false;
     try {
         Toggle toggle = toggle_;
@@ -54,6 +93,7 @@ QCoro::Task<void> BranchStatusButton::handleBranchStatusAction() {
     }
     if (!self) co_return;
     pending_ = false;
+    setWorking(false);
     if (failed)
         viewkit::showSnackBar(this, {.message = "No se pudo actualizar el estado de la sucursal.",
                                      .kind = viewkit::Notice::Error,
@@ -80,6 +120,7 @@ BranchClosedState::BranchClosedState(OpenAction open, QWidget* parent) : QWidget
     col->addWidget(text);
     col->addSpacing(8);
     auto* button = new QPushButton("Abrir Sucursal Ahora", panel);
+    button_ = button;
     button->setObjectName("BranchOpenNowButton");
     button->setIcon(QIcon(PaintedIcon::pixmap(IconKind::Store, 20, Qt::white)));
     button->setIconSize(QSize(20, 20));
@@ -94,10 +135,12 @@ BranchClosedState::BranchClosedState(OpenAction open, QWidget* parent) : QWidget
 QCoro::Task<void> BranchClosedState::openBranch() {
     if (pending_) co_return;
     QPointer<BranchClosedState> self(this);
-    // The open branch shows at once and replaces this panel; a failure brings a new panel back into the
-    // same slot, which is where the notice goes.
+    // The open branch replaces this panel once written; a failure keeps it. The notice goes to the slot the
+    // panel stands in, which outlives the panel either way.
     QPointer<QWidget> slot(parentWidget());
     pending_ = true;
+    const QIcon icon = button_->icon();
+    showWorking(button_, icon, true);
     bool failed = false;
     try {
         OpenAction open = open_;
@@ -105,7 +148,10 @@ QCoro::Task<void> BranchClosedState::openBranch() {
     } catch (...) {
         failed = true;
     }
-    if (self) pending_ = false;
+    if (self) {
+        pending_ = false;
+        showWorking(button_, icon, false);
+    }
     if (failed && slot)
         viewkit::showSnackBar(slot, {.message = "No se pudo abrir la sucursal. Intenta nuevamente.",
                                      .kind = viewkit::Notice::Error,

@@ -1,8 +1,9 @@
 #pragma once
 // Opens or closes the branch. Open: "Cerrar Sucursal" (lock, grey), asks for confirmation first; closed:
-// "Abrir Sucursal" (shop front, green), acts at once. A failure shows a red notice. A second press while a
-// change is being written does nothing. The screen updates the button in place (setOpen) as the branch
-// state changes, so the press that is being written keeps its button and can tell its failure.
+// "Abrir Sucursal" (shop front, green), acts at once. While the change is being written the button shows a
+// turning indicator and takes no press; the branch shows its new state only once written. A failure shows
+// a red notice. The screen updates the button in place (setOpen) as the branch state changes, so the press
+// that is being written keeps its button and can tell its failure.
 
 #include <QPushButton>
 
@@ -23,13 +24,17 @@ public:
 
 private:
     QCoro::Task<void> handleBranchStatusAction();
-    bool open_;
+    void setWorking(bool working);
+    bool open_ = false;
     Toggle toggle_;
     bool pending_ = false;
+    bool working_ = false;
+    QIcon icon_;
 };
 
-// The panel shown instead of the catalogue while the branch is not open. Opening shows the open branch at
-// once, which takes the panel away; a failed opening is told by the slot the panel stood in.
+// The panel shown instead of the catalogue while the branch is not open. Its button shows a turning
+// indicator while the opening is being written; the written opening takes the panel away, a failed one
+// keeps it and is told.
 class BranchClosedState : public QWidget {
 public:
     using OpenAction = std::function<QCoro::Task<void>()>;
@@ -38,5 +43,6 @@ public:
 private:
     QCoro::Task<void> openBranch();
     OpenAction open_;
+    QPushButton* button_ = nullptr;
     bool pending_ = false;
 };

@@ -3,6 +3,7 @@
 #include "app/app_scope.h"
 #include "common/form_palette.h"
 #include "common/money.h"
+#include "components/elided_label.h"
 #include "components/painted_icon.h"
 #include "features/catalog/presentation/cubits/branch_inventory_cubit.h"
 #include "themes/app_style_sheet.h"
@@ -102,10 +103,10 @@ QWidget* MenuProductTile::_buildProductDetails() {
     auto* col = new QVBoxLayout(box);
     col->setContentsMargins(10, 6, 10, 8);
     col->setSpacing(2);
-    auto* name = new QLabel(box);
+    // One line, cut with "…" at the tile's width (the tooltip has it whole): a long name never widens the
+    // tile beyond its column.
+    auto* name = new ElidedLabel(QString::fromStdString(product_.name), box);
     name->setObjectName("MenuProductName");
-    name->setText(QFontMetrics(name->font()).elidedText(QString::fromStdString(product_.name), Qt::ElideRight, 150));
-    name->setToolTip(QString::fromStdString(product_.name));
     col->addWidget(name);
     auto* price = new QLabel(QString::fromStdString(corvane::money::formatPesos(product_.price)), box);
     price->setObjectName("MenuProductPrice");

@@ -42,3 +42,9 @@ double CashBreakdown::getTotalGeneralInPesos(double dollarPrice) const {
     return corvane::money::fromCents(
         addCents(mulCents(pesoTotal(), 100), cashrule::dollarsCents(static_cast<double>(dollar1), dollarPrice)));
 }
+
+std::string countBoundText(const CashDenomination& d) {
+    const std::string what =
+        d.isDollar() ? "billetes de 1 dólar" : std::string(d.isCoin() ? "monedas de $" : "billetes de $") + d.label;
+    return "Máximo " + std::to_string(d.maxCount) + " " + what + ".";
+}

@@ -33,19 +33,23 @@ std::string cancellationExplanation(SaleCancellationReason reason, double totalP
     return "Esta acción cancelará la orden sin modificar caja ni inventario.";
 }
 
+SaleCancellationRequest saleCancellationRequest(const std::string& cancelledById, const std::string& cancelledByName,
+                                                const std::string& currentRegisterId, SaleCancellationReason reason,
+                                                const std::string& saleId, double totalPaid) {
+    SaleCancellationRequest r;
+    r.saleId = saleId;
+    r.cancelReason = label(reason);
+    r.reverseCash = cancellationRefunds(reason, totalPaid);
+    r.reverseStock = reverseStock(reason);
+    r.currentRegisterId = currentRegisterId;
+    r.cancelledById = cancelledById;
+    r.cancelledByName = cancelledByName;
+    return r;
+}
+
 cloud::Map buildSaleCancellationPayload(const std::string& cancelledById, const std::string& cancelledByName,
                                         const std::string& currentRegisterId, SaleCancellationReason reason,
                                         const std::string& saleId, double totalPaid) {
-    cloud::Map payload;
-    payload.set("action", "cancel");
-    payload.set("saleId", saleId);
-    payload.set("cancelReason", label(reason));
-    payload.set("reverseCash", cancellationRefunds(reason, totalPaid));
-    payload.set("reverseStock", reverseStock(reason));
-    payload.set("currentRegisterId", currentRegisterId);
-    cloud::Map by;
-    by.set("id", cancelledById);
-    by.set("name", cancelledByName);
-    payload.set("cancelledBy", std::move(by));
-    return payload;
+    return saleCancellationRequest(cancelledById, cancelledByName, currentRegisterId, reason, saleId, totalPaid)
+        .toJson();
 }

@@ -7,6 +7,7 @@
 //   co_await sales.cancelSale(payload);
 
 #include "cloud/value.h"
+#include "features/sales/domain/entities/function_requests.h"
 
 #include <array>
 #include <string>
@@ -31,7 +32,11 @@ bool cancellationRefunds(SaleCancellationReason reason, double totalPaid);
 // The sentence that tells the cashier what the cancellation will do; always matches the payload's flags.
 std::string cancellationExplanation(SaleCancellationReason reason, double totalPaid);
 
-// "action", "saleId", "cancelReason", "reverseCash", "reverseStock", "currentRegisterId" and
+// The cancellation of an order for the reason, with its flags decided by the reason and what was paid.
+SaleCancellationRequest saleCancellationRequest(const std::string& cancelledById, const std::string& cancelledByName,
+                                                const std::string& currentRegisterId, SaleCancellationReason reason,
+                                                const std::string& saleId, double totalPaid);
+// Its body: "action", "saleId", "cancelReason", "reverseCash", "reverseStock", "currentRegisterId" and
 // "cancelledBy" {"id", "name"}, in this order; every key always present.
 cloud::Map buildSaleCancellationPayload(const std::string& cancelledById, const std::string& cancelledByName,
                                         const std::string& currentRegisterId, SaleCancellationReason reason,

@@ -10,12 +10,6 @@ namespace {
 
 const char* kLog = "SalesCubit";
 
-std::optional<std::string> usableId(const cloud::Value& v) {
-    std::optional<std::string> text = cloud::asText(v);
-    if (!text || text->empty() || *text == "null") return std::nullopt;
-    return text;
-}
-
 FunctionResult withCreatedId(FunctionResult reply, const std::string& id) {
     reply.set("createdSaleId", id);
     return reply;
@@ -27,12 +21,7 @@ SalesCubit::SalesCubit(SaleRepo& repo, QObject* parent)
     : viewkit::Cubit<SaleState>(SaleInitial{}, parent), repo_(repo) {}
 
 std::string SalesCubit::createdSaleId(const FunctionResult& reply, const std::string& fallback) {
-    for (const char* key : {"sale_id", "saleId", "id"})
-        if (auto id = usableId(reply.get(key))) return *id;
-    const cloud::Value& sale = reply.get("sale");
-    if (sale.isMap())
-        if (auto id = usableId(sale.asMap().get("id"))) return *id;
-    return fallback;
+    return reply.replySaleIdOr(fallback);
 }
 
 QCoro::Task<FunctionResult> SalesCubit::createSale(Sale sale) {
@@ -65,6 +54,14 @@ QCoro::Task<FunctionResult> SalesCubit::createSale(Sale sale) {
 
 QCoro::Task<FunctionResult> SalesCubit::createPayment(cloud::Map paymentRequest) {
     return post(&SaleRepo::createPayment, std::move(paymentRequest));
+}
+
+QCoro::Task<FunctionResult> SalesCubit::createPayment(const PaymentRequest& request) {
+    return post(&SaleRepo::createPayment, request.toJson());
+}
+
+QCoro::Task<FunctionResult> SalesCubit::cancelSale(const SaleCancellationRequest& request) {
+    return post(&SaleRepo::cancelSale, request.toJson());
 }
 
 QCoro::Task<FunctionResult> SalesCubit::cancelSale(cloud::Map cancellation) {

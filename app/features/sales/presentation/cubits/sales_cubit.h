@@ -5,6 +5,7 @@
 //   FunctionResult r = co_await sales.createSale(sale);
 //   std::string orderId = r.get("createdSaleId").stringOr(sale.id);
 
+#include "features/sales/domain/entities/function_requests.h"
 #include "features/sales/domain/repos/sale_repo.h"
 #include "features/sales/presentation/cubits/sales_states.h"
 #include "viewkit/cubit.h"
@@ -19,6 +20,9 @@ public:
     QCoro::Task<FunctionResult> createSale(Sale sale);
     QCoro::Task<FunctionResult> createPayment(cloud::Map paymentRequest);
     QCoro::Task<FunctionResult> cancelSale(cloud::Map cancellation);
+    // The same from the typed requests (their toJson is the body).
+    QCoro::Task<FunctionResult> createPayment(const PaymentRequest& request);
+    QCoro::Task<FunctionResult> cancelSale(const SaleCancellationRequest& request);
 
     // The id of the order the function created: the first of "sale_id", "saleId", "id" and "sale"."id"
     // whose text is neither empty nor "null"; else `fallback`.

@@ -2,9 +2,7 @@
 
 #include "app/app_scope.h"
 #include "app/sign_out.h"
-#include "components/choice_combo_box.h"
 #include "components/confirm_dialog.h"
-#include "components/label.h"
 #include "components/title_bar.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/cajas/presentation/cubits/caja_cubit.h"
@@ -13,31 +11,41 @@
 #include "features/settings/domain/test_tickets.h"
 #include "features/settings/presentation/dialogs/raw_profile_dialog.h"
 #include "features/settings/presentation/pages/printer_category_config_page.h"
+#include "features/settings/presentation/widgets/card_payments_card.h"
+#include "features/settings/presentation/widgets/operational_parameters_card.h"
+#include "features/settings/presentation/widgets/print_options_card.h"
+#include "features/settings/presentation/widgets/printer_card.h"
+#include "features/settings/presentation/widgets/register_card.h"
+#include "features/settings/presentation/widgets/settings_tile.h"
+#include "features/settings/presentation/widgets/system_card.h"
 #include "platform/app_version.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
 #include "themes/app_style_sheet.h"
-#include "viewkit/bindings.h"
 #include "viewkit/dialog.h"
 #include "viewkit/navigator.h"
 #include "viewkit/snack_bar.h"
 
 #include <QBoxLayout>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QFrame>
-#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
 
-using components::wrappedLabel;
-
 namespace {
 
 constexpr const char* kNoPrinters = "No se encontraron impresoras";
 constexpr int kSideBySide = 900;  // width from which the first two cards stand side by side
+
+// The printer name a preference holds, "" when none (or when it cannot be read).
+QString storedPrinter(const QString& key) {
+    try {
+        return corvane::Preferences::getString(key).value_or(QString());
+    } catch (const corvane::PreferencesError&) {
+        return {};
+    }
+}
 
 }  // namespace
 
@@ -45,6 +53,9 @@ SettingsPos::SettingsPos(std::function<void()> onReturnToHome, QWidget* parent)
     : QWidget(parent), onReturnToHome_(std::move(onReturnToHome)) {
     setObjectName(QStringLiteral("SettingsPos"));
     setAttribute(Qt::WA_StyledBackground, true);
+    auto& scope = AppScope::of(this);
+    auto& auth = scope.get<AuthCubit>();
+    auto& registers = scope.get<CajaCubit>();
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -64,8 +75,9 @@ SettingsPos::SettingsPos(std::function<void()> onReturnToHome, QWidget* parent)
                                           .margins = {12, 0, 12, 0}});
     back_ = bar->back();
     back_->hide();
-    auto* save = makeButton(QStringLiteral("💾"), "tool", QStringLiteral("saveSettingsButton"));
+    auto* save = settingsview::button(QStringLiteral("💾"), "tool", QStringLiteral("saveSettingsButton"));
     save->setToolTip(QStringLiteral("Guardar"));
+    saveButton_ = save;
     connect(save, &QPushButton::clicked, this, [this] { (void)saveSettings(); });
     bar->row()->addWidget(save);
     outer->addWidget(bar);
@@ -79,29 +91,69 @@ SettingsPos::SettingsPos(std::function<void()> onReturnToHome, QWidget* parent)
     col->setContentsMargins(24, 20, 24, 24);
     col->setSpacing(16);
 
+    QPointer<SettingsPos> self(this);
     auto* top = new QWidget;
     topRow_ = new QBoxLayout(QBoxLayout::TopToBottom, top);
     topRow_->setContentsMargins(0, 0, 0, 0);
     topRow_->setSpacing(16);
-    topRow_->addWidget(buildOperationalParametersCard(), 1, Qt::AlignTop);
-    topRow_->addWidget(buildCardPaymentsCard(), 1, Qt::AlignTop);
+    topRow_->addWidget(new OperationalParametersCard(auth), 1, Qt::AlignTop);
+    topRow_->addWidget(new CardPaymentsCard, 1, Qt::AlignTop);
     col->addWidget(top);
-    col->addWidget(buildRegisterCard());
-    auto* advanced = buildTile(QStringLiteral("Configuración Avanzada"),
-                               QStringLiteral("Asignar impresoras por categoría de productos"),
-                               QStringLiteral("advancedTile"), QStringLiteral("›"));
+    registerCard_ = new RegisterCard(registers, auth, scanner_, [self](bool on) {
+        if (!self) return;
+        self->scanner_ = on;
+        (void)self->saveSettings();
+    });
+    col->addWidget(registerCard_);
+    auto* advanced = new SettingsTile(QStringLiteral("Configuración Avanzada"),
+                                      QStringLiteral("Asignar impresoras por categoría de productos"),
+                                      QStringLiteral("advancedTile"), QStringLiteral("›"));
+    connect(advanced, &QPushButton::clicked, this, [self] {
+        if (auto* nav = self ? viewkit::Navigator::of(self) : nullptr) nav->push(new PrinterCategoryConfigPage);
+    });
     col->addWidget(advanced);
-    col->addWidget(buildPrinterCard());
-    col->addWidget(buildPrintOptionsCard());
-    col->addWidget(buildSystemCard());
-    auto* debug = makeButton(QStringLiteral("Debug: getUserProfile"), "link", QStringLiteral("debugProfileButton"));
+    printerCard_ =
+        new PrinterCard({.refresh =
+                             [self] {
+                                 if (self) self->detectPrinters();
+                             },
+                         .choose =
+                             [self](bool sales, const QString& printer) {
+                                 if (self) self->choosePrinter(sales, printer);
+                             },
+                         .test =
+                             [self](bool sales) {
+                                 if (!self) return;
+                                 if (sales)
+                                     (void)self->testPrinter(self->sales_, QStringLiteral("tickets de venta"));
+                                 else
+                                     (void)self->testPrinter(self->kitchen_, QStringLiteral("órdenes de cocina"));
+                             }});
+    refreshPrinterCard();
+    col->addWidget(printerCard_);
+    printOptions_ = new PrintOptionsCard;
+    col->addWidget(printOptions_);
+    systemCard_ = new SystemCard;
+    refreshSystemCard();
+    col->addWidget(systemCard_);
+    auto* debug =
+        settingsview::button(QStringLiteral("Debug: getUserProfile"), "link", QStringLiteral("debugProfileButton"));
     connect(debug, &QPushButton::clicked, this, [this] { (void)showRawProfile(); });
     col->addWidget(debug, 0, Qt::AlignRight);
-    col->addWidget(buildTile(QStringLiteral("Volver al Inicio"),
-                             QStringLiteral("Regresar a la pantalla principal del POS"),
-                             QStringLiteral("SettingsPosReturnButton"), QStringLiteral("⌂")));
-    col->addWidget(buildTile(QStringLiteral("Cerrar Sesión"), QStringLiteral("Salir de tu cuenta y volver al inicio"),
-                             QStringLiteral("logoutTile"), QStringLiteral("⎋")));
+    auto* home =
+        new SettingsTile(QStringLiteral("Volver al Inicio"), QStringLiteral("Regresar a la pantalla principal del POS"),
+                         QStringLiteral("SettingsPosReturnButton"), QStringLiteral("⌂"));
+    connect(home, &QPushButton::clicked, this, [self] {
+        if (self && self->onReturnToHome_) self->onReturnToHome_();
+    });
+    col->addWidget(home);
+    auto* signOut =
+        new SettingsTile(QStringLiteral("Cerrar Sesión"), QStringLiteral("Salir de tu cuenta y volver al inicio"),
+                         QStringLiteral("logoutTile"), QStringLiteral("⎋"));
+    connect(signOut, &QPushButton::clicked, this, [self] {
+        if (self) (void)self->confirmLogout();
+    });
+    col->addWidget(signOut);
     col->addStretch(1);
     scroll->setWidget(content);
     outer->addWidget(scroll, 1);
@@ -109,8 +161,7 @@ SettingsPos::SettingsPos(std::function<void()> onReturnToHome, QWidget* parent)
     // Start, without waiting on any step.
     loadAppVersion();
     (void)initializeSettings();
-    auto& auth = AppScope::of(this).get<AuthCubit>();
-    if (auth.activeCash()) (void)AppScope::of(this).get<CajaCubit>().fetchCajasByCajaId(*auth.activeCash());
+    if (auth.activeCash()) (void)registers.fetchCajasByCajaId(*auth.activeCash());
 }
 
 viewkit::Navigator* SettingsPos::holdingNavigator() const {
@@ -129,11 +180,20 @@ void SettingsPos::resizeEvent(QResizeEvent* e) {
     const int available = e->size().width() - 48;
     topRow_->setDirection(available >= kSideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
 }
+
+void SettingsPos::loadAppVersion() {
+    try {
+        const corvane::AppVersion v = corvane::appVersion();
+        version_ = QString::fromStdString(v.build.empty() ? v.version : v.version + " (build " + v.build + ")");
+    } catch (const std::exception&) {
+        version_ = QStringLiteral("Desconocida");
+    }
+    refreshSystemCard();
+}
+
 QCoro::Task<void> SettingsPos::initializeSettings() {
-    QPointer<SettingsPos> self(this);
     detectPrinters();
     co_await loadSettings();
-    (void)self;
 }
 
 void SettingsPos::detectPrinters() {
@@ -161,14 +221,13 @@ QCoro::Task<void> SettingsPos::loadSettings() {
         co_return;
     }
     const QString first = entries_.isEmpty() ? QString::fromLatin1(kNoPrinters) : entries_.front();
+    storedSales_ = savedSales;
+    storedKitchen_ = savedKitchen;
     sales_ = !savedSales.isEmpty() && entries_.contains(savedSales) ? savedSales : first;
     kitchen_ = !savedKitchen.isEmpty() && entries_.contains(savedKitchen) ? savedKitchen : first;
-    autoPrint_ = kitchenTicket_ = customerTicket_ = true;
+    printOptions_->setAllOn();
     scanner_ = scanner;
-    {
-        QSignalBlocker block(scannerSwitch_);
-        scannerSwitch_->setChecked(scanner);
-    }
+    registerCard_->setScanner(scanner);
     loaded_ = true;
     refreshPrinterCard();
     refreshSystemCard();
@@ -178,6 +237,45 @@ QCoro::Task<void> SettingsPos::loadSettings() {
     if (!savedKitchen.isEmpty() && !entries_.contains(savedKitchen))
         viewkit::showSnackBar(this, {.message = "⚠️ Impresora de cocina \"" + savedKitchen + "\" no disponible",
                                      .kind = viewkit::Notice::Warning});
+}
+
+void SettingsPos::choosePrinter(bool sales, const QString& printer) {
+    (sales ? sales_ : kitchen_) = printer;
+    // The card is drawn anew, drop-down included: not inside the drop-down's own signal.
+    QPointer<SettingsPos> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (!self) return;
+            self->refreshPrinterCard();
+            self->refreshSystemCard();
+        },
+        Qt::QueuedConnection);
+}
+
+bool SettingsPos::unsaved(const QString& chosen, const QString& stored) const {
+    // The placeholder of a computer without printers can never be saved, so it is never "not saved".
+    return loaded_ && chosen != stored && chosen != QLatin1String(kNoPrinters);
+}
+
+void SettingsPos::refreshPrinterCard() {
+    const bool salesUnsaved = unsaved(sales_, storedSales_), kitchenUnsaved = unsaved(kitchen_, storedKitchen_);
+    if (printerCard_)
+        printerCard_->setChoice({.entries = entries_,
+                                 .sales = sales_,
+                                 .kitchen = kitchen_,
+                                 .detecting = detecting_,
+                                 .loaded = loaded_,
+                                 .salesUnsaved = salesUnsaved,
+                                 .kitchenUnsaved = kitchenUnsaved});
+    if (saveButton_ && saveButton_->property("unsaved").toBool() != (salesUnsaved || kitchenUnsaved)) {
+        saveButton_->setProperty("unsaved", salesUnsaved || kitchenUnsaved);
+        restyle(saveButton_);
+    }
+}
+
+void SettingsPos::refreshSystemCard() {
+    if (systemCard_) systemCard_->setValues(version_, sales_, kitchen_);
 }
 
 QCoro::Task<void> SettingsPos::saveSettings() {
@@ -191,6 +289,10 @@ QCoro::Task<void> SettingsPos::saveSettings() {
     PrinterConfigService::setKitchenPrinter(kitchen_.toStdString());
     co_await PrinterConfigService::saveConfigurations();
     if (!self) co_return;
+    // What the store now holds (a failed write leaves the previous names there, still marked).
+    storedSales_ = storedPrinter(QStringLiteral("selectedSalesPrinter"));
+    storedKitchen_ = storedPrinter(QStringLiteral("selectedKitchenPrinter"));
+    refreshPrinterCard();
     try {
         corvane::Preferences::setBool(QStringLiteral("enableBarcodeScanner"), scanner_);
     } catch (const corvane::PreferencesError& e) {

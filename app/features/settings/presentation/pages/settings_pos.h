@@ -6,6 +6,10 @@
 // "Volver al Inicio" and "Cerrar Sesión", and a back control in the title bar wherever the page holding the
 // screen can be closed (back to the dashboard). Every opening starts afresh: printers detected again, stored
 // choices reloaded, print switches on.
+//
+// The page holds the printer choice and runs the flows (detection, loading, saving, test pages, sign-out);
+// each card is a widget of its own (features/settings/presentation/widgets) that shows what it is given and
+// hands its taps back.
 
 #include <QStringList>
 #include <QWidget>
@@ -18,11 +22,10 @@
 
 class QAbstractButton;
 class QBoxLayout;
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QPushButton;
-class QToolButton;
+class PrinterCard;
+class PrintOptionsCard;
+class RegisterCard;
+class SystemCard;
 namespace viewkit {
 class Navigator;
 }
@@ -55,31 +58,26 @@ private:
     void detectPrinters();
     QCoro::Task<void> loadSettings();
     QCoro::Task<void> logout();
+    void choosePrinter(bool sales, const QString& printer);
+    // Whether a chosen printer differs from the stored one (and so is marked as not saved).
+    bool unsaved(const QString& chosen, const QString& stored) const;
     void refreshPrinterCard();
     void refreshSystemCard();
 
-    QWidget* buildOperationalParametersCard();
-    QWidget* buildCardPaymentsCard();
-    QWidget* buildRegisterCard();
-    QWidget* buildPrinterCard();
-    QWidget* buildPrintOptionsCard();
-    QWidget* buildSystemCard();
-    // A button with the page's look `kind` and the objectName `name`.
-    static QPushButton* makeButton(const QString& text, const char* kind, const QString& name);
-    QWidget* buildTile(const QString& title, const QString& line, const QString& objectName, const QString& symbol);
-
     std::function<void()> onReturnToHome_;
     QString sales_, kitchen_;
+    QString storedSales_, storedKitchen_;  // what the preferences hold ("" for none)
     QStringList entries_;
     bool detecting_ = false;
     bool loaded_ = false;
-    bool autoPrint_ = true, kitchenTicket_ = true, customerTicket_ = true;
     bool scanner_ = false;
     QString version_ = QStringLiteral("...");
 
     QAbstractButton* back_ = nullptr;
+    QWidget* saveButton_ = nullptr;
     QBoxLayout* topRow_ = nullptr;
-    QWidget* printerBody_ = nullptr;
-    QWidget* systemBody_ = nullptr;
-    QCheckBox* scannerSwitch_ = nullptr;
+    RegisterCard* registerCard_ = nullptr;
+    PrinterCard* printerCard_ = nullptr;
+    PrintOptionsCard* printOptions_ = nullptr;
+    SystemCard* systemCard_ = nullptr;
 };

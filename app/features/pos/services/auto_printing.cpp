@@ -1,11 +1,11 @@
-#include "features/pos/presentation/pages/pos_auto_printing.h"
+#include "features/pos/services/auto_printing.h"
 
 #include "app/app_scope.h"
 #include "common/date_time.h"
-#include "common/text.h"
 #include "features/orders/presentation/cubits/order_cubit.h"
 #include "features/pos/presentation/cubits/printer_config_cubit.h"
 #include "features/pos/printing/kitchen_ticket.h"
+#include "features/pos/services/auto_printing_rules.h"
 #include "features/pos/services/printer_config_service.h"
 #include "features/pos/services/ticket_printing.h"
 #include "platform/clock.h"
@@ -18,62 +18,6 @@
 #include <vector>
 
 using corvane::log::console;
-
-namespace {
-
-std::string lower(std::string_view s) { return corvane::text::foldCase(s); }
-
-// The receipt's record of an order, with the register and the cash the order recorded.
-Sale saleForReceipt(const SaleOrder& o, const std::string& registerLabel) {
-    Sale s = Sale::fromOrder(o);
-    s.cajaId = registerLabel;
-    s.cashReceived = o.cashReceived;
-    s.cashChange = o.cashChange;
-    return s;
-}
-
-// A copy of the order holding only some of its lines, for one printer's kitchen ticket.
-SaleOrder kitchenCopy(const SaleOrder& o, std::vector<SaleProduct> lines) {
-    SaleOrder c;
-    c.id = o.id;
-    c.orderNumber = o.orderNumber;
-    c.orgId = o.orgId;
-    c.branchId = o.branchId;
-    c.clientId = o.clientId;
-    c.status = o.status;
-    c.total = o.total;
-    c.totalPaid = o.totalPaid;
-    c.tableOrCustomerName = o.tableOrCustomerName;
-    c.notes = o.notes;
-    c.paymentStatus = o.paymentStatus;
-    c.balance = o.balance;
-    c.change = o.change;
-    c.source = o.source;
-    c.timestamp = o.timestamp;
-    c.isTakeaway = o.isTakeaway;
-    c.isDriveThru = o.isDriveThru;
-    c.products = std::move(lines);
-    c.printKitchenOnly = false;
-    c.changeRemaining = 0;
-    return c;
-}
-
-// The register a receipt names: the user's own register's description, "Sin nombre" when it has none or
-// is not among the loaded ones, and nothing while the registers are not loaded or the user has none.
-std::string registerLabel(const TerminalContext& c) {
-    if (!c.user || !c.user->cajaId || c.user->cajaId->empty() || !c.registers) return {};
-    const std::optional<Caja> own = c.ownRegister();
-    return own && own->description ? *own->description : std::string("Sin nombre");
-}
-
-bool receiptIsDue(const SaleOrder& o) {
-    if (o.outstandingBalance() > 0) return false;
-    const std::string status = lower(o.paymentStatus.value_or(""));
-    if (status == "pending" || status == "partial") return false;
-    return !o.printKitchenOnly;
-}
-
-}  // namespace
 
 PosAutoPrinting::PosAutoPrinting(Sources sources, QObject* owner)
     : QObject(owner), sources_(std::move(sources)), owner_(owner) {
@@ -128,9 +72,7 @@ QCoro::Task<void> PosAutoPrinting::onOrderStateChanged(OrdersStates state) {
     const SharedOrders orders = loaded->orders;  // shared: the orders stay while the state moves on
     for (const SaleOrder& order : orders) {
         if (!*alive || !shown()) co_return;
-        const std::string status = lower(order.status);
-        if (status != "pending" && status != "new") continue;
-        if (handledOrderIds_.count(order.id) || order.printed.value_or(false)) continue;
+        if (!autoprint::isNew(order) || handledOrderIds_.count(order.id)) continue;
         handledOrderIds_.insert(order.id);  // tested and filled with no pause in between
 
         bool won = false;
@@ -149,12 +91,17 @@ QCoro::Task<void> PosAutoPrinting::onOrderStateChanged(OrdersStates state) {
         if (!won) continue;  // another terminal has it, or it is gone
 
         std::string printError;
+        printerMissing_ = false;
         try {
             co_await printOrder(order);
+        } catch (const PrintError& e) {
+            printError = e.what();
+            printerMissing_ = printerMissing_ || isMissingPrinter(e);
         } catch (const std::exception& e) {
             printError = e.what();
         }
         if (!*alive) co_return;
+        if (printerMissing_ && sources_.ticketNotPrinted) sources_.ticketNotPrinted(order);
         if (!printError.empty()) {
             // The claim stands: the order is not printed automatically again; the orders view's manual
             // print is the way to recover it.
@@ -169,8 +116,9 @@ QCoro::Task<void> PosAutoPrinting::printOrder(SaleOrder order) {
     const std::shared_ptr<bool> alive = alive_;
     if (!shown()) co_return;
     const TerminalContext ctx = sources_.context ? sources_.context() : TerminalContext{};
-    if (receiptIsDue(order)) {
-        QCoro::Task<void> receipt = printReceipt(saleForReceipt(order, registerLabel(ctx)), ctx.receiptHeader());
+    if (autoprint::receiptIsDue(order)) {
+        QCoro::Task<void> receipt =
+            printReceipt(autoprint::saleForReceipt(order, autoprint::registerLabel(ctx)), ctx.receiptHeader());
         co_await std::move(receipt);
         if (!*alive) co_return;
     }
@@ -205,24 +153,13 @@ QCoro::Task<void> PosAutoPrinting::printKitchenTicketsByCategory(SaleOrder order
             co_await printKitchenTicket(order, order.isDriveThru, order.isTakeaway);
         } else {
             console("No hay impresoras de categoría ni impresora de cocina predeterminada.");
+            printerMissing_ = true;
         }
         co_return;
     }
 
-    // Groups by printer id ("default" for the kitchen printer), in order of first appearance.
-    std::vector<std::pair<std::string, std::vector<SaleProduct>>> groups;
-    for (const SaleProduct& line : order.products) {
-        std::string key = "default";
-        if (line.product && !line.product->categoria.empty()) {
-            auto it = routes.find(line.product->categoria);
-            if (it != routes.end()) key = it->second.printerId;
-        }
-        auto g = std::find_if(groups.begin(), groups.end(), [&](const auto& e) { return e.first == key; });
-        if (g == groups.end())
-            groups.push_back({key, {line}});
-        else
-            g->second.push_back(line);
-    }
+    // Grouped by printer id (the kitchen printer's lines under autoprint::kDefaultRoute).
+    auto groups = autoprint::routeKitchenLines(order.products, routes);
 
     int printed = 0;
     for (std::size_t gi = 0; gi < groups.size(); ++gi) {
@@ -230,10 +167,11 @@ QCoro::Task<void> PosAutoPrinting::printKitchenTicketsByCategory(SaleOrder order
         std::vector<SaleProduct> lines = std::move(groups[gi].second);
         const std::size_t n = lines.size();
         std::string target;
-        if (key == "default") {
+        if (key == autoprint::kDefaultRoute) {
             target = PrinterConfigService::getKitchenPrinter();
             if (target.empty()) {
                 console("⚠️ No hay impresora de cocina configurada para " + std::to_string(n) + " productos");
+                printerMissing_ = true;
                 continue;
             }
             console("🖨️ Imprimiendo " + std::to_string(n) +
@@ -246,7 +184,7 @@ QCoro::Task<void> PosAutoPrinting::printKitchenTicketsByCategory(SaleOrder order
             console("🖨️ Imprimiendo " + std::to_string(n) + " productos en \"" + printer.displayName + "\" (" +
                     printer.name + ")");
         }
-        SaleOrder copy = kitchenCopy(order, std::move(lines));
+        SaleOrder copy = autoprint::kitchenCopy(order, std::move(lines));
         const QByteArray bytes =
             co_await printing::generateKitchenOrderTicket(std::move(copy), order.isDriveThru, order.isTakeaway);
         if (!*alive) co_return;

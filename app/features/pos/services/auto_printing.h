@@ -2,7 +2,8 @@
 // The terminal shell's automatic printing: every new order of the day ("pending" or "new") is printed
 // once, on the one terminal whose print claim on the order wins. That terminal prints the receipt when
 // the order is settled (and not for the kitchen only), then the kitchen tickets routed by product category
-// to the branch's printers, the rest to this terminal's kitchen printer. Every outcome is a console line.
+// to the branch's printers, the rest to this terminal's kitchen printer (the rules: auto_printing_rules.h).
+// Every outcome is a console line; a ticket that found no printer set is also told to the shell.
 //
 // The shell (PosPage) owns one while it is shown:
 //   auto printing = std::make_unique<PosAutoPrinting>(PosAutoPrinting::fromScope(AppScope::of(this), this));
@@ -42,6 +43,9 @@ public:
         OrderCubit* orders = nullptr;
         PrinterConfigCubit* printerConfig = nullptr;
         std::function<TerminalContext()> context;  // read at each print
+        // An order's receipt or kitchen ticket was not printed because no printer is set for it (once per
+        // order the terminal prints).
+        std::function<void(const SaleOrder&)> ticketNotPrinted;
     };
 
     // `owner` is the shell's page: printing stops when it goes.
@@ -78,6 +82,7 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::string branchId_;
     std::set<std::string> handledOrderIds_;
+    bool printerMissing_ = false;  // the order in hand found no printer for a ticket
     viewkit::Subscription ordersSub_;
     QTimer midnight_;
 };

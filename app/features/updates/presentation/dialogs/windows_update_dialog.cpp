@@ -1,6 +1,5 @@
-#include "services/windows_update_dialog.h"
+#include "features/updates/presentation/dialogs/windows_update_dialog.h"
 
-#include "components/outside_tap.h"
 #include "platform/installation_settings.h"
 #include "platform/log.h"
 #include "viewkit/dialog.h"
@@ -28,11 +27,8 @@ public:
         setObjectName("WindowsUpdateDialog");
         setWindowTitle(release_.mandatory ? QStringLiteral("Actualización requerida")
                                           : QStringLiteral("Actualización disponible"));
-        if (release_.mandatory)
-            setWindowFlag(Qt::WindowCloseButtonHint, false);
-        else
-            dismissOnOutsideTap(this);
-        viewkit::setDismissible(this, !release_.mandatory);
+        if (release_.mandatory) setWindowFlag(Qt::WindowCloseButtonHint, false);
+        viewkit::setDismissible(this, !release_.mandatory);  // a tap outside or Escape: "Más tarde"
         setMinimumWidth(460);
         auto* col = new QVBoxLayout(this);
         col->setContentsMargins(24, 20, 24, 20);
