@@ -219,8 +219,9 @@ TEST(OrdersPayment, RequestAndReceiptOfACountedCashPayment) {
     EXPECT_FALSE(receipt.cashBreakdown.has_value());
 }
 
-// Dollars typed on the light payment's pad travel after the request's own keys, so the function puts their
-// whole bills, not pesos, in the drawer's books; a card payment never carries them.
+// Dollars typed on the light payment's pad travel after the request's own keys (the operation's key stays
+// last), so the function puts their whole bills, not pesos, in the drawer's books; a card payment never
+// carries them.
 TEST(OrdersPayment, DollarsTypedOnThePadGoWithTheRequest) {
     SaleOrder o = order("ord-4", "finished", 114, 0);
     PaymentCapture cash;
@@ -230,16 +231,19 @@ TEST(OrdersPayment, DollarsTypedOnThePadGoWithTheRequest) {
     cash.received = 122.5;
     cash.change = 9;
     cash.receivedDollars = 7;
-    const Map req = paymentRequest("org-demo", o, "caja-1", cash);
-    EXPECT_EQ(req.keys(), (std::vector<std::string>{"orgId", "branchId", "saleId", "registerId", "amount",
-                                                    "paymentForm", "paymentMethod", "cashReceived", "changeGiven",
-                                                    "cardType", "referenceNumber", "cashReceivedUSD"}));
+    PaymentRequest keyed = paymentRequest("org-demo", o, "caja-1", cash);
+    keyed.idempotencyKey = "k-1";
+    const Map req = keyed.toJson();
+    EXPECT_EQ(req.keys(),
+              (std::vector<std::string>{"orgId", "branchId", "saleId", "registerId", "amount", "paymentForm",
+                                        "paymentMethod", "cashReceived", "changeGiven", "cardType", "referenceNumber",
+                                        "cashReceivedUSD", "idempotencyKey"}));
     EXPECT_EQ(req.get("cashReceivedUSD"), Value(7.0));
     PaymentCapture card = cash;
     card.method = "card";
     card.paymentForm = "28";
     card.change = 0;
-    EXPECT_FALSE(paymentRequest("org-demo", o, "caja-1", card).contains("cashReceivedUSD"));
+    EXPECT_FALSE(paymentRequest("org-demo", o, "caja-1", card).toJson().contains("cashReceivedUSD"));
 }
 
 TEST(OrdersPayment, RequestAndReceiptOfACardPayment) {

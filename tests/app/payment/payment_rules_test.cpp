@@ -291,7 +291,7 @@ TEST(CashCountRules, EveryRowStopsAtItsBound) {
         pesos += d.maxCount * d.pesos;
     }
     EXPECT_EQ(count.pesoPart(), pesos);
-    EXPECT_EQ(count.enteredCents(17.5), pesos * 100 + 9999 * 1750);
+    EXPECT_EQ(count.enteredCents(17.5), pesos * 100 + 17498300);  // 9999 dollars: 174982.50 rounded up
     EXPECT_EQ(countBoundText(kCashDenominations[0]), "Máximo 1000 billetes de $1000.");
     EXPECT_EQ(countBoundText(kCashDenominations[6]), "Máximo 9999 monedas de $10.");
     EXPECT_EQ(countBoundText(kCashDenominations[10]), "Máximo 9999 billetes de 1 dólar.");

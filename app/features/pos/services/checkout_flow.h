@@ -49,7 +49,8 @@ struct SaleChoices {
 };
 
 // Counted cash at the checkout, valued once by the cash rule (features/sales/domain/cash_rule.h): what the
-// customer is credited for the count, the change it is owed, and how the change is settled (handed back now with its count, or owed until a drive-thru order is finished).
+// customer is credited for the count, the change it is owed, and how the change is settled (handed back now
+// with its count, or owed until a drive-thru order is finished).
 struct CashValuation {
     double received = 0;
     double change = 0;

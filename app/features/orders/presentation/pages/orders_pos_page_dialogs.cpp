@@ -19,21 +19,24 @@ QCoro::Task<std::optional<ordersview::PaymentCapture>> OrdersPosPage::captureCou
     QPointer<OrdersPosPage> self(this);
     std::optional<CashBreakdown> cash = co_await showCashBreakdownDialog(this, due);
     if (!self || !cash) co_return std::nullopt;
-    // The count as the dialogs valued it, by the cash rule (dollars at the organisation's price as it stands
-    // now, rounded up to whole pesos; the count takes none while it is unknown): the customer's credit and
-    // the change, the excess rounded up to whole pesos. The function records what the drawer's difference and
-    // the amount do not cover as the payment's rounding.
-    const cashrule::CountedCash counted = cashrule::countedCash(*cash, due, dollarPrice().value_or(0));
+    // The counted cash at its worth, the dollars at the organisation's price as it stands now, not rounded
+    // (the count takes none while the price is unknown); the change is the cash rule's, the excess rounded up
+    // to whole pesos, and what was counted out is recorded as given. The function records what the drawer's
+    // difference and the amount do not cover as the payment's rounding.
+    const double price = dollarPrice().value_or(0);
+    const std::int64_t dueCents = corvane::money::toCents(due);
+    const std::int64_t receivedCents = corvane::money::toCents(cash->getTotalGeneralInPesos(price));
     ordersview::PaymentCapture capture;
-    capture.amount = corvane::money::fromCents(corvane::money::toCents(due));
+    capture.amount = corvane::money::fromCents(dueCents);
     capture.method = "cash";
     capture.paymentForm = "01";
-    capture.received = counted.received;
+    capture.received = corvane::money::fromCents(receivedCents);
     capture.cashBreakdown = cash->toJson();
-    capture.change = counted.change;
-    if (counted.change > 0) {
+    capture.change = corvane::money::fromCents(cashrule::changeCents(receivedCents, dueCents));
+    if (capture.change > 0) {
         std::optional<CashBreakdown> given = co_await showChangeBreakdownDialog(this, capture.change);
         if (!self || !given) co_return std::nullopt;
+        capture.change = given->getTotalGeneralInPesos(price);
         capture.changeBreakdown = given->toJson();
     }
     co_return capture;
