@@ -1,6 +1,7 @@
 // Opening the register panel until its figures show: a register with a year of past movements (50,000)
 // and 20 in the open session, beside a register that has only the 20. The panel reads the session's
-// movements through the index on register and time, so the two should stay close (goal: at most 2x).
+// movements by seeking on the session, so the two should stay close (goal: at most 2x, pinned to 2 cores:
+// `taskset -c 0,1 corvane_bench --benchmark_filter=BM_RegisterPanelOpen`).
 #include "cloud/firestore.h"
 #include "features/cajas/presentation/pages/register_details_widget.h"
 #include "localcloud/store/document_store.h"

@@ -108,7 +108,14 @@ bool BaseWindow::nativeEvent(const QByteArray& eventType, void* message, qintptr
 
 void BaseWindow::changeEvent(QEvent* e) {
     QWidget::changeEvent(e);
-    if (e->type() == QEvent::ActivationChange && isActiveWindow() && child_) child_->setFocus();
+    // An activated window gives its content the keyboard, unless a control inside the content holds the
+    // window's focus already: a tap that activates the window (the first one after a dialog closed, where
+    // no window manager hands the focus back) has just put it on the field tapped, and the keys typed next
+    // belong there.
+    if (e->type() != QEvent::ActivationChange || !isActiveWindow() || !child_) return;
+    QWidget* holder = focusWidget();
+    if (holder && (holder == child_ || child_->isAncestorOf(holder))) return;
+    child_->setFocus();
 }
 
 }  // namespace host

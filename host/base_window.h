@@ -1,6 +1,7 @@
 #pragma once
 // The host's top-level window: created hidden at a logical origin and size, shown when asked, with one
-// child content widget filling its client area. Subclasses hook creation and destruction.
+// child content widget filling its client area, which gets the keyboard when the window is activated
+// (keeping the control inside it that has the focus). Subclasses hook creation and destruction.
 
 #include <QPoint>
 #include <QPointer>

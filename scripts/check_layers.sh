@@ -9,7 +9,9 @@
 #    <build>/app_core_sources.txt) includes no widget header: no QtWidgets header, no application file
 #    outside that list, and no file of the lower layers that includes a QtWidgets header itself;
 #  - nothing under a presentation/ folder reaches the document database's singleton (Firestore::instance()):
-#    pages, widgets and state holders get it through their repository, which the registry hands them.
+#    pages, widgets and state holders get it through their repository, which the registry hands them;
+#  - arrows run one way inside app/: a feature never includes the root view (app/app), and a service
+#    (app/services) never includes the kit of view pieces (app/components).
 # Usage: check_layers.sh [source root] [core file list] [QtWidgets include dir]; prints every violation and
 # exits 1 when there is one. Without a core file list the check of the non-widget library is skipped (and says so).
 set -uo pipefail
@@ -93,6 +95,15 @@ fi
 while IFS= read -r hit; do
   fail "layers: $hit: no Firestore::instance() under presentation/; go through a repository"
 done < <(sources app | grep '/presentation/' | xargs -r grep -HnE '\bFirestore::instance[[:space:]]*\(')
+
+# 6. Arrows run one way: features do not reach up into the root view, services not into the view kit.
+#    Application headers are included relative to app/, so the root view's are "app/<file>".
+while IFS= read -r hit; do
+  fail "layers: $hit: a feature may not include the root view (app/app); take what it needs as an argument"
+done < <(sources app/features | xargs -r grep -HnE '#include "(app/)?app/')
+while IFS= read -r hit; do
+  fail "layers: $hit: app/services may not include app/components (view pieces belong to a feature)"
+done < <(sources app/services | xargs -r grep -HnE '#include "(app/)?components/')
 
 [ "$failed" -eq 0 ] && echo "layers and sizes: ok"
 exit "$failed"

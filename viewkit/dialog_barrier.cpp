@@ -155,6 +155,11 @@ void show(QDialog* dialog) {
 
 void closing(QDialog* dialog) {
     if (Barrier* b = barrier()) b->closing(dialog);
+    // The keyboard goes back to the window the dialog was opened over, as a window manager would hand it back
+    // (without one, nothing would be active and the next tap would first have to activate that window).
+    QWidget* below = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+    QWidget* active = QApplication::activeWindow();
+    if (below && below->isVisible() && (!active || active == dialog)) below->activateWindow();
 }
 
 }  // namespace viewkit::dialogbarrier

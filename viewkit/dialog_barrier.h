@@ -20,7 +20,7 @@ namespace viewkit::dialogbarrier {
 
 // Shows the dialog with its barrier (dismissible) or modal (not dismissible).
 void show(QDialog* dialog);
-// The dialog is closing (it is hidden, not yet deleted).
+// The dialog is closing (it is hidden, not yet deleted): the window below it becomes the active one again.
 void closing(QDialog* dialog);
 
 }  // namespace viewkit::dialogbarrier

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/app_scope.h"
+#include "common/app_scope.h"
 
 // The repositories of the root view, made now in their fixed order (one line each).
 void registerRepositories(AppScope& scope);

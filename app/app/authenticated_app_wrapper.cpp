@@ -1,7 +1,7 @@
 #include "app/authenticated_app_wrapper.h"
 
-#include "app/app_scope.h"
 #include "app/home_pages.h"
+#include "common/app_scope.h"
 #include "features/organization/presentation/cubits/branch_cubit.h"
 #include "features/organization/presentation/cubits/organization_cubit.h"
 #include "features/updates/presentation/dialogs/windows_update_dialog.h"

@@ -13,7 +13,7 @@
 //
 // Every AuthError also shows its message in a notice.
 
-#include "app/app_scope.h"
+#include "common/app_scope.h"
 #include "features/auth/presentation/cubits/auth_states.h"
 
 #include <QWidget>

@@ -1,7 +1,6 @@
 #include "components/my_drawer.h"
 
-#include "app/app_scope.h"
-#include "app/sign_out.h"
+#include "common/app_scope.h"
 #include "common/form_palette.h"
 #include "components/label.h"
 #include "components/network_image.h"
@@ -10,6 +9,7 @@
 #include "features/organization/presentation/cubits/organization_cubit.h"
 #include "features/pos/presentation/pages/pos_page.h"
 #include "features/pos/presentation/pages/pos_sections.h"
+#include "features/pos/services/sign_out.h"
 #include "services/navigation_service.h"
 #include "viewkit/bindings.h"
 #include "viewkit/navigator.h"

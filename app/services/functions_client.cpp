@@ -1,5 +1,6 @@
 #include "services/functions_client.h"
 
+#include "cloud/network_failure.h"
 #include "cloud/value_json.h"
 #include "platform/installation_settings.h"
 
@@ -96,18 +97,6 @@ enum class Attempt {
     Silent,    // the attempt's limit passed without an answer
 };
 
-// Failures after which the request surely did not reach the server: nothing was sent.
-bool failedBeforeSending(QNetworkReply::NetworkError error) {
-    switch (error) {
-        case QNetworkReply::ConnectionRefusedError:
-        case QNetworkReply::HostNotFoundError:
-        case QNetworkReply::SslHandshakeFailedError:
-        case QNetworkReply::ProxyConnectionRefusedError:
-        case QNetworkReply::ProxyNotFoundError: return true;
-        default: return false;
-    }
-}
-
 // One POST to one address, waiting at most `limit`.
 QCoro::Task<std::pair<Attempt, FunctionReply>> postOnce(QUrl url, QByteArray jsonBody, QString idToken,
                                                         FunctionCallOptions options, std::chrono::milliseconds limit) {
@@ -142,7 +131,7 @@ QCoro::Task<std::pair<Attempt, FunctionReply>> postOnce(QUrl url, QByteArray jso
     if (!status.isValid()) {
         result.outcome = FunctionReply::Outcome::Failed;
         result.detail = reply->errorString();
-        result.unsent = failedBeforeSending(reply->error());
+        result.unsent = cloud::failedBeforeSending(reply->error());
         co_return std::make_pair(result.unsent ? Attempt::Refused : Attempt::Lost, result);
     }
     result.outcome = FunctionReply::Outcome::Replied;
@@ -237,6 +226,8 @@ QCoro::Task<FunctionReply> FunctionsClient::post(QUrl url, QByteArray jsonBody, 
             silent = attempt == Attempt::Silent;
             // The answer was lost: only a call the function recognises may go again.
             if (!options.resendable) break;
+            // It waited out the rest of the deadline: what is left is too little for another attempt.
+            if (silent && limit >= remaining) break;
         }
         // Every address was tried: wait a moment before the next round.
         if ((i + 1) % targets.size() == 0 && attempt != Attempt::Silent) {

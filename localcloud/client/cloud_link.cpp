@@ -1,6 +1,7 @@
 #include "localcloud/client/cloud_link.h"
 
 #include "cloud/firestore.h"
+#include "cloud/network_failure.h"
 #include "localcloud/client/remote_cloud.h"
 #include "localcloud/net/certificate_rules.h"
 #include "platform/log.h"
@@ -34,18 +35,6 @@ QNetworkRequest requestFor(const QUrl& origin, const QString& path, const std::s
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     if (!bearer.empty()) request.setRawHeader("Authorization", "Bearer " + QByteArray::fromStdString(bearer));
     return request;
-}
-
-// Failures after which the request surely did not reach the server: nothing was sent.
-bool failedBeforeSending(QNetworkReply::NetworkError error) {
-    switch (error) {
-        case QNetworkReply::ConnectionRefusedError:
-        case QNetworkReply::HostNotFoundError:
-        case QNetworkReply::SslHandshakeFailedError:
-        case QNetworkReply::ProxyConnectionRefusedError:
-        case QNetworkReply::ProxyNotFoundError: return true;
-        default: return false;
-    }
 }
 
 // Set on a reply whose server's certificate does not name the host among its subject alternative names.
@@ -151,8 +140,8 @@ void CloudLink::start(const QUrl& origin, const QString& path, const QByteArray&
             o.status = status.toInt();
             o.body = reply->readAll();
         } else {
-            o.unsent =
-                !*timedOut && (failedBeforeSending(reply->error()) || reply->property(kUnnamedCertificate).toBool());
+            o.unsent = !*timedOut &&
+                       (cloud::failedBeforeSending(reply->error()) || reply->property(kUnnamedCertificate).toBool());
             o.error = failureText(reply, *timedOut);
         }
         done(std::move(o));

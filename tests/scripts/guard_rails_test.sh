@@ -66,5 +66,25 @@ out=$(bash "$root/scripts/check_layers.sh" "$tree" 2>&1)
 check "check_layers fails on Firestore::instance() in a page" 1 $? "$out" \
   "app/features/shop/presentation/pages/shop_page.cpp:2:"
 
+# ---- layers: arrows that run back up (a feature into the root view, a service into the view kit).
+tree=$work/arrows
+mkdir -p "$tree/app/app" "$tree/app/features/shop/presentation/pages" "$tree/app/services" "$tree/app/components"
+echo '#pragma once' >"$tree/app/app/app_registry.h"
+echo '#pragma once' >"$tree/app/components/label.h"
+echo '#include "features/shop/presentation/pages/shop_page.h"' >"$tree/app/app/home_pages.cpp"
+echo '#include "components/label.h"' >"$tree/app/features/shop/presentation/pages/shop_page.cpp"
+echo '#include "common/money.h"' >"$tree/app/services/clock_service.cpp"
+out=$(bash "$root/scripts/check_layers.sh" "$tree" 2>&1)
+check "check_layers lets the root view include a feature and a feature the view kit" 0 $? "$out" \
+  "layers and sizes: ok"
+echo '#include "app/app_registry.h"' >>"$tree/app/features/shop/presentation/pages/shop_page.cpp"
+out=$(bash "$root/scripts/check_layers.sh" "$tree" 2>&1)
+check "check_layers fails on a feature that includes the root view" 1 $? "$out" \
+  "app/features/shop/presentation/pages/shop_page.cpp:2:"
+sed -i '$d' "$tree/app/features/shop/presentation/pages/shop_page.cpp"
+echo '#include "components/label.h"' >>"$tree/app/services/clock_service.cpp"
+out=$(bash "$root/scripts/check_layers.sh" "$tree" 2>&1)
+check "check_layers fails on a service that includes the view kit" 1 $? "$out" "app/services/clock_service.cpp:2:"
+
 [ "$failures" -eq 0 ] && echo "guard rails: ok"
 exit $((failures > 0))

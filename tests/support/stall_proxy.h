@@ -74,6 +74,14 @@ public:
     }
     // Bytes of requests passed on so far.
     qint64 requestBytes() const { return requestBytes_.load(); }
+    // Whether an answer that the server sent is being kept from a terminal still connected.
+    bool holdsAnAnswer() {
+        bool held = false;
+        onThread([this, &held] {
+            for (const auto& p : pairs_) held = held || (p->client && !p->toClient.empty());
+        });
+        return held;
+    }
 
 private:
     struct Pair {

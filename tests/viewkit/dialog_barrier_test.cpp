@@ -4,6 +4,7 @@
 // modal window does, and the second tap of a double tap that closed a dialog never presses what the dialog
 // uncovered.
 #include "support/event_loop.h"
+#include "support/taps.h"
 #include "viewkit/dialog.h"
 
 #include <QGuiApplication>
@@ -11,28 +12,12 @@
 #include <QPushButton>
 #include <QStyleHints>
 #include <QTest>
-#include <QWindow>
 
 #include <gtest/gtest.h>
 
 namespace {
 
 using namespace std::chrono_literals;
-
-// Every tap of these tests happens later than the one before, and never as a double click of it.
-ulong nextTime() {
-    static ulong t = 1'000'000;
-    return t += 10'000;
-}
-
-// A finger's tap at a point of the screen: press, then release 40 ms later, on the window under it.
-void tapAt(QWidget* window, QPoint global, ulong at) {
-    QWindow* w = window->windowHandle();
-    const QPointF local = w->mapFromGlobal(QPointF(global));
-    qt_handleMouseEvent(w, local, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress, {}, int(at));
-    qt_handleMouseEvent(w, local, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease, {}, int(at + 40));
-    QCoreApplication::processEvents();
-}
 
 // The page below: a button and a field.
 class Page : public QWidget {
@@ -96,13 +81,14 @@ TEST_P(DialogBarrier, NothingBelowIsReachedAndOnlyADismissibleDialogClosesOnATap
     EXPECT_EQ(page.field->text(), "");
 
     // A tap on the page's button, outside the dialog.
-    tapAt(&page, page.far->mapToGlobal(page.far->rect().center()), nextTime());
+    testsupport::tapAt(&page, page.far->mapToGlobal(page.far->rect().center()), testsupport::nextTapTime());
     EXPECT_EQ(page.farClicks, 0);
     if (dismissible) {
         ASSERT_TRUE(testsupport::spinUntil([&] { return out.done; }, 2s));
         EXPECT_FALSE(out.value);
-        // Closed: the page works again.
-        tapAt(&page, page.far->mapToGlobal(page.far->rect().center()), nextTime());
+        // Closed: the page is the active window again and works again.
+        EXPECT_TRUE(page.isActiveWindow());
+        testsupport::tapAt(&page, page.far->mapToGlobal(page.far->rect().center()), testsupport::nextTapTime());
         EXPECT_EQ(page.farClicks, 1);
     } else {
         testsupport::spinFor(50ms);
@@ -140,16 +126,17 @@ TEST(DialogDoubleTap, TheSecondTapNeverReachesWhatTheClosingDialogUncovered) {
             const QPoint spot = page.buttonCentre();
             ASSERT_TRUE(dialog->confirm->rect().contains(dialog->confirm->mapFromGlobal(spot)));
 
-            const ulong first = nextTime();
-            tapAt(dialog, spot, first);
+            const int first = testsupport::nextTapTime();
+            testsupport::tapAt(dialog, spot, first);
             ASSERT_TRUE(testsupport::spinUntil([&] { return out.done; }, 2s));
             EXPECT_EQ(out.value, true);  // the first tap confirmed
+            EXPECT_TRUE(page.isActiveWindow());
             const QPoint second = c.sameSpot ? spot : page.far->mapToGlobal(page.far->rect().center());
-            tapAt(&page, second, first + 40 + ulong(c.after));
+            testsupport::tapAt(&page, second, first + 40 + c.after);
             EXPECT_EQ(page.clicks, c.clicks);
             EXPECT_EQ(page.farClicks, c.farClicks);
             // The next tap is the cashier's own again.
-            tapAt(&page, spot, nextTime());
+            testsupport::tapAt(&page, spot, testsupport::nextTapTime());
             EXPECT_EQ(page.clicks, c.clicks + 1);
         }
     }

@@ -1,5 +1,6 @@
 // One sale at a time: while a sale, a payment or a kitchen order is being posted (the function server
-// holds its reply), further presses of "Pagar", "Enviar Orden" and the modal's confirm record nothing more.
+// holds its reply), further presses of "Pagar", "Enviar Orden" and the modal's confirm record nothing more;
+// and what the cashier adds to the cart meanwhile stays there when the sale completes.
 
 #include "features/pos/presentation/checkout/order_details_dialog.h"
 #include "features/pos/presentation/checkout/sales_checkout.h"
@@ -150,6 +151,56 @@ TEST_F(BusyFixture, LeavingTheScreenBetweenSaleAndPaymentStillPays) {
     EXPECT_EQ(count("createPaymentHttp"), 1);
     ASSERT_EQ(orders(), 1u);
     EXPECT_EQ(t.cloud.docs("orders").front().data().get("paymentStatus").stringOr(""), "paid");
+}
+
+TEST_F(BusyFixture, WhatIsAddedWhileASaleIsPostedStaysInTheCart) {
+    enum class Op { counted, light, kitchen };
+    const struct {
+        const char* what;
+        Op op;
+    } cases[] = {{"counted cash", Op::counted}, {"light payment", Op::light}, {"kitchen order", Op::kitchen}};
+    t.openSession("caja-1");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        t.setRegisterField("caja-1", "requireCashBreakdown", c.op != Op::light);
+        t.cart().clearCart();
+        t.cart().addToCart(t.product("prod-refresco"), {});
+        const std::size_t before = orders();
+        proxy.hold(true);
+        finished = 0;
+        run(c.op == Op::kitchen ? &SalesCheckout::sendOrderToKitchen : &SalesCheckout::pay);
+        if (c.op == Op::kitchen) {
+            auto* details = testsupport::waitForDialog<OrderDetailsDialog>();
+            ASSERT_TRUE(details);
+            details->findChild<QPushButton*>("SendButton")->click();
+        } else if (c.op == Op::light) {
+            auto* m = testsupport::waitForDialog<LightPaymentModal>();
+            ASSERT_TRUE(m);
+            m->findChild<QPushButton*>("MethodChip_card")->click();
+            m->findChild<QPushButton*>("ConfirmButton")->click();
+        } else {
+            auto* cash = testsupport::waitForDialog<CashCountDialog>();
+            ASSERT_TRUE(cash);
+            cash->findChild<QPushButton*>("CountPlus_20")->click();
+            cash->findChild<QPushButton*>("CountPlus_5")->click();
+            cash->findChild<QPushButton*>("ConfirmButton")->click();
+        }
+        ASSERT_TRUE(testsupport::spinUntil([&] { return proxy.heldCount() == 1; }));
+        // The next customer: another unit of the same drink and a burger, while the sale waits.
+        t.cart().addToCart(t.product("prod-refresco"), {});
+        t.cart().addToCart(t.product("prod-hamburguesa"), {});
+        proxy.hold(false);
+        proxy.releaseAll();
+        ASSERT_TRUE(testsupport::spinUntil([&] { return finished == 1; }, std::chrono::seconds(20)));
+        EXPECT_EQ(orders(), before + 1);
+        // Only what was sent left the cart: one drink, and the burger.
+        const auto& left = t.cart().state().items;
+        ASSERT_EQ(left.size(), 2u);
+        EXPECT_EQ(left[0]->product.id, "prod-refresco");
+        EXPECT_EQ(left[0]->quantity, 1);
+        EXPECT_EQ(left[1]->product.id, "prod-hamburguesa");
+        EXPECT_EQ(left[1]->quantity, 1);
+    }
 }
 
 }  // namespace

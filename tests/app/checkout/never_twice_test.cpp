@@ -14,6 +14,7 @@
 #include "sales_terminal.h"
 #include "services/environment_config.h"
 #include "support/dialogs.h"
+#include "support/function_limits.h"
 #include "support/stall_proxy.h"
 #include "viewkit/dialog.h"
 
@@ -116,6 +117,9 @@ QString takeSaleDialogText() {
 }
 
 TEST(NeverTwice, AnOperationWhoseAnswerWasLostIsRecordedOnceAndTheCashierIsToldTheTruth) {
+    // Every answer is cut while the terminal waits: the operation ends on its deadline, shortened here so a
+    // row takes seconds, not the terminal's half minute.
+    testsupport::ScopedFunctionLimits limits({.silentServer = 2s, .call = 6s, .retryPause = 50ms});
     const Case cases[] = {
         {"counted cash, the sale's answer lost", Op::counted, Fault::saleAnswerLost, kSaleUnknown,
          "✅ La venta quedó registrada."},
@@ -165,7 +169,8 @@ TEST(NeverTwice, AnOperationWhoseAnswerWasLostIsRecordedOnceAndTheCashierIsToldT
         if (c.fault != Fault::noServer) {
             ASSERT_TRUE(testsupport::spinUntil([&] { return !t.cloud.docs("orders").empty(); }, 20s));
             if (c.fault == Fault::paymentAnswerLost) {
-                // The sale's answer goes through; the payment's is the one kept.
+                // The sale's answer goes through once the server sent it; the payment's is the one kept.
+                ASSERT_TRUE(testsupport::spinUntil([&] { return proxy.holdsAnAnswer(); }, 20s));
                 proxy.hold(false);
                 proxy.hold(true);
                 ASSERT_TRUE(testsupport::spinUntil(

@@ -25,6 +25,7 @@
 #include "support/app_style.h"
 #include "support/event_loop.h"
 #include "support/keys.h"
+#include "support/taps.h"
 #include "viewkit/dialog.h"
 #include "viewkit/snack_bar.h"
 
@@ -37,7 +38,6 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QVBoxLayout>
-#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -323,6 +323,18 @@ const std::vector<Row>& rows() {
     return table;
 }
 
+// After Escape or a tap outside: a dismissible dialog ended without an answer, any other is still open.
+void expectEnding(const Row& row, const Ending& end, const QPointer<QDialog>& dialog) {
+    if (row.escape == Escape::dismisses) {
+        ASSERT_TRUE(testsupport::spinUntil([&] { return end.done; }, 2s));
+        EXPECT_FALSE(end.withValue);
+    } else {
+        testsupport::spinFor(50ms);
+        EXPECT_FALSE(end.done);
+        EXPECT_TRUE(dialog && dialog->isVisible());
+    }
+}
+
 class DialogKeys : public ::testing::TestWithParam<std::size_t> {
 protected:
     void SetUp() override {
@@ -335,6 +347,12 @@ protected:
         for (QDialog* d : viewkit::openDialogs()) d->done(QDialog::Rejected);
         testsupport::spinFor(20ms);
     }
+    // The row's dialog, opened over the window; `end` records how it ends.
+    QDialog* open(const Row& row, std::shared_ptr<Ending>& end) {
+        end = std::make_shared<Ending>();
+        row.open(&window_, end);
+        return openDialog();
+    }
     testsupport::KeyClock clock_;
     QWidget window_;
 };
@@ -342,9 +360,8 @@ protected:
 TEST_P(DialogKeys, EnterNeverPressesAButtonAndEscapeIsTheDialogsOwn) {
     const Row& row = rows()[GetParam()];
     SCOPED_TRACE(row.name);
-    auto end = std::make_shared<Ending>();
-    row.open(&window_, end);
-    QDialog* d = openDialog();
+    std::shared_ptr<Ending> end;
+    QDialog* d = open(row, end);
     ASSERT_NE(d, nullptr);
 
     // Enter on open (where the dialog put the focus, as a scanner's Enter would arrive): nothing changes.
@@ -397,14 +414,7 @@ TEST_P(DialogKeys, EnterNeverPressesAButtonAndEscapeIsTheDialogsOwn) {
     // Escape: what a tap outside does.
     QPointer<QDialog> guard(d);
     press(d, Qt::Key_Escape);
-    if (row.escape == Escape::dismisses) {
-        ASSERT_TRUE(testsupport::spinUntil([&] { return end->done; }, 2s));
-        EXPECT_FALSE(end->withValue);
-    } else {
-        testsupport::spinFor(50ms);
-        EXPECT_FALSE(end->done);
-        EXPECT_TRUE(guard && guard->isVisible());
-    }
+    expectEnding(row, *end, guard);
 }
 
 // A tap outside does what Escape does, sent as the window system sends it (to the window under the finger):
@@ -413,26 +423,14 @@ TEST_P(DialogKeys, EnterNeverPressesAButtonAndEscapeIsTheDialogsOwn) {
 TEST_P(DialogKeys, ATapOutsideDoesWhatEscapeDoes) {
     const Row& row = rows()[GetParam()];
     SCOPED_TRACE(row.name);
-    auto end = std::make_shared<Ending>();
-    row.open(&window_, end);
-    QDialog* d = openDialog();
+    std::shared_ptr<Ending> end;
+    QDialog* d = open(row, end);
     ASSERT_NE(d, nullptr);
     QPointer<QDialog> guard(d);
     const QPoint outside = window_.mapToGlobal(QPoint(5, 5));
-    QWindow* under = d->frameGeometry().contains(outside) ? d->windowHandle() : window_.windowHandle();
-    const QPointF local = under->mapFromGlobal(QPointF(outside));
-    static int at = 5'000'000;
-    at += 10'000;
-    qt_handleMouseEvent(under, local, outside, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress, {}, at);
-    qt_handleMouseEvent(under, local, outside, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease, {}, at + 40);
-    if (row.escape == Escape::dismisses) {
-        ASSERT_TRUE(testsupport::spinUntil([&] { return end->done; }, 2s));
-        EXPECT_FALSE(end->withValue);
-    } else {
-        testsupport::spinFor(50ms);
-        EXPECT_FALSE(end->done);
-        EXPECT_TRUE(guard && guard->isVisible());
-    }
+    QWidget* under = d->frameGeometry().contains(outside) ? static_cast<QWidget*>(d) : &window_;
+    testsupport::tapAt(under, outside, testsupport::nextTapTime());
+    expectEnding(row, *end, guard);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDialog, DialogKeys, ::testing::Range<std::size_t>(0, rows().size()),

@@ -62,7 +62,7 @@ TEST(UserFromMembership, FieldsByReading) {
     auto lists = [](const AppUser& u) { return joined(u.roles) + joined(u.assignedWarehouses); };
     auto kept = [](const AppUser& u) {
         return u.uid + "|" + opt(u.defaultWarehouseId) + "|" + opt(u.defaultRegisterId) + "|" +
-               u.warehouseNames.at("wd");
+               std::to_string(u.warehouseNames.size() + u.registerNames.size()) + " names";
     };
     const std::vector<Case> cases{
         {"e-mail as stored or trimmed", R"({"email": " b@x.test "})", kMember, email, " b@x.test ", "b@x.test"},
@@ -83,8 +83,11 @@ TEST(UserFromMembership, FieldsByReading) {
         {"registers not a map", "{}", R"({"branchId": "b1", "registers": ["c9"]})", branch, "'b1'|none", "'b1'|none"},
         {"roles and warehouses", "{}", kMember, lists, "['cashier',''][' w1 ','w2']", "['cashier','']['w1','w2']"},
         {"no membership keeps the base's", "{}", nullptr, branch, "'b0'|'c0'", "'b0'|'c0'"},
-        {"uid, defaults and names carry over", R"({"uid": "other"})", kMember, kept, "u1|'wd'|'cd'|Bodega",
-         "u1|'wd'|'cd'|Bodega"},
+        // What belongs to a branch never comes from another branch: the repository adds the membership's own.
+        {"uid carries over, the base branch's defaults and names do not", R"({"uid": "other"})", kMember, kept,
+         "u1|none|none|0 names", "u1|none|none|0 names"},
+        {"no membership keeps the base's defaults and names", "{}", nullptr, kept, "u1|'wd'|'cd'|1 names",
+         "u1|'wd'|'cd'|1 names"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

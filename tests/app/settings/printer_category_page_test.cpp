@@ -1,8 +1,8 @@
 // The category printer page on a real store: add a printer, assign a category, change and remove the
 // assignment, delete the printer; and the refusals of a computer without printers.
-#include "app/app_scope.h"
 #include "app/autoprint/store_fixture.h"
 #include "app/shell/fake_auth_repo.h"
+#include "common/app_scope.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/catalog/data/firebase_category_repo.h"
 #include "features/catalog/presentation/cubits/category_cubit.h"

@@ -1,8 +1,8 @@
 // The terminal settings page on a real store: a register flag switched and read back from the store, the
 // scanner switch written to the preferences, printer choice and save, test pages, and its grabs.
-#include "app/app_scope.h"
 #include "app/autoprint/store_fixture.h"
 #include "app/shell/fake_auth_repo.h"
+#include "common/app_scope.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/cajas/data/firebase_register_repo.h"
 #include "features/cajas/presentation/cubits/caja_cubit.h"
@@ -174,6 +174,7 @@ TEST_F(SettingsPosTest, AChosenPrinterThatIsNotStoredIsMarkedUntilSaved) {
         {"stored printer gone", {"Caja", "Cocina"}, std::pair{QString("Caja"), QString("Vieja")}, "", false, true},
         {"another choice made", {"Caja", "Cocina"}, std::pair{QString("Caja"), QString("Caja")}, "Cocina", false, true},
         {"no printer at all", {}, std::nullopt, "", false, false},
+        {"a detection that failed", {}, std::nullopt, "", false, false},
     };
     auto marked = [&](const char* name) {
         auto* w = page->findChild<QWidget*>(name);
@@ -185,6 +186,8 @@ TEST_F(SettingsPosTest, AChosenPrinterThatIsNotStoredIsMarkedUntilSaved) {
         corvane::Preferences::remove("selectedKitchenPrinter");
         if (c.stored) choosePrinters(c.stored->first, c.stored->second);
         spooler.setPrinters(c.installed);
+        const bool detectionFails = std::string(c.name) == "a detection that failed";
+        spooler.failEnumeration(detectionFails ? std::optional<QString>("no se pudo conectar con CUPS") : std::nullopt);
         open({1280, 720});
         viewkit::SnackBarHost::of(page.get())->clear();
         if (!c.chooseKitchen.isEmpty()) {

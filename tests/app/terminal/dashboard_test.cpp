@@ -11,6 +11,7 @@
 #include "features/organization/presentation/cubits/branch_cubit.h"
 #include "features/pos/presentation/cubits/cart_cubit.h"
 #include "support/clipping.h"
+#include "support/taps.h"
 #include "terminal_fixture.h"
 #include "themes/app_style_sheet.h"
 #include "viewkit/dialog.h"
@@ -18,6 +19,8 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QEvent>
+#include <QLineEdit>
+#include <QScrollArea>
 #include <QWheelEvent>
 
 #include <cstring>
@@ -452,6 +455,56 @@ TEST_F(DashboardTest, SettingsAfterASwitchNameTheNewBranchsWarehouseAndRegisters
     EXPECT_EQ(entries("transferCombo"), QStringList{"Transferencias Norte"});
     EXPECT_EQ(settings->findChild<QComboBox*>("cashCombo")->currentText(), "Caja Norte");
     grab(app.get(), "settings_pos_after_branch_switch");
+}
+
+// After either sign-out the first tap into "Email" takes the address typed next: the tap and the keys go as
+// the window system sends them (to the window, the keys to whatever has the focus there).
+TEST_F(DashboardTest, AfterEitherSignOutTheFirstTapIntoEmailTakesTheTypedAddress) {
+    // The widget of that name a finger can reach now (laid out and shown), in the window or in a dialog.
+    auto shown = [&](const QString& name) {
+        QWidget* found = nullptr;
+        testsupport::spinUntil([&] {
+            QList<QWidget*> all = app->findChildren<QWidget*>(name);
+            for (QDialog* d : viewkit::openDialogs()) all += d->findChildren<QWidget*>(name);
+            for (QWidget* w : all)
+                if (w->isVisible() && w->visibleRegion().contains(w->rect().center())) found = w;
+            return found != nullptr;
+        });
+        return found;
+    };
+    auto tapOn = [](QWidget* w) {
+        ASSERT_NE(w, nullptr);
+        testsupport::tapAt(w);
+    };
+    for (bool fromSettings : {false, true}) {
+        SCOPED_TRACE(fromSettings ? "settings" : "side menu");
+        if (app) {
+            testsupport::await(auth().logout());
+            app.reset();
+        }
+        makeApp();
+        ASSERT_NE(signIn(), nullptr);
+        if (fromSettings) {
+            tapOn(shown("DrawerTileAjustes"));
+            ASSERT_TRUE(
+                testsupport::spinUntil([&] { return nav()->top() && nav()->top()->objectName() == "SettingsPos"; }));
+            QWidget* tile = nav()->top()->findChild<QAbstractButton*>("logoutTile");
+            nav()->top()->findChild<QScrollArea*>()->ensureWidgetVisible(tile);
+            tapOn(shown("logoutTile"));
+            tapOn(shown("ConfirmDialogAccept"));
+        } else {
+            tapOn(shown("DrawerTileLogout"));
+        }
+        QWidget* field = shown("LoginEmailField");
+        ASSERT_NE(field, nullptr);
+        auto* email = field->findChild<QLineEdit*>();
+        testsupport::spinFor(300ms);  // the cashier looks before tapping
+        tapOn(email);
+        for (const char c : std::string("cajero@corvane.test")) QTest::keyClick(app->windowHandle(), c);
+        EXPECT_EQ(email->text(), "cajero@corvane.test");
+        EXPECT_TRUE(email->hasFocus());
+        grab(app.get(), fromSettings ? "auth_page_after_settings_sign_out" : "auth_page_after_menu_sign_out");
+    }
 }
 
 TEST_F(DashboardTest, BothSignOutsEmptyTheCartAndTheKioskCart) {

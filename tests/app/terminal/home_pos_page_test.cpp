@@ -14,6 +14,7 @@
 #include "features/pos/presentation/widgets/pos_header.h"
 #include "home_pos_fixture.h"
 #include "support/clipping.h"
+#include "support/taps.h"
 #include "viewkit/completer.h"
 #include "viewkit/dialog.h"
 
@@ -22,7 +23,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QToolButton>
-#include <QWindow>
 
 using namespace terminaltest;
 using namespace homepostest;
@@ -290,12 +290,7 @@ TEST_F(HomePosPageTest, TheCashLimitAlertShowsOnceWhenTheRegisterHoldsTooMuch) {
     QWidget* below = home->actionButton("Caja");
     const QPoint outside = below->mapToGlobal(below->rect().center());
     ASSERT_FALSE(alert->frameGeometry().contains(outside));
-    QWindow* window = app->windowHandle();
-    const QPointF local = window->mapFromGlobal(QPointF(outside));
-    qt_handleMouseEvent(window, local, outside, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress, {},
-                        9'000'000);
-    qt_handleMouseEvent(window, local, outside, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease, {},
-                        9'000'040);
+    testsupport::tapAt(app.get(), outside, testsupport::nextTapTime());
     ASSERT_TRUE(testsupport::spinUntil([] { return viewkit::openDialogs().isEmpty(); }));
     testsupport::spinFor(100ms);
     EXPECT_EQ(nav()->top(), findPos());  // the register panel under the tap did not open

@@ -6,6 +6,7 @@
 //       sale, branch.location, branch.name, branch.phoneNumber, cashier,
 //       {.branchEmail = branch.email, .dollarPrice = org.dollarPrice, .isTakeaway = sale.isTakeaway});
 
+#include "features/organization/domain/entities/organization.h"
 #include "features/sales/domain/entities/sale.h"
 
 #include <QByteArray>
@@ -19,7 +20,7 @@ namespace printing {
 struct ReceiptOptions {
     std::optional<std::string> branchEmail;
     std::optional<std::string> branchWebsite;
-    double dollarPrice = 20;  // pesos per US dollar
+    double dollarPrice = Organization::kDefaultDollarPrice;  // pesos per US dollar
     std::optional<std::string> fiscalAddress;
     std::optional<std::string> fiscalCompanyName;
     std::optional<std::string> fiscalTaxId;

@@ -1,6 +1,6 @@
 #include "features/pos/services/auto_printing.h"
 
-#include "app/app_scope.h"
+#include "common/app_scope.h"
 #include "common/date_time.h"
 #include "features/orders/presentation/cubits/order_cubit.h"
 #include "features/pos/presentation/cubits/printer_config_cubit.h"

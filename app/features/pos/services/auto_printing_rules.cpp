@@ -1,6 +1,7 @@
 #include "features/pos/services/auto_printing_rules.h"
 
 #include "common/text.h"
+#include "features/sales/domain/sale_line_groups.h"
 
 #include <algorithm>
 
@@ -38,22 +39,13 @@ Sale saleForReceipt(const SaleOrder& o, const std::string& label) {
     return s;
 }
 
-std::vector<std::pair<std::string, std::vector<SaleProduct>>> routeKitchenLines(
-    const std::vector<SaleProduct>& lines, const std::map<std::string, CategoryPrinterConfig>& routes) {
-    std::vector<std::pair<std::string, std::vector<SaleProduct>>> groups;
-    for (const SaleProduct& line : lines) {
-        std::string key = kDefaultRoute;
-        if (line.product && !line.product->categoria.empty()) {
-            auto it = routes.find(line.product->categoria);
-            if (it != routes.end()) key = it->second.printerId;
-        }
-        auto g = std::find_if(groups.begin(), groups.end(), [&](const auto& e) { return e.first == key; });
-        if (g == groups.end())
-            groups.push_back({key, {line}});
-        else
-            g->second.push_back(line);
-    }
-    return groups;
+SaleLineGroups routeKitchenLines(const std::vector<SaleProduct>& lines,
+                                 const std::map<std::string, CategoryPrinterConfig>& routes) {
+    return groupSaleLines(lines, [&](const SaleProduct& line) {
+        if (line.product && !line.product->categoria.empty())
+            if (auto it = routes.find(line.product->categoria); it != routes.end()) return it->second.printerId;
+        return kDefaultRoute;
+    });
 }
 
 SaleOrder kitchenCopy(const SaleOrder& o, std::vector<SaleProduct> lines) {

@@ -10,6 +10,7 @@
 #include "features/pos/domain/entities/printer.h"
 #include "features/pos/services/terminal_context.h"
 #include "features/sales/domain/entities/sale.h"
+#include "features/sales/domain/sale_line_groups.h"
 
 #include <map>
 #include <string>
@@ -33,8 +34,8 @@ std::string registerLabel(const TerminalContext& context);
 Sale saleForReceipt(const SaleOrder& order, const std::string& registerLabel);
 // The order's lines grouped by printer id, in order of first appearance: a line whose category has a route
 // goes to that route's printer, every other line to kDefaultRoute.
-std::vector<std::pair<std::string, std::vector<SaleProduct>>> routeKitchenLines(
-    const std::vector<SaleProduct>& lines, const std::map<std::string, CategoryPrinterConfig>& routes);
+SaleLineGroups routeKitchenLines(const std::vector<SaleProduct>& lines,
+                                 const std::map<std::string, CategoryPrinterConfig>& routes);
 // A copy of the order holding only some of its lines, for one printer's kitchen ticket.
 SaleOrder kitchenCopy(const SaleOrder& order, std::vector<SaleProduct> lines);
 

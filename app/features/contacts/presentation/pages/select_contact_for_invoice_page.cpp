@@ -1,6 +1,6 @@
 #include "features/contacts/presentation/pages/select_contact_for_invoice_page.h"
 
-#include "app/app_scope.h"
+#include "common/app_scope.h"
 #include "common/form_palette.h"
 #include "common/money.h"
 #include "common/text.h"

@@ -1,6 +1,6 @@
 #include "features/contacts/presentation/pages/select_contact_page.h"
 
-#include "app/app_scope.h"
+#include "common/app_scope.h"
 #include "common/form_palette.h"
 #include "common/text.h"
 #include "components/elided_label.h"

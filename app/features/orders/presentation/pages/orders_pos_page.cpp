@@ -1,8 +1,8 @@
 #include "features/orders/presentation/pages/orders_pos_page.h"
 
-#include "app/app_scope.h"
 #include "cloud/connection_events.h"
 #include "cloud/firestore.h"
+#include "common/app_scope.h"
 #include "common/form_palette.h"
 #include "common/money.h"
 #include "components/line_icons.h"

@@ -1,5 +1,5 @@
 // The orders view's actions behind a card's buttons: pay, finish, cancel, print, the invoice's data.
-#include "app/app_scope.h"
+#include "common/app_scope.h"
 #include "features/auth/data/deadline.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/cajas/domain/entities/caja.h"

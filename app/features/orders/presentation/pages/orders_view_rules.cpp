@@ -3,6 +3,7 @@
 #include "common/money.h"
 #include "common/text.h"
 #include "features/pos/presentation/payment/light_payment.h"
+#include "features/sales/domain/sale_line_groups.h"
 
 #include <algorithm>
 #include <map>
@@ -87,22 +88,11 @@ LineGroups groupProductsByCategory(const std::vector<SaleProduct>& lines,
             const std::string id = trimmed(*row.categoryId);
             if (!id.empty()) categoryOf[row.productId] = id;
         }
-    LineGroups groups;
-    for (const SaleProduct& line : lines) {
-        std::string key;
-        if (auto it = categoryOf.find(line.id); it != categoryOf.end())
-            key = it->second;
-        else if (line.product && !trimmed(line.product->categoria).empty())
-            key = trimmed(line.product->categoria);
-        else
-            key = "Sin categoría";
-        auto g = std::find_if(groups.begin(), groups.end(), [&](const auto& e) { return e.first == key; });
-        if (g == groups.end())
-            groups.push_back({key, {line}});
-        else
-            g->second.push_back(line);
-    }
-    return groups;
+    return groupSaleLines(lines, [&](const SaleProduct& line) -> std::string {
+        if (auto it = categoryOf.find(line.id); it != categoryOf.end()) return it->second;
+        if (line.product && !trimmed(line.product->categoria).empty()) return trimmed(line.product->categoria);
+        return "Sin categoría";
+    });
 }
 
 const Category* findCategory(const std::string& key, const std::vector<Category>& categories) {

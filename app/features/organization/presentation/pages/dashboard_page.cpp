@@ -1,6 +1,6 @@
 #include "features/organization/presentation/pages/dashboard_page.h"
 
-#include "app/app_scope.h"
+#include "common/app_scope.h"
 #include "common/form_palette.h"
 #include "components/choice_combo_box.h"
 #include "components/confirm_dialog.h"

@@ -1,6 +1,6 @@
 #include "features/pos/presentation/checkout/sales_checkout.h"
 
-#include "app/app_scope.h"
+#include "common/app_scope.h"
 #include "components/message_dialog.h"
 #include "features/pos/domain/sales_rules.h"
 #include "features/pos/presentation/checkout/order_details_dialog.h"
@@ -78,6 +78,27 @@ QString notSentText(Operation op) {
             "No hay conexión con el servidor: la orden no se envió. Revisa la red e intenta de nuevo.");
     return QStringLiteral(
         "No hay conexión con el servidor: la venta no se registró. Revisa la red e intenta de nuevo.");
+}
+
+// What the cashier is told of an operation that was not recorded, or may not have been.
+struct Failure {
+    QString title;
+    QString text;
+    viewkit::Notice kind;
+    std::chrono::milliseconds duration;
+};
+
+Failure failureOf(const CheckoutOutcome& o) {
+    const bool kitchen = o.operation == Operation::kitchenOrder;
+    if (o.kind == Kind::unconfirmed)
+        return {"Venta sin confirmar", unconfirmedText(o.operation), viewkit::Notice::Warning,
+                std::chrono::seconds(10)};
+    if (o.kind == Kind::notSent)
+        return {"Error", notSentText(o.operation), viewkit::Notice::Error, std::chrono::seconds(8)};
+    const QString fallback = o.operation == Operation::countedSale ? "No se pudo crear la venta"
+                             : kitchen                             ? "No se pudo enviar la orden."
+                                                                   : "No se pudo crear la venta.";
+    return {"Error", messageOr(o, fallback), viewkit::Notice::Error, std::chrono::seconds(4)};
 }
 
 }  // namespace
@@ -273,30 +294,19 @@ QCoro::Task<void> SalesCheckout::report(CheckoutOutcome o) {
             co_return;
         }
         case Kind::refused:
-            if (counted) {
-                const components::Message m = saleDialog("Error", messageOr(o, "No se pudo crear la venta"));
-                co_await components::showMessage(screen, m);
-                co_return;
-            }
-            notice(screen, messageOr(o, kitchen ? "No se pudo enviar la orden." : "No se pudo crear la venta."),
-                   viewkit::Notice::Error);
-            co_return;
         case Kind::notSent:
+        case Kind::unconfirmed: {
+            // Nothing, or nothing known, was recorded: a sale in counted cash says so in a dialog (the cash is
+            // in the cashier's hand), the others in a notice.
+            const Failure f = failureOf(o);
             if (counted) {
-                const components::Message m = saleDialog("Error", notSentText(o.operation));
+                const components::Message m = saleDialog(f.title, f.text);
                 co_await components::showMessage(screen, m);
                 co_return;
             }
-            notice(screen, notSentText(o.operation), viewkit::Notice::Error, std::chrono::seconds(8));
+            notice(screen, f.text, f.kind, f.duration);
             co_return;
-        case Kind::unconfirmed:
-            if (counted) {
-                const components::Message m = saleDialog("Venta sin confirmar", unconfirmedText(o.operation));
-                co_await components::showMessage(screen, m);
-                co_return;
-            }
-            notice(screen, unconfirmedText(o.operation), viewkit::Notice::Warning, std::chrono::seconds(10));
-            co_return;
+        }
         case Kind::paymentUnconfirmed:
             notice(screen,
                    "La orden se registró, pero el servidor no respondió al registrar su pago. Presiona \"Pagar\" otra "

@@ -196,8 +196,8 @@ void ProductGrid::updateGrid() {
     const int scrollbar = verticalScrollBar()->isVisible() ? 0 : 0;
     const int w = std::max(kColumns * 20, viewport()->width() - scrollbar);
     const int cell = w / columnsFor(w);
-    const QSize grid(cell, cell * 7 / 5);
-    if (gridSize() != grid) setGridSize(grid);
+    const QSize tile(cell, cell * 7 / 5);
+    if (gridSize() != tile) setGridSize(tile);
 }
 
 QRect ProductGrid::tileRect(const std::string& productId) const {

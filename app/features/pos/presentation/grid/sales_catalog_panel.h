@@ -7,7 +7,7 @@
 //   connect(panel, &SalesCatalogPanel::editorChanged, this, &HomePosPage::updateActions);
 //   addButton->onTap = [panel] { panel->commit(); };
 
-#include "app/app_scope.h"
+#include "common/app_scope.h"
 #include "features/catalog/presentation/cubits/branch_inventory_state.h"
 #include "features/catalog/presentation/cubits/catalog_states.h"
 #include "features/catalog/presentation/cubits/category_states.h"

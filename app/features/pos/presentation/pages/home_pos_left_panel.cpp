@@ -1,6 +1,6 @@
 #include "features/pos/presentation/pages/home_pos_left_panel.h"
 
-#include "app/app_scope.h"
+#include "common/app_scope.h"
 #include "common/form_palette.h"
 #include "components/elided_label.h"
 #include "components/label.h"

@@ -1,7 +1,7 @@
 #include "features/pos/presentation/pages/home_pos_page.h"
 
-#include "app/app_scope.h"
 #include "cloud/connection_events.h"
+#include "common/app_scope.h"
 #include "common/form_palette.h"
 #include "components/message_dialog.h"
 #include "components/painted_icon.h"

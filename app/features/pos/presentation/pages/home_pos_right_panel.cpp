@@ -1,6 +1,6 @@
 #include "features/pos/presentation/pages/home_pos_right_panel.h"
 
-#include "app/app_scope.h"
+#include "common/app_scope.h"
 #include "features/organization/presentation/cubits/branch_cubit.h"
 #include "features/pos/presentation/pages/home_pos_slots.h"
 #include "features/pos/presentation/widgets/branch_status_button.h"

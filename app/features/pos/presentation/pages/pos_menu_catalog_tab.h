@@ -7,7 +7,7 @@
 //   auto* tab = new MenuCatalogTab(scope, draft, category, [](const std::string& id) { ... });
 //   tab->draftChanged();   // after the selection changed
 
-#include "app/app_scope.h"
+#include "common/app_scope.h"
 #include "features/pos/presentation/pages/pos_menu_rules.h"
 #include "viewkit/list_model.h"
 

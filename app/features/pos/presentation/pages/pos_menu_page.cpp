@@ -1,6 +1,6 @@
 #include "features/pos/presentation/pages/pos_menu_page.h"
 
-#include "app/app_scope.h"
+#include "common/app_scope.h"
 #include "components/flow_layout.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/catalog/presentation/cubits/branch_inventory_cubit.h"

@@ -1,6 +1,6 @@
 #include "features/pos/presentation/pages/pos_menu_receive_tab.h"
 
-#include "app/app_scope.h"
+#include "common/app_scope.h"
 #include "components/label.h"
 #include "components/model_widget_list.h"
 #include "features/catalog/presentation/cubits/product_request_cubit.h"

@@ -4,7 +4,7 @@
 //
 //   auto* tab = new MenuReceiveTab(scope, [](const ProductRequest& r) { ... });
 
-#include "app/app_scope.h"
+#include "common/app_scope.h"
 #include "features/catalog/domain/entities/product_request.h"
 #include "viewkit/list_model.h"
 

@@ -1,6 +1,6 @@
 #include "features/pos/presentation/pages/pos_menu_requests_tab.h"
 
-#include "app/app_scope.h"
+#include "common/app_scope.h"
 #include "components/label.h"
 #include "components/model_widget_list.h"
 #include "features/catalog/presentation/cubits/branch_inventory_cubit.h"

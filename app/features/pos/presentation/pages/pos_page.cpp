@@ -1,6 +1,6 @@
 #include "features/pos/presentation/pages/pos_page.h"
 
-#include "app/app_scope.h"
+#include "common/app_scope.h"
 #include "common/form_palette.h"
 #include "components/painted_icon.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"

@@ -1,6 +1,6 @@
 #include "features/pos/presentation/scanner/scanned_product.h"
 
-#include "app/app_scope.h"
+#include "common/app_scope.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/catalog/domain/repos/warehouse_stock_repo.h"
 #include "features/catalog/presentation/cubits/branch_inventory_cubit.h"

@@ -1,6 +1,6 @@
 #include "features/pos/presentation/widgets/menu_product_tile.h"
 
-#include "app/app_scope.h"
+#include "common/app_scope.h"
 #include "common/form_palette.h"
 #include "common/money.h"
 #include "components/elided_label.h"

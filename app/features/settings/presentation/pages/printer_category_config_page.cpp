@@ -1,6 +1,6 @@
 #include "features/settings/presentation/pages/printer_category_config_page.h"
 
-#include "app/app_scope.h"
+#include "common/app_scope.h"
 #include "components/label.h"
 #include "components/title_bar.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"

@@ -1,12 +1,12 @@
 #include "features/settings/presentation/pages/settings_pos.h"
 
-#include "app/app_scope.h"
-#include "app/sign_out.h"
+#include "common/app_scope.h"
 #include "components/confirm_dialog.h"
 #include "components/title_bar.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/cajas/presentation/cubits/caja_cubit.h"
 #include "features/pos/services/printer_config_service.h"
+#include "features/pos/services/sign_out.h"
 #include "features/pos/services/ticket_printing.h"
 #include "features/settings/domain/test_tickets.h"
 #include "features/settings/presentation/dialogs/raw_profile_dialog.h"
@@ -36,6 +36,7 @@
 namespace {
 
 constexpr const char* kNoPrinters = "No se encontraron impresoras";
+constexpr const char* kDetectionFailed = "Error detecting printers: ";
 constexpr int kSideBySide = 900;  // width from which the first two cards stand side by side
 
 // The printer name a preference holds, "" when none (or when it cannot be read).
@@ -254,8 +255,10 @@ void SettingsPos::choosePrinter(bool sales, const QString& printer) {
 }
 
 bool SettingsPos::unsaved(const QString& chosen, const QString& stored) const {
-    // The placeholder of a computer without printers can never be saved, so it is never "not saved".
-    return loaded_ && chosen != stored && chosen != QLatin1String(kNoPrinters);
+    // Only a printer is marked: the placeholder of a computer without printers (never saved) and the entry of
+    // a failed detection stand for no printer at all.
+    return loaded_ && chosen != stored && chosen != QLatin1String(kNoPrinters) &&
+           !chosen.startsWith(QLatin1String(kDetectionFailed));
 }
 
 void SettingsPos::refreshPrinterCard() {

@@ -1,6 +1,6 @@
-#include "app/sign_out.h"
+#include "features/pos/services/sign_out.h"
 
-#include "app/app_scope.h"
+#include "common/app_scope.h"
 #include "features/catalog/presentation/cubits/cart_kiosk_cubit.h"
 #include "features/pos/presentation/cubits/cart_cubit.h"
 

@@ -9,13 +9,15 @@
 //   - Hung: the server process is stopped (SIGSTOP): it takes connections and says nothing (with one
 //     address it is resumed a moment later).
 // The terminal's documents and sign-in go to a server of their own on the same store, so a row tells only
-// what the function call does. The limits are shortened (a silent server is left after 800 ms, an
-// operation's deadline is 8 s) so that no row waits for the terminal's real seconds.
+// what the function call does. One branch serves several operations in turn, each armed afresh. The limits are
+// shortened (a silent server is left after 500 ms, an operation's deadline is 8 s) so that no row waits for the
+// terminal's real seconds.
 //
-//   faulttable::Branch branch(storeAddress, Addresses::Two, Fault::Hung);
+//   faulttable::FaultyBranch branch(storeAddress, Addresses::Two, Fault::Hung);
 //   ... the operation's own set-up on branch.store() ...
 //   branch.arm();                              // the fault's first step
 //   ... start the operation; while it waits: branch.tick(committed) ...
+//   branch.healAll();                          // every server up; arm() again for the next operation
 
 #include "localcloud/client/remote_cloud.h"
 #include "localcloud/serve/remote_fixture.h"
@@ -49,14 +51,14 @@ inline const char* name(Fault f) {
 }
 
 // The limits of every row: a silent server is left after this long, and every operation has this total.
-inline constexpr std::chrono::milliseconds kSilentServer{800};
+inline constexpr std::chrono::milliseconds kSilentServer{500};
 inline constexpr std::chrono::milliseconds kDeadline{8000};
 // How long a one-address server stays down or stopped before it comes back.
-inline constexpr std::chrono::milliseconds kOutage{1500};
+inline constexpr std::chrono::milliseconds kOutage{700};
 
-class Branch {
+class FaultyBranch {
 public:
-    Branch(const std::string& storeAddress, Addresses addresses, Fault fault)
+    FaultyBranch(const std::string& storeAddress, Addresses addresses, Fault fault)
         : cloud_(remotetest::ServedCloud::NoServer{}, storeAddress),
           addresses_(addresses),
           fault_(fault),
@@ -93,15 +95,15 @@ public:
         terminal_ = testsupport::await(localcloud::RemoteCloud::connect(o));
         remotetest::ServedCloud::signIn(*terminal_, cloud_.cashier);
     }
-    ~Branch() {
+    ~FaultyBranch() {
         if (process_) process_->resume();
         terminal_.reset();
         auto& settings = corvane::InstallationSettings::current();
         settings.functionsBaseUrls.clear();
         settings.functionsBaseUrl.clear();
     }
-    Branch(const Branch&) = delete;
-    Branch& operator=(const Branch&) = delete;
+    FaultyBranch(const FaultyBranch&) = delete;
+    FaultyBranch& operator=(const FaultyBranch&) = delete;
 
     remotetest::ServedCloud& cloud() { return cloud_; }
     cloud::DocumentBackend& store() { return *cloud_.store; }
@@ -113,9 +115,15 @@ public:
     // The server that stays up, for a row's own set-up calls.
     QString setupOrigin() const { return docs_->origin(); }
 
-    // The fault's first step, just before the cashier starts the operation.
+    // The fault's first step, just before the cashier starts an operation (again after healAll() for the
+    // next one).
     void arm() {
         clock_.start();
+        lost_ = false;
+        healed_ = false;
+        // The terminal keeps to the server that answered last: each operation starts at the faulty one.
+        auto& settings = corvane::InstallationSettings::current();
+        settings.functionsBaseUrl = settings.functionsBaseUrls.front();
         switch (fault_) {
             case Fault::LostAfterCommit: proxy_->hold(true); break;
             case Fault::RefusedBeforeHandled: primary_.reset(); break;
