@@ -1,6 +1,6 @@
 #include "drawer_terminal.h"
 
-#include "app/app_scope.h"
+#include "common/app_scope.h"
 #include "components/pos_numpad_widget.h"
 #include "features/auth/presentation/cubits/auth_cubit.h"
 #include "features/cajas/domain/register_ledger.h"
