@@ -206,7 +206,10 @@ QCoro::Task<FunctionReply> FunctionsClient::post(QUrl url, QByteArray jsonBody, 
     int attempts = 0;
     for (std::size_t i = 0;; i = (i + 1) % targets.size()) {
         const auto remaining = std::chrono::milliseconds(deadline.remainingTime());
-        if (remaining.count() <= 0 && attempts > 0) break;
+        // Another attempt needs time to be answered: one started in the deadline's last moments (under half
+        // the silent limit) could only end unknown, turning a refusal or a surely failed call into "may have
+        // been recorded".
+        if (attempts > 0 && remaining < std::max(limits.silentServer / 2, std::chrono::milliseconds(1))) break;
         // A call that cannot go again waits for its one answer as long as the deadline allows.
         const std::chrono::milliseconds limit = std::max(
             options.resendable ? std::min(limits.silentServer, remaining) : remaining, std::chrono::milliseconds(1));
