@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 namespace corvane::money {
 
@@ -51,5 +52,19 @@ std::string twoDecimals(double pesos) {
 }
 
 std::string formatPesos(double pesos) { return "$" + twoDecimals(pesos); }
+
+namespace {
+constexpr std::int64_t kMaxCents = std::numeric_limits<std::int64_t>::max();
+}
+
+std::int64_t addCents(std::int64_t a, std::int64_t b) {
+    std::int64_t r;
+    return __builtin_add_overflow(a, b, &r) ? (a < 0 ? -kMaxCents : kMaxCents) : r;
+}
+
+std::int64_t mulCents(std::int64_t a, std::int64_t b) {
+    std::int64_t r;
+    return __builtin_mul_overflow(a, b, &r) ? ((a < 0) != (b < 0) ? -kMaxCents : kMaxCents) : r;
+}
 
 }  // namespace corvane::money

@@ -32,4 +32,9 @@ std::string twoDecimals(double pesos);
 // "$" and two decimals: 12.5 -> "$12.50", -3 -> "$-3.00".
 std::string formatPesos(double pesos);
 
+// Cents added and multiplied without wrapping: counts of bills have no upper bound, so absurd totals stop
+// at the largest value of their sign.
+std::int64_t addCents(std::int64_t a, std::int64_t b);
+std::int64_t mulCents(std::int64_t a, std::int64_t b);
+
 }  // namespace corvane::money

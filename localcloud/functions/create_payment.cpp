@@ -1,5 +1,6 @@
 // createPaymentHttp: records a payment against an order's outstanding balance; cash payments also move
 // the register's cash.
+#include "localcloud/functions/cash_drawer.h"
 #include "localcloud/functions/order_rules.h"
 #include "localcloud/functions/sales_functions.h"
 
@@ -43,6 +44,8 @@ Reply createPaymentHttp(const TxRunner& run, const Call& call) {
         const std::int64_t changeGiven = optionalCents(body, "changeGiven").value_or(0);
         const auto cashBreakdown = optionalBreakdown(body, "cashBreakdown", breakdownKeys());
         const auto changeBreakdown = optionalBreakdown(body, "changeBreakdown", breakdownKeys());
+        std::optional<double> receivedDollars;  // an amount typed in dollars (checked as an amount)
+        if (optionalCents(body, "cashReceivedUSD")) receivedDollars = body.get("cashReceivedUSD").toDouble();
 
         const std::int64_t outstanding = outstandingCents(order);
         if (amount > outstanding) fail(409, "El monto excede el saldo pendiente.");
@@ -59,15 +62,20 @@ Reply createPaymentHttp(const TxRunner& run, const Call& call) {
 
         const Map reg = requireRegisterOfBranch(tx, registerId, orgId, branchId);
         std::optional<cloud::DocumentSnapshot> session;
+        CashTaken cash;
         if (method == "cash") {
             if (!isCashRegister(reg)) fail(400, "La caja no es una caja de efectivo.");
             session = openSession(tx, registerId);
             if (!session) fail(409, "La caja no tiene una sesión abierta.");
             if (!cashReceived || *cashReceived + 100 <= amount) fail(400, "El efectivo recibido no cubre el monto.");
             if (changeGiven > *cashReceived) fail(400, "Monto inválido: changeGiven.");
+            cash = takeCash(CashFacts{cashBreakdown, *cashReceived, receivedDollars, changeBreakdown, changeGiven, 0},
+                            dollarPriceOf(tx, orgId));
+            requireRuleChange(cash, amount, "changeGiven");
         } else if (changeGiven != 0) {
             fail(400, "Monto inválido: changeGiven.");
         }
+        const std::int64_t rounding = method == "cash" ? cash.rounding(amount) : 0;
 
         const cloud::Timestamp now = serverNow();
         const std::int64_t totalPaid = paidBefore + amount;
@@ -99,10 +107,14 @@ Reply createPaymentHttp(const TxRunner& run, const Call& call) {
                                                   {"cashReceived", pesos(method == "cash" ? *cashReceived : amount)},
                                                   {"changeGiven", pesos(changeGiven)},
                                                   {"createdBy", actor.createdBy()},
-                                                  {"createdAt", now}});
+                                                  {"createdAt", now},
+                                                  {"roundingMXN", pesos(rounding)}});
         if (method == "cash") {
             writeCashRow(tx, orgId, branchId,
-                         CashRow{registerId, session->id(), "sale", "venta", amount, "saleId", saleId}, actor, now);
+                         CashRow{registerId, session->id(), "sale", "venta", amount, "saleId", saleId, paymentId},
+                         actor, now);
+            writeRounding(tx, orgId, branchId, registerId, session->id(), rounding, "orderRef", saleId, paymentId,
+                          actor, now);
             adjustRegisterBreakdown(tx, registerId, cashBreakdown, changeBreakdown, now);
         }
         return Reply{200, Map{{"success", true},

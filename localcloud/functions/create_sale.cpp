@@ -1,5 +1,6 @@
 // createSaleHttp: records a sale as a new order document of the day, with its order number, and, for a
 // sale paid in counted cash at creation, the cash movement in the register.
+#include "localcloud/functions/cash_drawer.h"
 #include "localcloud/functions/sales_functions.h"
 #include "platform/log.h"
 
@@ -177,12 +178,17 @@ Reply createSaleHttp(const TxRunner& run, const Call& call) {
         if (!from.isNull() && !from.isString()) fail(400, "Valor inválido: from.");
 
         std::optional<cloud::DocumentSnapshot> session;
+        CashTaken cash;
         if (totalPaid > 0) {
             if (paymentMethod.value_or("") != "cash") fail(400, "Solo el efectivo se cobra al crear la venta.");
             if (!cajaId || !isCashRegister(reg)) fail(400, "La caja no es una caja de efectivo.");
             session = openSession(tx, *cajaId);
             if (!session) fail(409, "La caja no tiene una sesión abierta.");
             if (!cashReceived || *cashReceived + 100 <= total) fail(400, "El efectivo recibido no cubre el total.");
+            cash = takeCash(CashFacts{cashBreakdown, *cashReceived, std::nullopt, changeBreakdown,
+                                      cashChange.value_or(0), changeRemaining},
+                            dollarPriceOf(tx, orgId));
+            requireRuleChange(cash, total, "cashChange");
         }
 
         const cloud::Timestamp now = serverNow();
@@ -224,9 +230,12 @@ Reply createSaleHttp(const TxRunner& run, const Call& call) {
         tx.set("orders/" + orderId, std::move(order));
 
         if (totalPaid > 0) {
-            writeCashRow(tx, orgId, branchId,
-                         CashRow{*cajaId, session->id(), "sale", "venta", total, "saleId", orderId}, actor, now);
             const std::string paymentId = randomId();
+            writeCashRow(tx, orgId, branchId,
+                         CashRow{*cajaId, session->id(), "sale", "venta", total, "saleId", orderId, paymentId}, actor,
+                         now);
+            writeRounding(tx, orgId, branchId, *cajaId, session->id(), cash.rounding(total), "orderRef", orderId,
+                          paymentId, actor, now);
             tx.set("order-payments/" + paymentId, Map{{"orderId", orderId},
                                                       {"orgId", orgId},
                                                       {"branchId", branchId},
@@ -239,7 +248,8 @@ Reply createSaleHttp(const TxRunner& run, const Call& call) {
                                                       {"cashReceived", pesos(*cashReceived)},
                                                       {"changeGiven", pesos(cashChange.value_or(0))},
                                                       {"createdBy", actor.createdBy()},
-                                                      {"createdAt", now}});
+                                                      {"createdAt", now},
+                                                      {"roundingMXN", pesos(cash.rounding(total))}});
             adjustRegisterBreakdown(tx, *cajaId, cashBreakdown, changeBreakdown, now);
         }
 

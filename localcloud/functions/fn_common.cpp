@@ -240,6 +240,12 @@ std::optional<cloud::DocumentSnapshot> openSession(Tx& tx, const std::string& re
     return std::nullopt;
 }
 
+std::int64_t signedCentsOf(const Map& movement) {
+    const std::string type = lower(movement.get("type").stringOr(""));
+    const std::int64_t amount = centsOf(movement.get("amount").numberOr(0));
+    return (type == "income" || type == "deposit" || type == "sale") ? amount : -amount;
+}
+
 std::int64_t theoreticalCashCents(Tx& tx, const std::string& registerId, const cloud::DocumentSnapshot& session) {
     std::int64_t total = centsOf(session.get("baseCashMXN").numberOr(0));
     const Value& opened = session.get("openedAt");
@@ -249,9 +255,7 @@ std::int64_t theoreticalCashCents(Tx& tx, const std::string& registerId, const c
     for (const auto& row : tx.query(querySpec)) {
         const Value& ts = row.get("timestamp");
         if (opened.isTimestamp() && ts.isTimestamp() && ts.asTimestamp() < opened.asTimestamp()) continue;
-        const std::string type = lower(row.get("type").stringOr(""));
-        const std::int64_t amount = centsOf(row.get("amount").numberOr(0));
-        total += (type == "income" || type == "deposit" || type == "sale") ? amount : -amount;
+        total += signedCentsOf(row.data());
     }
     return total;
 }
@@ -279,6 +283,7 @@ std::string writeCashRow(Tx& tx, const std::string& orgId, const std::string& br
             {"amount", pesos(row.cents)},
             {"timestamp", now}};
     if (!row.refKey.empty()) doc.set(row.refKey, row.refValue);
+    if (!row.paymentId.empty()) doc.set("paymentId", row.paymentId);
     doc.set("paymentMethod", "cash");
     doc.set("createdBy", actor.createdBy());
     tx.set("register-transactions/" + id, std::move(doc));

@@ -129,6 +129,9 @@ bool isCashRegister(const cloud::Map& reg);
 // The open register session of a register (status "open"/"opened" in any case), with its path.
 std::optional<cloud::DocumentSnapshot> openSession(Tx& tx, const std::string& registerId);
 
+// A movement's amount with its sign: inflows ("income", "deposit", "sale", in any case) add, the rest take.
+std::int64_t signedCentsOf(const cloud::Map& movement);
+
 // Base cash of the open session plus inflows minus outflows since it opened, in cents.
 std::int64_t theoreticalCashCents(Tx& tx, const std::string& registerId, const cloud::DocumentSnapshot& session);
 // max(0, theoretical) minus the pending outgoing transfers.
@@ -138,11 +141,12 @@ std::int64_t availableCashCents(Tx& tx, const std::string& registerId, const clo
 struct CashRow {
     std::string registerId;
     std::string sessionId;
-    std::string type;  // "sale", "refund", "transfer_out", "income"
+    std::string type;  // "sale", "refund", "transfer_out", "income", "rounding"
     std::string category;
     std::int64_t cents = 0;
     std::string refKey;  // "saleId", "orderRef" or "transferId"
     std::string refValue;
+    std::string paymentId;  // the "order-payments" document the movement belongs to, when there is one
 };
 std::string writeCashRow(Tx& tx, const std::string& orgId, const std::string& branchId, const CashRow& row,
                          const Actor& actor, cloud::Timestamp now);

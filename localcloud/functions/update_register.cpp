@@ -1,6 +1,7 @@
 // updateRegisterOnCall: opens, counts and closes a register's session and moves cash to a hub register.
 // Each action's checks and writes run in one transaction, which also orders concurrent terminals: a
 // second "open" or a second approval of one transfer finds the state the first one left.
+#include "localcloud/functions/cash_drawer.h"
 #include "localcloud/functions/sales_functions.h"
 
 #include <cmath>
@@ -116,7 +117,8 @@ Map closeAction(Context& c) {
     if (hasPendingOutgoing(c.tx, c.registerId)) fail(409, "La caja tiene transferencias pendientes de autorización.");
 
     const std::int64_t dollars = counted.get("dollar1").asInt();
-    const std::int64_t countedCents = pesoCentsOf(counted) + centsOf(dollars * dollarPriceOf(c.tx, c.orgId));
+    // The count at its worth in the drawer's books, the worth every payment's movements gave its cash.
+    const std::int64_t countedCents = drawerCentsOf(counted, dollarPriceOf(c.tx, c.orgId));
     const std::int64_t expected = theoreticalCashCents(c.tx, c.registerId, *session);
     Map update{{"status", "closed"},
                {"closedAt", c.now},
@@ -211,14 +213,22 @@ Map transferDecideAction(Context& c, bool approve) {
         auto originSession = openSession(c.tx, origin);
         const std::string originOrg = transfer->get("orgId").stringOr(c.orgId);
         const std::string originBranch = transfer->get("branchId").stringOr(c.branchId);
-        writeCashRow(c.tx, originOrg, originBranch,
-                     CashRow{origin, originSession ? originSession->id() : std::string(), "transfer_out",
-                             "transferencia enviada", amount, "transferId", transferId},
-                     c.actor, c.now);
+        const std::string originSessionId = originSession ? originSession->id() : std::string();
+        writeCashRow(
+            c.tx, originOrg, originBranch,
+            CashRow{origin, originSessionId, "transfer_out", "transferencia enviada", amount, "transferId", transferId},
+            c.actor, c.now);
         writeCashRow(c.tx, c.orgId, c.branchId,
                      CashRow{c.registerId, hubSession->id(), "income", "transferencia recibida", amount, "transferId",
                              transferId},
                      c.actor, c.now);
+        // The cash that moves is the amount in whole pesos (the bills and coins of its breakdown): the
+        // centavos between the two are each drawer's rounding.
+        const std::int64_t handed = nearestPesoCents(amount);
+        writeRounding(c.tx, originOrg, originBranch, origin, originSessionId, amount - handed, "transferId", transferId,
+                      {}, c.actor, c.now);
+        writeRounding(c.tx, c.orgId, c.branchId, c.registerId, hubSession->id(), handed - amount, "transferId",
+                      transferId, {}, c.actor, c.now);
     }
     c.tx.update("register-transfers/" + transferId,
                 Map{{"status", status}, {"decidedAt", c.now}, {"decidedBy", c.actor.createdBy()}});

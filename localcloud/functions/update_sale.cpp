@@ -1,5 +1,6 @@
 // updateSaleHttp: cancels an order; the cash taken for it is refunded from an open cash register when the
 // reason asks for it.
+#include "localcloud/functions/cash_drawer.h"
 #include "localcloud/functions/order_rules.h"
 #include "localcloud/functions/sales_functions.h"
 
@@ -23,12 +24,14 @@ constexpr std::array<Reason, 5> kReasons{{{"No recogió", false, true},
                                           {"Error de captura", true, true},
                                           {"Producto dañado (Merma)", true, false}}};
 
+// The signed movements that reference the order under `key`: its payments ("saleId"), their roundings
+// and earlier refunds ("orderRef").
 std::int64_t sumRows(Tx& tx, const std::string& key, const std::string& orderId) {
     cloud::QuerySpec querySpec;
     querySpec.collectionPath = "register-transactions";
     querySpec.filters.push_back({key, cloud::Op::Eq, orderId});
     std::int64_t total = 0;
-    for (const auto& row : tx.query(querySpec)) total += centsOf(row.get("amount").numberOr(0));
+    for (const auto& row : tx.query(querySpec)) total += signedCentsOf(row.data());
     return total;
 }
 
@@ -61,7 +64,10 @@ Reply updateSaleHttp(const TxRunner& run, const Call& call) {
         const bool reverseCash = reason->reverseCash && stored->get("totalPaid").numberOr(0) > 0;
         const cloud::Timestamp now = serverNow();
         if (reverseCash) {
-            const std::int64_t refund = sumRows(tx, "saleId", saleId) - sumRows(tx, "orderRef", saleId);
+            // What the order's cash left in the drawers, handed back in whole pesos (rounded up when a dollar's
+            // worth left centavos).
+            const std::int64_t held = sumRows(tx, "saleId", saleId) + sumRows(tx, "orderRef", saleId);
+            const std::int64_t refund = held > 0 ? ceilToPesoCents(held) : 0;
             if (refund > 0) {
                 const char* noSession = "La caja no tiene una sesión abierta para reembolsar.";
                 if (!currentRegisterId) fail(409, noSession);

@@ -316,6 +316,18 @@ inline Json breakdown(std::map<std::string, int> counts) {
     return b;
 }
 
+// A register operation's payload as the terminal builds it (RegisterOrchestrator wraps it in "data").
+inline cloud::Map registerPayload(const std::string& action, const std::string& registerId,
+                                  const std::string& employeeId, cloud::Map extra = {}) {
+    cloud::Map p{{"action", action},
+                 {"orgId", "org-demo"},
+                 {"branchId", "suc-centro"},
+                 {"registerId", registerId},
+                 {"createdBy", cloud::Map{{"employeeId", employeeId}}}};
+    for (const auto& [k, v] : extra) p.set(k, v);
+    return p;
+}
+
 inline Json registerOp(const std::string& action, const std::string& registerId, Json extra = Json::object()) {
     Json p{{"action", action},
            {"orgId", "org-demo"},
@@ -325,5 +337,26 @@ inline Json registerOp(const std::string& action, const std::string& registerId,
     for (auto& [k, v] : extra.items()) p[k] = v;
     return Json{{"data", p}};
 }
+
+// A test of the functions over the seeded installation, posting with the cashier's token unless given
+// another: post() gives the answer as it comes, ok() expects a 200.
+class FunctionsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        cloud_.seed();
+        token_ = cloud_.tokenOf(cloud_.cashier);
+    }
+    HttpResult post(const std::string& fn, const Json& body, const std::string& token = {}) {
+        return cloud_.post(fn, body, token.empty() ? token_ : token);
+    }
+    Json ok(const std::string& fn, const Json& body, const std::string& token = {}) {
+        auto r = post(fn, body, token);
+        EXPECT_EQ(r.status, 200) << fn << " " << r.json.dump();
+        return r.json;
+    }
+
+    LocalCloud cloud_;
+    std::string token_;
+};
 
 }  // namespace testcloud

@@ -133,8 +133,8 @@ TEST(SalesRules, TheUsersRegisterAndItsTakeawayDefault) {
     }
 }
 
-// The drawer's cash is valued as the payment, the register and the count value it: dollars at the
-// organisation's price, to the cent.
+// The drawer's cash is valued as the count dialogs credit it: dollars at the organisation's price rounded up
+// to whole pesos.
 TEST(SalesRules, CashAboveTheRegistersLimit) {
     auto withCash = [](std::optional<double> limit, std::optional<CashBreakdown> cash) {
         Caja c = reg("caja-1");
@@ -152,8 +152,9 @@ TEST(SalesRules, CashAboveTheRegistersLimit) {
         {"no count holds nothing", withCash(0.0, std::nullopt), 17.5, false},
         {"5000 under 5000.01", withCash(5000.01, CashBreakdown{.bill1000 = 5}), 17.5, false},
         {"5000 is not above 5000", withCash(5000, CashBreakdown{.bill1000 = 5}), 17.5, false},
-        {"3 dollars at 17.50 add 52.50", withCash(5052.49, CashBreakdown{.bill1000 = 5, .dollar1 = 3}), 17.5, true},
-        {"3 dollars at 17.50 are not 53", withCash(5052.5, CashBreakdown{.bill1000 = 5, .dollar1 = 3}), 17.5, false},
+        {"3 dollars at 17.50 count 53", withCash(5052.5, CashBreakdown{.bill1000 = 5, .dollar1 = 3}), 17.5, true},
+        {"5053 is not above 5053", withCash(5053, CashBreakdown{.bill1000 = 5, .dollar1 = 3}), 17.5, false},
+        {"2 dollars at 17.30 count 35", withCash(34.99, CashBreakdown{.dollar1 = 2}), 17.3, true},
         {"above", withCash(4999.99, CashBreakdown{.bill1000 = 5}), 17.5, true},
     };
     for (const Case& c : cases) {

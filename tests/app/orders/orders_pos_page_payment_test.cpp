@@ -75,9 +75,9 @@ TEST_F(OrdersPageTest, PaymentsRecordPrintAndMoveTheCard) {
     EXPECT_DOUBLE_EQ(sumOfRows(cloud_, "saleId", cents), 41.25);  // the drawer took exactly what was owed
 }
 
-// On the counted-cash register, through the real dialogs: due, received and change in cents, dollars at
-// the organisation's price to the cent. Whatever the payments record, the drawer nets (received less change)
-// exactly what the register's rows add up to.
+// On the counted-cash register, through the real dialogs: the change is the excess rounded up to whole pesos,
+// dollars taken at the organisation's price. Whatever the payments record, the drawer nets (received less
+// change) exactly what the register's rows add up to: the payments' amounts and their roundings.
 TEST_F(OrdersPageTest, CountedCashInCentsThroughTheDialogs) {
     const std::string cents = placePending(41.5);
     const std::string dollars = placePending(52);
@@ -116,10 +116,10 @@ TEST_F(OrdersPageTest, CountedCashInCentsThroughTheDialogs) {
     const std::vector<Step> steps{
         // 41.50: 41 first, a 50 bill, 9 back in coins; 0.50 stays owed.
         {cents, {"50"}, "$41.00", "$9.00", {"5", "2", "2"}, "Listo para entregar $0.00", 0.5},
-        // Only cents owed: a 1-peso coin, and 0.50 back in centavos, not a peso.
-        {cents, {"1"}, "$0.50", "$0.50", {}, "Listo para entregar $0.50", 0},
-        // 3 dollars at 17.50 are 52.50 for 52: 0.50 back, not a peso.
-        {dollars, {"dollar1", "dollar1", "dollar1"}, "$52.00", "$0.50", {}, "Listo para entregar $0.50", 0},
+        // Only cents owed: a 1-peso coin, and its 0.50 of change rounded up to the coin itself.
+        {cents, {"1"}, "$0.50", "$1.00", {"1"}, "Listo para entregar $0.00", 0},
+        // 3 dollars at 17.50 are 52.50 for 52: 0.50 back rounded up to a peso.
+        {dollars, {"dollar1", "dollar1", "dollar1"}, "$52.00", "$1.00", {"1"}, "Listo para entregar $0.00", 0},
     };
     for (const Step& st : steps) {
         SCOPED_TRACE(st.due);
@@ -145,17 +145,25 @@ TEST_F(OrdersPageTest, CountedCashInCentsThroughTheDialogs) {
     ASSERT_TRUE(cardIn(cents, Column::paid));
     ASSERT_TRUE(cardIn(dollars, Column::paid));
     for (const std::string& id : {cents, dollars}) {
-        double drawer = 0;
-        for (const auto& p : cloud_.docs("order-payments", {{"orderId", cloud::Op::Eq, id}}))
+        double drawer = 0, rounding = 0;
+        for (const auto& p : cloud_.docs("order-payments", {{"orderId", cloud::Op::Eq, id}})) {
             drawer += p.get("cashReceived").numberOr(0) - p.get("changeGiven").numberOr(0);
-        EXPECT_NEAR(drawer, sumOfRows(cloud_, "saleId", id), 1e-9) << id;
+            rounding += p.get("roundingMXN").numberOr(0);
+        }
+        EXPECT_NEAR(rounding, -0.5, 1e-9) << id;  // the 0.50 rounded in the customer's favour
+        EXPECT_NEAR(drawer, sumOfRows(cloud_, "saleId", id) + rounding, 1e-9) << id;
+        const auto rows = cloud_.docs("register-transactions", {{"orderRef", cloud::Op::Eq, id}});
+        ASSERT_EQ(rows.size(), 1u) << id;
+        EXPECT_EQ(rows[0].get("type").stringOr(""), "rounding");
+        EXPECT_EQ(rows[0].get("category").stringOr(""), "redondeo");
+        EXPECT_DOUBLE_EQ(rows[0].get("amount").numberOr(0), 0.5);
     }
     EXPECT_NEAR(sumOfRows(cloud_, "saleId", cents), 41.5, 1e-9);
     EXPECT_NEAR(sumOfRows(cloud_, "saleId", dollars), 52, 1e-9);
     const auto paidInDollars = cloud_.docs("order-payments", {{"orderId", cloud::Op::Eq, dollars}});
     ASSERT_EQ(paidInDollars.size(), 1u);
     EXPECT_DOUBLE_EQ(paidInDollars[0].get("cashReceived").numberOr(0), 52.5);
-    EXPECT_DOUBLE_EQ(paidInDollars[0].get("changeGiven").numberOr(0), 0.5);
+    EXPECT_DOUBLE_EQ(paidInDollars[0].get("changeGiven").numberOr(0), 1);
 }
 
 TEST_F(OrdersPageTest, ARefusedPaymentSaysWhyAndKeepsTheBalance) {

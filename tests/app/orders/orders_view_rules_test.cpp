@@ -219,6 +219,33 @@ TEST(OrdersPayment, RequestAndReceiptOfACountedCashPayment) {
     EXPECT_FALSE(receipt.cashBreakdown.has_value());
 }
 
+// Dollars typed on the light payment's pad travel after the request's own keys (the operation's key stays
+// last), so the function puts their whole bills, not pesos, in the drawer's books; a card payment never
+// carries them.
+TEST(OrdersPayment, DollarsTypedOnThePadGoWithTheRequest) {
+    SaleOrder o = order("ord-4", "finished", 114, 0);
+    PaymentCapture cash;
+    cash.amount = 114;
+    cash.method = "cash";
+    cash.paymentForm = "01";
+    cash.received = 122.5;
+    cash.change = 9;
+    cash.receivedDollars = 7;
+    PaymentRequest keyed = paymentRequest("org-demo", o, "caja-1", cash);
+    keyed.idempotencyKey = "k-1";
+    const Map req = keyed.toJson();
+    EXPECT_EQ(req.keys(),
+              (std::vector<std::string>{"orgId", "branchId", "saleId", "registerId", "amount", "paymentForm",
+                                        "paymentMethod", "cashReceived", "changeGiven", "cardType", "referenceNumber",
+                                        "cashReceivedUSD", "idempotencyKey"}));
+    EXPECT_EQ(req.get("cashReceivedUSD"), Value(7.0));
+    PaymentCapture card = cash;
+    card.method = "card";
+    card.paymentForm = "28";
+    card.change = 0;
+    EXPECT_FALSE(paymentRequest("org-demo", o, "caja-1", card).toJson().contains("cashReceivedUSD"));
+}
+
 TEST(OrdersPayment, RequestAndReceiptOfACardPayment) {
     SaleOrder o = order("ord-3", "finished", 80, 0);
     PaymentCapture card;

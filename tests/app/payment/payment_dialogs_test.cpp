@@ -134,7 +134,7 @@ TEST_F(PaymentDialogs, LightCashInDollarsOnThePad) {
     EXPECT_EQ(textOf(m, "ReceivedDisplay"), "10");
     EXPECT_TRUE(child<QLabel>(m, "ReceivedPesosLine")->isVisibleTo(m));
     EXPECT_EQ(textOf(m, "ReceivedPesosLine"), "≈ $172.50 MXN");
-    EXPECT_EQ(textOf(m, "ChangeDisplay"), "$23.50");  // to the cent, never rounded up
+    EXPECT_EQ(textOf(m, "ChangeDisplay"), "$24.00");  // 23.50 rounded up to whole pesos
 
     // Another method and back keeps the amount and its currency.
     click(m, "MethodChip_card");
@@ -149,8 +149,9 @@ TEST_F(PaymentDialogs, LightCashInDollarsOnThePad) {
     ASSERT_TRUE(testsupport::spinUntil([&] { return got.done; }));
     ASSERT_TRUE(got.value);
     EXPECT_DOUBLE_EQ(got.value->received, 172.5);
-    EXPECT_DOUBLE_EQ(got.value->change, 23.5);
+    EXPECT_DOUBLE_EQ(got.value->change, 24);
     EXPECT_DOUBLE_EQ(got.value->amount, 149);
+    EXPECT_EQ(got.value->receivedDollars, 10.0);
 }
 
 TEST_F(PaymentDialogs, LightCardCreditAndTransferReference) {
@@ -328,9 +329,9 @@ TEST_F(PaymentDialogs, CashReceivedWithPesosAndDollars) {
     EXPECT_EQ(textOf(d, "DifferenceLine"), "Faltan: $9.00");
     EXPECT_FALSE(child<QPushButton>(d, "ConfirmButton")->isEnabled());
     click(d, "CountPlus_dollar1");
-    EXPECT_EQ(textOf(d, "EnteredTotal"), "$157.50");  // 9 dollars at 17.50, to the cent
-    EXPECT_EQ(textOf(d, "DollarsLine"), "$9 ($157.50)");
-    EXPECT_EQ(textOf(d, "DifferenceLine"), "Cambio: $8.50");
+    EXPECT_EQ(textOf(d, "EnteredTotal"), "$158.00");  // 9 dollars at 17.50, 157.50 rounded up
+    EXPECT_EQ(textOf(d, "DollarsLine"), "$9 ($158.00)");
+    EXPECT_EQ(textOf(d, "DifferenceLine"), "Cambio: $9.00");
     EXPECT_TRUE(child<QPushButton>(d, "ConfirmButton")->isEnabled());
 
     // Typed counts: a negative one is ignored, a cleared field counts 0.
@@ -348,7 +349,7 @@ TEST_F(PaymentDialogs, CashReceivedWithPesosAndDollars) {
     QTest::keyClicks(field, "1");
     click(d, "CountMinus_dollar1");
     EXPECT_EQ(textOf(d, "PesosLine"), "$100.00");
-    EXPECT_EQ(textOf(d, "EnteredTotal"), "$240.00");  // 100 + 8 x 17.50
+    EXPECT_EQ(textOf(d, "EnteredTotal"), "$240.00");  // 100 + 8 x 17.50 (140, whole)
     testsupport::spinFor(std::chrono::milliseconds(30));
     EXPECT_TRUE(testsupport::saveScreen(d->grabWithOpener(), "cash_breakdown_dialog_1280x720"));
 
@@ -359,6 +360,37 @@ TEST_F(PaymentDialogs, CashReceivedWithPesosAndDollars) {
     want.bill100 = 1;
     want.dollar1 = 8;
     EXPECT_EQ(*got.value, want);
+}
+
+// The dollar part is credited rounded up to whole pesos: two dollars at 17.30 count 35, so 100 pesos and two
+// dollars paying 120 leave 15 back; an amount with centavos leaves its change rounded up.
+TEST_F(PaymentDialogs, DollarsCountRoundedUpToWholePesos) {
+    OrganizationScope org(&window_, 17.3);
+    Awaited<CashBreakdown> got;
+    auto t = collect(showCashBreakdownDialog(&window_, 120), got);
+    auto* d = openDialog<CashCountDialog>();
+    ASSERT_TRUE(d);
+    click(d, "CountPlus_100");
+    click(d, "CountPlus_dollar1");
+    click(d, "CountPlus_dollar1");
+    EXPECT_EQ(textOf(d, "DollarsLine"), "$2 ($35.00)");
+    EXPECT_EQ(textOf(d, "EnteredTotal"), "$135.00");
+    EXPECT_EQ(textOf(d, "DifferenceLine"), "Cambio: $15.00");
+    testsupport::spinFor(std::chrono::milliseconds(30));
+    EXPECT_TRUE(testsupport::saveScreen(d->grabWithOpener(), "cash_breakdown_dialog_dollars_rounded_up_1280x720"));
+    click(d, "ConfirmButton");
+    ASSERT_TRUE(testsupport::spinUntil([&] { return got.done; }));
+    ASSERT_TRUE(got.value);
+
+    Awaited<CashBreakdown> centavos;
+    auto t2 = collect(showCashBreakdownDialog(&window_, 149.5), centavos);
+    auto* e = openDialog<CashCountDialog>();
+    ASSERT_TRUE(e);
+    click(e, "CountPlus_100");
+    click(e, "CountPlus_50");
+    EXPECT_EQ(textOf(e, "DifferenceLine"), "Cambio: $1.00");  // 0.50 rounded up
+    click(e, "CancelButton");
+    ASSERT_TRUE(testsupport::spinUntil([&] { return centavos.done; }));
 }
 
 TEST_F(PaymentDialogs, CashReceivedGivesUpOnCancelOrBarrierAndStartsFromZero) {
@@ -426,23 +458,20 @@ TEST_F(PaymentDialogs, ChangeOfZeroAndTheCloseButton) {
         EXPECT_EQ(*got.value, CashBreakdown{});
     }
     {
-        // Only centavos back (0.50 on a 1-peso coin for 0.50 owed): no bill or coin makes them, so the
-        // empty count is ready and they are handed apart.
+        // A change with centavos is never asked for (the change is rounded up to whole pesos); given one, no
+        // count makes it, as the dialog's rule says: it can only be closed with nothing.
         Awaited<CashBreakdown> got;
         auto t = collect(showChangeBreakdownDialog(&window_, 0.5), got);
         auto* d = openDialog<CashCountDialog>();
         ASSERT_TRUE(d);
-        EXPECT_EQ(textOf(d, "StatusLine"), "Listo para entregar $0.50");
-        testsupport::spinFor(std::chrono::milliseconds(30));
-        EXPECT_TRUE(testsupport::saveScreen(d->grabWithOpener(), "change_breakdown_dialog_centavos_1280x720"));
+        EXPECT_EQ(textOf(d, "StatusLine"), "Faltan $0.50");
+        EXPECT_FALSE(child<QPushButton>(d, "ConfirmButton")->isEnabled());
         click(d, "CountPlus_1");
         EXPECT_EQ(textOf(d, "StatusLine"), "Sobra $0.50");
         EXPECT_FALSE(child<QPushButton>(d, "ConfirmButton")->isEnabled());
-        click(d, "CountMinus_1");
-        click(d, "ConfirmButton");
+        click(d, "CloseButton");
         ASSERT_TRUE(testsupport::spinUntil([&] { return got.done; }));
-        ASSERT_TRUE(got.value);
-        EXPECT_EQ(*got.value, CashBreakdown{});
+        EXPECT_FALSE(got.value);
     }
     {
         Awaited<CashBreakdown> got;

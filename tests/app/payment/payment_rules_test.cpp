@@ -43,14 +43,16 @@ TEST(LightPaymentRules, ReceivedChangeAndConfirm) {
         double change;
         bool confirm;
     } cases[] = {
-        {"149.5", false, 17.5, 149, 149.5, 0.5, true},  // the change to the cent, never rounded up
-        {"10", true, 17.25, 149, 172.5, 23.5, true},    // dollars at the price, to the cent
-        {"3", true, 17.5, 52, 52.5, 0.5, true},         // 3 dollars are 52.50, not 53
+        {"149.5", false, 17.5, 149, 149.5, 1, true},    // the change rounded up to whole pesos
+        {"10", true, 17.25, 149, 172.5, 24, true},      // dollars at the price, not rounded; 23.50 back is 24
+        {"7", true, 17.5, 114, 122.5, 9, true},         // 8.50 back is 9
+        {"5", true, 17.3, 80, 86.5, 7, true},           // 6.50 back is 7
+        {"3", true, 17.5, 52, 52.5, 1, true},           // 3 dollars are 52.50
         {"3", true, 17.5, 53, 52.5, 0, false},          // so they do not cover 53
-        {"1", true, 16.333, 10, 16.33, 6.33, true},     // a price of more decimals, to the cent
+        {"1", true, 16.333, 10, 16.33, 7, true},        // a price of more decimals, to the cent
         {"148.99995", false, 17.5, 149, 149, 0, true},  // to the cent
         {"148.99", false, 17.5, 149, 148.99, 0, false},
-        {"1", false, 17.5, 0.5, 1, 0.5, true},  // only cents owed: 0.50 back on a coin
+        {"1", false, 17.5, 0.5, 1, 1, true},  // only cents owed: the change rounds them in the customer's favour
         {"", false, 17.5, 149, 0, 0, false},
         {".", false, 17.5, 149, 0, 0, false},  // not a number: 0 received
         {"", false, 17.5, 0, 0, 0, true},      // nothing due
@@ -59,7 +61,7 @@ TEST(LightPaymentRules, ReceivedChangeAndConfirm) {
         {" 200 ", false, 17.5, 149.99, 200, 51, true},  // trimmed; charged 149
         {"10", true, 0, 149, 10, 0, false},             // a price not above 0 counts as 1
         {"10", true, -4, 5, 10, 5, true},
-        {"2.5", true, 17.5, 40, 43.75, 3.75, true},
+        {"2.5", true, 17.5, 40, 43.75, 4, true},
         {"1e2", false, 17.5, 50, 100, 50, true},
         {"12abc", false, 17.5, 1, 0, 0, false},
     };
@@ -76,6 +78,12 @@ TEST(LightPaymentRules, ReceivedChangeAndConfirm) {
         EXPECT_EQ(r.paymentForm(), "01");
         EXPECT_EQ(r.saleType(), "Efectivo");
         EXPECT_FALSE(r.cardType);
+        // Dollars typed go with the result, so the drawer's books take their whole bills.
+        if (c.dollars && c.received > 0) {
+            EXPECT_TRUE(r.receivedDollars && *r.receivedDollars == lightpay::typedAmount(c.text));
+        } else if (!c.dollars) {
+            EXPECT_FALSE(r.receivedDollars);
+        }
     }
 }
 
@@ -152,11 +160,13 @@ TEST(CashCountRules, TotalsAndConfirmation) {
     } cases[] = {
         {"100 + 50 for 149", {{"100", 1}, {"50", 1}}, 20, 14900, 15000, true, 100},
         {"8 dollars short", {{"dollar1", 8}}, 17.5, 14900, 14000, false, 900},
-        {"9 dollars to the cent", {{"dollar1", 9}}, 17.5, 14900, 15750, true, 850},
-        {"3 dollars do not cover 53", {{"dollar1", 3}}, 17.5, 5300, 5250, false, 50},
-        {"one dollar at 17.25 does not cover 18", {{"dollar1", 1}}, 17.25, 1800, 1725, false, 75},
-        {"the difference to the cent", {{"100", 1}, {"50", 1}}, 20, 14950, 15000, true, 50},
-        {"a coin for cents owed", {{"1", 1}}, 20, 50, 100, true, 50},
+        {"9 dollars: 157.50 up to 158", {{"dollar1", 9}}, 17.5, 14900, 15800, true, 900},
+        {"3 dollars count 53", {{"dollar1", 3}}, 17.5, 5300, 5300, true, 0},
+        {"one dollar at 17.25 counts 18", {{"dollar1", 1}}, 17.25, 1800, 1800, true, 0},
+        {"2 dollars at 17.3 count 35", {{"dollar1", 2}}, 17.3, 3500, 3500, true, 0},
+        {"the difference rounded up", {{"100", 1}, {"50", 1}}, 20, 14950, 15000, true, 100},
+        {"short by cents, rounded up", {{"100", 1}}, 20, 10050, 10000, false, 100},
+        {"a coin for cents owed", {{"1", 1}}, 20, 50, 100, true, 100},
         {"30 dollars at 16.10 are 483", {{"dollar1", 30}}, 16.10, 48300, 48300, true, 0},
         {"every peso key",
          {{"1000", 1},
@@ -182,15 +192,14 @@ TEST(CashCountRules, TotalsAndConfirmation) {
         for (const auto& [k, n] : c.counts)
             for (int i = 0; i < n; ++i) count.plus(k);
         EXPECT_EQ(count.enteredCents(c.price), c.entered);
-        EXPECT_EQ(count.enteredCents(c.price), count.toBreakdown().totalCents(c.price));  // one valuation
+        EXPECT_EQ(count.pesoPart() * 100 + count.dollarCents(c.price), c.entered);
         EXPECT_EQ(cashcount::canConfirmReceived(count.enteredCents(c.price), c.amount), c.confirmReceived);
         EXPECT_EQ(cashcount::receivedDifference(count.enteredCents(c.price), c.amount), c.receivedDiff);
     }
 }
 
-// The count must make the change; only centavos, which no bill or coin of the table makes, may be handed
-// apart.
-TEST(CashCountRules, ChangeMatchesToThePeso) {
+// The count must make the change exactly: the change is whole pesos, and so is every count.
+TEST(CashCountRules, ChangeMatchesExactly) {
     using S = cashcount::ChangeStatus;
     struct Case {
         std::vector<std::pair<std::string, int>> counts;
@@ -204,13 +213,10 @@ TEST(CashCountRules, ChangeMatchesToThePeso) {
         {{{"50", 1}}, 20, 5100, S::short_, 100},
         {{{"dollar1", 3}}, 17, 5100, S::ready, 0},
         {{}, 20, 0, S::ready, 0},
-        {{{"1", 51}}, 20, 5150, S::ready, 50},  // 51 in coins and 0.50 in centavos
-        {{{"1", 52}}, 20, 5150, S::over, 50},
-        {{{"1", 50}}, 20, 5150, S::short_, 150},
-        {{}, 20, 50, S::ready, 50},  // 0.50 back on a coin: all in centavos
-        {{{"1", 1}}, 20, 50, S::over, 50},
-        {{{"dollar1", 1}, {"1", 1}}, 17.5, 1850, S::ready, 0},  // a dollar makes the half peso
-        {{{"10", 1}, {"5", 1}, {"2", 1}, {"1", 1}}, 17.5, 1850, S::ready, 50},
+        {{{"dollar1", 1}, {"1", 1}}, 17.5, 1900, S::ready, 0},  // a dollar counts 18
+        {{{"10", 1}, {"5", 1}, {"2", 2}}, 17.5, 1900, S::ready, 0},
+        {{{"dollar1", 2}, {"10", 1}, {"5", 1}, {"1", 1}}, 17.3, 5100, S::ready, 0},  // 35 + 16
+        {{{"1", 51}}, 20, 5150, S::short_, 50},  // a change with centavos is never met (never asked for)
     };
     for (const auto& c : cases) {
         CashCount count;
@@ -285,7 +291,7 @@ TEST(CashCountRules, EveryRowStopsAtItsBound) {
         pesos += d.maxCount * d.pesos;
     }
     EXPECT_EQ(count.pesoPart(), pesos);
-    EXPECT_EQ(count.enteredCents(17.5), pesos * 100 + 9999 * 1750);
+    EXPECT_EQ(count.enteredCents(17.5), pesos * 100 + 17498300);  // 9999 dollars: 174982.50 rounded up
     EXPECT_EQ(countBoundText(kCashDenominations[0]), "Máximo 1000 billetes de $1000.");
     EXPECT_EQ(countBoundText(kCashDenominations[6]), "Máximo 9999 monedas de $10.");
     EXPECT_EQ(countBoundText(kCashDenominations[10]), "Máximo 9999 billetes de 1 dólar.");

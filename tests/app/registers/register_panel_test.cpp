@@ -384,11 +384,12 @@ TEST_F(RegisterPanel, TransfersEverythingToTheHubWhichApprovesAndRejects) {
     ASSERT_TRUE(waitSnack("Transferencia aprobada correctamente."));
     ASSERT_TRUE(
         testsupport::spinUntil([&] { return hub->findChild<QWidget*>("PendingTransferBanner")->isHidden(); }, 10s));
-    ASSERT_TRUE(testsupport::spinUntil([&] { return hub->theoreticalCents() == 100080; }, 10s));
+    // What moves is the breakdown, one peso coin: each drawer's books take the 0.20 between as a rounding.
+    ASSERT_TRUE(testsupport::spinUntil([&] { return hub->theoreticalCents() == 100100; }, 10s));
     nav_->pop();
     cloud_.signIn(cloud_.cashier);
     auto* again = openPanel("caja-1", cloud_.cashier);
-    ASSERT_TRUE(testsupport::spinUntil([&] { return again->theoreticalCents() == 0; }, 10s));
+    ASSERT_TRUE(testsupport::spinUntil([&] { return again->theoreticalCents() == -20; }, 10s));
     bool sawTransferRow = false;
     for (auto* r : again->findChildren<QFrame*>("MovementRow"))
         sawTransferRow |= r->property("kind").toString() == "transfer";

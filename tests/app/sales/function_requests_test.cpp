@@ -43,6 +43,12 @@ TEST(FunctionRequests, EachBodyInItsFunctionsKeyOrder) {
     counted.changeBreakdown = Map{{"bill50", 1}, {"coin1", 1}};
     PaymentRequest cardKnown = payment("card");
     cardKnown.keys = PaymentRequest::Keys::onlyKnown;
+    PaymentRequest inDollars = light;
+    inDollars.cashReceived = 157.5;
+    inDollars.changeGiven = 9;
+    inDollars.cashReceivedUSD = 9;
+    PaymentRequest cardWithDollars = cardKnown;
+    cardWithDollars.cashReceivedUSD = 9;
     const SaleCancellationRequest cancellation =
         saleCancellationRequest("EMP-1", "Ana Demo", "caja-1", SaleCancellationReason::normalReturn, "ord-1", 50);
     SaleCancellationRequest keyedCancellation = cancellation;
@@ -72,6 +78,15 @@ TEST(FunctionRequests, EachBodyInItsFunctionsKeyOrder) {
          R"("cashBreakdown":{"bill200":1},"changeBreakdown":{"bill50":1,"coin1":1},"cardType":null,)"
          R"("referenceNumber":null})"},
         {"the orders view's card payment: only what it has", cardKnown.toJson(),
+         R"({"orgId":"org-demo","branchId":"suc-centro","saleId":"ord-1","registerId":"caja-1","amount":149.0,)"
+         R"("paymentForm":"28","paymentMethod":"card","changeGiven":0.0,"cardType":"debit","referenceNumber":"7788"})"},
+        {"cash typed in dollars: the dollars after the request's own keys, the operation's key last",
+         inDollars.toJson(),
+         R"({"orgId":"org-demo","branchId":"suc-centro","saleId":"ord-1","registerId":"caja-1","amount":149.0,)"
+         R"("paymentForm":"01","paymentMethod":"cash","cashReceived":157.5,"changeGiven":9.0,"cardType":null,)"
+         R"("referenceNumber":null,"cashBreakdown":null,"changeBreakdown":null,"cashReceivedUSD":9.0,)"
+         R"("idempotencyKey":"k-1"})"},
+        {"a card payment never carries dollars", cardWithDollars.toJson(),
          R"({"orgId":"org-demo","branchId":"suc-centro","saleId":"ord-1","registerId":"caja-1","amount":149.0,)"
          R"("paymentForm":"28","paymentMethod":"card","changeGiven":0.0,"cardType":"debit","referenceNumber":"7788"})"},
         {"a cancellation", cancellation.toJson(),

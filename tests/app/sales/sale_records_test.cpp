@@ -231,37 +231,30 @@ TEST(CashBreakdownRecord, ReaderWriterAndTotal) {
     EXPECT_DOUBLE_EQ(c.getTotalGeneralInPesos(0), 1000 + 1000 + 600 + 400 + 250 + 120 + 70 + 40 + 18 + 10);
 }
 
-// The one valuation of counted cash: pesos at face value, dollars at the price to the cent (halves away from
-// zero), never wrapping on absurd counts.
-TEST(CashBreakdownRecord, OneValuation) {
+// The counts' own total: pesos at face value, dollars at the price not rounded to whole pesos (the cash
+// rule's valuations are cash_rule_test's), never wrapping on absurd counts.
+TEST(CashBreakdownRecord, TotalInPesos) {
     constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
     struct Case {
         const char* what;
         CashBreakdown cash;
         double price;
-        std::int64_t cents;
+        double total;
         std::int64_t pesos;
     } cases[] = {
         {"nothing", {}, 17.5, 0, 0},
-        {"five 1000 bills", {.bill1000 = 5}, 17.5, 500000, 5000},
-        {"and 3 dollars at 17.50: 52.50, not 53", {.bill1000 = 5, .dollar1 = 3}, 17.5, 505250, 5000},
-        {"a dollar at 17.125 rounds up", {.dollar1 = 1}, 17.125, 1713, 0},
-        {"a dollar at 17.124 rounds down", {.dollar1 = 1}, 17.124, 1712, 0},
-        {"dollars with no price", {.coin1 = 2, .dollar1 = 9}, 0, 200, 2},
-        {"every row", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, 20, 350800 + 22000, 3508},
-        {"absurd counts saturate", {.bill1000 = kMax}, 17.5, kMax, kMax},
+        {"five 1000 bills", {.bill1000 = 5}, 17.5, 5000, 5000},
+        {"and 3 dollars at 17.50: 52.50", {.bill1000 = 5, .dollar1 = 3}, 17.5, 5052.5, 5000},
+        {"a dollar at 17.125, to the cent", {.dollar1 = 1}, 17.125, 17.13, 0},
+        {"dollars with no price", {.coin1 = 2, .dollar1 = 9}, 0, 2, 2},
+        {"every row", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, 20, 3508 + 220, 3508},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(c.cash.totalCents(c.price), c.cents);
+        EXPECT_DOUBLE_EQ(c.cash.getTotalGeneralInPesos(c.price), c.total);
         EXPECT_EQ(c.cash.pesoTotal(), c.pesos);
-        if (c.cents != kMax) {
-            EXPECT_DOUBLE_EQ(c.cash.getTotalGeneralInPesos(c.price), c.cents / 100.0);
-        }
     }
-    EXPECT_EQ(CashBreakdown::dollarsInCents(3, 17.5), 5250);
-    EXPECT_EQ(CashBreakdown::dollarsInCents(-3, 17.5), -5250);
-    EXPECT_EQ(CashBreakdown::dollarsInCents(1e300, 17.5), kMax);
+    EXPECT_EQ((CashBreakdown{.bill1000 = kMax}.pesoTotal()), kMax);
 }
 
 // Handing out change from a drawer: row by row, never more of a row than it holds.

@@ -38,6 +38,7 @@ namespace {
 // The demo catalogue's prices and the organisation's dollar price, as the seed writes them.
 constexpr std::int64_t kBurger = 8900, kPapas = 2500, kSalsaBbq = 500, kQueso = 1500, kRefresco = 2500;
 constexpr double kDollar = 17.5;
+constexpr std::int64_t kDollarCents = 1750;
 
 // The shift's own amounts, in cents.
 constexpr std::int64_t kOpening = 50000;
@@ -50,12 +51,21 @@ constexpr std::int64_t kKitchenOrder = kBurgerWithCents + kPapas;  // the burger
 constexpr std::int64_t kKitchenDue = kKitchenOrder / 100 * 100;    // whole pesos first
 constexpr std::int64_t kTransfer = 20000;
 
-// Cents of a count of bills and coins, dollars at the dollar price to the cent: the one valuation of the
-// dialogs, the payments, the register and the close.
-std::int64_t centsOf(const Counts& counts) {
+// Cents of a count of bills and coins as the customer is credited (the count dialogs: dollars at the dollar
+// price rounded up to whole pesos), and as the drawer's books hold it (each dollar at the price to the cent).
+std::int64_t creditOf(const Counts& counts) {
+    std::int64_t pesos = 0, dollarCents = 0;
+    for (const auto& [key, n] : counts) {
+        if (key == "dollar1")
+            dollarCents += n * kDollarCents;
+        else
+            pesos += key.toLongLong() * n;
+    }
+    return pesos * 100 + (dollarCents + 99) / 100 * 100;
+}
+std::int64_t worthOf(const Counts& counts) {
     std::int64_t cents = 0;
-    for (const auto& [key, n] : counts)
-        cents += key == "dollar1" ? std::llround(n * kDollar * 100) : key.toLongLong() * 100 * n;
+    for (const auto& [key, n] : counts) cents += key == "dollar1" ? n * kDollarCents : key.toLongLong() * 100 * n;
     return cents;
 }
 std::int64_t dollarsIn(const Counts& counts) {
@@ -169,12 +179,15 @@ TEST_F(CashierShift, WholeShiftThroughTheScreens) {
     ASSERT_TRUE(d.addToCart()) << d.error().toStdString();
     EXPECT_EQ(d.salesScreen()->findChild<QLabel*>("HomePosTotal")->text(), pesos(kCashSale));
     d.grab("cart_for_cash");
-    // 100 pesos and 3 dollars are 152.50: 18.50 back, a dollar and a peso.
+    // 100 pesos and 3 dollars (52.50, credited 53) are 153: 19 back in pesos, the 18.50 owed rounded up in
+    // the customer's favour; the drawer gains 133.50 and the register records the 0.50 as a rounding.
     const Counts received{{"100", 1}, {"dollar1", 3}};
-    const std::int64_t receivedCents = centsOf(received);
+    const std::int64_t receivedCents = creditOf(received);
     const std::int64_t changeCents = receivedCents - kCashSale;
-    const Counts change{{"dollar1", 1}, {"1", 1}};
-    ASSERT_EQ(centsOf(change), changeCents);
+    const Counts change{{"10", 1}, {"5", 1}, {"2", 2}};
+    ASSERT_EQ(creditOf(change), changeCents);
+    const std::int64_t cashRounding = worthOf(received) - worthOf(change) - kCashSale;
+    ASSERT_EQ(cashRounding, -50);
     const auto cashOrder = d.payCounted(received, change);
     ASSERT_TRUE(cashOrder) << d.error().toStdString();
     {
@@ -236,7 +249,7 @@ TEST_F(CashierShift, WholeShiftThroughTheScreens) {
     ASSERT_TRUE(d.waitCard(*kitchenOrder, Column::toPay)) << d.error().toStdString();
     const Counts kitchenReceived{{"200", 1}};
     const Counts kitchenChange{{"50", 1}, {"20", 1}, {"10", 1}, {"5", 1}, {"1", 1}};
-    ASSERT_EQ(centsOf(kitchenReceived) - kKitchenDue, centsOf(kitchenChange));
+    ASSERT_EQ(creditOf(kitchenReceived) - kKitchenDue, creditOf(kitchenChange));
     ASSERT_TRUE(d.payOrderCounted(*kitchenOrder, kitchenReceived, kitchenChange)) << d.error().toStdString();
     ASSERT_TRUE(d.waitCard(*kitchenOrder, Column::toPay)) << d.error().toStdString();
     ASSERT_TRUE(
@@ -244,22 +257,24 @@ TEST_F(CashierShift, WholeShiftThroughTheScreens) {
     {
         const auto payments = docs("order-payments", "orderId", *kitchenOrder);
         EXPECT_EQ(cents(payments[0].data().get("amount")), kKitchenDue);
-        EXPECT_EQ(cents(payments[0].data().get("cashReceived")), centsOf(kitchenReceived));
-        EXPECT_EQ(cents(payments[0].data().get("changeGiven")), centsOf(kitchenChange));
+        EXPECT_EQ(cents(payments[0].data().get("cashReceived")), worthOf(kitchenReceived));
+        EXPECT_EQ(cents(payments[0].data().get("changeGiven")), worthOf(kitchenChange));
     }
+    // The 0.50 left with a dollar: the orders view takes it at 17.50, and 17.00 is the change.
     const Counts centsReceived{{"dollar1", 1}};
     const Counts centsChange{{"10", 1}, {"5", 1}, {"2", 1}};
-    ASSERT_EQ(centsOf(centsReceived) - (kKitchenOrder - kKitchenDue), centsOf(centsChange));
+    ASSERT_EQ(worthOf(centsReceived) - (kKitchenOrder - kKitchenDue), worthOf(centsChange));
     ASSERT_TRUE(d.payOrderCounted(*kitchenOrder, centsReceived, centsChange)) << d.error().toStdString();
     ASSERT_TRUE(d.waitCard(*kitchenOrder, Column::paid)) << d.error().toStdString();
     {
         auto payments = docs("order-payments", "orderId", *kitchenOrder);
         ASSERT_EQ(payments.size(), 2u);
         EXPECT_EQ(sumOf(payments, "amount"), kKitchenOrder);
-        // What the drawer netted is what the register recorded for the order.
+        // What the drawer netted is what the register recorded for the order: nothing was rounded here.
         EXPECT_EQ(sumOf(payments, "cashReceived") - sumOf(payments, "changeGiven"),
                   sumOf(docs("register-transactions", "saleId", *kitchenOrder), "amount"));
-        EXPECT_EQ(sumOf(payments, "cashReceived"), centsOf(kitchenReceived) + centsOf(centsReceived));
+        EXPECT_TRUE(docs("register-transactions", "orderRef", *kitchenOrder).empty());
+        EXPECT_EQ(sumOf(payments, "cashReceived"), worthOf(kitchenReceived) + worthOf(centsReceived));
     }
     d.grab("kitchen_order_paid");
 
@@ -267,7 +282,16 @@ TEST_F(CashierShift, WholeShiftThroughTheScreens) {
     ASSERT_TRUE(d.cancelOrder(*cashOrder, 2)) << d.error().toStdString();
     ASSERT_TRUE(d.waitCard(*cashOrder, std::nullopt)) << d.error().toStdString();
     EXPECT_EQ(doc("orders/" + *cashOrder).get("status").stringOr(""), "cancelled");
-    EXPECT_EQ(sumOf(docs("register-transactions", "orderRef", *cashOrder), "amount"), kCashSale);
+    {
+        // Beside the sale, its rounding; the refund hands back what the sale left, 133.50, in whole pesos.
+        std::vector<std::string> rows;
+        for (const auto& r : docs("register-transactions", "orderRef", *cashOrder))
+            rows.push_back(r.data().get("type").stringOr("") + " " +
+                           pesos(cents(r.data().get("amount"))).toStdString());
+        std::sort(rows.begin(), rows.end());
+        EXPECT_EQ(rows, (std::vector<std::string>{"refund " + pesos(kCashSale).toStdString(),
+                                                  "rounding " + pesos(-cashRounding).toStdString()}));
+    }
     d.grab("cash_sale_cancelled");
 
     // ---- an invoice for the card sale, once it is finished ----------------------------------------------
@@ -307,7 +331,7 @@ TEST_F(CashierShift, WholeShiftThroughTheScreens) {
     ASSERT_TRUE(d.selectEntry("Inicio")) << d.error().toStdString();
     panel = d.openRegisterPanel();
     ASSERT_NE(panel, nullptr) << d.error().toStdString();
-    const std::int64_t beforeTransfer = kOpening + kCashSale + kKitchenOrder - kCashSale;
+    const std::int64_t beforeTransfer = kOpening + kCashSale + cashRounding + kKitchenOrder - kCashSale;
     ASSERT_TRUE(testsupport::spinUntil([&] { return panel->theoreticalCents() == beforeTransfer; }, 10s))
         << panel->theoreticalCents();
     EXPECT_EQ(panel->findChild<QLabel*>("RegisterCashFigure")->text(), pesos(beforeTransfer) + " MXN");
@@ -345,17 +369,18 @@ TEST_F(CashierShift, WholeShiftThroughTheScreens) {
     for (auto* row : panel->findChildren<QFrame*>("MovementRow"))
         movements << row->findChild<QLabel*>("MovementAmount")->text();
     movements.sort();
-    EXPECT_EQ(movements, (QStringList{"+" + pesos(kKitchenOrder - kKitchenDue), "+" + pesos(kKitchenDue),
-                                      "+" + pesos(kCashSale), "-" + pesos(kCashSale), "-" + pesos(kTransfer)}))
+    EXPECT_EQ(movements,
+              (QStringList{"+" + pesos(kKitchenOrder - kKitchenDue), "+" + pesos(kKitchenDue), "+" + pesos(kCashSale),
+                           "-" + pesos(-cashRounding), "-" + pesos(kCashSale), "-" + pesos(kTransfer)}))
         << movements.join(", ").toStdString();
     d.grab("register_after_transfer");
 
-    // ---- count and close: what the drawer holds, pesos and the sale's dollars --------------------------
-    const Counts drawer{{"200", 1}, {"100", 1}, {"50", 1}, {"10", 1}, {"2", 1}, {"dollar1", 3}};
+    // ---- count and close: what the drawer holds, pesos and the dollars taken ----------------------------
+    const Counts drawer{{"200", 1}, {"100", 1}, {"20", 2}, {"2", 2}, {"dollar1", 4}};
     // Opening, what each payment brought in less its change, the refund and the transfer: bill by bill and
-    // coin by coin, with no centavos anywhere.
-    ASSERT_EQ(centsOf(drawer), kOpening + receivedCents - changeCents + centsOf(kitchenReceived) -
-                                   centsOf(kitchenChange) + centsOf(centsReceived) - centsOf(centsChange) - kCashSale -
+    // coin by coin, each dollar worth 17.50.
+    ASSERT_EQ(worthOf(drawer), kOpening + worthOf(received) - worthOf(change) + worthOf(kitchenReceived) -
+                                   worthOf(kitchenChange) + worthOf(centsReceived) - worthOf(centsChange) - kCashSale -
                                    kTransfer);
     ASSERT_EQ(dollarsIn(drawer), dollarsIn(received) - dollarsIn(change) + dollarsIn(centsReceived));
     ASSERT_TRUE(d.countAndClose(drawer)) << d.error().toStdString();
@@ -364,7 +389,7 @@ TEST_F(CashierShift, WholeShiftThroughTheScreens) {
     const cloud::Map closed = sessions[0].data();
     EXPECT_EQ(closed.get("status").stringOr(""), "closed");
     EXPECT_EQ(cents(closed.get("expectedCashMXN")), expected);
-    EXPECT_EQ(cents(closed.get("countedCashMXN")), centsOf(drawer));
+    EXPECT_EQ(cents(closed.get("countedCashMXN")), worthOf(drawer));
     EXPECT_EQ(cents(closed.get("differenceMXN")), 0);  // the drawer holds what the register recorded
     EXPECT_EQ(panel->findChild<QLabel*>("RegisterCashFigure")->text(), "$0.00 MXN");
     d.grab("register_closed");
@@ -375,7 +400,7 @@ TEST_F(CashierShift, WholeShiftThroughTheScreens) {
     EXPECT_EQ(sumOf(cardPayments, "amount"), kCardSale);
     EXPECT_TRUE(docs("register-transactions", "saleId", *cardOrder).empty());  // a card moves no cash
     EXPECT_EQ(sumOf(docs("register-transactions", "registerId", "caja-1"), "amount"),
-              kCashSale + kKitchenOrder + kCashSale + kTransfer);  // every row's amount is positive
+              kCashSale - cashRounding + kKitchenOrder + kCashSale + kTransfer);  // every row's amount is positive
 
     // ---- sign out ------------------------------------------------------------------------------------------
     ASSERT_TRUE(d.selectEntry("Ajustes")) << d.error().toStdString();
@@ -436,7 +461,7 @@ TEST_F(CashierShift, WholeShiftThroughTheScreens) {
         "Caja | Sucursal Centro / ORDEN #" + n3 + " | TOTAL: " + money(kKitchenOrder) +
             " / Pagado: " + money(kKitchenDue) + " / ",
         "Caja | Sucursal Centro / ORDEN #" + n3 + " | TOTAL: " + money(kKitchenOrder) +
-            " / Pagado: " + money(centsOf(centsReceived)) + " / Cambio: " + money(centsOf(centsChange)),
+            " / Pagado: " + money(worthOf(centsReceived)) + " / Cambio: " + money(worthOf(centsChange)),
         // the invoices of the card sale and of the kitchen order
         "Caja | VENTA #" + n2 + " / Sucursal Centro | TOTAL: " + pesos(kCardSale).toStdString(),
         "Caja | VENTA #" + n3 + " / Sucursal Centro | TOTAL: " + pesos(kKitchenOrder).toStdString(),

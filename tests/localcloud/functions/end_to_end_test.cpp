@@ -73,13 +73,7 @@ protected:
     }
     static cloud::Map op(const std::string& action, const std::string& registerId, const std::string& employee,
                          cloud::Map extra = {}) {
-        cloud::Map p{{"action", action},
-                     {"orgId", "org-demo"},
-                     {"branchId", "suc-centro"},
-                     {"registerId", registerId},
-                     {"createdBy", cloud::Map{{"employeeId", employee}}}};
-        for (const auto& [k, v] : extra) p.set(k, v);
-        return p;
+        return testcloud::registerPayload(action, registerId, employee, std::move(extra));
     }
 
     double theoreticalCash(const std::string& registerId) {

@@ -11,21 +11,8 @@ using testcloud::Json;
 
 namespace {
 
-class HostileRequests : public ::testing::Test {
+class HostileRequests : public testcloud::FunctionsTest {
 protected:
-    void SetUp() override {
-        cloud_.seed();
-        token_ = cloud_.tokenOf(cloud_.cashier);
-    }
-
-    testcloud::HttpResult post(const std::string& fn, const Json& body, const std::string& token = {}) {
-        return cloud_.post(fn, body, token.empty() ? token_ : token);
-    }
-    Json ok(const std::string& fn, const Json& body, const std::string& token = {}) {
-        auto r = post(fn, body, token);
-        EXPECT_EQ(r.status, 200) << fn << " " << r.json.dump();
-        return r.json;
-    }
     void openRegister(const std::string& id, double base, const std::string& token = {}) {
         ok("updateRegisterOnCall", testcloud::registerOp("open", id, {{"baseCashMXN", base}}), token);
     }
@@ -34,9 +21,6 @@ protected:
         const auto r = cloud_.post("getUserProfile", Json::object(), token_);
         EXPECT_EQ(r.status, 200) << r.json.dump();
     }
-
-    testcloud::LocalCloud cloud_;
-    std::string token_;
 };
 
 // `depth` arrays nested inside one another, as raw text (no JSON library walks it on the way out).

@@ -11,18 +11,8 @@ using testcloud::Json;
 
 namespace {
 
-class SalesFunctions : public ::testing::Test {
+class SalesFunctions : public testcloud::FunctionsTest {
 protected:
-    void SetUp() override {
-        cloud_.seed();
-        token_ = cloud_.tokenOf(cloud_.cashier);
-    }
-
-    Json ok(const std::string& fn, const Json& body, const std::string& token = {}) {
-        auto r = cloud_.post(fn, body, token.empty() ? token_ : token);
-        EXPECT_EQ(r.status, 200) << fn << " " << r.json.dump();
-        return r.json;
-    }
     void openRegister(const std::string& id, double base, const std::string& token = {}) {
         ok("updateRegisterOnCall",
            testcloud::registerOp("open", id,
@@ -47,9 +37,6 @@ protected:
                                       session->openedAt);
         return registers::theoreticalCash(*session, rows);
     }
-
-    testcloud::LocalCloud cloud_;
-    std::string token_;
 };
 
 }  // namespace

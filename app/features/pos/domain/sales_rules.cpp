@@ -2,6 +2,7 @@
 
 #include "common/money.h"
 #include "features/auth/domain/entities/app_user.h"
+#include "features/sales/domain/cash_rule.h"
 
 #include <QStringList>
 
@@ -77,8 +78,8 @@ std::optional<bool> takeawayAfterSale(const std::vector<Caja>& loaded,
 
 bool aboveCashLimit(const Caja& reg, double dollarPrice) {
     if (!reg.limite) return false;
-    const double cash = reg.cashBreakdown ? reg.cashBreakdown->getTotalGeneralInPesos(dollarPrice) : 0.0;
-    return cash > *reg.limite;
+    const std::int64_t cash = reg.cashBreakdown ? cashrule::creditedCents(*reg.cashBreakdown, dollarPrice) : 0;
+    return cash > corvane::money::toCents(*reg.limite);
 }
 
 }  // namespace salesrules

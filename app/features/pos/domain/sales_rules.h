@@ -52,8 +52,8 @@ bool takeawayDefault(const std::vector<Caja>& loaded, const std::optional<std::s
 std::optional<bool> takeawayAfterSale(const std::vector<Caja>& loaded,
                                       const std::optional<std::string>& userRegisterId);
 
-// Whether the register's counted cash (dollars at the price, to the cent) is above its limit; never without
-// a limit, and a register without a count holds nothing.
+// Whether the register's counted cash (dollars at the price rounded up to whole pesos, as the count dialogs
+// credit them) is above its limit; never without a limit, and a register without a count holds nothing.
 bool aboveCashLimit(const Caja& reg, double dollarPrice);
 
 }  // namespace salesrules

@@ -1,11 +1,11 @@
 #include "features/pos/services/checkout_flow.h"
 
 #include "cloud/value_json.h"
-#include "common/money.h"
 #include "features/orders/domain/repos/orders_repo.h"
 #include "features/pos/domain/sales_rules.h"
 #include "features/pos/presentation/cubits/cart_cubit.h"
 #include "features/pos/services/ticket_printing.h"
+#include "features/sales/domain/cash_rule.h"
 #include "features/sales/presentation/cubits/sales_cubit.h"
 #include "platform/clock.h"
 #include "platform/log.h"
@@ -13,7 +13,6 @@
 
 #include <QPointer>
 
-#include <algorithm>
 #include <memory>
 
 namespace {
@@ -50,6 +49,7 @@ LightSaleArgs LightSaleArgs::from(const LightPaymentResult& r, bool isDriveThru,
     if (r.method == LightPaymentMethod::cash) {
         a.change = r.change;
         a.received = r.received;
+        a.receivedDollars = r.receivedDollars;
     }
     a.isDriveThru = isDriveThru;
     a.total = r.amount;
@@ -68,13 +68,13 @@ CheckoutFlow::~CheckoutFlow() = default;
 
 CashValuation CheckoutFlow::valueCountedCash(const CashBreakdown& received, double charged,
                                              std::optional<double> dollarPrice, bool isDriveThru) {
-    // Received and change in cents, valued as the dialogs value the counts: the drawer nets exactly the
-    // amount charged. Dollars count only at a known price (the dialogs take none without one).
-    const std::int64_t receivedCents = received.totalCents(dollarPrice.value_or(0));
-    const std::int64_t changeCents = std::max<std::int64_t>(0, receivedCents - corvane::money::toCents(charged));
+    // The cash rule's credit and change, as the dialogs showed them (dollars rounded up to whole pesos, the
+    // change the excess rounded up); the function records what the drawer's difference and the amount do not
+    // cover as the sale's rounding. Dollars count only at a known price (the dialogs take none without one).
+    const cashrule::CountedCash counted = cashrule::countedCash(received, charged, dollarPrice.value_or(0));
     CashValuation v;
-    v.received = corvane::money::fromCents(receivedCents);
-    v.change = corvane::money::fromCents(changeCents);
+    v.received = counted.received;
+    v.change = counted.change;
     if (isDriveThru)
         v.changeOwed = v.change;  // handed out when the order is finished
     else
@@ -276,6 +276,7 @@ QCoro::Task<CheckoutOutcome> CheckoutFlow::pay(Operation op, CheckoutOutcome out
         p.changeGiven = cash ? args.change.value_or(0.0) : 0.0;
         p.cardType = args.cardType;
         p.referenceNumber = args.referenceNumber;
+        if (cash) p.cashReceivedUSD = args.receivedDollars;
         p.idempotencyKey = FunctionsClient::newIdempotencyKey();  // the payment's, kept until its outcome is known
         op.payment = std::move(p);
     }

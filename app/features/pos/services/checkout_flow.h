@@ -48,8 +48,9 @@ struct SaleChoices {
     std::optional<std::string> notes;
 };
 
-// Counted cash at the checkout, valued once: what the count comes to, the change it is owed, and how the
-// change is settled (handed back now with its count, or owed until a drive-thru order is finished).
+// Counted cash at the checkout, valued once by the cash rule (features/sales/domain/cash_rule.h): what the
+// customer is credited for the count, the change it is owed, and how the change is settled (handed back now
+// with its count, or owed until a drive-thru order is finished).
 struct CashValuation {
     double received = 0;
     double change = 0;
@@ -62,6 +63,7 @@ struct LightSaleArgs {
     std::optional<std::string> cardType;  // "debit" / "credit"
     std::optional<double> change;
     std::optional<double> received;
+    std::optional<double> receivedDollars;  // cash typed in dollars: how many
     bool isDriveThru = false;
     double total = 0;
     std::optional<std::string> notes;

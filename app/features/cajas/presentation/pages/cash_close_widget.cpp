@@ -5,7 +5,7 @@
 #include "components/message_dialog.h"
 #include "components/painted_icon.h"
 #include "features/cajas/presentation/widgets/panel_widgets.h"
-#include "features/sales/domain/entities/cash_breakdown.h"
+#include "features/sales/domain/cash_rule.h"
 #include "services/register_orchestrator.h"
 #include "themes/app_style_sheet.h"
 #include "viewkit/navigator.h"
@@ -245,7 +245,7 @@ double CashCloseWidget::_totalMXN() const { return static_cast<double>(counted_.
 double CashCloseWidget::dollarsInPesos() const {
     if (!config_.exchangeRate) return 0.0;
     return corvane::money::fromCents(
-        CashBreakdown::dollarsInCents(static_cast<double>(counted_.dollar1), *config_.exchangeRate));
+        cashrule::drawerCents(CashBreakdown{.dollar1 = counted_.dollar1}, *config_.exchangeRate));
 }
 
 void CashCloseWidget::refresh() {

@@ -7,7 +7,8 @@
 //   navigator->push(new CashCloseWidget({.registerId = "caja-1", ..., .exchangeRate = 17.5}));
 //
 // Without a dollar price (no organisation loaded) the dollar row is disabled: a dollar is never valued
-// at a made-up rate.
+// at a made-up rate. The dollars are shown at what they are worth in the drawer's books (each bill at the
+// price to the cent, cashrule::drawerCents), the figure the close compares with the register's movements.
 
 #include "features/cajas/domain/entities/register_operation.h"
 #include "features/sales/domain/entities/cash_breakdown.h"
@@ -42,6 +43,7 @@ public:
     // The operation "balance" or "close" for the counts entered now.
     RegisterOperation _payload(const std::string& action) const;
     double _totalMXN() const;
+    // The counted dollar bills at their worth in the drawer.
     double dollarsInPesos() const;
     bool isBusy() const { return busy_; }
 

@@ -5,39 +5,38 @@
 #include "features/contacts/presentation/pages/select_contact_page.h"
 #include "features/orders/presentation/cubits/order_cubit.h"
 #include "features/orders/presentation/pages/orders_pos_page.h"
-#include "features/pos/presentation/payment/cash_count.h"
 #include "features/pos/presentation/payment/cash_count_dialogs.h"
 #include "features/pos/presentation/payment/light_payment.h"
 #include "features/pos/presentation/payment/light_payment_modal.h"
+#include "features/sales/domain/cash_rule.h"
 #include "platform/log.h"
 #include "viewkit/navigator.h"
 #include "viewkit/snack_bar.h"
 
 #include <QPointer>
 
-#include <algorithm>
-
 QCoro::Task<std::optional<ordersview::PaymentCapture>> OrdersPosPage::captureCountedCash(double due) {
     QPointer<OrdersPosPage> self(this);
     std::optional<CashBreakdown> cash = co_await showCashBreakdownDialog(this, due);
     if (!self || !cash) co_return std::nullopt;
-    // Due, received and change in cents, the counts valued as the dialogs valued them (dollars at the
-    // organisation's price as it stands now; the count takes none while it is unknown), so the drawer nets
-    // exactly the amount the register records. Centavos of the change that no coin of the count makes are
-    // handed apart and recorded as given.
+    // The counted cash at its worth, the dollars at the organisation's price as it stands now, not rounded
+    // (the count takes none while the price is unknown); the change is the cash rule's, the excess rounded up
+    // to whole pesos, and what was counted out is recorded as given. The function records what the drawer's
+    // difference and the amount do not cover as the payment's rounding.
+    const double price = dollarPrice().value_or(0);
     const std::int64_t dueCents = corvane::money::toCents(due);
-    const std::int64_t receivedCents = cash->totalCents(dollarPrice().value_or(0));
-    const std::int64_t changeCents = std::max<std::int64_t>(0, receivedCents - dueCents);
+    const std::int64_t receivedCents = corvane::money::toCents(cash->getTotalGeneralInPesos(price));
     ordersview::PaymentCapture capture;
     capture.amount = corvane::money::fromCents(dueCents);
     capture.method = "cash";
     capture.paymentForm = "01";
     capture.received = corvane::money::fromCents(receivedCents);
     capture.cashBreakdown = cash->toJson();
-    capture.change = corvane::money::fromCents(changeCents);
-    if (changeCents > 0) {
+    capture.change = corvane::money::fromCents(cashrule::changeCents(receivedCents, dueCents));
+    if (capture.change > 0) {
         std::optional<CashBreakdown> given = co_await showChangeBreakdownDialog(this, capture.change);
         if (!self || !given) co_return std::nullopt;
+        capture.change = given->getTotalGeneralInPesos(price);
         capture.changeBreakdown = given->toJson();
     }
     co_return capture;
@@ -64,6 +63,7 @@ QCoro::Task<std::optional<ordersview::PaymentCapture>> OrdersPosPage::captureLig
     else if (r->cardType == kCardCredit)
         capture.cardType = "credit";
     capture.referenceNumber = r->referenceNumber;
+    capture.receivedDollars = r->receivedDollars;
     co_return capture;
 }
 

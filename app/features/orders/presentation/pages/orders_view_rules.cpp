@@ -157,6 +157,7 @@ PaymentRequest paymentRequest(const std::string& orgId, const SaleOrder& order, 
     p.changeBreakdown = capture.changeBreakdown;
     p.cardType = capture.cardType;
     p.referenceNumber = capture.referenceNumber;
+    p.cashReceivedUSD = capture.receivedDollars;
     return p;
 }
 

@@ -81,6 +81,7 @@ struct PaymentCapture {
     std::optional<cloud::Map> changeBreakdown;
     std::optional<std::string> cardType;  // "debit", "credit"
     std::optional<std::string> referenceNumber;
+    std::optional<double> receivedDollars;  // cash typed in dollars on the light payment's pad: how many
 };
 
 // The amount a counted-cash payment charges: the outstanding balance rounded down to whole pesos; when

@@ -1,5 +1,7 @@
 #include "features/pos/presentation/payment/cash_count.h"
 
+#include "features/sales/domain/cash_rule.h"
+
 #include <charconv>
 
 const CashDenomination* CashCount::find(const std::string& key) {
@@ -56,22 +58,25 @@ CashCount::Typed CashCount::setFromText(const std::string& key, const std::strin
 std::int64_t CashCount::pesoPart() const { return counted_.pesoTotal(); }
 
 std::int64_t CashCount::dollarCents(double dollarPrice) const {
-    return CashBreakdown::dollarsInCents(static_cast<double>(counted_.dollar1), dollarPrice);
+    return cashrule::creditedDollarCents(counted_.dollar1, dollarPrice);
 }
 
-std::int64_t CashCount::enteredCents(double dollarPrice) const { return counted_.totalCents(dollarPrice); }
+std::int64_t CashCount::enteredCents(double dollarPrice) const {
+    return cashrule::creditedCents(counted_, dollarPrice);
+}
 
 namespace cashcount {
 
 bool canConfirmReceived(std::int64_t enteredCents, std::int64_t amountCents) { return enteredCents >= amountCents; }
 
 std::int64_t receivedDifference(std::int64_t enteredCents, std::int64_t amountCents) {
-    return enteredCents >= amountCents ? enteredCents - amountCents : amountCents - enteredCents;
+    return enteredCents >= amountCents ? cashrule::changeCents(enteredCents, amountCents)
+                                       : cashrule::changeCents(amountCents, enteredCents);
 }
 
 ChangeStatus changeStatus(std::int64_t enteredCents, std::int64_t changeCents) {
     if (enteredCents > changeCents) return ChangeStatus::over;
-    return changeCents - enteredCents < 100 ? ChangeStatus::ready : ChangeStatus::short_;
+    return enteredCents == changeCents ? ChangeStatus::ready : ChangeStatus::short_;
 }
 
 bool canConfirmChange(std::int64_t enteredCents, std::int64_t changeCents) {
@@ -79,7 +84,7 @@ bool canConfirmChange(std::int64_t enteredCents, std::int64_t changeCents) {
 }
 
 std::int64_t changeDifference(std::int64_t enteredCents, std::int64_t changeCents) {
-    return receivedDifference(enteredCents, changeCents);
+    return enteredCents >= changeCents ? enteredCents - changeCents : changeCents - enteredCents;
 }
 
 }  // namespace cashcount

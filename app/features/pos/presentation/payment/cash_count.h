@@ -1,11 +1,12 @@
 #pragma once
 // The count table shared by the cash-received and change dialogs: bills and coins by denomination, and
-// the rules that decide whether the count can be confirmed. Totals are in cents, valued by CashBreakdown
-// (dollars at the dollar price to the cent), so the dialogs show and confirm what the payment records.
+// the rules that decide whether the count can be confirmed. Totals are in cents and are the customer's
+// credit of the cash rule (cashrule::creditedCents: dollars at the dollar price rounded up to whole pesos),
+// so the dialogs show and confirm what the payment records.
 //
 //   CashCount count;
 //   count.plus("100"); count.setFromText("dollar1", "9");            // Typed::counted
-//   std::int64_t entered = count.enteredCents(17.5);               // 10000 + 15750 = 25750
+//   std::int64_t entered = count.enteredCents(17.5);               // 10000 + 15800 (157.50 up) = 25800
 //   bool ok = cashcount::canConfirmReceived(entered, 14900);       // true
 
 #include "features/sales/domain/entities/cash_breakdown.h"
@@ -43,9 +44,9 @@ public:
 
     // The peso keys at face value, in pesos.
     std::int64_t pesoPart() const;
-    // The dollar bills at the dollar price, in cents.
+    // The dollar bills at the dollar price rounded up to whole pesos, in cents.
     std::int64_t dollarCents(double dollarPrice) const;
-    // Everything counted, in cents.
+    // Everything counted, in cents: the peso part plus the dollar part.
     std::int64_t enteredCents(double dollarPrice) const;
 
     const CashBreakdown& toBreakdown() const { return counted_; }
@@ -58,16 +59,16 @@ namespace cashcount {
 
 // "Pago en Efectivo": confirmable when the entered total reaches the amount to pay.
 bool canConfirmReceived(std::int64_t enteredCents, std::int64_t amountCents);
-// The "Cambio:"/"Faltan:" figure in cents: the difference without sign.
+// The "Cambio:"/"Faltan:" figure in cents: the difference without sign, rounded up to whole pesos (the
+// change the cash rule hands back for an amount with centavos).
 std::int64_t receivedDifference(std::int64_t enteredCents, std::int64_t amountCents);
 
-// "Devolver Cambio": ready when the count makes the change, or falls short of it by less than one peso: no
-// bill or coin of the table makes centavos, so they are handed apart (0.50 back on a 1-peso coin for 0.50
-// owed: nothing to count, 0.50 in centavos).
+// "Devolver Cambio": ready when the count makes the change exactly. The change is whole pesos (the cash
+// rule rounds it up), and so is every count.
 enum class ChangeStatus { ready, over, short_ };
 ChangeStatus changeStatus(std::int64_t enteredCents, std::int64_t changeCents);
 bool canConfirmChange(std::int64_t enteredCents, std::int64_t changeCents);
-// The difference without sign, in cents.
+// The difference without sign, in cents, not rounded.
 std::int64_t changeDifference(std::int64_t enteredCents, std::int64_t changeCents);
 
 }  // namespace cashcount

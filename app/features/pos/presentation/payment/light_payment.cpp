@@ -2,7 +2,7 @@
 
 #include "common/money.h"
 #include "common/text.h"
-#include "features/sales/domain/entities/cash_breakdown.h"
+#include "features/sales/domain/cash_rule.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -50,21 +50,23 @@ double chargedAmount(LightPaymentMethod method, double total) {
     return whole > 0 ? whole : corvane::money::roundToCents(total);
 }
 
-double receivedPesos(const std::string& amountText, bool dollarInput, double dollarPrice) {
+double typedAmount(const std::string& amountText) {
     const std::string text = trimmed(amountText);
     if (text.empty()) return 0;
     char* end = nullptr;
     const double value = std::strtod(text.c_str(), &end);
     if (end != text.c_str() + text.size() || !std::isfinite(value)) return 0;
-    if (!(value > 0)) return 0;
-    if (dollarInput)
-        return corvane::money::fromCents(CashBreakdown::dollarsInCents(value, effectiveDollarPrice(dollarPrice)));
-    return corvane::money::roundToCents(value);
+    return value > 0 ? value : 0;
+}
+
+double receivedPesos(const std::string& amountText, bool dollarInput, double dollarPrice) {
+    return corvane::money::fromCents(
+        cashrule::typedCreditCents(typedAmount(amountText), dollarInput, effectiveDollarPrice(dollarPrice)));
 }
 
 double changeFor(double received, double charged) {
-    const std::int64_t diff = corvane::money::toCents(received) - corvane::money::toCents(charged);
-    return diff > 0 ? corvane::money::fromCents(diff) : 0.0;
+    return corvane::money::fromCents(
+        cashrule::changeCents(corvane::money::toCents(received), corvane::money::toCents(charged)));
 }
 
 std::vector<double> cashQuickSuggestions(double charged) {
@@ -107,6 +109,7 @@ LightPaymentResult buildResult(const LightPaymentInputs& in, double total, doubl
     if (in.method == LightPaymentMethod::cash) {
         r.received = receivedPesos(in.amountText, in.dollarInput, dollarPrice);
         r.change = changeFor(r.received, r.amount);
+        if (in.dollarInput) r.receivedDollars = typedAmount(in.amountText);
     } else {
         r.received = r.amount;
         r.change = 0;

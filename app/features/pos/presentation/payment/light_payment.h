@@ -6,7 +6,8 @@
 //   double charged = lightpay::chargedAmount(in.method, 149.99);              // 149
 //   bool ok = lightpay::canConfirm(in, 149.99, 17.5);                          // true
 //   LightPaymentResult r = lightpay::buildResult(in, 149.99, 17.5);           // change 51
-// Amounts are pesos to the cent: received, charged and change are compared and subtracted in cents.
+// Amounts are pesos to the cent, compared and subtracted in cents; the change is the cash rule's
+// (features/sales/domain/cash_rule.h): the excess rounded up to whole pesos.
 
 #include <optional>
 #include <string>
@@ -19,7 +20,8 @@ struct LightPaymentResult {
     LightPaymentMethod method = LightPaymentMethod::cash;
     double amount = 0;                           // the charged amount
     double received = 0;                         // cash: received in pesos, to the cent; otherwise equal to amount
-    double change = 0;                           // cash: change to hand back; otherwise 0
+    double change = 0;                           // cash: change to hand back, whole pesos; otherwise 0
+    std::optional<double> receivedDollars;       // cash typed in dollars: the dollars typed
     std::optional<std::string> cardType;         // card: "Débito" or "Crédito"
     std::optional<std::string> referenceNumber;  // trimmed reference, none when empty (any method)
 
@@ -54,11 +56,12 @@ double effectiveDollarPrice(double dollarPrice);
 // one peso is owed; card and transfer: the total itself.
 double chargedAmount(LightPaymentMethod method, double total);
 
-// The amount text read as pesos: trimmed and parsed; unparsable or not above 0 gives 0; dollars are
-// valued as counted dollars are (CashBreakdown::dollarsInCents: at the dollar price, to the cent).
+// The amount text as a number: trimmed and parsed; unparsable or not above 0 gives 0.
+double typedAmount(const std::string& amountText);
+// The amount text read as pesos: typed pesos as typed, typed dollars at the dollar price to the cent.
 double receivedPesos(const std::string& amountText, bool dollarInput, double dollarPrice);
 
-// Received minus charged, in cents, when above 0; otherwise 0.
+// Received minus charged, rounded up to whole pesos, when above 0; otherwise 0.
 double changeFor(double received, double charged);
 
 // The charged amount first, then whichever of 100, 200 and 500 are not equal to it, in that order.

@@ -2,26 +2,10 @@
 
 #include "common/entity_json.h"
 #include "common/money.h"
+#include "features/sales/domain/cash_rule.h"
 
-#include <cmath>
-#include <limits>
-
-namespace {
-
-constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-
-// Stored counts have no upper bound (the count screens bound what is typed); totals saturate instead of
-// wrapping on absurd counts.
-std::int64_t addSat(std::int64_t a, std::int64_t b) {
-    std::int64_t r;
-    return __builtin_add_overflow(a, b, &r) ? kMax : r;
-}
-std::int64_t mulSat(std::int64_t a, std::int64_t b) {
-    std::int64_t r;
-    return __builtin_mul_overflow(a, b, &r) ? kMax : r;
-}
-
-}  // namespace
+using corvane::money::addCents;
+using corvane::money::mulCents;
 
 CashBreakdown CashBreakdown::fromJson(const cloud::Map& json) {
     CashBreakdown c;
@@ -38,7 +22,7 @@ cloud::Map CashBreakdown::toJson() const {
 std::int64_t CashBreakdown::pesoTotal() const {
     std::int64_t total = 0;
     for (const CashDenomination& d : kCashDenominations)
-        if (!d.isDollar()) total = addSat(total, mulSat(d.pesos, this->*d.count));
+        if (!d.isDollar()) total = addCents(total, mulCents(d.pesos, this->*d.count));
     return total;
 }
 
@@ -54,19 +38,9 @@ CashBreakdown CashBreakdown::minus(const CashBreakdown& other) const {
     return left;
 }
 
-std::int64_t CashBreakdown::dollarsInCents(double dollars, double dollarPrice) {
-    if (dollars == 0) return 0;
-    const double pesos = dollars * dollarPrice;
-    if (!std::isfinite(pesos) || std::fabs(pesos) >= 9e15) return pesos < 0 ? -kMax : kMax;
-    return corvane::money::toCents(pesos);
-}
-
-std::int64_t CashBreakdown::totalCents(double dollarPrice) const {
-    return addSat(mulSat(pesoTotal(), 100), dollarsInCents(static_cast<double>(dollar1), dollarPrice));
-}
-
 double CashBreakdown::getTotalGeneralInPesos(double dollarPrice) const {
-    return corvane::money::fromCents(totalCents(dollarPrice));
+    return corvane::money::fromCents(
+        addCents(mulCents(pesoTotal(), 100), cashrule::dollarsCents(static_cast<double>(dollar1), dollarPrice)));
 }
 
 std::string countBoundText(const CashDenomination& d) {

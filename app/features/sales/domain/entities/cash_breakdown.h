@@ -2,14 +2,11 @@
 // Counts of bills and coins: cash received, change handed out, register contents. Counts are whole
 // numbers on the wire; a real there (2.0) is refused by the reader.
 //
-// This is the one home of the denomination table and of the one valuation of counted cash: pesos at face
-// value, US dollars at the organisation's dollar price to the cent (3 dollars at 17.50 are 52.50, never
-// 53). Every dialog, payment, change, register figure and count values cash through it, so what the
-// register records is what the drawer holds.
+// This is the one home of the denomination table. What counted cash is worth to the customer and to the
+// drawer is the cash rule's (features/sales/domain/cash_rule.h).
 //
 //   CashBreakdown cash{.bill100 = 1, .dollar1 = 3};
-//   cash.totalCents(17.5);                              // 15250
-//   CashBreakdown::dollarsInCents(3, 17.5);            // 5250
+//   cash.getTotalGeneralInPesos(17.5);                  // 152.5
 //   for (const CashDenomination& d : kCashDenominations) cash.*d.count;   // table order
 
 #include "cloud/value.h"
@@ -35,14 +32,10 @@ struct CashBreakdown {
     static CashBreakdown fromJson(const cloud::Map& json);
     cloud::Map toJson() const;
 
-    // US dollars (a count, or an amount typed in dollars) in cents at `dollarPrice`, rounded to the cent,
-    // halves away from zero. Absurd amounts saturate instead of wrapping.
-    static std::int64_t dollarsInCents(double dollars, double dollarPrice);
-    // The whole count in cents: the peso counts at face value plus the dollars as dollarsInCents.
-    std::int64_t totalCents(double dollarPrice) const;
-    // The same in pesos (3 dollars at 17.5 add 52.5).
+    // The peso counts at face value plus the dollars at the dollar price, not rounded to whole pesos
+    // (3 dollars at 17.5 add 52.5).
     double getTotalGeneralInPesos(double dollarPrice) const;
-    // The peso counts at face value only.
+    // The peso counts at face value only. Absurd counts saturate instead of wrapping.
     std::int64_t pesoTotal() const;
 
     // Whether each row holds at least as many as `other`'s (the drawer can hand `other` out as counted).

@@ -35,6 +35,7 @@ cloud::Map PaymentRequest::toJson() const {
         m.set("cashBreakdown", cashBreakdown ? cloud::Value(*cashBreakdown) : cloud::Value());
         m.set("changeBreakdown", changeBreakdown ? cloud::Value(*changeBreakdown) : cloud::Value());
     }
+    if (cashReceivedUSD && paymentMethod == "cash") m.set("cashReceivedUSD", *cashReceivedUSD);
     keyLast(m, idempotencyKey);
     return m;
 }

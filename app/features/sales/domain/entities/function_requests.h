@@ -30,6 +30,9 @@ struct PaymentRequest {
     std::optional<std::string> referenceNumber;
     std::optional<cloud::Map> cashBreakdown;
     std::optional<cloud::Map> changeBreakdown;
+    // Cash typed in dollars on the light payment's pad: how many. An added key, written after the request's
+    // own and only for cash: the function puts its whole bills, not pesos, in the drawer's books.
+    std::optional<double> cashReceivedUSD;
     std::optional<std::string> idempotencyKey;
     Keys keys = Keys::every;
 
