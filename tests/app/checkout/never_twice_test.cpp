@@ -13,6 +13,7 @@
 #include "platform/printing/recording_raw_printer.h"
 #include "sales_terminal.h"
 #include "services/environment_config.h"
+#include "support/closed_port.h"
 #include "support/dialogs.h"
 #include "support/function_limits.h"
 #include "support/stall_proxy.h"
@@ -20,7 +21,6 @@
 
 #include <QLabel>
 #include <QPushButton>
-#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
@@ -57,14 +57,6 @@ struct Case {
     QString told;       // what the cashier reads after the first press
     QString toldAgain;  // ... and after the second
 };
-
-QString closedPortUrl() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return QStringLiteral("http://127.0.0.1:%1/functions").arg(port);
-}
 
 void click(QWidget* d, const char* name) {
     auto* b = d->findChild<QPushButton*>(name);
@@ -141,7 +133,8 @@ TEST(NeverTwice, AnOperationWhoseAnswerWasLostIsRecordedOnceAndTheCashierIsToldT
         PrinterConfigService::setSalesPrinter("EPSON_TM");
         testsupport::StallProxy proxy(QUrl(t.cloud.server->functionsBaseUrl()));
         const QString throughProxy = proxy.origin() + "/functions";
-        EnvironmentConfig::setFunctionsBaseUrl(c.fault == Fault::noServer ? closedPortUrl() : throughProxy);
+        EnvironmentConfig::setFunctionsBaseUrl(c.fault == Fault::noServer ? testsupport::closedFunctionsUrl()
+                                                                          : throughProxy);
         if (c.op == Op::light) t.setRegisterField("caja-1", "requireCashBreakdown", false);
         if (c.op != Op::kitchen) t.openSession("caja-1");
 

@@ -8,11 +8,11 @@
 #include "features/pos/presentation/dialogs/cancel_order_dialog.h"
 #include "orders_page_fixture.h"
 #include "services/environment_config.h"
+#include "support/closed_port.h"
 #include "support/function_limits.h"
 #include "support/stall_proxy.h"
 
 #include <QPushButton>
-#include <QTcpServer>
 
 using ordersview::Column;
 
@@ -20,14 +20,6 @@ namespace {
 
 enum class Op { payment, cancellation };
 enum class Fault { answerLost, noServer };
-
-QString closedPortUrl() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return QStringLiteral("http://127.0.0.1:%1/functions").arg(port);
-}
 
 struct Case {
     const char* what;
@@ -100,7 +92,8 @@ TEST_F(OrdersPageTest, AnOperationWhoseAnswerWasLostIsRecordedOnceAndTheCashierI
             }
         };
         viewkit::SnackBarHost::of(page_)->clear();
-        EnvironmentConfig::setFunctionsBaseUrl(c.fault == Fault::noServer ? closedPortUrl() : throughProxy);
+        EnvironmentConfig::setFunctionsBaseUrl(c.fault == Fault::noServer ? testsupport::closedFunctionsUrl()
+                                                                          : throughProxy);
         if (c.fault == Fault::answerLost) proxy.hold(true);
         tap();
         const QString told = QString::fromUtf8(c.told).replace("#N", QString::fromStdString(number));

@@ -3,12 +3,12 @@
 // plain Spanish sentence saying whether the call may have been recorded.
 #include "platform/installation_settings.h"
 #include "services/functions_client.h"
+#include "support/closed_port.h"
 #include "support/event_loop.h"
 #include "support/function_limits.h"
 #include "support/scripted_http_server.h"
 
 #include <QElapsedTimer>
-#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
@@ -30,13 +30,6 @@ ScriptedHttpServer::Response act(Act a) {
         case Act::Busy: return ScriptedHttpServer::json(503, R"({"success":false,"message":"Ocupado."})");
     }
     return ScriptedHttpServer::hangUp();
-}
-
-// A port nobody listens on.
-quint16 closedPort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
 }
 
 // The installation's function addresses for these bases, the first one current.
@@ -77,7 +70,7 @@ TEST_P(FunctionResend, EndsAsTheNetworkAllows) {
     for (const auto& script : c.servers) {
         if (script.empty()) {
             servers.push_back(nullptr);
-            bases << QStringLiteral("http://127.0.0.1:%1/functions").arg(closedPort());
+            bases << QStringLiteral("http://127.0.0.1:%1/functions").arg(testsupport::closedPort());
             continue;
         }
         auto server = std::make_unique<ScriptedHttpServer>();
@@ -158,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A server that was down comes back on its address within the deadline: the call waits for it there.
 TEST(FunctionResendTest, AServerThatComesBackWithinTheDeadlineGetsTheCall) {
     testsupport::ScopedFunctionLimits limits({.silentServer = 250ms, .call = 3s, .retryPause = 20ms});
-    const quint16 port = closedPort();
+    const quint16 port = testsupport::closedPort();
     const QUrl url(QStringLiteral("http://127.0.0.1:%1/functions/createSaleHttp").arg(port));
     FunctionCallOptions options;
     options.resendable = true;
