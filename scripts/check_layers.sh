@@ -65,6 +65,12 @@ widget_includes() {
     is_widget_header "$h" && echo "$h"
   done
 }
+# The same, read once per file (a header is included by many files of the library).
+declare -A widget_includes_of=()
+widget_includes_once() {
+  [ -n "${widget_includes_of[$1]+x}" ] || widget_includes_of[$1]=$(widget_includes "$1")
+  REPLY=${widget_includes_of[$1]}
+}
 if [ -z "$core_list" ]; then
   echo "layers: no core file list given; the non-widget library was not checked"
 elif [ ! -r "$core_list" ]; then
@@ -74,18 +80,20 @@ else
   while IFS= read -r f || [ -n "$f" ]; do [ -n "$f" ] && in_core[$f]=1; done <"$core_list"
   for f in "${!in_core[@]}"; do
     [ -f "$f" ] || continue
+    widget_includes_once "$f"
     while IFS= read -r h; do
-      fail "layers: $f: includes the widget header <$h>; the non-widget library (corvane_app_core) may not"
-    done < <(widget_includes "$f")
+      [ -n "$h" ] && fail "layers: $f: includes the widget header <$h>; the non-widget library (corvane_app_core) may not"
+    done <<<"$REPLY"
     while IFS= read -r inc; do
       # Application headers are included relative to app/; the lower layers relative to the root.
       if [ -f "app/$inc" ]; then
         [ -n "${in_core[app/$inc]:-}" ] ||
           fail "layers: $f: includes app/$inc, which is not in the non-widget library"
       elif [ -f "$inc" ]; then
+        widget_includes_once "$inc"
         while IFS= read -r h; do
-          fail "layers: $f: includes $inc, which includes the widget header <$h>"
-        done < <(widget_includes "$inc")
+          [ -n "$h" ] && fail "layers: $f: includes $inc, which includes the widget header <$h>"
+        done <<<"$REPLY"
       fi
     done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$f")
   done
