@@ -15,7 +15,7 @@
 
 namespace testsupport {
 
-struct CertificateSpec {
+struct CertificateFields {
     QString commonName = QStringLiteral("127.0.0.1");
     QString altNames = QStringLiteral("IP:127.0.0.1");  // the subjectAltName extension; empty: none at all
     QString keyKind = QStringLiteral("rsa:2048");       // or "ec" (prime256v1)
@@ -34,14 +34,14 @@ inline bool runOpenssl(const QString& dir, const QStringList& args) {
 }
 
 // False when openssl is missing or fails.
-inline bool makeCertificate(const QString& dir, const CertificateSpec& spec = {}) {
-    QStringList key{QStringLiteral("-newkey"), spec.keyKind};
-    if (spec.keyKind == QLatin1String("ec"))
+inline bool makeCertificate(const QString& dir, const CertificateFields& fields = {}) {
+    QStringList key{QStringLiteral("-newkey"), fields.keyKind};
+    if (fields.keyKind == QLatin1String("ec"))
         key << QStringLiteral("-pkeyopt") << QStringLiteral("ec_paramgen_curve:prime256v1");
-    QStringList names{QStringLiteral("-nodes"), QStringLiteral("-subj"), "/CN=" + spec.commonName};
-    if (!spec.altNames.isEmpty()) names << QStringLiteral("-addext") << "subjectAltName=" + spec.altNames;
+    QStringList names{QStringLiteral("-nodes"), QStringLiteral("-subj"), "/CN=" + fields.commonName};
+    if (!fields.altNames.isEmpty()) names << QStringLiteral("-addext") << "subjectAltName=" + fields.altNames;
     names << QStringLiteral("-keyout") << dir + "/key.pem";
-    if (spec.validFrom.isEmpty() && spec.validUntil.isEmpty())
+    if (fields.validFrom.isEmpty() && fields.validUntil.isEmpty())
         return runOpenssl(dir, QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + key +
                                    QStringList{QStringLiteral("-days"), QStringLiteral("2")} + names +
                                    QStringList{QStringLiteral("-out"), dir + "/cert.pem"});
@@ -59,10 +59,11 @@ inline bool makeCertificate(const QString& dir, const CertificateSpec& spec = {}
     serial.close();
     return runOpenssl(dir, QStringList{QStringLiteral("req"), QStringLiteral("-new")} + key + names +
                                QStringList{QStringLiteral("-out"), dir + "/request.pem"}) &&
-           runOpenssl(dir, {QStringLiteral("ca"), QStringLiteral("-batch"), QStringLiteral("-config"), dir + "/ca.cnf",
-                            QStringLiteral("-selfsign"), QStringLiteral("-keyfile"), dir + "/key.pem",
-                            QStringLiteral("-in"), dir + "/request.pem", QStringLiteral("-out"), dir + "/cert.pem",
-                            QStringLiteral("-startdate"), spec.validFrom, QStringLiteral("-enddate"), spec.validUntil});
+           runOpenssl(dir,
+                      {QStringLiteral("ca"), QStringLiteral("-batch"), QStringLiteral("-config"), dir + "/ca.cnf",
+                       QStringLiteral("-selfsign"), QStringLiteral("-keyfile"), dir + "/key.pem", QStringLiteral("-in"),
+                       dir + "/request.pem", QStringLiteral("-out"), dir + "/cert.pem", QStringLiteral("-startdate"),
+                       fields.validFrom, QStringLiteral("-enddate"), fields.validUntil});
 }
 
 }  // namespace testsupport

@@ -66,7 +66,7 @@ void trust(const QString& file) {
 TEST(Certificates, AServerStartsOnlyOnACertificateTerminalsWouldTake) {
     const struct {
         const char* name;
-        testsupport::CertificateSpec spec;
+        testsupport::CertificateFields fields;
         const char* refusal;  // nullptr: it starts
     } cases[] = {
         {"its address among the alternative names", {}, nullptr},
@@ -78,7 +78,7 @@ TEST(Certificates, AServerStartsOnlyOnACertificateTerminalsWouldTake) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir certs;
-        if (!testsupport::makeCertificate(certs.path(), c.spec)) GTEST_SKIP() << "openssl is not installed";
+        if (!testsupport::makeCertificate(certs.path(), c.fields)) GTEST_SKIP() << "openssl is not installed";
         localcloud::net::HttpServer http([](auto, auto) {});
         try {
             http.useTls(certs.filePath("cert.pem"), certs.filePath("key.pem"));
@@ -105,7 +105,7 @@ TEST(Certificates, AServerStartsOnlyOnACertificateTerminalsWouldTake) {
 TEST(Certificates, ATerminalTakesAServerOnlyByTheAlternativeNamesOfItsCertificate) {
     const struct {
         const char* name;
-        testsupport::CertificateSpec spec;
+        testsupport::CertificateFields fields;
         bool taken;
     } cases[] = {
         {"its address among the alternative names", {}, true},
@@ -115,7 +115,7 @@ TEST(Certificates, ATerminalTakesAServerOnlyByTheAlternativeNamesOfItsCertificat
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir certs;
-        if (!testsupport::makeCertificate(certs.path(), c.spec)) GTEST_SKIP() << "openssl is not installed";
+        if (!testsupport::makeCertificate(certs.path(), c.fields)) GTEST_SKIP() << "openssl is not installed";
         trust(certs.filePath("cert.pem"));
         AnyTlsServer server(certs.path());
         const QUrl origin(QStringLiteral("https://127.0.0.1:%1").arg(server.serverPort()));
