@@ -11,6 +11,17 @@
 
 namespace {
 
+// Each row's text and the grid cell it stands in, in the list's order: "a@0,1".
+QStringList cellsOf(const ModelWidgetList& list, QGridLayout& grid) {
+    QStringList out;
+    for (int i = 0; i < list.count(); ++i) {
+        int row = -1, column = -1, rows = 0, columns = 0;
+        grid.getItemPosition(grid.indexOf(list.widgetAt(i)), &row, &column, &rows, &columns);
+        out << QString("%1@%2,%3").arg(static_cast<QLabel*>(list.widgetAt(i))->text()).arg(row).arg(column);
+    }
+    return out;
+}
+
 QStringList texts(const ModelWidgetList& list) {
     QStringList out;
     for (int i = 0; i < list.count(); ++i) out << static_cast<QLabel*>(list.widgetAt(i))->text();
@@ -63,14 +74,8 @@ TEST(ModelWidgetList, LaysItsRowsInAGridThatFollowsTheModel) {
     auto* grid = qobject_cast<QGridLayout*>(list.layout());
     ASSERT_NE(grid, nullptr);
     auto cells = [&] {
-        QStringList out;
-        for (int i = 0; i < list.count(); ++i) {
-            int row = -1, column = -1, rows = 0, columns = 0;
-            grid->getItemPosition(grid->indexOf(list.widgetAt(i)), &row, &column, &rows, &columns);
-            out << QString("%1@%2,%3").arg(static_cast<QLabel*>(list.widgetAt(i))->text()).arg(row).arg(column);
-        }
         EXPECT_EQ(grid->count(), list.count());  // no cell keeps a widget that left
-        return out;
+        return cellsOf(list, *grid);
     };
     EXPECT_EQ(cells(), (QStringList{"a@0,0", "b@0,1", "c@0,2", "d@1,0"}));
     QPointer<QWidget> c = list.widgetAt(2), d = list.widgetAt(3);
@@ -104,15 +109,7 @@ TEST(ModelWidgetList, AGridTakesAnotherNumberOfColumns) {
         nullptr, 4, 3);
     auto* grid = qobject_cast<QGridLayout*>(list.layout());
     ASSERT_NE(grid, nullptr);
-    auto cells = [&] {
-        QStringList out;
-        for (int i = 0; i < list.count(); ++i) {
-            int row = -1, column = -1, rows = 0, columns = 0;
-            grid->getItemPosition(grid->indexOf(list.widgetAt(i)), &row, &column, &rows, &columns);
-            out << QString("%1@%2,%3").arg(static_cast<QLabel*>(list.widgetAt(i))->text()).arg(row).arg(column);
-        }
-        return out;
-    };
+    auto cells = [&] { return cellsOf(list, *grid); };
     std::vector<QPointer<QWidget>> before;
     for (int i = 0; i < list.count(); ++i) before.emplace_back(list.widgetAt(i));
 

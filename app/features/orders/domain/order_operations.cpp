@@ -23,86 +23,82 @@ OrderOperationOutcome OrderOperations::outcomeOf(const FunctionResult& result) {
     return {.kind = Kind::refused, .message = result.message().value_or("")};
 }
 
+template <typename Operation>
+std::optional<Operation> OrderOperations::Kept<Operation>::pending(const std::string& orderId) const {
+    const auto found = kept.find(orderId);
+    if (found == kept.end() || onTheirWay.count(orderId)) return std::nullopt;
+    return found->second;
+}
+
+template <typename Operation>
+std::vector<std::string> OrderOperations::Kept<Operation>::ids() const {
+    std::vector<std::string> out;
+    for (const auto& [id, op] : kept)
+        if (!onTheirWay.count(id)) out.push_back(id);
+    return out;
+}
+
+template <typename Operation, typename Post>
+QCoro::Task<OrderOperationOutcome> OrderOperations::start(Kept<Operation>& ops, std::string orderId, Operation op,
+                                                          Post post) {
+    if (ops.onTheirWay.count(orderId)) co_return OrderOperationOutcome{};
+    ops.kept[orderId] = std::move(op);  // kept from the moment it goes out until its outcome is known
+    co_return co_await send(ops, std::move(orderId), false, std::move(post));
+}
+
+template <typename Operation, typename Post>
+QCoro::Task<OrderOperationOutcome> OrderOperations::send(Kept<Operation>& ops, std::string orderId, bool resumed,
+                                                         Post post) {
+    const auto found = ops.kept.find(orderId);
+    if (found == ops.kept.end() || !ops.onTheirWay.insert(orderId).second) co_return OrderOperationOutcome{};
+    QPointer<OrderOperations> self(this);
+    const Operation op = found->second;  // the call may read it until it ends
+    auto call = post(op);
+    const FunctionResult result = co_await std::move(call);
+    OrderOperationOutcome outcome = outcomeOf(result);
+    outcome.resumed = resumed;
+    if (!self) co_return outcome;
+    ops.onTheirWay.erase(orderId);
+    if (outcome.kind != OrderOperationOutcome::Kind::unconfirmed) ops.kept.erase(orderId);
+    co_return outcome;
+}
+
 std::optional<OrderPayment> OrderOperations::pendingPayment(const std::string& orderId) const {
-    const auto kept = payments_.find(orderId);
-    if (kept == payments_.end() || paying_.count(orderId)) return std::nullopt;
-    return kept->second;
+    return payments_.pending(orderId);
 }
 
 std::optional<SaleCancellationRequest> OrderOperations::pendingCancellation(const std::string& orderId) const {
-    const auto kept = cancellations_.find(orderId);
-    if (kept == cancellations_.end() || cancelling_.count(orderId)) return std::nullopt;
-    return kept->second;
+    return cancellations_.pending(orderId);
 }
 
-std::vector<std::string> OrderOperations::keptPayments() const {
-    std::vector<std::string> ids;
-    for (const auto& [id, payment] : payments_)
-        if (!paying_.count(id)) ids.push_back(id);
-    return ids;
-}
+std::vector<std::string> OrderOperations::keptPayments() const { return payments_.ids(); }
 
-std::vector<std::string> OrderOperations::keptCancellations() const {
-    std::vector<std::string> ids;
-    for (const auto& [id, request] : cancellations_)
-        if (!cancelling_.count(id)) ids.push_back(id);
-    return ids;
-}
+std::vector<std::string> OrderOperations::keptCancellations() const { return cancellations_.ids(); }
 
 void OrderOperations::cancellationDone(const std::string& orderId) {
-    if (!cancelling_.count(orderId)) cancellations_.erase(orderId);
+    if (!cancellations_.onTheirWay.count(orderId)) cancellations_.kept.erase(orderId);
 }
 
 QCoro::Task<OrderOperationOutcome> OrderOperations::pay(OrderPayment payment) {
-    const std::string orderId = payment.request.saleId;
-    if (paying_.count(orderId)) co_return OrderOperationOutcome{};
+    std::string orderId = payment.request.saleId;
     keyed(payment.request.idempotencyKey);
-    payments_[orderId] = std::move(payment);  // kept from the moment it goes out until its outcome is known
-    co_return co_await sendPayment(orderId, false);
+    return start(payments_, std::move(orderId), std::move(payment),
+                 [this](const OrderPayment& p) { return sales_.createPayment(p.request); });
 }
 
 QCoro::Task<OrderOperationOutcome> OrderOperations::resumePayment(std::string orderId) {
-    return sendPayment(std::move(orderId), true);
-}
-
-QCoro::Task<OrderOperationOutcome> OrderOperations::sendPayment(std::string orderId, bool resumed) {
-    const auto kept = payments_.find(orderId);
-    if (kept == payments_.end() || !paying_.insert(orderId).second) co_return OrderOperationOutcome{};
-    QPointer<OrderOperations> self(this);
-    const PaymentRequest request = kept->second.request;
-    auto call = sales_.createPayment(request);
-    const FunctionResult result = co_await std::move(call);
-    OrderOperationOutcome outcome = outcomeOf(result);
-    outcome.resumed = resumed;
-    if (!self) co_return outcome;
-    paying_.erase(orderId);
-    if (outcome.kind != OrderOperationOutcome::Kind::unconfirmed) payments_.erase(orderId);
-    co_return outcome;
+    return send(payments_, std::move(orderId), true,
+                [this](const OrderPayment& p) { return sales_.createPayment(p.request); });
 }
 
 QCoro::Task<OrderOperationOutcome> OrderOperations::cancel(SaleCancellationRequest request) {
-    const std::string orderId = request.saleId;
-    if (cancelling_.count(orderId)) co_return OrderOperationOutcome{};
+    std::string orderId = request.saleId;
     keyed(request.idempotencyKey);
-    cancellations_[orderId] = std::move(request);
-    co_return co_await sendCancellation(orderId, false);
+    return start(cancellations_, std::move(orderId), std::move(request),
+                 [this](const SaleCancellationRequest& r) { return sales_.cancelSale(r); });
 }
 
 QCoro::Task<OrderOperationOutcome> OrderOperations::resumeCancellation(std::string orderId) {
-    return sendCancellation(std::move(orderId), true);
-}
-
-QCoro::Task<OrderOperationOutcome> OrderOperations::sendCancellation(std::string orderId, bool resumed) {
-    const auto kept = cancellations_.find(orderId);
-    if (kept == cancellations_.end() || !cancelling_.insert(orderId).second) co_return OrderOperationOutcome{};
-    QPointer<OrderOperations> self(this);
-    const SaleCancellationRequest request = kept->second;
-    auto call = sales_.cancelSale(request);
-    const FunctionResult result = co_await std::move(call);
-    OrderOperationOutcome outcome = outcomeOf(result);
-    outcome.resumed = resumed;
-    if (!self) co_return outcome;
-    cancelling_.erase(orderId);
-    if (outcome.kind != OrderOperationOutcome::Kind::unconfirmed) cancellations_.erase(orderId);
-    co_return outcome;
+    return send(cancellations_, std::move(orderId), true,
+                [this](const SaleCancellationRequest& r) { return sales_.cancelSale(r); });
 }

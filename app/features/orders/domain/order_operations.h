@@ -76,11 +76,26 @@ public:
     static OrderOperationOutcome outcomeOf(const FunctionResult& result);
 
 private:
-    QCoro::Task<OrderOperationOutcome> sendPayment(std::string orderId, bool resumed);
-    QCoro::Task<OrderOperationOutcome> sendCancellation(std::string orderId, bool resumed);
+    // One kind of operation, by order id: those kept (their outcome unknown, or on their way) and those on
+    // their way.
+    template <typename Operation>
+    struct Kept {
+        std::map<std::string, Operation> kept;
+        std::set<std::string> onTheirWay;
+
+        std::optional<Operation> pending(const std::string& orderId) const;
+        std::vector<std::string> ids() const;
+    };
+
+    // Keeps the new operation of that order (unless one is on its way) and sends it.
+    template <typename Operation, typename Post>
+    QCoro::Task<OrderOperationOutcome> start(Kept<Operation>& ops, std::string orderId, Operation op, Post post);
+    // Sends the kept operation of that order with `post` (a call of the sales state holder); it stays kept
+    // only while its outcome is unknown.
+    template <typename Operation, typename Post>
+    QCoro::Task<OrderOperationOutcome> send(Kept<Operation>& ops, std::string orderId, bool resumed, Post post);
 
     SalesCubit& sales_;
-    std::map<std::string, OrderPayment> payments_;                  // kept, by order id
-    std::map<std::string, SaleCancellationRequest> cancellations_;  // kept, by order id
-    std::set<std::string> paying_, cancelling_;                     // on their way, by order id
+    Kept<OrderPayment> payments_;
+    Kept<SaleCancellationRequest> cancellations_;
 };
